@@ -1,0 +1,41 @@
+#pragma once
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace trenka::exc {
+
+// The library's error: constructing one writes its message to the log at
+// severity error; copies write nothing.
+class error_t : public std::exception {
+ public:
+  explicit error_t(std::string_view message);
+  error_t(std::string_view message, int code);
+  error_t(const error_t&) = default;
+  error_t& operator=(const error_t&) = default;
+  ~error_t() override = default;
+
+  const char* what() const noexcept override { return message_.c_str(); }
+  int code() const noexcept { return code_; }
+
+ private:
+  std::string message_;
+  int code_ = 0;
+};
+
+// Thrown to abandon an operation; the catcher does what the message names.
+// Not an error: logged at severity info.
+class control_t : public std::exception {
+ public:
+  explicit control_t(std::string_view message);
+  control_t(const control_t&) = default;
+  control_t& operator=(const control_t&) = default;
+  ~control_t() override = default;
+
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+}  // namespace trenka::exc

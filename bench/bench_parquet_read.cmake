@@ -1,0 +1,1 @@
+target_link_libraries(bench_parquet_read PRIVATE parquet_shared)

@@ -1,0 +1,22 @@
+"""Writes the benchmark inputs once into the folder given (skips existing files)."""
+import pathlib
+import sys
+
+import numpy as np
+import pyarrow as pa
+import pyarrow.parquet as pq
+
+
+def main(out: pathlib.Path):
+    out.mkdir(parents=True, exist_ok=True)
+    wide = out / "wide.parquet"
+    if not wide.exists():
+        rng = np.random.default_rng(7)
+        n = 1_000_000
+        cols = {"time": np.arange(n, dtype=np.float64) * 1e-3}
+        cols.update({f"s{i}": rng.standard_normal(n) for i in range(20)})
+        pq.write_table(pa.table(cols), wide)
+
+
+if __name__ == "__main__":
+    main(pathlib.Path(sys.argv[1]))

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on Debian 12: system packages and
+# the .venv (Debian's python3.11 plus the pinned PyPI packages). Idempotent:
+# a second run installs nothing and takes a second.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+packages=(
+  g++ cmake ninja-build ccache pkg-config make
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libfmt-dev nlohmann-json3-dev robin-map-dev libpugixml-dev
+  libminizip-dev zlib1g-dev libarchive-dev libcurl4-openssl-dev
+  libhdf5-dev libmatio-dev
+  libimgui-dev libstb-dev libglfw3-dev libfreetype-dev libcairo2-dev libgl-dev
+  python3.11 python3.11-dev python3.11-venv
+  xvfb xdotool fonts-dejavu-core 7zip
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  if [ "$status" != "install ok installed" ]; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing Debian packages: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+venv="$root/.venv"
+stamp="$venv/.requirements.sha256"
+want=$(sha256sum requirements.txt | cut -d' ' -f1)
+if [ ! -x "$venv/bin/python" ] || [ "$("$venv/bin/python" -c 'import sys; print(sys.executable)' 2>/dev/null)" = "" ]; then
+  echo "setup: creating .venv from /usr/bin/python3.11"
+  rm -rf "$venv"
+  /usr/bin/python3.11 -m venv "$venv"
+fi
+if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then
+  echo "setup: installing Python packages into .venv"
+  "$venv/bin/python" -m pip install -q --disable-pip-version-check -r requirements.txt
+  echo "$want" > "$stamp"
+fi
