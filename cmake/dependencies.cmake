@@ -19,6 +19,10 @@ if(NOT Python3_EXECUTABLE AND EXISTS ${OMBRIX_VENV}/bin/python)
   set(Python3_EXECUTABLE ${OMBRIX_VENV}/bin/python)
 endif()
 find_package(Python3 3.11 EXACT REQUIRED COMPONENTS Interpreter Development.Module)
+# Tests that drive the data layer without an outside interpreter embed one.
+if(OMBRIX_TESTS)
+  find_package(Python3 3.11 EXACT COMPONENTS Development.Embed)
+endif()
 
 # Arrow and Parquet come from the pyarrow wheel in .venv: its libraries and headers.
 execute_process(
