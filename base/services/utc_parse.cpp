@@ -7,7 +7,6 @@
 #include <cmath>
 #include <iomanip>
 #include <limits>
-#include <regex>
 #include <sstream>
 #include <system_error>
 
@@ -18,7 +17,7 @@
 namespace trenka::utc {
 namespace {
 
-constexpr std::size_t kDatetimeMinLength = 19;   // YYYY-MM-DD hh:mm:ss
+constexpr std::size_t kDatetimeMinLength = 19;  // YYYY-MM-DD hh:mm:ss
 constexpr std::size_t kFractionStart = 20;
 // Digits past these add nothing a double can hold.
 constexpr std::size_t kMaxFractionDigits = 30;
@@ -175,6 +174,34 @@ std::size_t min_length(type_t type) {
   }
 }
 
+std::size_t count_digits(std::string_view t, std::size_t from, std::size_t to) {
+  std::size_t i = from;
+  while (i < to && is_digit(t[i])) ++i;
+  return i - from;
+}
+
+// Whole-text match of (\d+:)?\d{1,2}:\d{2}(\.\d+)? in one pass; a regex engine
+// that recurses per character overflows the stack on long texts.
+bool is_clock_text(std::string_view t) {
+  const std::size_t first = t.find(':');
+  const std::size_t last = t.rfind(':');
+  if (first == std::string_view::npos || t.find(':', first + 1) < last) return false;
+  std::size_t minutes_start = 0;
+  if (first != last) {
+    if (first == 0 || count_digits(t, 0, first) != first) return false;
+    minutes_start = first + 1;
+  }
+  const std::size_t minutes = last - minutes_start;
+  if (minutes < 1 || minutes > 2 || count_digits(t, minutes_start, last) != minutes) return false;
+  const std::size_t seconds_start = last + 1;
+  if (count_digits(t, seconds_start, t.size()) < 2) return false;
+  const std::size_t after_seconds = seconds_start + 2;
+  if (after_seconds == t.size()) return true;
+  if (t[after_seconds] != '.') return false;
+  const std::size_t fraction = t.size() - after_seconds - 1;
+  return fraction > 0 && count_digits(t, after_seconds + 1, t.size()) == fraction;
+}
+
 // "%Y-%b-%d %H:%M:%S" by the stream time reader. A line feed after the text
 // tells a complete text from one the reader ran out of: the reader stops
 // quietly at the end of its input, leaving the last fields unread.
@@ -187,14 +214,19 @@ bool read_calendar(std::string_view text, double& seconds) {
   return true;
 }
 
+// "A.f1.f2" is A + .f1 + .f2: the text up to its last '.' read the same way,
+// plus the number from that '.' on. Walked left to right, so that a text of
+// many dots cannot exhaust the stack.
 bool read_unixtime(std::string_view text, double& seconds) {
-  const std::size_t dot = text.rfind('.');
-  if (dot == std::string_view::npos) return read_calendar(text, seconds);
-  double whole = 0;
-  if (!read_unixtime(text.substr(0, dot), whole)) return false;
-  const double fraction = number_at(text, dot);
-  if (std::isnan(fraction)) return false;
-  seconds = whole + fraction;
+  std::size_t dot = text.find('.');
+  if (!read_calendar(text.substr(0, dot), seconds)) return false;
+  while (dot != std::string_view::npos) {
+    const std::size_t next = text.find('.', dot + 1);
+    const double fraction = number_at(text.substr(0, next), dot);
+    if (std::isnan(fraction)) return false;
+    seconds += fraction;
+    dot = next;
+  }
   return true;
 }
 
@@ -273,8 +305,7 @@ double to_double(std::string_view t, type_t type) {
 }
 
 double to_double_as_hh_mm_ss_xxx(std::string_view text, bool* ok) {
-  static const std::regex pattern(R"((\d+:)?\d{1,2}:\d{2}(\.\d+)?)", std::regex::ECMAScript);
-  const bool match = std::regex_match(text.begin(), text.end(), pattern);
+  const bool match = is_clock_text(text);
   if (ok != nullptr) *ok = match;
   if (!match) return 0.0;
   const std::size_t first = text.find(':');

@@ -7,11 +7,14 @@ Every figure comes from datetime/calendar, never from the C++ code:
   to the ISO ones) plus the fraction as an exact decimal;
 - calendar labels: datetime.strftime in UTC, the fraction rounded half-up from
   the exact binary value of the double;
-- GPS labels: leap seconds from the IERS dates, GPS − UTC = number in effect.
+- GPS labels: leap seconds from the IERS dates, GPS − UTC = number in effect;
+- clock texts: whether re.fullmatch takes the clock pattern, and the seconds of
+  its fields.
 """
 import calendar
 import datetime as dt
 import math
+import re
 import time
 from decimal import ROUND_HALF_UP, Decimal
 
@@ -107,6 +110,20 @@ CALENDAR_TEXTS = [
 
 UTC_STAMPS = [1734104701, 0, 43200, 951825600, 4102444800]
 
+CLOCK_PATTERN = re.compile(r"(\d+:)?\d{1,2}:\d{2}(\.\d+)?", re.ASCII)
+CLOCK_TEXTS = [
+    "12:34:56", "1:02:03.5", "5:30", "05:30.25", "123:04:05", "0:00:00.000001", "1:2", "12:34:56:78",
+    "123:45", "1:02:03.", "1:02:034", " 1:02:03", "1:02:03 ", "-1:02:03", "", "a:bc", ":12:34",
+    "1::34", "12:3", "12:34.", "12:34.5e3", "12:34.5.6", "1:234", "00:00", "99:99:99.99",
+]
+
+
+def clock_seconds(text):
+    parts = text.split(":")
+    hours = int(parts[0]) if len(parts) == 3 else 0
+    return hours * 3600 + int(parts[-2]) * 60 + float(parts[-1])
+
+
 GMTIME = [0, -1, 951782400, 2147483648, 4102444800, -2208988800]
 
 
@@ -124,6 +141,10 @@ def main():
     print("// calendar texts")
     for t in CALENDAR_TEXTS:
         print(f"    {{{cxx(t)}, {calendar.timegm(time.strptime(t, '%Y-%b-%d %H:%M:%S'))}.0}},")
+    print("// clock texts")
+    for t in CLOCK_TEXTS:
+        ok = CLOCK_PATTERN.fullmatch(t) is not None
+        print(f"    {{{cxx(t)}, {'true' if ok else 'false'}, {clock_seconds(t) if ok else 0}}},")
     print("// utc stamps")
     for s in UTC_STAMPS:
         text = dt.datetime.fromtimestamp(s, UTC).strftime("%B %d %Y, at %I:%M %p GMT")

@@ -214,16 +214,37 @@ TEST_P(ClockText, Seconds) {
   EXPECT_DOUBLE_EQ(GetParam().seconds, trenka::utc::to_double_as_hh_mm_ss_xxx(GetParam().text));
 }
 
+// Rows printed by utc_cases.py: re.fullmatch of (\d+:)?\d{1,2}:\d{2}(\.\d+)? and the
+// seconds of the matched fields.
 INSTANTIATE_TEST_SUITE_P(
-    Texts, ClockText,
-    testing::Values(ClockCase{"12:34:56", true, 45296}, ClockCase{"1:02:03.5", true, 3723.5},
-                    ClockCase{"5:30", true, 330}, ClockCase{"05:30.25", true, 330.25},
-                    ClockCase{"123:04:05", true, 123 * 3600.0 + 245},
-                    ClockCase{"0:00:00.000001", true, 0.000001}, ClockCase{"1:2", false, 0},
+    Oracle, ClockText,
+    testing::Values(ClockCase{"12:34:56", true, 45296.0}, ClockCase{"1:02:03.5", true, 3723.5},
+                    ClockCase{"5:30", true, 330.0}, ClockCase{"05:30.25", true, 330.25},
+                    ClockCase{"123:04:05", true, 443045.0},
+                    ClockCase{"0:00:00.000001", true, 1e-06}, ClockCase{"1:2", false, 0},
                     ClockCase{"12:34:56:78", false, 0}, ClockCase{"123:45", false, 0},
-                    ClockCase{"1:02:03.", false, 0}, ClockCase{" 1:02:03", false, 0},
-                    ClockCase{"1:02:03 ", false, 0}, ClockCase{"-1:02:03", false, 0},
-                    ClockCase{"", false, 0}, ClockCase{"a:bc", false, 0}));
+                    ClockCase{"1:02:03.", false, 0}, ClockCase{"1:02:034", false, 0},
+                    ClockCase{" 1:02:03", false, 0}, ClockCase{"1:02:03 ", false, 0},
+                    ClockCase{"-1:02:03", false, 0}, ClockCase{"", false, 0},
+                    ClockCase{"a:bc", false, 0}, ClockCase{":12:34", false, 0},
+                    ClockCase{"1::34", false, 0}, ClockCase{"12:3", false, 0},
+                    ClockCase{"12:34.", false, 0}, ClockCase{"12:34.5e3", false, 0},
+                    ClockCase{"12:34.5.6", false, 0}, ClockCase{"1:234", false, 0},
+                    ClockCase{"00:00", true, 0.0}, ClockCase{"99:99:99.99", true, 362439.99}));
+
+TEST(ClockText, LongTextsNeitherCrashNorMatchWrongly) {
+  bool ok = false;
+  const std::string hours(200000, '1');
+  EXPECT_EQ(std::numeric_limits<double>::infinity(),
+            trenka::utc::to_double_as_hh_mm_ss_xxx(hours + ":00:00", &ok));
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(0.0, trenka::utc::to_double_as_hh_mm_ss_xxx(hours + ":00:00:", &ok));
+  EXPECT_FALSE(ok);
+  EXPECT_NEAR(12 * 60.0 + 34 + 5.0 / 9,
+              trenka::utc::to_double_as_hh_mm_ss_xxx("12:34." + std::string(200000, '5'), &ok),
+              1e-9);
+  EXPECT_TRUE(ok);
+}
 
 // ---- to_double_as_unixtime -----------------------------------------------------
 
@@ -261,7 +282,15 @@ INSTANTIATE_TEST_SUITE_P(
         CalendarCase{"2024-Jan-02", false, 0}, CalendarCase{"", false, 0},
         CalendarCase{"2024-Jan-02 03:04:05.", false, 0}, CalendarCase{"garbage.5", false, 0},
         CalendarCase{"2024-Foo-02 03:04:05", false, 0},
-        CalendarCase{"2024-Jan-02 25:04:05", false, 0}));
+        CalendarCase{"2024-Jan-02 25:04:05", false, 0},
+        CalendarCase{"2024-Jan-02 03:04:05.5.25", true, 1704164645.75},
+        CalendarCase{"2024-Jan-02 03:04:05.5.x", false, 0}));
+
+TEST(CalendarText, ManyDotsNeitherCrashNorMatch) {
+  bool ok = true;
+  EXPECT_EQ(0.0, trenka::utc::to_double_as_unixtime("x" + std::string(200000, '.'), &ok));
+  EXPECT_FALSE(ok);
+}
 
 // ---- labels ------------------------------------------------------------------
 
