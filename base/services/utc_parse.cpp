@@ -1,0 +1,327 @@
+// Recognising and reading time texts (time columns of imported files, clock
+// texts typed by the user, calendar texts written by to_string_as_unixtime).
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <iomanip>
+#include <limits>
+#include <sstream>
+#include <system_error>
+
+#include "base/services/log.h"
+#include "base/services/utc.h"
+#include "platform/os/calendar.h"
+
+namespace trenka::utc {
+namespace {
+
+constexpr std::size_t kDatetimeMinLength = 19;  // YYYY-MM-DD hh:mm:ss
+constexpr std::size_t kFractionStart = 20;
+// Digits past these add nothing a double can hold.
+constexpr std::size_t kMaxFractionDigits = 30;
+constexpr auto kWarningInterval = std::chrono::seconds(1);
+constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Digit value without a test, as the fixed layouts are read.
+int digit(std::string_view t, std::size_t i) { return t[i] - '0'; }
+
+int two_digits(std::string_view t, std::size_t i) { return 10 * digit(t, i) + digit(t, i + 1); }
+
+int four_digits(std::string_view t, std::size_t i) {
+  return 100 * two_digits(t, i) + two_digits(t, i + 2);
+}
+
+// Whether a valid number text that from_chars found out of range overflowed
+// (true) or underflowed (false): the decimal exponent of its first significant
+// digit is then non-negative, respectively negative.
+bool overflows(std::string_view number) {
+  constexpr long long kExponentLimit = 1'000'000'000'000LL;
+  std::size_t i = (number[0] == '+' || number[0] == '-') ? 1 : 0;
+  long long integer_digits = 0;  // significant digits before the point
+  long long leading_zeros = 0;   // zeros after the point before the first significant digit
+  bool point = false;
+  bool significant = false;
+  for (; i < number.size(); ++i) {
+    const char c = number[i];
+    if (c == '.') {
+      point = true;
+      continue;
+    }
+    if (!is_digit(c)) break;
+    if (c != '0') significant = true;
+    if (!point && significant) ++integer_digits;
+    if (point && !significant) ++leading_zeros;
+  }
+  long long exponent = integer_digits > 0 ? integer_digits - 1 : -leading_zeros - 1;
+  if (i < number.size()) {  // 'e' or 'E'
+    std::string_view digits = number.substr(i + 1);
+    const bool negative = !digits.empty() && digits[0] == '-';
+    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+    long long given = 0;
+    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), given);
+    if (r.ec == std::errc::result_out_of_range || given > kExponentLimit) given = kExponentLimit;
+    exponent += negative ? -given : given;
+  }
+  return exponent >= 0;
+}
+
+// The longest decimal number (sign, digits, point, exponent, "inf", "nan") at
+// the start of the text, read without the locale; NaN when there is none.
+double number_at(std::string_view text, std::size_t position) {
+  if (position >= text.size()) return kNoNumber;
+  std::string_view rest = text.substr(position);
+  const bool plus = rest[0] == '+';
+  // from_chars takes '-' but not '+'.
+  const char* first = rest.data() + (plus ? 1 : 0);
+  const char* last = rest.data() + rest.size();
+  if (plus && first < last && *first == '-') return kNoNumber;
+  double value = 0;
+  const auto r = std::from_chars(first, last, value);
+  if (r.ec == std::errc::invalid_argument) return kNoNumber;
+  if (r.ec == std::errc::result_out_of_range) {
+    const std::string_view number(first, static_cast<std::size_t>(r.ptr - first));
+    const double magnitude = overflows(number) ? std::numeric_limits<double>::infinity() : 0.0;
+    return number[0] == '-' ? -magnitude : magnitude;
+  }
+  return value;
+}
+
+// Digits from the position on, up to the first other character, as a decimal
+// fraction: "5" is 0.5, "123456" is 0.123456.
+double fraction_at(std::string_view text, std::size_t position) {
+  std::array<char, kMaxFractionDigits + 2> buffer{'0', '.'};
+  std::size_t n = 2;
+  for (std::size_t i = position; i < text.size() && is_digit(text[i]); ++i) {
+    if (n < buffer.size()) buffer[n++] = text[i];
+  }
+  double value = 0;
+  std::from_chars(buffer.data(), buffer.data() + n, value);
+  return value;
+}
+
+// One warning per interval at most: a whole column of short cells would
+// otherwise write one line per row.
+void warn_wrong_datetime(std::string_view text) {
+  static std::atomic<std::int64_t> last_ticks{std::numeric_limits<std::int64_t>::min()};
+  const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+  const std::int64_t interval =
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(kWarningInterval).count();
+  std::int64_t last = last_ticks.load(std::memory_order_relaxed);
+  if (last != std::numeric_limits<std::int64_t>::min() && now - last < interval) return;
+  if (!last_ticks.compare_exchange_strong(last, now, std::memory_order_relaxed)) return;
+  log::write_format(log::warn, "Wrong time type for '{}'", text);
+}
+
+double datetime_seconds(std::string_view t) {
+  if (t.size() < kDatetimeMinLength) {
+    warn_wrong_datetime(t);
+    return 0.0;
+  }
+  std::tm fields{};
+  fields.tm_year = four_digits(t, 0) - 1900;
+  fields.tm_mon = two_digits(t, 5) - 1;
+  fields.tm_mday = two_digits(t, 8);
+  fields.tm_hour = two_digits(t, 11);
+  fields.tm_min = two_digits(t, 14);
+  fields.tm_sec = two_digits(t, 17);
+  const double whole = static_cast<double>(ombrix::os::utc_seconds(fields));
+  return whole + fraction_at(t, kFractionStart);
+}
+
+bool at(std::string_view t, std::size_t i, char c) { return i < t.size() && t[i] == c; }
+
+// YYYY-MM-DD hh:mm:ss with any one date separator, then nothing, a fraction
+// after '.' or ':', or 'Z'.
+bool is_datetime(std::string_view t) {
+  if (t.size() < kDatetimeMinLength) return false;
+  if (t[4] != t[7] || t[13] != ':' || t[16] != ':') return false;
+  return t.size() == kDatetimeMinLength || t[19] == '.' || t[19] == ':' || t[19] == 'Z';
+}
+bool is_ddd_hh_mm_ss(std::string_view t) { return at(t, 3, ':') && at(t, 6, ':') && at(t, 9, ':'); }
+bool is_ddd_hh_mm_ss_xxx(std::string_view t) { return is_ddd_hh_mm_ss(t) && at(t, 12, '.'); }
+bool is_dd_hh_mm_ss(std::string_view t) { return at(t, 2, ':') && at(t, 5, ':') && at(t, 8, ':'); }
+bool is_dd_hh_mm_ss_xxx(std::string_view t) { return is_dd_hh_mm_ss(t) && at(t, 11, '.'); }
+bool is_hh_mm_ss(std::string_view t) { return at(t, 2, ':') && at(t, 5, ':'); }
+bool is_hh_mm_ss_xxx(std::string_view t) { return is_hh_mm_ss(t) && at(t, 8, '.'); }
+bool is_mm_ss(std::string_view t) { return at(t, 2, ':'); }
+bool is_mm_ss_xxx(std::string_view t) { return is_mm_ss(t) && at(t, 5, '.'); }
+
+// Shortest text each fixed layout reads from.
+std::size_t min_length(type_t type) {
+  switch (type) {
+    case ddd_hh_mm_ss:
+      return 12;
+    case ddd_hh_mm_ss_xxx:
+      return 10;
+    case dd_hh_mm_ss:
+      return 11;
+    case dd_hh_mm_ss_xxx:
+      return 9;
+    case hh_mm_ss:
+      return 8;
+    case hh_mm_ss_xxx:
+      return 6;
+    case mm_ss:
+      return 5;
+    case mm_ss_xxx:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+std::size_t count_digits(std::string_view t, std::size_t from, std::size_t to) {
+  std::size_t i = from;
+  while (i < to && is_digit(t[i])) ++i;
+  return i - from;
+}
+
+// Whole-text match of (\d+:)?\d{1,2}:\d{2}(\.\d+)? in one pass; a regex engine
+// that recurses per character overflows the stack on long texts.
+bool is_clock_text(std::string_view t) {
+  const std::size_t first = t.find(':');
+  const std::size_t last = t.rfind(':');
+  if (first == std::string_view::npos || t.find(':', first + 1) < last) return false;
+  std::size_t minutes_start = 0;
+  if (first != last) {
+    if (first == 0 || count_digits(t, 0, first) != first) return false;
+    minutes_start = first + 1;
+  }
+  const std::size_t minutes = last - minutes_start;
+  if (minutes < 1 || minutes > 2 || count_digits(t, minutes_start, last) != minutes) return false;
+  const std::size_t seconds_start = last + 1;
+  if (count_digits(t, seconds_start, t.size()) < 2) return false;
+  const std::size_t after_seconds = seconds_start + 2;
+  if (after_seconds == t.size()) return true;
+  if (t[after_seconds] != '.') return false;
+  const std::size_t fraction = t.size() - after_seconds - 1;
+  return fraction > 0 && count_digits(t, after_seconds + 1, t.size()) == fraction;
+}
+
+// "%Y-%b-%d %H:%M:%S" by the stream time reader. A line feed after the text
+// tells a complete text from one the reader ran out of: the reader stops
+// quietly at the end of its input, leaving the last fields unread.
+bool read_calendar(std::string_view text, double& seconds) {
+  std::istringstream in(std::string(text) + '\n');
+  std::tm fields{};
+  in >> std::get_time(&fields, "%Y-%b-%d %H:%M:%S");
+  if (in.fail() || in.eof()) return false;
+  seconds = static_cast<double>(ombrix::os::utc_seconds(fields));
+  return true;
+}
+
+// "A.f1.f2" is A + .f1 + .f2: the text up to its last '.' read the same way,
+// plus the number from that '.' on. Walked left to right, so that a text of
+// many dots cannot exhaust the stack.
+bool read_unixtime(std::string_view text, double& seconds) {
+  std::size_t dot = text.find('.');
+  if (!read_calendar(text.substr(0, dot), seconds)) return false;
+  while (dot != std::string_view::npos) {
+    const std::size_t next = text.find('.', dot + 1);
+    const double fraction = number_at(text.substr(0, next), dot);
+    if (std::isnan(fraction)) return false;
+    seconds += fraction;
+    dot = next;
+  }
+  return true;
+}
+
+}  // namespace
+
+type_t guess_type(std::string_view t) {
+  const std::size_t n = t.size();
+  if (n >= kDatetimeMinLength && is_datetime(t)) return datetime;
+  if (n >= 13) {
+    if (is_ddd_hh_mm_ss_xxx(t)) return ddd_hh_mm_ss_xxx;
+    if (is_dd_hh_mm_ss_xxx(t)) return dd_hh_mm_ss_xxx;
+    if (is_hh_mm_ss_xxx(t)) return hh_mm_ss_xxx;
+    if (is_mm_ss_xxx(t)) return mm_ss_xxx;
+    return unknown;
+  }
+  switch (n) {
+    case 12:
+      if (is_ddd_hh_mm_ss(t)) return ddd_hh_mm_ss;
+      if (is_dd_hh_mm_ss_xxx(t)) return dd_hh_mm_ss_xxx;
+      if (is_hh_mm_ss_xxx(t)) return hh_mm_ss_xxx;
+      if (is_mm_ss_xxx(t)) return mm_ss_xxx;
+      return unknown;
+    case 11:
+      if (is_dd_hh_mm_ss(t)) return dd_hh_mm_ss;
+      if (is_hh_mm_ss_xxx(t)) return hh_mm_ss_xxx;
+      if (is_mm_ss_xxx(t)) return mm_ss_xxx;
+      return unknown;
+    case 10:
+    case 9:
+      if (is_hh_mm_ss_xxx(t)) return hh_mm_ss_xxx;
+      if (is_mm_ss_xxx(t)) return mm_ss_xxx;
+      return unknown;
+    case 8:
+      if (is_hh_mm_ss(t)) return hh_mm_ss;
+      if (is_mm_ss_xxx(t)) return mm_ss_xxx;
+      return unknown;
+    case 7:
+      return is_mm_ss_xxx(t) ? mm_ss_xxx : unknown;
+    case 5:
+      return is_mm_ss(t) ? mm_ss : unknown;
+    default:
+      return unknown;
+  }
+}
+
+double to_double(std::string_view t, type_t type) {
+  if (type == datetime) return datetime_seconds(t);
+  if (t.size() < min_length(type)) return kNoNumber;
+  constexpr double kDay = 86400.0;
+  constexpr double kHour = 3600.0;
+  constexpr double kMinute = 60.0;
+  switch (type) {
+    case ddd_hh_mm_ss:
+      return (100 * digit(t, 0) + two_digits(t, 1)) * kDay + two_digits(t, 4) * kHour +
+             two_digits(t, 7) * kMinute + two_digits(t, 10);
+    case ddd_hh_mm_ss_xxx:
+      return (100 * digit(t, 0) + two_digits(t, 1)) * kDay + two_digits(t, 4) * kHour +
+             two_digits(t, 7) * kMinute + number_at(t, 10);
+    case dd_hh_mm_ss:
+      return two_digits(t, 0) * kDay + two_digits(t, 3) * kHour + two_digits(t, 6) * kMinute +
+             two_digits(t, 9);
+    case dd_hh_mm_ss_xxx:
+      return two_digits(t, 0) * kDay + two_digits(t, 3) * kHour + two_digits(t, 6) * kMinute +
+             number_at(t, 9);
+    case hh_mm_ss:
+      return two_digits(t, 0) * kHour + two_digits(t, 3) * kMinute + two_digits(t, 6);
+    case hh_mm_ss_xxx:
+      return two_digits(t, 0) * kHour + two_digits(t, 3) * kMinute + number_at(t, 6);
+    case mm_ss:
+      return two_digits(t, 0) * kMinute + two_digits(t, 3);
+    case mm_ss_xxx:
+      return two_digits(t, 0) * kMinute + number_at(t, 3);
+    default:
+      return number_at(t, 0);
+  }
+}
+
+double to_double_as_hh_mm_ss_xxx(std::string_view text, bool* ok) {
+  const bool match = is_clock_text(text);
+  if (ok != nullptr) *ok = match;
+  if (!match) return 0.0;
+  const std::size_t first = text.find(':');
+  const std::size_t last = text.rfind(':');
+  const double hours = first != last ? number_at(text.substr(0, first), 0) : 0.0;
+  const std::size_t minutes_start = first != last ? first + 1 : 0;
+  const double minutes = number_at(text.substr(minutes_start, last - minutes_start), 0);
+  const double seconds = number_at(text, last + 1);
+  return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
+double to_double_as_unixtime(std::string_view text, bool* ok) {
+  double seconds = 0;
+  const bool good = read_unixtime(text, seconds);
+  if (ok != nullptr) *ok = good;
+  return good ? seconds : 0.0;
+}
+
+}  // namespace trenka::utc
