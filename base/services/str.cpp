@@ -1,25 +1,131 @@
 #include "base/services/str.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <random>
 
 namespace trenka::str {
+namespace {
+
+constexpr std::string_view kSymbols =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::string_view kWhiteSpace = " \t\n\r\f\v";
+constexpr std::string_view kEllipsis = "...";
+constexpr std::size_t kEllipsisRoom = 6;  // "..." plus three characters
+
+// Process-wide engine, seeded once from the system's nondeterministic source.
+class Engine {
+ public:
+  Engine() : engine_(std::random_device{}()) {}
+
+  std::uint32_t draw() {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::uint32_t>(engine_());
+  }
+
+ private:
+  std::mutex mutex_;
+  std::mt19937 engine_;
+};
+
+Engine& engine() {
+  static Engine instance;
+  return instance;
+}
+
+// An index below `count` without bias: multiply-shift, redrawing the few
+// outputs that would favour the low indexes.
+std::size_t uniform_index(std::uint32_t count) {
+  const std::uint32_t threshold = static_cast<std::uint32_t>((std::uint64_t{1} << 32) % count);
+  for (;;) {
+    const std::uint64_t product = std::uint64_t{engine().draw()} * count;
+    if (static_cast<std::uint32_t>(product) >= threshold)
+      return static_cast<std::size_t>(product >> 32);
+  }
+}
+
+std::string printf_double(const char* format, double value) {
+  const int size = std::snprintf(nullptr, 0, format, value);
+  if (size <= 0) return {};
+  std::string out(static_cast<std::size_t>(size) + 1, '\0');
+  std::snprintf(out.data(), out.size(), format, value);
+  out.resize(static_cast<std::size_t>(size));
+  return out;
+}
+
+}  // namespace
 
 std::string from_flt(double value, double resolution) {
-  char format[16] = "%.0f";
-  if (resolution < 1e-8 || (std::fabs(value) > 1e14 && resolution > 1000)) {
-    std::snprintf(format, sizeof format, "%%.2e");
-  } else if (resolution < 1e-6 || (std::fabs(value) > 1e10 && resolution > 1000)) {
-    std::snprintf(format, sizeof format, "%%.1e");
-  } else if (resolution < 1) {
-    const double frac = std::fabs(resolution - std::trunc(resolution));
-    const int digits = static_cast<int>(std::fabs(std::floor(std::log10(frac))));
-    std::snprintf(format, sizeof format, "%%.%df", digits);
+  const double magnitude = std::fabs(value);
+  if (resolution < 1e-8) return printf_double("%.2e", value);
+  if (magnitude > 1e14 && resolution > 1000) return printf_double("%.2e", value);
+  if (resolution < 1e-6) return printf_double("%.1e", value);
+  if (magnitude > 1e10 && resolution > 1000) return printf_double("%.1e", value);
+  if (resolution < 1) {
+    // Here 1e-6 <= resolution < 1, so 1 to 6 decimals.
+    const int decimals = static_cast<int>(
+        std::fabs(std::floor(std::log10(std::fabs(resolution - std::trunc(resolution))))));
+    char format[16];
+    std::snprintf(format, sizeof format, "%%.%df", decimals);
+    return printf_double(format, value);
   }
-  const int size = std::snprintf(nullptr, 0, format, value);
-  std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-  std::snprintf(text.data(), text.size() + 1, format, value);
-  return text;
+  return printf_double("%.0f", value);
 }
+
+std::string random(std::size_t n) {
+  std::string out(n, '\0');
+  for (char& c : out) c = kSymbols[uniform_index(static_cast<std::uint32_t>(kSymbols.size()))];
+  return out;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  // The views may point into text, which the replacing changes.
+  const std::string needle(from);
+  const std::string replacement(to);
+  for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at)) {
+    text.replace(at, needle.size(), replacement);
+    at += replacement.size();
+  }
+}
+
+void replace_all(std::string& text, char a, char b) {
+  for (char& c : text) {
+    if (c == '\0') break;
+    if (c == a) c = b;
+  }
+}
+
+void replace_all(char* text, char a, char b) {
+  if (text == nullptr) return;
+  for (; *text != '\0'; ++text) {
+    if (*text == a) *text = b;
+  }
+}
+
+std::string elide(std::string_view text, std::size_t n) {
+  if (text.size() <= n) return std::string(text);
+  if (n < kEllipsisRoom) return std::string(text.substr(0, n));
+  const std::size_t half = n / 2;
+  std::string out(text.substr(0, half - kEllipsis.size()));
+  out += kEllipsis;
+  out += text.substr(text.size() - half);
+  return out;
+}
+
+std::string ltrim(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kWhiteSpace);
+  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+std::string rtrim(std::string_view text) {
+  const std::size_t last = text.find_last_not_of(kWhiteSpace);
+  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+}
+
+std::string trim(std::string_view text) { return ltrim(rtrim(text)); }
 
 }  // namespace trenka::str
