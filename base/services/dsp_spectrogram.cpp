@@ -37,6 +37,8 @@ spectrogram_t spectrogram(const arg_t& a, size_t nfft, double overlap) {
 
   bool have_grid = false;
   for (uint64_t k = 0; k < segments; ++k) {
+    // Segment k covers its hop plus a margin g after it and, after the first
+    // segment, g before it, cut to the range.
     const uint64_t s = a.first + k * h;
     const uint64_t lo = k == 0 ? s : s - std::min(g, s - a.first);
     const uint64_t hi = a.end - s > g + h ? s + g + h : a.end;

@@ -50,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Dsp, SpectrogramOracle,
                          ::testing::Values(SpectrogramCase{"chirp_half_overlap"},
                                            SpectrogramCase{"chirp_no_overlap"},
                                            SpectrogramCase{"wide_margin_window"},
+                                           SpectrogramCase{"wide_margin_from_start"},
                                            SpectrogramCase{"odd_nfft_short_ends"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
