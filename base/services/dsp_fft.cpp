@@ -1,0 +1,126 @@
+#include "base/services/dsp_fft.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+namespace trenka::dsp {
+namespace {
+
+// The sampling interval is the median of the first few steps, so one gap or
+// jitter in the time axis does not move the frequency scale.
+constexpr size_t kIntervals = 9;
+
+double sampling_interval(const double* x, uint64_t first, uint64_t n) {
+  if (n < 2) return 1.0;
+  const size_t k = static_cast<size_t>(std::min<uint64_t>(kIntervals, n - 1));
+  std::array<double, kIntervals> steps{};
+  for (size_t i = 0; i < k; ++i) steps[i] = x[first + i + 1] - x[first + i];
+  // NaN sorts last so the ordering stays strict-weak.
+  std::sort(steps.begin(), steps.begin() + k,
+            [](double l, double r) { return l < r || (std::isnan(r) && !std::isnan(l)); });
+  return steps[(k - 1) / 2];
+}
+
+void bit_reverse(double* p, size_t n) {
+  size_t j = 0;
+  for (size_t i = 1; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) {
+      std::swap(p[2 * i], p[2 * j]);
+      std::swap(p[2 * i + 1], p[2 * j + 1]);
+    }
+  }
+}
+
+// Twiddles of one stage of group length l, by the trigonometric recurrence:
+// two sines per stage, none per butterfly.
+void stage_twiddles(size_t l, double* tw) {
+  const double theta = -2.0 * std::numbers::pi / static_cast<double>(l);
+  const double s = std::sin(0.5 * theta);
+  const double wpr = -2.0 * s * s;
+  const double wpi = std::sin(theta);
+  double wr = 1.0;
+  double wi = 0.0;
+  for (size_t m = 0; m < l / 2; ++m) {
+    tw[2 * m] = wr;
+    tw[2 * m + 1] = wi;
+    const double old = wr;
+    wr = wr + wr * wpr - wi * wpi;
+    wi = wi + wi * wpr + old * wpi;
+  }
+}
+
+// In-place forward radix-2 transform of n interleaved complex points,
+// unscaled. Each stage's twiddles are made once and then walked group by
+// group, which keeps the memory access sequential; every butterfly computes
+// the same values as walking offset by offset.
+void transform(double* p, size_t n) {
+  bit_reverse(p, n);
+  std::vector<double> tw(std::max<size_t>(n, 2));
+  for (size_t l = 2; l <= n; l <<= 1) {
+    const size_t half = l / 2;
+    stage_twiddles(l, tw.data());
+    for (size_t g = 0; g < n; g += l) {
+      double* a = p + 2 * g;
+      double* b = a + 2 * half;
+      for (size_t m = 0; m < half; ++m) {
+        const double wr = tw[2 * m];
+        const double wi = tw[2 * m + 1];
+        const double br = b[2 * m];
+        const double bi = b[2 * m + 1];
+        const double tr = wr * br - wi * bi;
+        const double ti = wr * bi + wi * br;
+        b[2 * m] = a[2 * m] - tr;
+        b[2 * m + 1] = a[2 * m + 1] - ti;
+        a[2 * m] += tr;
+        a[2 * m + 1] += ti;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+fft_t fft(const arg_t& a, bool as_complex) {
+  fft_t r;
+  const uint64_t n = samples(a);
+  if (n == 0) return r;
+  const size_t points = std::bit_ceil(static_cast<size_t>(n));
+
+  std::vector<double> work(2 * points, 0.0);
+  for (uint64_t i = 0; i < n; ++i) work[2 * i] = a.y[a.first + i];
+  transform(work.data(), points);
+
+  const double dt = sampling_interval(a.x, a.first, n);
+  const double df = 1.0 / (static_cast<double>(points) * dt);
+  const size_t count = points / 2;
+  r.count = count;
+  r.value = std::make_unique<double[]>(count);
+  r.freq = std::make_unique<double[]>(count);
+  if (as_complex) {
+    r.imag = std::make_unique<double[]>(count);
+    for (size_t k = 0; k < count; ++k) {
+      r.value[k] = work[2 * k];
+      r.imag[k] = work[2 * k + 1];
+      r.freq[k] = 2.0 * std::numbers::pi * static_cast<double>(k) * df;
+    }
+  } else {
+    const double n_points = static_cast<double>(points);
+    for (size_t k = 0; k < count; ++k) {
+      const double re = work[2 * k];
+      const double im = work[2 * k + 1];
+      r.value[k] = std::sqrt(re * re + im * im) * std::numbers::pi / n_points;
+      r.freq[k] = static_cast<double>(k) * df;
+    }
+  }
+  return r;
+}
+
+}  // namespace trenka::dsp

@@ -1,0 +1,21 @@
+#pragma once
+#include "base/services/dsp_types.h"
+
+namespace trenka::dsp {
+
+// Largest single-precision value: the starting extremes of stats_t, kept by
+// an empty range.
+inline constexpr double kStatsStart = 3.4028234663852886e38;
+
+struct stats_t {
+  double max = -kStatsStart;
+  double min = kStatsStart;
+  double mean = 0.0;
+  double stdev = 0.0;
+};
+
+// Extremes (NaN samples are passed over), mean and population standard
+// deviation of the range.
+stats_t statistics(const arg_t& a);
+
+}  // namespace trenka::dsp

@@ -1,0 +1,139 @@
+#include "base/services/dsp_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+#include "base/services/dsp_internal.h"
+#include "tests/base/services/dsp_oracle.h"
+
+namespace {
+
+namespace dsp = trenka::dsp;
+namespace oracle = ombrix::test::dsp;
+
+struct FitCase {
+  const char* name;
+  double coef_rtol;  // the normal equations lose digits with the order
+};
+
+std::ostream& operator<<(std::ostream& os, const FitCase& c) { return os << c.name; }
+
+class FitOracle : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitOracle, MatchesNumpyPolyfit) {
+  const auto c = oracle::oracle_case("fit", GetParam().name);
+  ASSERT_FALSE(c.empty());
+  const auto x = oracle::numbers(c.at("x"));
+  const auto y = oracle::numbers(c.at("y"));
+  const auto kind = c.at("kind").get<std::string>();
+  const auto& e = c.at("expect");
+  const dsp::fit_t r = kind == "lin" ? dsp::fit_lin(x.data(), y.data(), x.size())
+                       : kind == "exp"
+                           ? dsp::fit_exp(x.data(), y.data(), x.size())
+                           : dsp::fit_pol(x.data(), y.data(), x.size(), c.at("order").get<size_t>());
+  const auto coef = oracle::numbers(e.at("coef"));
+  const auto fitted = oracle::numbers(e.at("fitted"));
+  const double tol = GetParam().coef_rtol;
+  const double scale = oracle::largest_magnitude(coef);
+  oracle::expect_array(r.coef.get(), coef, coef.size(), tol * scale, tol, "coef");
+  EXPECT_EQ(r.count, x.size());
+  oracle::expect_array(r.fitted.get(), fitted, r.count, tol * oracle::largest_magnitude(fitted), tol,
+                       "fitted");
+  if (!e.at("r").is_null()) {
+    EXPECT_TRUE(oracle::near(r.r, oracle::number(e.at("r")), 1e-9, 0.0)) << "r";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dsp, FitOracle,
+                         ::testing::Values(FitCase{"lin_noisy", 1e-11}, FitCase{"lin_exact", 1e-11},
+                                           FitCase{"exp_negative_exact", 1e-11}, FitCase{"exp_noisy", 1e-11},
+                                           FitCase{"pol_order0", 1e-12}, FitCase{"pol_order2", 1e-9},
+                                           FitCase{"pol_order3_exact", 1e-9}, FitCase{"pol_order5", 1e-7},
+                                           FitCase{"pol_negative_x", 1e-7}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DspFit, ExactLineHasCorrelationOne) {
+  std::vector<double> x{0, 1, 2, 3, 4}, y{1, 3, 5, 7, 9};
+  const dsp::fit_t r = dsp::fit_lin(x.data(), y.data(), 5);
+  EXPECT_NEAR(r.coef[0], 2.0, 1e-14);
+  EXPECT_NEAR(r.coef[1], 1.0, 1e-14);
+  EXPECT_NEAR(r.r, 1.0, 1e-14);
+}
+
+TEST(DspFit, NegativeExponentialTakesSignOfFirstSample) {
+  std::vector<double> x, y;
+  for (int i = 0; i < 12; ++i) {
+    x.push_back(i * 0.25);
+    y.push_back(-2.0 * std::exp(0.5 * x.back()));
+  }
+  const dsp::fit_t r = dsp::fit_exp(x.data(), y.data(), x.size());
+  EXPECT_NEAR(r.coef[0], -2.0, 1e-12);
+  EXPECT_NEAR(r.coef[1], 0.5, 1e-12);
+  EXPECT_NEAR(r.r, 1.0, 1e-12);
+}
+
+TEST(DspFit, ExponentialCorrelationIsThatOfDataAndFit) {
+  // Fitted values that do not sum to the data's sum: r must still be the
+  // correlation of y with them.
+  std::vector<double> x{0, 1, 2, 3, 4, 5}, y{1.0, 2.9, 7.0, 21.0, 52.0, 160.0};
+  const dsp::fit_t r = dsp::fit_exp(x.data(), y.data(), x.size());
+  double sy = 0, sf = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    sy += y[i];
+    sf += r.fitted[i];
+  }
+  double syy = 0, sff = 0, syf = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    const double dy = y[i] - sy / 6, df = r.fitted[i] - sf / 6;
+    syy += dy * dy;
+    sff += df * df;
+    syf += dy * df;
+  }
+  EXPECT_NEAR(r.r, syf / std::sqrt(syy * sff), 1e-12);
+  EXPECT_LE(r.r, 1.0 + 1e-12);
+}
+
+TEST(DspFit, PolynomialRecoversItsCoefficients) {
+  std::vector<double> x, y;
+  for (int i = -5; i <= 5; ++i) {
+    x.push_back(i * 0.5);
+    y.push_back(1.5 - 0.5 * x.back() + 0.25 * x.back() * x.back());
+  }
+  const dsp::fit_t r = dsp::fit_pol(x.data(), y.data(), x.size(), 2);
+  EXPECT_NEAR(r.coef[0], 1.5, 1e-12);
+  EXPECT_NEAR(r.coef[1], -0.5, 1e-12);
+  EXPECT_NEAR(r.coef[2], 0.25, 1e-12);
+  EXPECT_NEAR(r.r, 1.0, 1e-12);
+}
+
+TEST(DspFit, TooFewSamplesForTheOrderGiveNaN) {
+  std::vector<double> x{0, 1, 2}, y{1, 2, 0};
+  const dsp::fit_t r = dsp::fit_pol(x.data(), y.data(), 3, 3);
+  EXPECT_EQ(r.count, 3u);
+  for (size_t k = 0; k < 4; ++k) EXPECT_TRUE(std::isnan(r.coef[k])) << k;
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(std::isnan(r.fitted[i])) << i;
+  EXPECT_TRUE(std::isnan(r.r));
+}
+
+TEST(DspFit, EmptyInputReadsNothing) {
+  const dsp::fit_t lin = dsp::fit_lin(nullptr, nullptr, 0);
+  const dsp::fit_t exp = dsp::fit_exp(nullptr, nullptr, 0);
+  const dsp::fit_t pol = dsp::fit_pol(nullptr, nullptr, 0, 1);
+  EXPECT_EQ(lin.count, 0u);
+  EXPECT_EQ(exp.count, 0u);
+  EXPECT_EQ(pol.count, 0u);
+  EXPECT_TRUE(std::isnan(lin.coef[0]));
+  EXPECT_TRUE(std::isnan(exp.coef[1]));
+  EXPECT_TRUE(std::isnan(pol.coef[0]));
+}
+
+TEST(DspFitCorrelation, PearsonOfDataAndFit) {
+  std::vector<double> d{1, 2, 3, 4}, f{2, 4, 6, 8}, g{4, 3, 2, 1};
+  EXPECT_NEAR(dsp::fit_correlation(d.data(), f.data(), 4), 1.0, 1e-15);
+  EXPECT_NEAR(dsp::fit_correlation(d.data(), g.data(), 4), -1.0, 1e-15);
+}
+
+}  // namespace
