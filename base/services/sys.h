@@ -35,6 +35,8 @@ void init_app(std::string_view argv0);
 void reset_paths();
 // Removes entries of the logs and cache folders created more than 7 days ago.
 void cleanup();
+// The same, measured from the given time (seconds since 1970).
+void cleanup(std::int64_t now_seconds);
 
 // Process facts.
 void set_main_thread();    // the calling thread becomes the main thread
