@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -346,6 +347,7 @@ void save_unsafe(const config_t& cfg) {
   // Serialised before the file is touched: a text that is not UTF-8 fails here.
   const std::string text = serialise(cfg);
   const auto& path = sys::config_path();
+  if (path.empty()) throw std::runtime_error("Cannot save the configuration: the library is not started");
   if (const int err = ombrix::os::replace_file(path, text); err != 0) {
     throw std::system_error(err, std::generic_category(),
                             fmt_ns::format("Cannot write \"{:s}\"", path.string()));

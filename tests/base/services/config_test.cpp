@@ -543,6 +543,18 @@ TEST_F(Config, ConcurrentUpdatesAreAllKept) {
   EXPECT_EQ(cfg.recent.size(), static_cast<size_t>(thread_count));
 }
 
+TEST(ConfigNotStarted, UpdatesWriteNothing) {
+  trenka::sys::reset_paths();
+  ASSERT_TRUE(trenka::sys::config_path().empty());
+  const auto cwd_before = std::distance(fs::directory_iterator("."), fs::directory_iterator());
+  EXPECT_NO_THROW(config::set("window", "width", 5));
+  EXPECT_NO_THROW(config::push_recent("/x", recent_t::data));
+  EXPECT_TRUE(var_is(config::get("window", "width"), var_t::k_int32, "1600"));
+  config::config_t cfg;
+  EXPECT_THROW(config::save_unsafe(cfg), std::runtime_error);
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), cwd_before);
+}
+
 // ---------------------------------------------------------- settings table
 
 TEST(ConfigSettings, TableMatchesTheStoreDefaults) {
