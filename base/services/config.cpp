@@ -318,7 +318,7 @@ bool keep_unreadable_copy() {
                         path.string(), copy.string());
       return true;
     }
-    break;
+    if (ec != std::errc::file_exists) break;  // else another writer took the name
   }
   log::write_format(
       log::error,
