@@ -81,6 +81,25 @@ void create_folders(const fs::path& root, const fs::path& relative) {
   }
 }
 
+void apply_mode(const fs::path& path, unsigned stored) {
+  constexpr unsigned permission_bits = 0777;
+  constexpr unsigned owner_all = 0700;
+  constexpr unsigned read_bits = 0444;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (ec) {
+    return;
+  }
+  unsigned allowed = static_cast<unsigned>(status.permissions()) & permission_bits;
+  unsigned wanted = stored & permission_bits;
+  if (status.type() == fs::file_type::directory) {
+    wanted |= owner_all;
+  } else {
+    allowed |= (allowed & read_bits) >> 2;  // execute where read is allowed
+  }
+  fs::permissions(path, static_cast<fs::perms>(wanted & allowed), fs::perm_options::replace, ec);
+}
+
 void warn_skipped(std::string_view name) {
   log::write_format(log::warn, "Skipping {} -- its name leaves the extraction folder", name);
 }

@@ -28,10 +28,11 @@ void create_folders(const std::filesystem::path& root, const std::filesystem::pa
 // Logs a refused entry name at severity warn.
 void warn_skipped(std::string_view name);
 
-// Mode bits an extracted entry may keep: permissions only, never setuid, setgid or
-// sticky; folders stay usable by their owner.
-constexpr unsigned file_mode(unsigned stored) { return stored & 0777u; }
-constexpr unsigned folder_mode(unsigned stored) { return (stored & 0777u) | 0700u; }
+// Gives an extracted file or folder the archive's permission bits, but never more
+// than a new entry gets here (the process's file-creation mask; a file may be
+// executable where it is readable) and never setuid, setgid or sticky. Folders stay
+// usable by their owner. Failures are ignored.
+void apply_mode(const std::filesystem::path& path, unsigned stored);
 
 // One output file. A link or file already at the path is replaced, never written
 // through. Unless finish() succeeds, the destructor closes and removes the file, so

@@ -140,10 +140,7 @@ void write_entry(archive* reader, archive_entry* entry, const fs::path& root,
   } catch (const std::exception&) {
     fail(sz_error_fail);
   }
-  std::error_code ec;
-  fs::permissions(root / relative,
-                  static_cast<fs::perms>(detail::file_mode(archive_entry_perm(entry))),
-                  fs::perm_options::replace, ec);
+  detail::apply_mode(root / relative, archive_entry_perm(entry));
 }
 
 }  // namespace

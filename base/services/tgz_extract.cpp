@@ -322,7 +322,7 @@ class tar_reader_t {
       return;
     }
     detail::create_folders(root_, *relative);
-    remember({root_ / *relative, detail::folder_mode(static_cast<unsigned>(mode)), mtime});
+    remember({root_ / *relative, static_cast<unsigned>(mode), mtime});
   }
 
   void file(const std::string& name, std::int64_t mode, std::int64_t mtime, std::int64_t size) {
@@ -346,7 +346,7 @@ class tar_reader_t {
       return;
     }
     log::write_format(log::debug, "Extracting {}", path.string());
-    out_mode_ = detail::file_mode(static_cast<unsigned>(mode));
+    out_mode_ = static_cast<unsigned>(mode);
     out_mtime_ = mtime;
   }
 
@@ -419,7 +419,7 @@ class tar_reader_t {
       const auto when = std::chrono::file_clock::from_sys(
           std::chrono::system_clock::time_point(std::chrono::seconds(it->mtime)));
       fs::last_write_time(it->path, when, ec);
-      fs::permissions(it->path, static_cast<fs::perms>(it->mode), fs::perm_options::replace, ec);
+      detail::apply_mode(it->path, it->mode);
     }
   }
 

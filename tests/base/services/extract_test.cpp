@@ -117,14 +117,20 @@ TEST_P(Extract, WritesOnlyWhatTheArchiveHoldsInsideTheFolder) {
 
 const std::map<std::string, std::string> nested_zip = {
     {"top.txt", "top\n"}, {"sub/deeper/leaf.txt", leaf}, {long_name, "long\n"}};
-const std::map<std::string, std::string> nested_7z = {{"top.txt", "top\n"},
-                                                      {"sub/deeper/leaf.txt", leaf},
-                                                      {"b.bin", binary()},
-                                                      {"ro.txt", "read only\n"},
-                                                      {"suid.sh", "#!/bin/sh\n"}};
+const std::map<std::string, std::string> nested_7z = {
+    {"top.txt", "top\n"},      {"sub/deeper/leaf.txt", leaf}, {"b.bin", binary()},
+    {"ro.txt", "read only\n"}, {"suid.sh", "#!/bin/sh\n"},    {"shared.txt", "shared\n"}};
 const std::map<std::string, std::string> nested_tar = {
-    {"a/b/c.txt", leaf},          {"top.txt", "top\n"}, {"d/ro.txt", "read only\n"},
-    {"d/suid.sh", "#!/bin/sh\n"}, {"empty.txt", ""},    {"b.bin", binary()}};
+    {"a/b/c.txt", leaf},          {"top.txt", "top\n"},         {"d/ro.txt", "read only\n"},
+    {"d/suid.sh", "#!/bin/sh\n"}, {"d/shared.txt", "shared\n"}, {"empty.txt", ""},
+    {"b.bin", binary()}};
+
+// The archive's last file, b.bin, is the one being written when damage shows.
+std::map<std::string, std::string> without_last(std::map<std::string, std::string> files) {
+  files.erase("b.bin");
+  return files;
+}
+const std::map<std::string, std::string> nested_tar_but_last = without_last(nested_tar);
 
 using trenka::zip::extract_7zip;
 using trenka::zip::extract_tgz;
@@ -221,33 +227,17 @@ INSTANTIATE_TEST_SUITE_P(
                        error,
                        "broken archive",
                        {{"top.txt", "top\n"}}},
-        extract_case_t{"truncated",
-                       extract_tgz,
-                       "truncated.tar.gz",
-                       error,
-                       "broken archive",
-                       {{"a/b/c.txt", leaf},
-                        {"top.txt", "top\n"},
-                        {"d/ro.txt", "read only\n"},
-                        {"d/suid.sh", "#!/bin/sh\n"},
-                        {"empty.txt", ""}}},
+        extract_case_t{"truncated", extract_tgz, "truncated.tar.gz", error, "broken archive",
+                       nested_tar_but_last},
         extract_case_t{"truncated_tar",
                        extract_tgz,
                        "truncated.tar",
                        error,
                        "broken archive",
                        {{"a/b/c.txt", leaf}}},
-        // The damage shows while b.bin is written: that file is removed.
-        extract_case_t{"bad_crc",
-                       extract_tgz,
-                       "bad_crc.tar.gz",
-                       error,
-                       "incorrect data check",
-                       {{"a/b/c.txt", leaf},
-                        {"top.txt", "top\n"},
-                        {"d/ro.txt", "read only\n"},
-                        {"d/suid.sh", "#!/bin/sh\n"},
-                        {"empty.txt", ""}}},
+        // The file being written when the damage shows is removed.
+        extract_case_t{"bad_crc", extract_tgz, "bad_crc.tar.gz", error, "incorrect data check",
+                       nested_tar_but_last},
         extract_case_t{"escape", extract_tgz, "escape.tar.gz", none, "", {{"ok.txt", "ok\n"}}},
         extract_case_t{"symlink",
                        extract_tgz,
@@ -269,24 +259,48 @@ std::int64_t mtime_of(const fs::path& path) {
   return info.st_mtime;
 }
 
-// Modes keep their permission bits only; times are the archive's.
-TEST(ExtractTgz, SetsModesWithoutSpecialBitsAndArchiveTimes) {
+struct mode_case_t {
+  std::string label;
+  extractor_t extract;
+  std::string fixture;
+  std::string entry;
+  unsigned mode;
+};
+
+void PrintTo(const mode_case_t& c, std::ostream* os) { *os << c.label; }
+
+class ExtractedMode : public ::testing::TestWithParam<mode_case_t> {};
+
+// Permission bits come from the archive, never wider than the creation mask allows
+// and never setuid, setgid or sticky.
+TEST_P(ExtractedMode, KeepsPermissionsWithinTheMask) {
+  const mode_case_t& c = GetParam();
+  const mode_t previous = ::umask(022);
+  const fs::path out = ombrix::test::scratch_dir("out");
+  c.extract((ombrix::test::fixtures_dir() / "archives" / c.fixture).string(), out.string());
+  ::umask(previous);
+  EXPECT_EQ(permissions_of(out / c.entry), static_cast<fs::perms>(c.mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, ExtractedMode,
+    ::testing::Values(
+        mode_case_t{"tar_read_only", extract_tgz, "nested.tar.gz", "d/ro.txt", 0444},
+        mode_case_t{"tar_setuid", extract_tgz, "nested.tar.gz", "d/suid.sh", 0755},
+        mode_case_t{"tar_world_writable", extract_tgz, "nested.tar.gz", "d/shared.txt", 0644},
+        mode_case_t{"tar_sticky_folder", extract_tgz, "nested.tar.gz", "sticky", 0755},
+        mode_case_t{"tar_folder", extract_tgz, "nested.tar.gz", "d", 0755},
+        mode_case_t{"7z_read_only", extract_7zip, "nested.7z", "ro.txt", 0444},
+        mode_case_t{"7z_setuid", extract_7zip, "nested.7z", "suid.sh", 0755},
+        mode_case_t{"7z_world_writable", extract_7zip, "nested.7z", "shared.txt", 0644}),
+    [](const auto& info) { return info.param.label; });
+
+TEST(ExtractTgz, SetsTheArchiveTimes) {
   const fs::path out = ombrix::test::scratch_dir("out");
   extract_tgz((ombrix::test::fixtures_dir() / "archives" / "nested.tar.gz").string(), out.string());
-  EXPECT_EQ(permissions_of(out / "d" / "ro.txt"), static_cast<fs::perms>(0444));
-  EXPECT_EQ(permissions_of(out / "d" / "suid.sh"), static_cast<fs::perms>(0755));
-  EXPECT_EQ(permissions_of(out / "sticky"), static_cast<fs::perms>(0777));
-  EXPECT_EQ(permissions_of(out / "d"), static_cast<fs::perms>(0755));
   for (const char* name : {"top.txt", "a/b/c.txt", "d/ro.txt", "d", "sticky"}) {
     EXPECT_EQ(mtime_of(out / name), fixture_mtime) << name;
   }
-}
-
-TEST(Extract7zip, KeepsReadOnlyAndDropsSetuid) {
-  const fs::path out = ombrix::test::scratch_dir("out");
-  extract_7zip((ombrix::test::fixtures_dir() / "archives" / "nested.7z").string(), out.string());
-  EXPECT_EQ(permissions_of(out / "ro.txt") & static_cast<fs::perms>(0222), fs::perms::none);
-  EXPECT_EQ(permissions_of(out / "suid.sh"), static_cast<fs::perms>(0755));
 }
 
 struct relink_case_t {
