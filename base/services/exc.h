@@ -38,4 +38,8 @@ class control_t : public std::exception {
   std::string message_;
 };
 
+// Writes a text backtrace of the calling thread to sys::minidump_path(); no
+// memory contents are written. Reports nothing when the file cannot be made.
+void minidump();
+
 }  // namespace trenka::exc

@@ -1,0 +1,40 @@
+#include <iostream>
+#include <vector>
+
+#include "base/services/exc.h"
+#include "base/services/format.h"
+#include "base/services/log.h"
+#include "base/services/sys.h"
+#include "platform/os/child_process.h"
+
+namespace trenka::sys {
+
+int exec_argv_and_print(const std::filesystem::path& program, int argc, char** argv) {
+  constexpr std::string_view name = "exec_argv_and_print";
+  log::write_format(log::trace, "{:s} [enter]", name);
+
+  std::vector<std::string> args;
+  std::string command_line = program.string();
+  for (int i = 1; i < argc && argv != nullptr; ++i) {
+    args.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    command_line += ' ';
+    command_line += args.back();
+  }
+
+  auto result = ombrix::os::run_and_collect(program, args);
+  if (result.failed_step != nullptr) {
+    throw exc::error_t(fmt_ns::format("{}:{}", result.failed_step, get_error_string(result.error)),
+                       result.error);
+  }
+
+  std::cout.write(result.output.data(), static_cast<std::streamsize>(result.output.size()));
+  std::cout.flush();
+  if (log::is_started()) {
+    log::write(log::debug, command_line);
+    log::write(log::debug, std::string_view(result.output.c_str()));
+  }
+  log::write_format(log::trace, "{:s} [leave]", name);
+  return result.status;
+}
+
+}  // namespace trenka::sys

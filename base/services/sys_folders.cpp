@@ -1,0 +1,139 @@
+// Per-user and program folders, their migration from the older place, and the
+// start-up removal of old log and cache entries.
+#include <unistd.h>
+
+#include <ctime>
+#include <system_error>
+
+#include "base/services/format.h"
+#include "base/services/sys.h"
+#include "platform/os/file_system.h"
+#include "platform/os/module_path.h"
+#include "platform/os/user_folder.h"
+
+namespace trenka::sys {
+namespace {
+
+constexpr std::int64_t max_age_seconds = 604800;  // 7 days
+
+struct folders_t {
+  bool set = false;
+  std::filesystem::path app, dll, home, dotombrix, python, example, cache, config, logs, log,
+      minidump, plugin, quick;
+  std::string user;
+};
+
+folders_t& folders() {
+  static folders_t f;
+  return f;
+}
+
+std::string local_stamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d %H%M%S", &tm);
+  return buf;
+}
+
+std::filesystem::path program_folder(std::string_view argv0) {
+  if (argv0.empty()) return {};
+  auto slash = argv0.rfind('/');
+  if (slash != std::string_view::npos) return std::filesystem::path(std::string(argv0.substr(0, slash)));
+  // Started through PATH: the name alone says nothing about the folder.
+  return ombrix::os::executable_file().parent_path();
+}
+
+// Copies the older per-user folder to `target` through a temporary sibling, so a
+// failed copy never leaves a half-filled folder behind. False on failure.
+bool migrate(const std::filesystem::path& old, const std::filesystem::path& target) {
+  std::error_code ec;
+  auto temp = target;
+  temp += fmt_ns::format(".migrating-{}", static_cast<long>(getpid()));
+  std::filesystem::remove_all(temp, ec);
+  ec.clear();
+  std::filesystem::copy(old, temp, std::filesystem::copy_options::recursive, ec);
+  if (!ec) std::filesystem::rename(temp, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove_all(temp, ignored);
+    return false;
+  }
+  return true;
+}
+
+void self_address() {}
+
+void cleanup_folder(const std::filesystem::path& folder, std::int64_t now) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    auto info = ombrix::os::query_file(entry.path());
+    if (!info.ok || now - info.created <= max_age_seconds) continue;
+    try {
+      std::filesystem::remove_all(entry.path());
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+}  // namespace
+
+const std::filesystem::path& app_path() { return folders().app; }
+const std::filesystem::path& dll_path() { return folders().dll; }
+const std::filesystem::path& home_path() { return folders().home; }
+const std::filesystem::path& dotombrix_path() { return folders().dotombrix; }
+const std::filesystem::path& python_path() { return folders().python; }
+const std::filesystem::path& example_path() { return folders().example; }
+const std::filesystem::path& cache_path() { return folders().cache; }
+const std::filesystem::path& config_path() { return folders().config; }
+const std::filesystem::path& logs_path() { return folders().logs; }
+const std::filesystem::path& log_path() { return folders().log; }
+const std::filesystem::path& minidump_path() { return folders().minidump; }
+const std::filesystem::path& plugin_path() { return folders().plugin; }
+const std::filesystem::path& quick_path() { return folders().quick; }
+std::string_view user_name() { return folders().user; }
+
+void reset_paths() { folders() = folders_t{}; }
+
+void init_app(std::string_view argv0) {
+  auto& f = folders();
+  if (f.set) return;
+  f.set = true;
+  f.app = program_folder(argv0);
+  f.dll = ombrix::os::library_file(reinterpret_cast<const void*>(&self_address)).parent_path();
+  f.user = ombrix::os::user_name();
+  f.home = ombrix::os::home_folder();
+  f.python = f.app / "python";
+  f.dotombrix = f.home / ".ombrix";
+
+  auto old = ombrix::os::old_data_folder() / ".ombrix";
+  std::error_code ec;
+  bool old_exists = std::filesystem::exists(old, ec);
+  if (ec) {
+    f.dotombrix = old;
+  } else if (old_exists && !std::filesystem::exists(f.dotombrix, ec) && !ec) {
+    if (!migrate(old, f.dotombrix)) f.dotombrix = old;
+  }
+
+  f.cache = f.dotombrix / "cache";
+  f.config = f.dotombrix / "config.dat";
+  f.logs = f.dotombrix / "logs";
+  f.log = f.logs / ("log " + local_stamp() + ".txt");
+  f.example = f.app / "examples";
+  f.plugin = f.dotombrix / "plugins";
+  f.minidump = f.logs / ("minidump " + local_stamp() + ".dmp");
+  f.quick = f.dotombrix / "quick";
+
+  for (const auto* dir : {&f.dotombrix, &f.cache, &f.logs, &f.plugin, &f.quick}) {
+    std::filesystem::create_directories(*dir);
+  }
+}
+
+void cleanup() { cleanup(static_cast<std::int64_t>(std::time(nullptr))); }
+
+void cleanup(std::int64_t now_seconds) {
+  cleanup_folder(logs_path(), now_seconds);
+  cleanup_folder(cache_path(), now_seconds);
+}
+
+}  // namespace trenka::sys

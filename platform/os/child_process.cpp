@@ -1,0 +1,100 @@
+#include "platform/os/child_process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace ombrix::os {
+namespace {
+
+constexpr int signal_status_base = 128;
+
+class FileActions {
+ public:
+  FileActions() { ok_ = posix_spawn_file_actions_init(&actions_) == 0; }
+  ~FileActions() {
+    if (ok_) posix_spawn_file_actions_destroy(&actions_);
+  }
+  bool ok() const { return ok_; }
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+  bool ok_ = false;
+};
+
+void close_fd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+child_result_t run_and_collect(const std::filesystem::path& program,
+                               const std::vector<std::string>& args) {
+  child_result_t result;
+  int out[2] = {-1, -1};
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    result.failed_step = "StdoutRd CreatePipe";
+    result.error = errno;
+    return result;
+  }
+
+  FileActions actions;
+  int rc = actions.ok() ? 0 : ENOMEM;
+  // dup2 onto 1 and 2 clears close-on-exec there; both pipe ends close on exec.
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), out[1], STDOUT_FILENO);
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), out[1], STDERR_FILENO);
+
+  std::string program_text = program.string();
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(program_text.data());
+  std::vector<std::string> copies(args);
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = -1;
+  if (rc == 0) rc = posix_spawnp(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), environ);
+  close_fd(out[1]);
+  if (rc != 0) {
+    close_fd(out[0]);
+    result.failed_step = "CreateProcess";
+    result.error = rc;
+    return result;
+  }
+
+  char chunk[child_read_size];
+  for (;;) {
+    ssize_t n = read(out[0], chunk, sizeof chunk);
+    if (n > 0) {
+      result.output.append(chunk, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  close_fd(out[0]);
+
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) {
+      result.status = -1;
+      return result;
+    }
+  }
+  if (WIFEXITED(wstatus)) {
+    result.status = WEXITSTATUS(wstatus);
+  } else if (WIFSIGNALED(wstatus)) {
+    result.status = signal_status_base + WTERMSIG(wstatus);
+  }
+  return result;
+}
+
+}  // namespace ombrix::os

@@ -1,0 +1,44 @@
+#include "platform/os/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace ombrix::os {
+
+file_info_t query_file(const std::filesystem::path& path) {
+  file_info_t info;
+  struct statx sx{};
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx) != 0) {
+    return info;
+  }
+  info.ok = true;
+  info.size = static_cast<std::int64_t>(sx.stx_size);
+  std::int64_t mtime = sx.stx_mtime.tv_sec;
+  info.created = (sx.stx_mask & STATX_BTIME) != 0 ? std::min<std::int64_t>(sx.stx_btime.tv_sec, mtime)
+                                                  : mtime;
+  return info;
+}
+
+int can_create_file_in(const std::filesystem::path& folder) {
+  std::string pattern = (folder.empty() ? std::filesystem::path(".") : folder) / "XXXXXX";
+  int fd = mkstemp(pattern.data());
+  if (fd < 0) return errno != 0 ? errno : EACCES;
+  close(fd);
+  unlink(pattern.c_str());
+  return 0;
+}
+
+std::string error_text(int code) {
+  char buf[512];
+  // GNU strerror_r may return a static text instead of filling buf.
+  const char* text = strerror_r(code, buf, sizeof buf);
+  if (text == nullptr || std::strncmp(text, "Unknown error", 13) == 0) return {};
+  return text;
+}
+
+}  // namespace ombrix::os

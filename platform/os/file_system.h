@@ -1,0 +1,25 @@
+#pragma once
+// File facts the base library needs beyond std::filesystem.
+// query_file: stat of a path; `created` is the birth time where the file system
+//   records one, but never later than the last modification, so that an entry
+//   whose modification time was set back counts as that old.
+// can_create_file_in: creates and removes a uniquely named file in a folder.
+// error_text: the system's text for an errno value; empty when it has none.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace ombrix::os {
+
+struct file_info_t {
+  bool ok = false;
+  std::int64_t size = 0;
+  std::int64_t created = 0;  // seconds since 1970
+};
+
+file_info_t query_file(const std::filesystem::path& path);
+// 0 on success, else the errno value of the failure.
+int can_create_file_in(const std::filesystem::path& folder);
+std::string error_text(int code);
+
+}  // namespace ombrix::os
