@@ -1,0 +1,477 @@
+#include "base/services/config.h"
+
+// Every operation reads the whole file into a fresh config_t (defaults first):
+//
+//   get            -> load_lite_safe -> answer
+//   set/push_recent-> load (remembering whether the file was unreadable)
+//                  -> change -> keep a copy of an unreadable file -> save_safe
+//   load_lite      -> read, parse, sections, presets | legacy migration (-> save_safe)
+//   save           -> serialise to text -> replace the file atomically
+//
+// All of it under one recursive mutex, so nested calls on one thread re-enter.
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "base/services/format.h"
+#include "base/services/log.h"
+#include "base/services/sys.h"
+#include "platform/os/replace_file.h"
+
+namespace trenka::config {
+namespace {
+
+using json = nlohmann::json;
+
+constexpr int version_major = 24;
+constexpr int version_minor = 12;
+constexpr int version_patch = 0;
+constexpr int version_hexcode = version_major * 65536 + version_minor * 256 + version_patch;
+constexpr size_t recent_capacity = 15;
+constexpr int json_indent = 2;
+constexpr int max_backup_names = 100;
+constexpr std::string_view default_preset = "default";
+
+std::recursive_mutex& store_mutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
+plugin_keys_source_t& plugin_keys_source() {
+  static plugin_keys_source_t source;
+  return source;
+}
+
+// The "{:s} [enter]" / "{:s} [leave]" trace lines of one operation.
+class trace_scope_t {
+ public:
+  explicit trace_scope_t(std::string_view name) : name_(name) {
+    log::write_format(log::trace, "{:s} [enter]", name_);
+  }
+  ~trace_scope_t() { log::write_format(log::trace, "{:s} [leave]", name_); }
+  trace_scope_t(const trace_scope_t&) = delete;
+  trace_scope_t& operator=(const trace_scope_t&) = delete;
+
+ private:
+  std::string_view name_;
+};
+
+// The file's text with every line end (CR, CR LF, LF) removed: its lines joined.
+std::string read_joined_lines(const std::filesystem::path& path) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    throw std::system_error(errno, std::generic_category(),
+                            fmt_ns::format("Cannot open \"{:s}\" for reading", path.string()));
+  }
+  std::string text;
+  char chunk[8192];
+  size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    for (size_t i = 0; i < n; ++i) {
+      if (chunk[i] != '\r' && chunk[i] != '\n') text.push_back(chunk[i]);
+    }
+  }
+  const bool failed = std::ferror(file) != 0;
+  const int err = errno;
+  std::fclose(file);
+  if (failed) {
+    throw std::system_error(err, std::generic_category(),
+                            fmt_ns::format("Cannot read \"{:s}\"", path.string()));
+  }
+  return text;
+}
+
+const json::object_t& as_object(const json& j) { return j.get_ref<const json::object_t&>(); }
+
+// Any number (a fraction truncated toward zero, out of range giving the most
+// negative int) or a boolean.
+int32_t read_int(const json& j) {
+  if (j.is_number_float()) return static_cast<int>(var_t(j.get<double>()));
+  return j.get<int32_t>();
+}
+
+// Seconds since 1970 as stored: an unsigned 32-bit value.
+uint32_t read_date(const json& j) {
+  if (j.is_number_float()) return static_cast<unsigned int>(var_t(j.get<double>()));
+  return j.get<uint32_t>();
+}
+
+template <typename T, typename Read>
+void read_key(const json& section, const char* key, T& field, Read read) {
+  const auto it = section.find(key);
+  if (it != section.end()) field = read(*it);
+}
+
+std::string read_string(const json& j) { return j.get<std::string>(); }
+bool read_bool(const json& j) { return j.get<bool>(); }
+
+void read_general(const json& section, config_t& cfg) {
+  as_object(section);
+  read_key(section, "autosave", cfg.autosave, read_string);
+  read_key(section, "log", cfg.log, read_string);
+  read_key(section, "python311", cfg.python311, read_string);
+  read_key(section, "memory", cfg.memory, read_string);
+}
+
+// Sections that are present but not objects are ignored.
+void read_plain_sections(const json& root, config_t& cfg) {
+  if (const auto it = root.find("theme"); it != root.end() && it->is_object()) {
+    read_key(*it, "file", cfg.theme_file, read_int);
+    read_key(*it, "live", cfg.theme_live, read_int);
+  }
+  if (const auto it = root.find("tweaks"); it != root.end() && it->is_object()) {
+    read_key(*it, "color-reset", cfg.color_reset, read_bool);
+    read_key(*it, "wheel-lock", cfg.wheel_lock, read_bool);
+  }
+  if (const auto it = root.find("window"); it != root.end() && it->is_object()) {
+    read_key(*it, "height", cfg.height, read_int);
+    read_key(*it, "width", cfg.width, read_int);
+    read_key(*it, "maximized", cfg.maximized, read_int);
+  }
+}
+
+void read_recent(const json& list, config_t& cfg) {
+  for (const auto& element : list.get_ref<const json::array_t&>()) {
+    as_object(element);
+    recent_entry_t entry;
+    int32_t type = static_cast<int32_t>(recent_t::data);
+    read_key(element, "type", type, read_int);
+    entry.type = static_cast<recent_t>(type);
+    read_key(element, "path", entry.path, read_string);
+    uint32_t date = 0;
+    read_key(element, "date", date, read_date);
+    entry.date = date;
+    cfg.recent.push_back(std::move(entry));
+  }
+  std::stable_sort(cfg.recent.begin(), cfg.recent.end(),
+                   [](const recent_entry_t& a, const recent_entry_t& b) { return a.date > b.date; });
+}
+
+void read_plugins(const json& section, config_t& cfg) {
+  for (const auto& [name, value] : as_object(section)) {
+    cfg.plugins.emplace(name, value.get<bool>());
+  }
+}
+
+void read_presets(const json& root, config_t& cfg) {
+  std::string selected(default_preset);
+  if (const auto general = root.find("general"); general != root.end()) {
+    read_key(*general, "preset", selected, read_string);
+  }
+  // The object's members come in ascending byte order of their names.
+  for (const auto& [name, values] : as_object(root.at("presets"))) {
+    cfg.presets.push_back(preset_t{name, {}});
+    for (const auto& [key, value] : as_object(values)) {
+      cfg.presets.back().values[key] = value.get<std::string>();
+    }
+    if (name == selected) cfg.preset = cfg.presets.size() - 1;
+  }
+}
+
+// Without "presets": a "default" preset, filled from the legacy "settings" section
+// when there is one. Returns whether a legacy section was migrated.
+bool migrate_legacy(const json& root, config_t& cfg) {
+  cfg.presets.push_back(preset_t{std::string(default_preset), {}});
+  cfg.preset = 0;
+  if (!root.is_object()) return false;
+  const auto settings = root.find("settings");
+  if (settings == root.end()) return false;
+  for (const auto& [name, value] : as_object(*settings)) {
+    if (name == "memory" || name == "python311" || name == "log") continue;
+    cfg.presets.back().values[name] = value.get<std::string>();
+  }
+  return true;
+}
+
+// Reads the file into cfg; throws on failure. Returns false when the file held
+// valid JSON that is not an object (read as an empty configuration).
+bool load_into(config_t& cfg) {
+  const json root = json::parse(read_joined_lines(sys::config_path()));
+  if (root.is_object()) {
+    if (const auto it = root.find("general"); it != root.end()) {
+      read_general(*it, cfg);
+    } else if (const auto legacy = root.find("settings"); legacy != root.end()) {
+      read_general(*legacy, cfg);
+    }
+    read_plain_sections(root, cfg);
+    if (const auto it = root.find("recent"); it != root.end()) read_recent(*it, cfg);
+    if (const auto it = root.find("plugins"); it != root.end()) read_plugins(*it, cfg);
+    if (root.contains("presets")) {
+      read_presets(root, cfg);
+      return true;
+    }
+  }
+  // Only an actual legacy layout is rewritten; a file that merely has no preset
+  // with keys is left as it is.
+  if (migrate_legacy(root, cfg)) save_safe(cfg);
+  return root.is_object();
+}
+
+// load_lite_unsafe with the result of load_into.
+bool load_lite_checked(config_t& cfg) {
+  const trace_scope_t trace("load_lite_unsafe");
+  const std::lock_guard lock(store_mutex());
+  return load_into(cfg);
+}
+
+std::string serialise(const config_t& cfg) {
+  json root = json::object();
+  root["version"] = {{"hexcode", version_hexcode},
+                     {"major", version_major},
+                     {"minor", version_minor},
+                     {"patch", version_patch}};
+  const std::string preset_name =
+      cfg.preset < cfg.presets.size() ? cfg.presets[cfg.preset].name : std::string(default_preset);
+  root["general"] = {{"autosave", cfg.autosave},
+                     {"log", cfg.log},
+                     {"python311", cfg.python311},
+                     {"memory", cfg.memory},
+                     {"preset", preset_name}};
+  root["theme"] = {{"file", cfg.theme_file}, {"live", cfg.theme_live}};
+  root["tweaks"] = {{"color-reset", cfg.color_reset}, {"wheel-lock", cfg.wheel_lock}};
+  root["window"] = {{"height", cfg.height}, {"width", cfg.width}, {"maximized", cfg.maximized}};
+  if (!cfg.recent.empty()) {
+    json list = json::array();
+    for (const auto& entry : cfg.recent) {
+      list.push_back({{"date", entry.date}, {"path", entry.path}, {"type", static_cast<int32_t>(entry.type)}});
+    }
+    root["recent"] = std::move(list);
+  }
+  if (!cfg.plugins.empty()) {
+    json plugins = json::object();
+    for (const auto& [name, enabled] : cfg.plugins) plugins[name] = enabled;
+    root["plugins"] = std::move(plugins);
+  }
+  for (const auto& preset : cfg.presets) {
+    for (const auto& [key, value] : preset.values) root["presets"][preset.name][key] = value;
+  }
+  return root.dump(json_indent, ' ', false, json::error_handler_t::strict);
+}
+
+// UTC time as "YYYYmmdd-HHMMSS", for the names of kept copies.
+std::string utc_stamp() {
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day ymd{day};
+  const hh_mm_ss hms{now - day};
+  return fmt_ns::format("{:04d}{:02d}{:02d}-{:02d}{:02d}{:02d}", static_cast<int>(ymd.year()),
+                        static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                        hms.hours().count(), hms.minutes().count(), hms.seconds().count());
+}
+
+// Copies the unreadable file to "config.dat.bad-<stamp>" beside it. False when no
+// copy could be made, so the file must not be replaced.
+bool keep_unreadable_copy() {
+  const auto& path = sys::config_path();
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return !ec;
+  const std::string base = path.string() + ".bad-" + utc_stamp();
+  for (int i = 0; i < max_backup_names; ++i) {
+    const std::filesystem::path copy = i == 0 ? base : base + "-" + std::to_string(i);
+    if (std::filesystem::exists(copy, ec)) continue;
+    if (std::filesystem::copy_file(path, copy, std::filesystem::copy_options::none, ec)) {
+      log::write_format(log::error,
+                        "Configuration file \"{:s}\" could not be read; a copy is kept as \"{:s}\"",
+                        path.string(), copy.string());
+      return true;
+    }
+    break;
+  }
+  log::write_format(log::error,
+                    "Configuration file \"{:s}\" could not be read nor copied ({:s}); it is left unchanged",
+                    path.string(), ec ? ec.message() : std::string("no free name"));
+  return false;
+}
+
+// The load that set and push_recent start from. Returns false when the file exists
+// but could not be read in full, so that saving would lose what it holds.
+bool load_for_update(config_t& cfg) {
+  try {
+    return load_lite_checked(cfg);
+  } catch (const std::system_error& e) {
+    log::write(log::error, e.what());
+    return e.code() == std::errc::no_such_file_or_directory;
+  } catch (const std::exception& e) {
+    log::write(log::error, e.what());
+    return false;
+  }
+}
+
+// Saves after an update; an unreadable file is first kept as a copy.
+void save_update(const config_t& cfg, bool loaded) {
+  if (!loaded && !keep_unreadable_copy()) return;
+  save_safe(cfg);
+}
+
+}  // namespace
+
+void load_lite_unsafe(config_t& cfg) { load_lite_checked(cfg); }
+
+void load_lite_safe(config_t& cfg) {
+  try {
+    load_lite_unsafe(cfg);
+  } catch (const std::exception& e) {
+    log::write(log::error, e.what());
+  }
+}
+
+void load_full_unsafe(config_t& cfg) {
+  const trace_scope_t trace("load_full_unsafe");
+  const std::lock_guard lock(store_mutex());
+  load_lite_unsafe(cfg);
+  if (cfg.preset >= cfg.presets.size()) return;
+  const auto& source = plugin_keys_source();
+  if (!source) return;
+  auto& values = cfg.presets[cfg.preset].values;
+  for (auto& key : source()) values.try_emplace(std::move(key));
+}
+
+void load_full_safe(config_t& cfg) {
+  try {
+    load_full_unsafe(cfg);
+  } catch (const std::exception& e) {
+    log::write(log::error, e.what());
+  }
+}
+
+void save_unsafe(const config_t& cfg) {
+  const trace_scope_t trace("save_unsafe");
+  const std::lock_guard lock(store_mutex());
+  // Serialised before the file is touched: a text that is not UTF-8 fails here.
+  const std::string text = serialise(cfg);
+  const auto& path = sys::config_path();
+  if (const int err = ombrix::os::replace_file(path, text); err != 0) {
+    throw std::system_error(err, std::generic_category(),
+                            fmt_ns::format("Cannot write \"{:s}\"", path.string()));
+  }
+}
+
+void save_safe(const config_t& cfg) {
+  try {
+    save_unsafe(cfg);
+  } catch (const std::exception& e) {
+    log::write(log::error, e.what());
+  }
+}
+
+var_t get(std::string_view section, std::string_view key) {
+  const trace_scope_t trace("get");
+  const std::lock_guard lock(store_mutex());
+  config_t cfg;
+  load_lite_safe(cfg);
+  if (section == "plugins") {
+    const auto it = cfg.plugins.find(std::string(key));
+    return var_t(it == cfg.plugins.end() || it->second);
+  }
+  if (section == "presets") {
+    if (cfg.preset < cfg.presets.size()) {
+      const auto& values = cfg.presets[cfg.preset].values;
+      if (const auto it = values.find(std::string(key)); it != values.end()) return var_t(it->second.c_str());
+    }
+    return var_t("");
+  }
+  if (section == "general") {
+    if (key == "autosave") return var_t(cfg.autosave.c_str());
+    if (key == "memory") return var_t(cfg.memory.c_str());
+    if (key == "python311") return var_t(cfg.python311.c_str());
+    if (key == "log") return var_t(cfg.log.c_str());
+  } else if (section == "theme") {
+    if (key == "file") return var_t(cfg.theme_file);
+    if (key == "live") return var_t(cfg.theme_live);
+  } else if (section == "tweaks") {
+    if (key == "color-reset") return var_t(cfg.color_reset);
+    if (key == "wheel-lock") return var_t(cfg.wheel_lock);
+  } else if (section == "window") {
+    if (key == "height") return var_t(cfg.height);
+    if (key == "width") return var_t(cfg.width);
+    if (key == "maximized") return var_t(cfg.maximized);
+  }
+  return var_t(0);
+}
+
+void set(std::string_view section, std::string_view key, std::string_view text) {
+  const trace_scope_t trace("set");
+  const std::lock_guard lock(store_mutex());
+  config_t cfg;
+  const bool loaded = load_for_update(cfg);
+  if (section == "general") {
+    if (key == "autosave") cfg.autosave = text;
+    else if (key == "memory") cfg.memory = text;
+    else if (key == "python311") cfg.python311 = text;
+    else if (key == "log") cfg.log = text;
+  } else if (section == "presets" && cfg.preset < cfg.presets.size()) {
+    cfg.presets[cfg.preset].values[std::string(key)] = text;
+  }
+  save_update(cfg, loaded);
+}
+
+void set(std::string_view section, std::string_view key, int value) {
+  const trace_scope_t trace("set");
+  const std::lock_guard lock(store_mutex());
+  config_t cfg;
+  const bool loaded = load_for_update(cfg);
+  if (section == "general") {
+    // Sign-extended: a negative index selects nothing.
+    if (key == "preset") cfg.preset = static_cast<uint64_t>(static_cast<int64_t>(value));
+  } else if (section == "theme") {
+    if (key == "file") cfg.theme_file = value;
+    else if (key == "live") cfg.theme_live = value;
+  } else if (section == "window") {
+    if (key == "height") cfg.height = value;
+    else if (key == "width") cfg.width = value;
+    else if (key == "maximized") cfg.maximized = value;
+  }
+  save_update(cfg, loaded);
+}
+
+void set(std::string_view section, std::string_view key, bool value) {
+  const trace_scope_t trace("set");
+  const std::lock_guard lock(store_mutex());
+  config_t cfg;
+  const bool loaded = load_for_update(cfg);
+  if (section == "plugins") {
+    cfg.plugins[std::string(key)] = value;
+  } else if (section == "tweaks") {
+    if (key == "color-reset") cfg.color_reset = value;
+    else if (key == "wheel-lock") cfg.wheel_lock = value;
+  }
+  save_update(cfg, loaded);
+}
+
+void push_recent(std::string_view path, recent_t type) {
+  try {
+    const trace_scope_t trace("push_recent");
+    const std::lock_guard lock(store_mutex());
+    config_t cfg;
+    const bool loaded = load_for_update(cfg);
+    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    const auto same = std::find_if(cfg.recent.begin(), cfg.recent.end(),
+                                   [&](const recent_entry_t& e) { return e.path == path; });
+    if (same != cfg.recent.end()) {
+      same->date = now;  // the type stays
+    } else if (cfg.recent.size() < recent_capacity) {
+      cfg.recent.push_back(recent_entry_t{now, std::string(path), type});
+    } else {
+      cfg.recent.back() = recent_entry_t{now, std::string(path), type};
+    }
+    save_update(cfg, loaded);
+  } catch (const std::exception& e) {
+    log::write(log::error, e.what());
+  } catch (...) {
+  }
+}
+
+void set_plugin_keys_source(plugin_keys_source_t source) {
+  const std::lock_guard lock(store_mutex());
+  plugin_keys_source() = std::move(source);
+}
+
+}  // namespace trenka::config
