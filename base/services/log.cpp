@@ -124,7 +124,8 @@ int threshold() {
 }
 
 int threshold_from_setting(std::string_view text) {
-  static constexpr std::string_view names[] = {"Trace", "Debug", "Info", "Warning", "Error", "Fatal"};
+  static constexpr std::string_view names[] = {"Trace",   "Debug", "Info",
+                                               "Warning", "Error", "Fatal"};
   for (int i = 0; i < static_cast<int>(std::size(names)); ++i) {
     if (text == names[i]) return i;
   }

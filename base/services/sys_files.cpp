@@ -27,7 +27,8 @@ bool ext_check(const std::filesystem::path& path, std::string_view ext) {
 bool write_check(const std::filesystem::path& path, std::string& message) {
   int err = ombrix::os::can_create_file_in(path.parent_path());
   if (err == 0) return true;
-  message = "User does not have permission to write at '" + path.string() + "': " + get_error_string(err);
+  message =
+      "User does not have permission to write at '" + path.string() + "': " + get_error_string(err);
   return false;
 }
 

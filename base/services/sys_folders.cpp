@@ -40,7 +40,8 @@ std::string local_stamp() {
 std::filesystem::path program_folder(std::string_view argv0) {
   if (argv0.empty()) return {};
   auto slash = argv0.rfind('/');
-  if (slash != std::string_view::npos) return std::filesystem::path(std::string(argv0.substr(0, slash)));
+  if (slash != std::string_view::npos)
+    return std::filesystem::path(std::string(argv0.substr(0, slash)));
   // Started through PATH: the name alone says nothing about the folder.
   return ombrix::os::executable_file().parent_path();
 }

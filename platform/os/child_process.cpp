@@ -60,7 +60,8 @@ child_result_t run_and_collect(const std::filesystem::path& program,
   argv.push_back(nullptr);
 
   pid_t pid = -1;
-  if (rc == 0) rc = posix_spawnp(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), environ);
+  if (rc == 0)
+    rc = posix_spawnp(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), environ);
   close_fd(out[1]);
   if (rc != 0) {
     close_fd(out[0]);

@@ -12,15 +12,15 @@ namespace ombrix::os {
 
 file_info_t query_file(const std::filesystem::path& path) {
   file_info_t info;
-  struct statx sx{};
+  struct statx sx {};
   if (statx(AT_FDCWD, path.c_str(), 0, STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx) != 0) {
     return info;
   }
   info.ok = true;
   info.size = static_cast<std::int64_t>(sx.stx_size);
   std::int64_t mtime = sx.stx_mtime.tv_sec;
-  info.created = (sx.stx_mask & STATX_BTIME) != 0 ? std::min<std::int64_t>(sx.stx_btime.tv_sec, mtime)
-                                                  : mtime;
+  info.created =
+      (sx.stx_mask & STATX_BTIME) != 0 ? std::min<std::int64_t>(sx.stx_btime.tv_sec, mtime) : mtime;
   return info;
 }
 

@@ -8,7 +8,7 @@ namespace ombrix::os {
 
 os_version_t os_version() {
   os_version_t v;
-  struct utsname u{};
+  struct utsname u {};
   if (uname(&u) != 0) return v;
   v.name = u.sysname;
   v.build = u.release;
