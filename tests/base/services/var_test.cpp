@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ struct arith_case_t {
   var_t right;
   var_t want;
 };
+
+void PrintTo(const arith_case_t& c, std::ostream* os) { *os << c.name; }
 
 class VarArithmetic : public ::testing::TestWithParam<arith_case_t> {};
 
@@ -134,6 +137,8 @@ struct unary_case_t {
   var_t want;
 };
 
+void PrintTo(const unary_case_t& c, std::ostream* os) { *os << c.name; }
+
 class VarUnary : public ::testing::TestWithParam<unary_case_t> {};
 
 TEST_P(VarUnary, KindAndValue) {
@@ -201,6 +206,8 @@ struct conv_case_t {
   target_t target;
   const char* want;  // the converted value printed with {}
 };
+
+void PrintTo(const conv_case_t& c, std::ostream* os) { *os << c.name; }
 
 std::string converted(const var_t& v, target_t t) {
   using trenka::fmt_ns::format;
@@ -300,6 +307,8 @@ struct cmp_case_t {
   var_t right;
   bool want;
 };
+
+void PrintTo(const cmp_case_t& c, std::ostream* os) { *os << c.name; }
 
 class VarComparison : public ::testing::TestWithParam<cmp_case_t> {};
 
@@ -435,6 +444,8 @@ struct str_case_t {
   var_t value;
   const char* want;
 };
+
+void PrintTo(const str_case_t& c, std::ostream* os) { *os << c.name; }
 
 class VarToString : public ::testing::TestWithParam<str_case_t> {};
 
