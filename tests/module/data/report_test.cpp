@@ -3,10 +3,15 @@
 #include <Python.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "base/services/app.h"
+#include "base/services/sys.h"
 #include "module/data/reader.h"
 #include "tests/module/data/embedded_python.h"
+#include "tests/support/temp_home.h"
 
 namespace morvit::test {
 
@@ -63,6 +68,35 @@ TEST(RaiseError, SetsThePythonErrorAndReturnsNull) {
   Py_XDECREF(type);
   Py_XDECREF(value);
   Py_XDECREF(trace);
+}
+
+// With the log at its lowest threshold, each routine writes its line at its
+// own severity.
+TEST(Report, WritesEachLineAtItsSeverity) {
+  ombrix::test::write_file(ombrix::test::home() / ".ombrix" / "config.dat", R"({"general": {"log": "Trace"}})");
+  trenka::init_pyd();
+  capture_stdout();
+  {
+    trace_scope traced("insert_reader");
+    notice("Using column '{:s}' as time vector", "t");
+  }
+  raise_error(PyExc_Exception, "Invalid regular expression: {:s}", "[");
+  PyErr_Clear();
+  const std::filesystem::path log = trenka::sys::log_path();
+  trenka::shut();
+  const std::string text = ombrix::test::read_file(log);
+  const std::vector<std::string> expected = {
+      " ## trace ## insert_reader [enter]\n",
+      " ## info ## Using column 't' as time vector\n",
+      " ## trace ## insert_reader [leave]\n",
+      " ## warn ## Invalid regular expression: [\n",
+  };
+  std::size_t from = 0;
+  for (const std::string& line : expected) {
+    const std::size_t at = text.find(line, from);
+    ASSERT_NE(at, std::string::npos) << line << "in\n" << text;
+    from = at + line.size();
+  }
 }
 
 TEST(Join, DottedNames) {
