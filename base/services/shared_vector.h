@@ -1,0 +1,157 @@
+#pragma once
+// The array of doubles behind every x and y. Copies share one buffer (the
+// Python arrays, the wrappers' copies and the charts' copies all see the same
+// elements); every buffer is accounted in the memory budget and gives its count
+// back when its last holder lets go, on whatever thread that is.
+//
+// The layout (owner, data, capacity, size) is read by object records that embed
+// this type; keep it.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "base/services/mem.h"
+
+namespace trenka {
+
+template <typename T>
+class shared_vector {
+ public:
+  shared_vector() = default;
+  shared_vector(const shared_vector&) = default;
+  shared_vector& operator=(const shared_vector&) = default;
+  shared_vector(shared_vector&& other) noexcept { swap(other); }
+  shared_vector& operator=(shared_vector&& other) noexcept {
+    if (this != &other) {
+      shared_vector gone(std::move(*this));
+      swap(other);
+    }
+    return *this;
+  }
+  ~shared_vector() = default;
+
+  T* data() const noexcept { return data_; }
+  std::uint64_t size() const noexcept { return size_; }
+  std::uint64_t capacity() const noexcept { return capacity_; }
+  bool empty() const noexcept { return size_ == 0; }
+  // Holders of the buffer (0 without one).
+  long use_count() const noexcept { return buffer_.use_count(); }
+
+  T& operator[](std::uint64_t i) const noexcept { return data_[i]; }
+  T* begin() const noexcept { return data_; }
+  T* end() const noexcept { return data_ + size_; }
+  T& back() const noexcept { return data_[size_ - 1]; }
+
+  // Room for n elements. A new buffer starts empty (size 0): the old elements
+  // are not carried over.
+  void reserve(std::uint64_t n) {
+    if (capacity_ >= n) return;
+    adopt(n, allocate(n), 0);
+  }
+
+  // Growing zeroes the whole capacity (the kept elements too); shrinking keeps
+  // the elements.
+  void resize(std::uint64_t n) {
+    if (n > size_) {
+      reserve(n);
+      if (capacity_) std::memset(static_cast<void*>(data_), 0, capacity_ * sizeof(T));
+    }
+    size_ = n;
+  }
+
+  // Copies n elements in: in place when they fit (every holder sees them),
+  // otherwise into a new buffer of this vector only.
+  void assign(std::uint64_t n, const T* src) {
+    if (capacity_ >= n) {
+      if (n) std::memmove(static_cast<void*>(data_), src, n * sizeof(T));
+      size_ = n;
+      return;
+    }
+    T* block = allocate(n);
+    std::memcpy(static_cast<void*>(block), src, n * sizeof(T));
+    adopt(n, block, n);
+  }
+
+  // Takes over a malloc block of n elements (freed with free). Ownership passes
+  // even when this throws.
+  void assign_move(std::uint64_t n, T* block) {
+    if (block == nullptr && n != 0) throw std::bad_alloc();
+    try {
+      mem::reserve(bytes(n));
+    } catch (...) {
+      std::free(block);
+      throw;
+    }
+    adopt(n, block, n);
+  }
+
+  // Appends one element, growing into a new buffer when full.
+  void push_back(T value) {
+    if (size_ == capacity_) {
+      std::uint64_t grown = capacity_ < min_growth ? min_growth : capacity_ * 2;
+      T* block = allocate(grown);
+      if (size_) std::memcpy(static_cast<void*>(block), data_, size_ * sizeof(T));
+      adopt(grown, block, size_);
+    }
+    data_[size_++] = value;
+  }
+
+  void reset() noexcept {
+    buffer_.reset();
+    data_ = nullptr;
+    capacity_ = 0;
+    size_ = 0;
+  }
+
+  void swap(shared_vector& other) noexcept {
+    buffer_.swap(other.buffer_);
+    std::swap(data_, other.data_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(size_, other.size_);
+  }
+
+ private:
+  static constexpr std::uint64_t min_growth = 16;
+
+  static std::uint64_t bytes(std::uint64_t n) {
+    if (n > std::numeric_limits<std::uint64_t>::max() / sizeof(T)) throw std::bad_alloc();
+    return n * sizeof(T);
+  }
+
+  // Accounts first, then allocates; the count is given back when allocating fails.
+  static T* allocate(std::uint64_t n) {
+    const std::uint64_t size = bytes(n);
+    mem::reserve(size);
+    void* block = std::malloc(size ? size : 1);
+    if (block == nullptr) {
+      mem::release(size);
+      throw std::bad_alloc();
+    }
+    return static_cast<T*>(block);
+  }
+
+  // Makes an accounted block of n elements the buffer; frees it when that fails.
+  void adopt(std::uint64_t n, T* block, std::uint64_t size) {
+    const std::uint64_t count = n;
+    // On failure shared_ptr's constructor runs the deleter itself.
+    std::shared_ptr<T> owner(block, [count](T* p) {
+      std::free(p);
+      mem::release(count * sizeof(T));
+    });
+    buffer_ = std::move(owner);
+    data_ = block;
+    capacity_ = n;
+    size_ = size;
+  }
+
+  std::shared_ptr<T> buffer_;
+  T* data_ = nullptr;
+  std::uint64_t capacity_ = 0;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace trenka

@@ -1,0 +1,52 @@
+#pragma once
+// Archives opened as data sources: each is extracted once into a folder of the
+// per-user cache and recorded here, so that a container can name the archive
+// as its source and the folders go when the module is cleaned up.
+//
+// The folder is the archive's file name plus a hash of its absolute path, so
+// two archives of the same name from different folders never share one, and it
+// is emptied before extraction, so files of an earlier run never show up.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace morvit::rd {
+
+struct archive_t {
+  // Extracts the archive (.7z, .tar.gz or .zip, by its ending in any letter
+  // case) and lists the folder; throws on failure and leaves no folder behind.
+  explicit archive_t(std::string_view archive_path);
+  // Removes the folder with everything in it; errors are ignored.
+  ~archive_t();
+  archive_t(const archive_t&) = delete;
+  archive_t& operator=(const archive_t&) = delete;
+
+  // Direct entries of the folder (folders included), full paths with '/', in
+  // name order.
+  std::vector<std::string> files;
+  std::filesystem::path folder;
+};
+
+// Registered archives by absolute path. Made by the module's start-up and
+// destroyed by its clean-up (before the bank).
+using archive_map_t = std::unordered_map<std::string, std::unique_ptr<archive_t>>;
+extern std::unique_ptr<archive_map_t> archives;
+
+// The registry key of an archive path: absolute, normalised, with '/'.
+std::string archive_key(std::string_view archive_path);
+
+// The extraction folder for an archive path (cache folder / name-hash).
+std::filesystem::path archive_folder(std::string_view archive_path);
+
+// The record of the archive at path: the registered one, or a new extraction
+// that is then registered. Throws when extraction fails (nothing registered).
+const archive_t& open_archive(std::string_view archive_path);
+
+// The registered archive path whose first extracted file is `file` ('\' and '/'
+// taken as the same separator); null when none.
+const std::string* archive_of(std::string_view file);
+
+}  // namespace morvit::rd

@@ -1,0 +1,263 @@
+#include "module/data/series.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "module/data/axpb.h"
+#include "module/data/bank.h"
+#include "module/data/reader.h"
+#include "module/data/records.h"
+#include "module/data/report.h"
+
+namespace morvit {
+
+namespace {
+
+using vector_t = trenka::shared_vector<double>;
+
+// Gives v a buffer of its own when another holder shares it, so that writing
+// through v changes nobody else's data.
+void make_private(vector_t& v) {
+  if (v.use_count() <= 1 || v.empty()) return;
+  vector_t own;
+  own.assign(v.size(), v.data());
+  v = std::move(own);
+}
+
+// Index of the first element not less than t.
+std::uint64_t first_not_less(const vector_t& v, double t) {
+  return static_cast<std::uint64_t>(std::lower_bound(v.begin(), v.end(), t) - v.begin());
+}
+
+// Live windows are written while other threads may draw the same buffers: each
+// element is stored whole, so a reader sees the old or the new value, never a
+// torn one.
+void store(double* p, std::uint64_t i, double value) {
+  std::atomic_ref<double>(p[i]).store(value, std::memory_order_relaxed);
+}
+
+class loading_guard {
+ public:
+  explicit loading_guard(TimeSeries& s) : s_(s) { s_.loading = true; }
+  ~loading_guard() { s_.loading = false; }
+  loading_guard(const loading_guard&) = delete;
+  loading_guard& operator=(const loading_guard&) = delete;
+
+ private:
+  TimeSeries& s_;
+};
+
+}  // namespace
+
+TimeSeries::TimeSeries(std::string_view main, std::string_view full)
+    : main_name(main), full_name(full), stamp(std::chrono::steady_clock::now()) {}
+
+std::uint8_t TimeSeries::load() {
+  if (!x.empty()) return status_ok;
+  loading_guard guard(*this);
+
+  std::vector<rd::rto_t> requests(readers.size());
+  std::uint64_t total = 0;
+  for (std::size_t k = 0; k < readers.size(); ++k) {
+    rd::rto_t& request = requests[k];
+    request.main_name = main_name;
+    request.full_name = full_name;
+    readers[k]->load(request);
+    if (!request.x.empty() && request.x.size() == request.y.size()) {
+      request.status = status_ok;
+      total += request.x.size();
+    } else {
+      request.status = status_failed;
+    }
+  }
+  if (total == 0) return status_failed;
+
+  if (readers.size() == 1) {
+    x = std::move(requests[0].x);
+    y = std::move(requests[0].y);
+    requests.clear();
+    // A reader that keeps its vectors must keep them unchanged, or a reload
+    // after an unload would see gains and shifts applied before.
+    if (readers[0]->reloadable()) {
+      make_private(x);
+      make_private(y);
+    }
+    apply_gain();
+    apply_window();
+    return status_ok;
+  }
+
+  vector_t mx, my;
+  mx.reserve(total);
+  my.reserve(total);
+  std::vector<std::uint64_t> position(requests.size(), 0);
+  for (std::uint64_t n = 0; n < total; ++n) {
+    std::size_t best = requests.size();
+    for (std::size_t k = 0; k < requests.size(); ++k) {
+      const rd::rto_t& r = requests[k];
+      if (r.status != status_ok || position[k] >= r.x.size()) continue;
+      // Strictly greater: of equal x values the earlier reader's sample comes first.
+      if (best == requests.size() || requests[best].x[position[best]] > r.x[position[k]]) best = k;
+    }
+    const rd::rto_t& r = requests[best];
+    mx.push_back(r.x[position[best]]);
+    my.push_back(r.y[position[best]]);
+    ++position[best];
+  }
+  x = std::move(mx);
+  y = std::move(my);
+  std::uint8_t status = status_ok;
+  for (const rd::rto_t& r : requests) {
+    if (r.status != status_ok) {
+      status = r.status;
+      break;
+    }
+  }
+  requests.clear();
+  apply_gain();
+  apply_window();
+  return status;
+}
+
+void TimeSeries::add_reader(std::shared_ptr<rd::Reader> reader) {
+  if (derived && !readers.empty()) return;
+  readers.push_back(std::move(reader));
+}
+
+std::shared_ptr<TimeSeries> TimeSeries::child(std::string_view main, std::string_view full) {
+  return child_in(children, main, full);
+}
+
+std::weak_ptr<TimeSeries> TimeSeries::find(std::string_view name) const {
+  auto it = children.find(std::string(name));
+  if (it == children.end()) return {};
+  return it->second;
+}
+
+void TimeSeries::apply_gain() {
+  if (x_gain != 1.0 || x_offset != 0.0) {
+    make_private(x);
+    apply_axpb(x, x_gain, x_offset);
+  }
+  if (y_gain != 1.0 || y_offset != 0.0) {
+    make_private(y);
+    apply_axpb(y, y_gain, y_offset);
+  }
+}
+
+void TimeSeries::apply_window() {
+  if (tini == no_tini && tend == no_tend) return;
+  const std::uint64_t n = std::min(x.size(), y.size());
+  if (n == 0) return;
+  const std::uint64_t i0 = first_not_less(x, tini);
+  if (i0 >= n) {
+    // No sample at or after the window's start: the window is empty.
+    x.reset();
+    y.reset();
+    return;
+  }
+  // The first sample at or past tend is kept.
+  const std::uint64_t i1 = std::max(i0, std::min(first_not_less(x, tend), n - 1));
+  const double x0 = x[i0];
+  if (i0 > 0 || i1 + 1 < n || x.size() != y.size()) {
+    vector_t cx, cy;
+    cx.assign(i1 - i0 + 1, x.data() + i0);
+    cy.assign(i1 - i0 + 1, y.data() + i0);
+    x = std::move(cx);
+    y = std::move(cy);
+  } else {
+    make_private(x);
+  }
+  apply_axpb(x, 1.0, -x0);
+}
+
+void TimeSeries::rt_reserve(std::uint64_t n) {
+  for (auto& [name, weak] : children) {
+    if (auto c = weak.lock()) c->rt_reserve(n);
+  }
+  x.resize(n);
+  y.resize(n);
+  rt_filled = 0;
+}
+
+std::uint8_t TimeSeries::rt_read() {
+  for (auto& [name, weak] : children) {
+    if (auto c = weak.lock()) c->rt_read();
+  }
+  if (owner == nullptr || (owner->flags & flag_load_attempted) == 0) return status_ok;
+  if (readers.empty()) return status_failed;
+
+  rd::rto_t request;
+  request.main_name = main_name;
+  request.full_name = full_name;
+  request.quiet = true;
+  readers.front()->load(request);
+  const std::uint64_t m = request.x.size();
+  if (m == 0 || m != request.y.size()) return status_failed;
+
+  const std::uint64_t n = std::min(x.size(), y.size());
+  if (n == 0) return status_ok;
+  double* px = x.data();
+  double* py = y.data();
+  const double* rx = request.x.data();
+  const double* ry = request.y.data();
+  if (n <= m) {
+    for (std::uint64_t i = 0; i < n; ++i) {
+      store(px, i, rx[m - n + i]);
+      store(py, i, ry[m - n + i]);
+    }
+    rt_filled = n;
+    return status_ok;
+  }
+  // The window moves left by m and the new samples fill its end.
+  for (std::uint64_t i = 0; i + m < n; ++i) {
+    store(px, i, px[i + m]);
+    store(py, i, py[i + m]);
+  }
+  for (std::uint64_t i = 0; i < m; ++i) {
+    store(px, n - m + i, rx[i]);
+    store(py, n - m + i, ry[i]);
+  }
+  // Slots never filled by the source take the earliest real time, so the
+  // window's x still rises; a source whose time starts at 0.0 is no exception.
+  rt_filled = std::min(n, rt_filled + m);
+  const std::uint64_t unfilled = n - rt_filled;
+  for (std::uint64_t i = 0; i < unfilled; ++i) store(px, i, px[unfilled]);
+  return status_ok;
+}
+
+void TimeSeries::replace_xdata(vector_t v) {
+  if (!x.empty()) {
+    if (x.data() != v.data()) {
+      const std::uint64_t n = std::min(v.size(), x.size());
+      if (n) std::memmove(x.data(), v.data(), n * sizeof(double));
+      if (v.size() != x.size()) {
+        notice("Inconsistent x-values vector sizes for {:s}: {:d} x {:d}", main_name, x.size(), v.size());
+      }
+    }
+  } else {
+    x = v;
+  }
+  for (auto& [name, weak] : children) {
+    if (auto c = weak.lock()) c->replace_xdata(x);
+  }
+}
+
+std::shared_ptr<TimeSeries> child_in(series_map_t& map, std::string_view main, std::string_view full) {
+  const std::string key(main);
+  auto it = map.find(key);
+  if (it != map.end()) {
+    if (auto found = it->second.lock()) return found;
+  }
+  // Missing, or its series is gone: a new registered series takes the place.
+  if (!rd::bank) throw std::logic_error("The data bank does not exist: start the module first");
+  auto s = std::make_shared<TimeSeries>(main, full);
+  rd::bank->insert(s);
+  map.insert_or_assign(key, s);
+  return s;
+}
+
+}  // namespace morvit

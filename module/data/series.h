@@ -1,0 +1,90 @@
+#pragma once
+// A series: one variable of one or more sources, loaded lazily.
+//
+//   load -> each reader's load -> adopt (one reader) or merge by x (several)
+//        -> apply_gain -> apply_window
+//
+// The post-load steps never write into a buffer another holder still uses (a
+// reader that keeps its vectors, a detached series' Python arrays), so an
+// unload and a reload give the same values as the first load.
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/services/shared_vector.h"
+
+namespace morvit {
+
+namespace rd {
+class Reader;
+}
+struct TimeSeriesObject;
+class TimeSeries;
+
+using series_map_t = std::unordered_map<std::string, std::weak_ptr<TimeSeries>>;
+
+inline constexpr double no_tini = std::numeric_limits<double>::lowest();
+inline constexpr double no_tend = std::numeric_limits<double>::max();
+inline constexpr std::uint8_t status_ok = 0;
+inline constexpr std::uint8_t status_failed = 255;
+
+// Made with make_shared and never copied.
+class TimeSeries : public std::enable_shared_from_this<TimeSeries> {
+ public:
+  TimeSeries(std::string_view main_name, std::string_view full_name);
+  TimeSeries(const TimeSeries&) = delete;
+  TimeSeries& operator=(const TimeSeries&) = delete;
+
+  // 0 when loaded (or already loaded); 255 when no reader gave samples, there
+  // is no reader, or one of several readers gave none.
+  std::uint8_t load();
+  void add_reader(std::shared_ptr<rd::Reader> reader);
+  // The child of that name, made and registered when missing or gone.
+  std::shared_ptr<TimeSeries> child(std::string_view main, std::string_view full);
+  std::weak_ptr<TimeSeries> find(std::string_view name) const;
+
+  void apply_gain();
+  void apply_window();
+
+  // Live sources: the window of n samples, and one refresh of it.
+  void rt_reserve(std::uint64_t n);
+  std::uint8_t rt_read();
+
+  void replace_xdata(trenka::shared_vector<double> v);
+  // Adds the derived children that the unpack table names for this series.
+  void unpack();
+
+  bool loaded() const { return x.size() != 0; }
+
+  TimeSeriesObject* owner = nullptr;  // not owned
+  std::uint64_t id = 0;
+  std::string main_name;
+  std::string full_name;
+  bool derived = false;
+  std::chrono::steady_clock::time_point stamp;
+  double tini = no_tini;
+  double tend = no_tend;
+  trenka::shared_vector<double> x;
+  trenka::shared_vector<double> y;
+  double x_gain = 1.0;
+  double y_gain = 1.0;
+  double x_offset = 0.0;
+  double y_offset = 0.0;
+  std::vector<std::shared_ptr<rd::Reader>> readers;
+  series_map_t children;
+  // Real samples in the live window (the rest is still the reserve's filling).
+  std::uint64_t rt_filled = 0;
+  // Set while a load runs, so memory pressure leaves the series alone.
+  bool loading = false;
+};
+
+// The `child` rule shared by series and containers: the live entry of that
+// name, else a new series registered with the bank and stored under it.
+std::shared_ptr<TimeSeries> child_in(series_map_t& map, std::string_view main, std::string_view full);
+
+}  // namespace morvit

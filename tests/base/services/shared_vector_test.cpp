@@ -1,0 +1,134 @@
+#include "base/services/shared_vector.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "base/services/mem.h"
+
+namespace {
+
+using vector_t = trenka::shared_vector<double>;
+
+std::vector<double> values(const vector_t& v) { return {v.begin(), v.end()}; }
+
+vector_t filled(std::uint64_t capacity, std::vector<double> items) {
+  vector_t v;
+  v.reserve(capacity);
+  for (double d : items) v.push_back(d);
+  return v;
+}
+
+TEST(SharedVector, DefaultHasNoBuffer) {
+  vector_t v;
+  EXPECT_EQ(v.data(), nullptr);
+  EXPECT_EQ(v.size(), 0u);
+  EXPECT_EQ(v.capacity(), 0u);
+  EXPECT_EQ(v.use_count(), 0);
+}
+
+TEST(SharedVector, GrowingResizeZeroesTheWholeCapacity) {
+  vector_t v = filled(8, {1, 2, 3});
+  v.resize(5);
+  EXPECT_EQ(v.capacity(), 8u);
+  EXPECT_EQ(values(v), (std::vector<double>{0, 0, 0, 0, 0}));
+}
+
+TEST(SharedVector, ShrinkingResizeKeepsTheElements) {
+  vector_t v = filled(8, {1, 2, 3});
+  v.resize(2);
+  EXPECT_EQ(values(v), (std::vector<double>{1, 2}));
+}
+
+TEST(SharedVector, AssignInPlaceIsSeenByEveryHolder) {
+  vector_t v = filled(10, {9, 9});
+  vector_t other = v;
+  EXPECT_EQ(v.use_count(), 2);
+  const double four[] = {1, 2, 3, 4};
+  v.assign(4, four);
+  EXPECT_EQ(v.data(), other.data());
+  EXPECT_EQ(other[3], 4.0);
+  EXPECT_EQ(values(v), (std::vector<double>{1, 2, 3, 4}));
+}
+
+TEST(SharedVector, AssignPastCapacityLeavesOtherHoldersAlone) {
+  vector_t v = filled(2, {5, 6});
+  vector_t other = v;
+  const double three[] = {1, 2, 3};
+  v.assign(3, three);
+  EXPECT_NE(v.data(), other.data());
+  EXPECT_EQ(values(other), (std::vector<double>{5, 6}));
+  EXPECT_EQ(values(v), (std::vector<double>{1, 2, 3}));
+}
+
+TEST(SharedVector, ReserveOfANewBufferEmptiesTheVector) {
+  vector_t v = filled(2, {5, 6});
+  v.reserve(100);
+  EXPECT_EQ(v.size(), 0u);
+  EXPECT_EQ(v.capacity(), 100u);
+  v.reserve(50);  // fits: nothing happens
+  EXPECT_EQ(v.capacity(), 100u);
+}
+
+TEST(SharedVector, PushBackGrowsAndKeepsTheElements) {
+  vector_t v;
+  std::vector<double> expected;
+  for (int i = 0; i < 100; ++i) {
+    v.push_back(i);
+    expected.push_back(i);
+  }
+  EXPECT_EQ(values(v), expected);
+}
+
+TEST(SharedVector, BuffersAreAccountedUntilTheLastHolderGoes) {
+  const std::uint64_t before = trenka::mem::memory_used.load();
+  {
+    vector_t v;
+    v.reserve(1000);
+    EXPECT_EQ(trenka::mem::memory_used.load(), before + 8000);
+    vector_t copy = v;
+    v.reset();
+    EXPECT_EQ(trenka::mem::memory_used.load(), before + 8000);
+  }
+  EXPECT_EQ(trenka::mem::memory_used.load(), before);
+}
+
+TEST(SharedVector, AssignMoveAdoptsAHeapBlock) {
+  const std::uint64_t before = trenka::mem::memory_used.load();
+  {
+    auto* block = static_cast<double*>(std::malloc(3 * sizeof(double)));
+    block[0] = 1;
+    block[1] = 2;
+    block[2] = 3;
+    vector_t v;
+    v.assign_move(3, block);
+    EXPECT_EQ(v.data(), block);
+    EXPECT_EQ(v.size(), 3u);
+    EXPECT_EQ(v.capacity(), 3u);
+    EXPECT_EQ(trenka::mem::memory_used.load(), before + 24);
+  }
+  EXPECT_EQ(trenka::mem::memory_used.load(), before);
+}
+
+TEST(SharedVector, AnImpossibleSizeThrowsAndAccountsNothing) {
+  const std::uint64_t before = trenka::mem::memory_used.load();
+  vector_t v;
+  EXPECT_THROW(v.reserve(~std::uint64_t{0}), std::bad_alloc);
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer aborts on such a request instead of failing it
+  EXPECT_THROW(v.reserve(std::uint64_t{1} << 60), std::bad_alloc);
+#endif
+  EXPECT_EQ(trenka::mem::memory_used.load(), before);
+  EXPECT_EQ(v.size(), 0u);
+}
+
+TEST(SharedVector, MovingLeavesTheSourceEmpty) {
+  vector_t v = filled(4, {1, 2});
+  vector_t w = std::move(v);
+  EXPECT_EQ(v.data(), nullptr);
+  EXPECT_EQ(v.size(), 0u);
+  EXPECT_EQ(w.use_count(), 1);
+  EXPECT_EQ(values(w), (std::vector<double>{1, 2}));
+}
+
+}  // namespace

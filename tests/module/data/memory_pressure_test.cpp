@@ -1,0 +1,181 @@
+#include <Python.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "base/services/mem.h"
+#include "module/data/bank.h"
+#include "module/data/live_source.h"
+#include "module/data/reader_detached.h"
+#include "module/data/records.h"
+#include "module/data/series.h"
+#include "tests/module/data/fake_reader.h"
+#include "tests/module/data/fake_records.h"
+
+namespace morvit::test {
+
+namespace {
+
+using doubles = std::vector<double>;
+using namespace std::chrono_literals;
+
+constexpr std::uint64_t samples = 1000;
+constexpr std::uint64_t series_bytes = 2 * samples * sizeof(double);  // x and y
+
+class MemoryPressure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rd::bank = std::make_unique<rd::Bank>();
+    saved_bank_ = trenka::mem::memory_bank.load();
+  }
+  void TearDown() override {
+    trenka::mem::memory_bank = saved_bank_;
+    rd::bank.reset();
+  }
+
+  // A registered, loaded series of `samples` values stamped `age` ago.
+  std::shared_ptr<TimeSeries> loaded(const char* name, std::chrono::seconds age) {
+    doubles x, y;
+    for (std::uint64_t i = 0; i < samples; ++i) {
+      x.push_back(static_cast<double>(i));
+      y.push_back(static_cast<double>(i) * 0.5 + static_cast<double>(age.count()));
+    }
+    auto reader = std::make_shared<FakeReader>(std::map<std::string, samples_t>{{name, {x, y}}});
+    auto s = std::make_shared<TimeSeries>(name, name);
+    s->add_reader(reader);
+    rd::bank->insert(s);
+    EXPECT_EQ(s->load(), status_ok);
+    s->stamp = std::chrono::steady_clock::now() - age;
+    return s;
+  }
+
+  // A budget that is `over` bytes short of what is used now.
+  void exceed_budget_by(std::uint64_t over) {
+    const std::uint64_t used = trenka::mem::memory_used.load();
+    trenka::mem::memory_bank = used > over ? used - over : 0;
+  }
+
+ private:
+  std::uint64_t saved_bank_ = 0;
+};
+
+TEST_F(MemoryPressure, NothingHappensWithinTheBudget) {
+  auto s = loaded("a", 1s);
+  trenka::mem::memory_bank = trenka::mem::memory_used.load() + 1;
+  rd::bank->on_memory_pressure();
+  EXPECT_TRUE(s->loaded());
+}
+
+TEST_F(MemoryPressure, UnloadsOldestFirstUntilTheBudgetHolds) {
+  auto newest = loaded("newest", 1s);
+  auto oldest = loaded("oldest", 3s);
+  auto middle = loaded("middle", 2s);
+  const doubles oldest_y = values(oldest->y);
+  exceed_budget_by(series_bytes + series_bytes / 2);
+  rd::bank->on_memory_pressure();
+  EXPECT_FALSE(oldest->loaded());
+  EXPECT_FALSE(middle->loaded());
+  EXPECT_TRUE(newest->loaded());
+  // The next load reads the same samples again.
+  EXPECT_EQ(oldest->load(), status_ok);
+  EXPECT_EQ(values(oldest->y), oldest_y);
+}
+
+TEST_F(MemoryPressure, RunsFromEveryReservation) {
+  auto s = loaded("a", 1s);
+  trenka::mem::callback_reserve = [] { rd::bank->on_memory_pressure(); };
+  exceed_budget_by(1);
+  trenka::shared_vector<double> more;
+  more.reserve(10);
+  trenka::mem::callback_reserve = nullptr;
+  EXPECT_FALSE(s->loaded());
+}
+
+TEST_F(MemoryPressure, AnotherHolderKeepsASeriesLoaded) {
+  auto s = loaded("a", 2s);
+  const trenka::shared_vector<double> chart_copy = s->y;
+  exceed_budget_by(series_bytes * 10);
+  rd::bank->on_memory_pressure();
+  EXPECT_TRUE(s->loaded());
+}
+
+TEST_F(MemoryPressure, EmptiesTheSeriesOwnPythonArrays) {
+  fake_types types;
+  auto s = loaded("a", 2s);
+  fake_array xa(types.array(), s->x);
+  fake_array ya(types.array(), s->y);
+  TimeSeriesObject owner{};
+  owner.xdata = xa.object();
+  owner.ydata = ya.object();
+  s->owner = &owner;
+  exceed_budget_by(1);
+  rd::bank->on_memory_pressure();
+  EXPECT_FALSE(s->loaded());
+  EXPECT_EQ(xa.record()->data.size(), 0u);
+  EXPECT_EQ(ya.record()->data.size(), 0u);
+  s->owner = nullptr;
+}
+
+TEST_F(MemoryPressure, NeverDropsDataMadeInPython) {
+  fake_types types;
+  fake_array xa(types.array(), vec({0, 1, 2}));
+  fake_array ya(types.array(), vec({7, 8, 9}));
+  TimeSeriesObject object{};
+  object.xdata = xa.object();
+  object.ydata = ya.object();
+  const std::uint64_t id = rd::bank->insert_detached("made", &object);
+  auto s = rd::bank->find(id);
+  ASSERT_EQ(s->load(), status_ok);
+  EXPECT_EQ(s->y.data(), ya.record()->data.data());  // shared, not copied
+  s->stamp = std::chrono::steady_clock::now() - 100s;
+  exceed_budget_by(1);
+  rd::bank->on_memory_pressure();
+  EXPECT_TRUE(s->loaded());
+  EXPECT_EQ(values(ya.record()->data), (doubles{7, 8, 9}));
+}
+
+class LiveFake : public FakeReader, public rd::LiveSource {
+ public:
+  LiveFake() : FakeReader({}) {}
+  void start() override {}
+  void stop() override {}
+};
+
+TEST_F(MemoryPressure, NeverDropsALiveWindow) {
+  auto s = std::make_shared<TimeSeries>("live", "live");
+  s->add_reader(std::make_shared<LiveFake>());
+  rd::bank->insert(s);
+  s->rt_reserve(10);
+  s->stamp = std::chrono::steady_clock::now() - 100s;
+  exceed_budget_by(1);
+  rd::bank->on_memory_pressure();
+  EXPECT_TRUE(s->loaded());
+}
+
+TEST_F(MemoryPressure, WaitsForAThreadThatHoldsTheInterpreterLock) {
+  ASSERT_TRUE(Py_IsInitialized());
+  auto s = loaded("a", 2s);
+  exceed_budget_by(1);
+  // The main thread holds the lock: another thread must not touch the series.
+  std::thread other([] { rd::bank->on_memory_pressure(); });
+  other.join();
+  EXPECT_TRUE(s->loaded());
+  rd::bank->on_memory_pressure();
+  EXPECT_FALSE(s->loaded());
+}
+
+TEST_F(MemoryPressure, LeavesASeriesBeingLoadedAlone) {
+  auto s = loaded("a", 2s);
+  s->loading = true;
+  exceed_budget_by(1);
+  rd::bank->on_memory_pressure();
+  EXPECT_TRUE(s->loaded());
+  s->loading = false;
+}
+
+}  // namespace
+
+}  // namespace morvit::test
