@@ -6,6 +6,7 @@
 //
 // The layout (owner, data, capacity, size) is read by object records that embed
 // this type; keep it.
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -118,7 +119,9 @@ class shared_vector {
   static constexpr std::uint64_t min_growth = 16;
 
   static std::uint64_t bytes(std::uint64_t n) {
-    if (n > std::numeric_limits<std::uint64_t>::max() / sizeof(T)) throw std::bad_alloc();
+    // No object may exceed PTRDIFF_MAX bytes.
+    constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
+    if (n > most / sizeof(T)) throw std::bad_alloc();
     return n * sizeof(T);
   }
 
