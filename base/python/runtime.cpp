@@ -29,20 +29,27 @@ F function(const runtime_t& runtime, std::string_view name) {
   return reinterpret_cast<F>(get_function(runtime, name));
 }
 
-// Points the runtime at its own standard library, whatever environment the
-// process was started from (a virtual environment on PATH would otherwise
-// decide the prefix). The text must outlive the interpreter.
+// Points the runtime at its own prefix, whatever environment the process was
+// started from: without a home the runtime takes the first "python3" on PATH
+// as its executable, and one inside a virtual environment makes that
+// environment the prefix. The program name is the runtime's own interpreter,
+// so nothing on PATH is consulted. Both texts must outlive the interpreter.
 void set_home(const runtime_t& runtime, const std::filesystem::path& library) {
   const std::filesystem::path home = runtime_home(library);
   if (home.empty()) return;
   auto set_python_home = reinterpret_cast<set_home_t>(runtime.library.symbol("Py_SetPythonHome"));
+  auto set_program_name = reinterpret_cast<set_home_t>(runtime.library.symbol("Py_SetProgramName"));
   auto decode_locale = reinterpret_cast<decode_locale_t>(runtime.library.symbol("Py_DecodeLocale"));
-  if (set_python_home == nullptr || decode_locale == nullptr) return;
+  if (set_python_home == nullptr || set_program_name == nullptr || decode_locale == nullptr) return;
   static wchar_t* home_text = nullptr;
-  wchar_t* decoded = decode_locale(home.c_str(), nullptr);
-  if (decoded == nullptr) return;
-  home_text = decoded;
+  static wchar_t* program_text = nullptr;
+  wchar_t* decoded_home = decode_locale(home.c_str(), nullptr);
+  wchar_t* decoded_program = decode_locale((home / "bin" / "python3.11").c_str(), nullptr);
+  if (decoded_home == nullptr || decoded_program == nullptr) return;
+  home_text = decoded_home;
+  program_text = decoded_program;
   set_python_home(home_text);
+  set_program_name(program_text);
 }
 
 // Undoes a start that failed part way: the interpreter is ended if it was
