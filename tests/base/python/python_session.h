@@ -53,6 +53,18 @@ inline void start_library(const std::string& argv0) {
   trenka::init_app(1, argv);
 }
 
+// Sends the interpreter's output to captured().
+inline void install_capture(python::IPythonWrap& host) {
+  host.set_callback_stdout([](std::string text) {
+    std::lock_guard lock(captured().mutex);
+    captured().out += text;
+  });
+  host.set_callback_stderr([](std::string text) {
+    std::lock_guard lock(captured().mutex);
+    captured().err += text;
+  });
+}
+
 inline python::IPythonWrap& python_session() {
   static const bool started = [] {
     runtime_touched() = true;
@@ -60,14 +72,7 @@ inline python::IPythonWrap& python_session() {
     start_library(std::string(OMBRIX_BIN_DIR) + "/ombrix_app");
     python::IPythonWrap* host = python::wrap();
     host->initialize_full();
-    host->set_callback_stdout([](std::string text) {
-      std::lock_guard lock(captured().mutex);
-      captured().out += text;
-    });
-    host->set_callback_stderr([](std::string text) {
-      std::lock_guard lock(captured().mutex);
-      captured().err += text;
-    });
+    install_capture(*host);
     return true;
   }();
   (void)started;
