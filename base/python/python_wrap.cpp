@@ -285,6 +285,7 @@ PyObject* PythonWrap::workspace() {
 
 ObjectRef PythonWrap::objectFromString(std::string_view name) {
   trace_scope_t trace("objectFromString");
+  if (python::Py_DecRef == nullptr) return ObjectRef();
   gil_lock_t lock;
   std::vector<std::string> parts;
   PyObject* dict = workspace();

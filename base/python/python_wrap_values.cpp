@@ -49,11 +49,13 @@ bool convert_one(PyObject* object, var_t& value) {
 }  // namespace
 
 std::uint8_t CastToVariant(ObjectRef ref, var_t& value) {
+  if (python::Py_DecRef == nullptr) return not_convertible;
   gil_scope_t scope("CastToVariant");
   return convert_one(ref.object, value) ? 0 : not_convertible;
 }
 
 std::uint8_t CastToVariant(ObjectRef ref, var_t** values, std::int32_t* dims) {
+  if (python::Py_DecRef == nullptr) return not_convertible;
   gil_scope_t scope("CastToVariant");
   PyObject* object = ref.object;
   if (object == nullptr) return not_convertible;

@@ -132,6 +132,7 @@ std::filesystem::path runtime_home(const std::filesystem::path& library) {
 
 int get_minor_version() {
   trace_scope_t trace("get_minor_version");
+  if (python::Py_DecRef == nullptr) return 0;
   std::string version;
   {
     gil_lock_t lock;
@@ -148,7 +149,7 @@ int get_minor_version() {
 
 void append_path(std::string_view folder) {
   trace_scope_t trace("append_path");
-  if (folder.empty()) return;
+  if (folder.empty() || python::Py_DecRef == nullptr) return;
   gil_lock_t lock;
   PyObject* path = python::PySys_GetObject("path");
   PyObject* text = python::PyUnicode_DecodeUTF8(folder.data(), static_cast<Py_ssize_t>(folder.size()),
@@ -233,9 +234,10 @@ bool print_error() {
   return true;
 }
 
-bool has_error() { return python::PyErr_Occurred() != nullptr; }
+bool has_error() { return python::Py_DecRef != nullptr && python::PyErr_Occurred() != nullptr; }
 
 std::string get_error() {
+  if (python::Py_DecRef == nullptr) return "No error";
   gil_scope_t scope("get_error");
   if (python::PyErr_Occurred() == nullptr) return "No error";
   PyObject* type = nullptr;
@@ -290,6 +292,7 @@ std::string to_string(PyObject* object) {
 }
 
 void pyout(std::string_view text) {
+  if (python::Py_DecRef == nullptr) return;
   gil_scope_t scope("pyout");
   std::string line(text);
   line += '\n';

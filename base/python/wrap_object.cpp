@@ -101,6 +101,7 @@ const char* PythonWrapObject::get_type_name() {
 }
 
 const char* PythonWrapObject::get_repr() {
+  if (python::Py_DecRef == nullptr) return "n/a";
   gil_scope_t scope("get_repr");
   if (ref_.object == nullptr) return "null";
   ref_.set_first(nullptr);
@@ -128,14 +129,16 @@ void PythonWrapObject::write_flags() {
 }
 
 void PythonWrapObject::set_flag_on(std::int32_t bits) {
-  gil_scope_t scope("set_flag_on");
   flags_ |= static_cast<std::int64_t>(bits);
+  if (python::Py_DecRef == nullptr) return;
+  gil_scope_t scope("set_flag_on");
   write_flags();
 }
 
 void PythonWrapObject::set_flag_off(std::int32_t bits) {
-  gil_scope_t scope("set_flag_off");
   flags_ &= ~static_cast<std::int64_t>(bits);
+  if (python::Py_DecRef == nullptr) return;
+  gil_scope_t scope("set_flag_off");
   write_flags();
 }
 
@@ -170,6 +173,7 @@ PyObject* PythonWrapObject::call_method(const char* method, const char* format, 
 }
 
 std::vector<std::string> PythonWrapObject::call_get_path() {
+  if (python::Py_DecRef == nullptr) return {};
   gil_scope_t scope("call_get_path");
   std::vector<std::string> paths;
   PyObject* result = call_method("get_path");
@@ -186,16 +190,19 @@ std::vector<std::string> PythonWrapObject::call_get_path() {
 }
 
 void PythonWrapObject::call_axpb(double a, double b) {
+  if (python::Py_DecRef == nullptr) return;
   gil_scope_t scope("call_axpb");
   if (PyObject* result = call_method("axpb", "dd", a, b)) python::Py_DecRef(result);
 }
 
 void PythonWrapObject::call_aypb(double a, double b) {
+  if (python::Py_DecRef == nullptr) return;
   gil_scope_t scope("call_aypb");
   if (PyObject* result = call_method("aypb", "dd", a, b)) python::Py_DecRef(result);
 }
 
 void PythonWrapObject::call_replace_xdata(PyObject* x) {
+  if (python::Py_DecRef == nullptr) return;
   gil_scope_t scope("call_replace_xdata");
   if (ref_.object == nullptr) return;
   PyObject* result = python::PyObject_CallMethod2(ref_.object, "replace_xdata", "O", x);
@@ -207,16 +214,19 @@ void PythonWrapObject::call_replace_xdata(PyObject* x) {
 }
 
 void PythonWrapObject::call_rt_read() {
+  if (python::Py_DecRef == nullptr) return;
   gil_scope_t scope("call_rt_read");
   if (PyObject* result = call_method("rt_read")) python::Py_DecRef(result);
 }
 
 void PythonWrapObject::call_rt_start() {
+  if (python::Py_DecRef == nullptr) return;
   gil_scope_t scope("call_rt_start");
   if (PyObject* result = call_method("rt_start")) python::Py_DecRef(result);
 }
 
 void PythonWrapObject::call_rt_stop() {
+  if (python::Py_DecRef == nullptr) return;
   gil_scope_t scope("call_rt_stop");
   if (PyObject* result = call_method("rt_stop")) python::Py_DecRef(result);
 }

@@ -45,6 +45,10 @@ void expect_caller_goes_on_without_python() {
   EXPECT_EQ(host->find_by_name("x"), nullptr);
   host->set_callback_stdout([](std::string) {});
   host->set_callback_morvit({});
+  python::pyout("nothing to write to");
+  EXPECT_FALSE(python::has_error());
+  EXPECT_EQ(python::get_error(), "No error");
+  EXPECT_EQ(python::get_minor_version(), 0);
 }
 
 TEST(RuntimeStart, ProgramFolderRuntimeUsesTheSystemPrefix) {
@@ -174,13 +178,18 @@ TEST(RuntimeStart, ShutDownEndsTheInterpreterAndReleasesTheCallbacks) {
   ASSERT_EQ(host->update(), 0);
   auto kept = host->find_by_name("x");
   ASSERT_NE(kept, nullptr);
-  kept.reset();
   EXPECT_EQ(*sentinel, "2\n");
   EXPECT_GT(sentinel.use_count(), 1);
   trenka::shut();
   EXPECT_EQ(python::wrap(), nullptr);
   EXPECT_EQ(python::Py_DecRef, nullptr);
   EXPECT_EQ(sentinel.use_count(), 1);
+  // A wrapper kept past the shut-down calls nothing any more.
+  EXPECT_STREQ(kept->get_repr(), "n/a");
+  kept->set_flag_on(0x20);
+  EXPECT_EQ(kept->get_flags(), 0x21);
+  EXPECT_TRUE(kept->call_get_path().empty());
+  kept.reset();
   trenka::shut();  // a second shut-down does nothing
 }
 
