@@ -124,7 +124,7 @@ TEST(SetAttr, NumberIsSetOnAWorkspaceObject) {
 
 double* block_of(std::vector<double> values) {
   auto* block = static_cast<double*>(std::malloc(values.size() * sizeof(double) + 1));
-  std::memcpy(block, values.data(), values.size() * sizeof(double));
+  if (!values.empty()) std::memcpy(block, values.data(), values.size() * sizeof(double));
   return block;
 }
 
