@@ -55,7 +55,7 @@ void bind(const lookup_t& lookup) {
   // Everything but the flag entry first, so that a reader who sees the flag
   // sees a complete table.
   std::size_t i = 0;
-#define OMBRIX_CAPI_SET(var, name, decl) \
+#define OMBRIX_CAPI_SET(var, name, decl)                                                             \
   if (static_cast<void*>(&var) != static_cast<void*>(&python::Py_DecRef)) set_entry(var, shared[i]); \
   ++i;
   OMBRIX_PYTHON_CAPI(OMBRIX_CAPI_SET)

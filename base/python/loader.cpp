@@ -33,8 +33,7 @@ Loader::~Loader() {
   path.clear();
 }
 
-Loader::Loader(Loader&& other) noexcept
-    : path(std::move(other.path)), handle(std::exchange(other.handle, nullptr)) {
+Loader::Loader(Loader&& other) noexcept : path(std::move(other.path)), handle(std::exchange(other.handle, nullptr)) {
   other.path.clear();
 }
 

@@ -260,7 +260,8 @@ std::shared_ptr<IPythonWrapObject> PythonWrap::find_by_name(const char* name) {
   std::vector<std::string> parts;
   if (!split_name(text, parts)) return nullptr;
   auto found = top_level(parts.front());
-  for (std::size_t i = 1; found != nullptr && i < parts.size(); ++i) found = found->find_child_by_name(parts[i].c_str());
+  for (std::size_t i = 1; found != nullptr && i < parts.size(); ++i)
+    found = found->find_child_by_name(parts[i].c_str());
   return found;
 }
 
@@ -340,8 +341,8 @@ std::int8_t PythonWrap::run_file(std::string_view path) {
     // As the runtime's own file runner: __file__ names the script while it runs.
     bool set_file = python::PyDict_GetItemString(dict, "__file__") == nullptr;
     if (set_file) {
-      PyObject* name = python::PyUnicode_DecodeUTF8(file_name.data(), static_cast<Py_ssize_t>(file_name.size()),
-                                                    "surrogateescape");
+      PyObject* name =
+          python::PyUnicode_DecodeUTF8(file_name.data(), static_cast<Py_ssize_t>(file_name.size()), "surrogateescape");
       set_file = name != nullptr && python::PyDict_SetItemString(dict, "__file__", name) == 0;
       if (name != nullptr) python::Py_DecRef(name);
       if (python::PyErr_Occurred() != nullptr) python::PyErr_Clear();

@@ -1,6 +1,6 @@
 #pragma once
 // The one implementation of IPythonWrap. Operations live in three files:
-// python_wrap.cpp (start, import, callbacks, object list, run), 
+// python_wrap.cpp (start, import, callbacks, object list, run),
 // python_wrap_values.cpp (assignments, evaluation, conversions) and
 // workspace_script.cpp (the data part of the workspace script).
 #include <string>
@@ -31,8 +31,7 @@ class PythonWrap final : public IPythonWrap {
   wrap_list_t& objects() override { return objects_; }
   std::int8_t update() override;
   std::uint8_t assign(std::string_view name, double* data, std::uint64_t count) override;
-  std::uint8_t set_attr(std::string_view name, std::string_view attribute, double* data,
-                        std::uint64_t count) override;
+  std::uint8_t set_attr(std::string_view name, std::string_view attribute, double* data, std::uint64_t count) override;
   std::int8_t set_attr(std::string_view name, std::string_view attribute, double value) override;
   std::uint8_t evaluate_list(std::string_view name, std::string_view expression, var_t** values,
                              std::int32_t* dims) override;

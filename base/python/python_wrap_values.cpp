@@ -194,7 +194,8 @@ std::int8_t PythonWrap::set_attr(std::string_view name, std::string_view attribu
     return -1;
   }
   PyObject* number = python::PyFloat_FromDouble(value);
-  const int set = number != nullptr ? python::PyObject_SetAttrString(object, std::string(attribute).c_str(), number) : -1;
+  const int set =
+      number != nullptr ? python::PyObject_SetAttrString(object, std::string(attribute).c_str(), number) : -1;
   if (number != nullptr) python::Py_DecRef(number);
   if (set != 0) {
     print_error();

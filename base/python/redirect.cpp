@@ -9,7 +9,7 @@ namespace python::redirect {
 namespace {
 
 struct redir_object_t {
-  PyObject_HEAD
+  PyObject ob_base;  // the object header
   callback_t callback;
 };
 
@@ -90,8 +90,7 @@ void describe(PyTypeObject& type, const char* name, const char* doc, PyMethodDef
   type.tp_dealloc = redir_dealloc;
 }
 
-PyModuleDef redir_module = {PyModuleDef_HEAD_INIT, "redir", nullptr, -1, nullptr,
-                            nullptr,               nullptr, nullptr, nullptr};
+PyModuleDef redir_module = {PyModuleDef_HEAD_INIT, "redir", nullptr, -1, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 constexpr int module_api_version = 1013;
 

@@ -152,8 +152,8 @@ void append_path(std::string_view folder) {
   if (folder.empty() || python::Py_DecRef == nullptr) return;
   gil_lock_t lock;
   PyObject* path = python::PySys_GetObject("path");
-  PyObject* text = python::PyUnicode_DecodeUTF8(folder.data(), static_cast<Py_ssize_t>(folder.size()),
-                                                "surrogateescape");
+  PyObject* text =
+      python::PyUnicode_DecodeUTF8(folder.data(), static_cast<Py_ssize_t>(folder.size()), "surrogateescape");
   if (path != nullptr && text != nullptr) python::PyList_Append(path, text);
   if (text != nullptr) python::Py_DecRef(text);
   if (python::PyErr_Occurred() != nullptr) python::PyErr_Clear();

@@ -68,8 +68,7 @@ std::shared_ptr<IPythonWrapObject> make_wrapper(wrapper_kind_t kind, std::string
 class PythonWrapObject : public IPythonWrapObject {
  public:
   PythonWrapObject(std::string_view name, std::string_view key, PyObject* object);
-  PythonWrapObject(std::string_view name, std::string_view key, PyObject* object,
-                   std::vector<PyObject*>& ancestors);
+  PythonWrapObject(std::string_view name, std::string_view key, PyObject* object, std::vector<PyObject*>& ancestors);
   ~PythonWrapObject() override;
 
   bool is_marked() override { return false; }

@@ -4,8 +4,7 @@
 
 namespace ombrix::os {
 
-void* open_library(const std::filesystem::path& path, const library_options_t& options,
-                   std::string& error) {
+void* open_library(const std::filesystem::path& path, const library_options_t& options, std::string& error) {
   int flags = RTLD_NOW | (options.global ? RTLD_GLOBAL : RTLD_LOCAL);
   if (options.keep_loaded) flags |= RTLD_NODELETE;
   dlerror();

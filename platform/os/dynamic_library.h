@@ -18,8 +18,7 @@ struct library_options_t {
 };
 
 // Opens a library; null with `error` set to the system's text on failure.
-void* open_library(const std::filesystem::path& path, const library_options_t& options,
-                   std::string& error);
+void* open_library(const std::filesystem::path& path, const library_options_t& options, std::string& error);
 
 // Address of a symbol in an open library, or null when it has none.
 void* find_symbol(void* handle, const char* name);

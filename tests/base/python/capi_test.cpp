@@ -42,8 +42,8 @@ TEST_P(CapiBinding, MissingNameBindsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CapiBinding,
                          ::testing::Values(missing_case_t{"Py_DecRef"}, missing_case_t{"PyDict_Next"},
-                                           missing_case_t{"PyObject_CallMethod"},
-                                           missing_case_t{"PyRun_StringFlags"}, missing_case_t{"PyList_Type"}),
+                                           missing_case_t{"PyObject_CallMethod"}, missing_case_t{"PyRun_StringFlags"},
+                                           missing_case_t{"PyList_Type"}),
                          [](const auto& info) { return std::string(info.param.missing); });
 
 TEST(CapiBindingAll, EveryEntryBoundUnderItsRuntimeName) {

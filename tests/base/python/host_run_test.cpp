@@ -15,9 +15,7 @@ namespace {
 using ombrix::test::captured;
 using ombrix::test::python_session;
 
-const std::vector<std::string>& history() {
-  return dynamic_cast<python::PythonWrap&>(*python::wrap()).history();
-}
+const std::vector<std::string>& history() { return dynamic_cast<python::PythonWrap&>(*python::wrap()).history(); }
 
 struct run_case_t {
   const char* name;
@@ -50,16 +48,16 @@ TEST_P(RunText, ResultHistoryAndErrors) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RunText,
-    ::testing::Values(
-        run_case_t{"trimmed", "\nx = 1 \t\n", true, 0, "x = 1", ""},
-        run_case_t{"indented", "  x = 1", true, 13, std::nullopt, "IndentationError"},
-        run_case_t{"multi_line", "a = 1\nb = a + 1\n", true, 0, "a = 1\nb = a + 1", ""},
-        run_case_t{"record_off", "y = 2", false, 0, std::nullopt, ""},
-        run_case_t{"syntax_error", "x = (", true, 13, std::nullopt, "SyntaxError"},
-        run_case_t{"raises", "1/0", true, 13, std::nullopt, "ZeroDivisionError: division by zero"},
-        run_case_t{"exit", "exit()", true, 13, std::nullopt, "SystemExit"},
-        run_case_t{"sys_exit", "import sys\nsys.exit(3)", true, 13, std::nullopt, "SystemExit: 3"},
-        run_case_t{"raise_system_exit", "raise SystemExit('bye')", true, 13, std::nullopt, "SystemExit: bye"}),
+    ::testing::Values(run_case_t{"trimmed", "\nx = 1 \t\n", true, 0, "x = 1", ""},
+                      run_case_t{"indented", "  x = 1", true, 13, std::nullopt, "IndentationError"},
+                      run_case_t{"multi_line", "a = 1\nb = a + 1\n", true, 0, "a = 1\nb = a + 1", ""},
+                      run_case_t{"record_off", "y = 2", false, 0, std::nullopt, ""},
+                      run_case_t{"syntax_error", "x = (", true, 13, std::nullopt, "SyntaxError"},
+                      run_case_t{"raises", "1/0", true, 13, std::nullopt, "ZeroDivisionError: division by zero"},
+                      run_case_t{"exit", "exit()", true, 13, std::nullopt, "SystemExit"},
+                      run_case_t{"sys_exit", "import sys\nsys.exit(3)", true, 13, std::nullopt, "SystemExit: 3"},
+                      run_case_t{"raise_system_exit", "raise SystemExit('bye')", true, 13, std::nullopt,
+                                 "SystemExit: bye"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct output_case_t {
@@ -89,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         output_case_t{"utf8", "print('\\u0394p')", "\xce\x94p\n", ""},
         output_case_t{"empty_write", "import sys\nassert sys.stdout.write('') == 0", "", ""},
         output_case_t{"byte_length", "import sys\nassert sys.stdout.write('\\u00e9') == 2", "\xc3\xa9", ""},
-        output_case_t{"no_callback", "import sys\nr = type(sys.stdout)()\nassert r.write(5) == 0\nassert r.flush() is None",
-                      "", ""},
+        output_case_t{"no_callback",
+                      "import sys\nr = type(sys.stdout)()\nassert r.write(5) == 0\nassert r.flush() is None", "", ""},
         output_case_t{"flush", "import sys\nassert sys.stdout.flush() is None\nassert sys.stderr.flush(1, 2) is None",
                       "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -128,9 +126,8 @@ TEST(Output, ThreadsWriteTheirLinesInOrder) {
   std::vector<int> codes(2, -1);
   for (int t = 0; t < 2; ++t) {
     threads.emplace_back([&host, &codes, t] {
-      codes[t] = host.run_text("for i in range(" + std::to_string(lines) + "):\n    print('t" + std::to_string(t) +
-                                   "', i)\n",
-                               false);
+      codes[t] = host.run_text(
+          "for i in range(" + std::to_string(lines) + "):\n    print('t" + std::to_string(t) + "', i)\n", false);
     });
   }
   for (auto& thread : threads) thread.join();
@@ -191,15 +188,15 @@ TEST_P(RunFile, RunsInTheWorkspaceAndIsNeverRecorded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RunFile,
-    ::testing::Values(
-        file_case_t{"prints_and_assigns", "print('file')\nf = 41 + 1\n", 0, "file\n", "", "assert f == 42"},
-        file_case_t{"crlf", "a_crlf = 1\r\nb_crlf = a_crlf + 1\r\n", 0, "", "", "assert b_crlf == 2"},
-        file_case_t{"knows_its_name", "import os\nseen_name = os.path.basename(__file__)\n", 0, "", "",
-                    "assert seen_name == 'script.py'"},
-        file_case_t{"exits", "import sys\nprint('before')\nsys.exit(2)\nprint('after')\n", -1, "before\n",
-                    "SystemExit: 2", ""},
-        file_case_t{"raises", "raise ValueError('bad file')\n", -1, "", "ValueError: bad file", ""},
-        file_case_t{"syntax_error", "def (\n", -1, "", "SyntaxError", ""}),
+    ::testing::Values(file_case_t{"prints_and_assigns", "print('file')\nf = 41 + 1\n", 0, "file\n", "",
+                                  "assert f == 42"},
+                      file_case_t{"crlf", "a_crlf = 1\r\nb_crlf = a_crlf + 1\r\n", 0, "", "", "assert b_crlf == 2"},
+                      file_case_t{"knows_its_name", "import os\nseen_name = os.path.basename(__file__)\n", 0, "", "",
+                                  "assert seen_name == 'script.py'"},
+                      file_case_t{"exits", "import sys\nprint('before')\nsys.exit(2)\nprint('after')\n", -1, "before\n",
+                                  "SystemExit: 2", ""},
+                      file_case_t{"raises", "raise ValueError('bad file')\n", -1, "", "ValueError: bad file", ""},
+                      file_case_t{"syntax_error", "def (\n", -1, "", "SyntaxError", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunFileMissing, FailsAndGoesOn) {

@@ -35,19 +35,19 @@ TEST_P(Evaluate, ConvertsNumbersOnly) {
   EXPECT_EQ(static_cast<double>(value), c.number);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Evaluate,
-    ::testing::Values(evaluate_case_t{"float", "3.5", 0, var_t::k_double, 3.5},
-                      evaluate_case_t{"int", "7", 0, var_t::k_int32, 7.0},
-                      evaluate_case_t{"int32_low", "-2**31", 0, var_t::k_int32, -2147483648.0},
-                      evaluate_case_t{"int64", "2**40", 0, var_t::k_int64, 1099511627776.0},
-                      evaluate_case_t{"beyond_int64", "2**70", 12, var_t::k_double, -1.25},
-                      evaluate_case_t{"text", "'text'", 12, var_t::k_double, -1.25},
-                      evaluate_case_t{"bool", "True", 12, var_t::k_double, -1.25},
-                      evaluate_case_t{"none", "None", 12, var_t::k_double, -1.25},
-                      evaluate_case_t{"float_subclass", "type('F', (float,), {})(2.0)", 12, var_t::k_double, -1.25},
-                      evaluate_case_t{"division_by_zero", "1/0", 13, var_t::k_double, -1.25}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Evaluate,
+                         ::testing::Values(evaluate_case_t{"float", "3.5", 0, var_t::k_double, 3.5},
+                                           evaluate_case_t{"int", "7", 0, var_t::k_int32, 7.0},
+                                           evaluate_case_t{"int32_low", "-2**31", 0, var_t::k_int32, -2147483648.0},
+                                           evaluate_case_t{"int64", "2**40", 0, var_t::k_int64, 1099511627776.0},
+                                           evaluate_case_t{"beyond_int64", "2**70", 12, var_t::k_double, -1.25},
+                                           evaluate_case_t{"text", "'text'", 12, var_t::k_double, -1.25},
+                                           evaluate_case_t{"bool", "True", 12, var_t::k_double, -1.25},
+                                           evaluate_case_t{"none", "None", 12, var_t::k_double, -1.25},
+                                           evaluate_case_t{"float_subclass", "type('F', (float,), {})(2.0)", 12,
+                                                           var_t::k_double, -1.25},
+                                           evaluate_case_t{"division_by_zero", "1/0", 13, var_t::k_double, -1.25}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Evaluate, TextValueIsReplaced) {
   auto& host = python_session();
@@ -104,12 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EvaluateList,
     ::testing::Values(list_case_t{"table", "[[1, 2], [3, 4]]", 0, 2, 2, {1.0, 2.0, 3.0, 4.0}},
                       list_case_t{"mixed_column", "[1.5, 's']", 0, 2, 1, {1.5, std::nullopt}},
-                      list_case_t{"empty", "[]", 0, 0, 1, {}},
-                      list_case_t{"scalar", "4.5", 0, 1, 1, {4.5}},
+                      list_case_t{"empty", "[]", 0, 0, 1, {}}, list_case_t{"scalar", "4.5", 0, 1, 1, {4.5}},
                       list_case_t{"short_row", "[[1, 2], [3]]", 0, 2, 2, {1.0, 2.0, 3.0, std::nullopt}},
                       list_case_t{"row_not_a_list", "[[1], 'x']", 0, 2, 1, {1.0, std::nullopt}},
-                      list_case_t{"text", "'s'", 12, 0, 0, {}},
-                      list_case_t{"raises", "[1/0]", 13, 0, 0, {}}),
+                      list_case_t{"text", "'s'", 12, 0, 0, {}}, list_case_t{"raises", "[1/0]", 13, 0, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetAttr, NumberIsSetOnAWorkspaceObject) {
@@ -160,13 +158,18 @@ TEST_P(Assign, MakesAnArrayAttribute) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Assign,
     ::testing::Values(
-        assign_case_t{"parent", "as_box.values", {1.0, 2.5, -3.0}, 0, "", "",
-                      "assert as_box.values.values == [1.0, 2.5, -3.0]"},
-        assign_case_t{"dotted_parent", "as_box.inner.values", {4.0}, 0, "", "",
-                      "assert as_box.inner.values.values == [4.0]"},
+        assign_case_t{
+            "parent", "as_box.values", {1.0, 2.5, -3.0}, 0, "", "", "assert as_box.values.values == [1.0, 2.5, -3.0]"},
+        assign_case_t{
+            "dotted_parent", "as_box.inner.values", {4.0}, 0, "", "", "assert as_box.inner.values.values == [4.0]"},
         assign_case_t{"no_dot", "as_plain", {1.0}, 255, "", "", "assert 'as_plain' not in globals()"},
         assign_case_t{"missing_parent", "as_nothing.values", {1.0}, 255, "Object 'as_nothing' not found\n", "", ""},
-        assign_case_t{"array_refused", "as_box.refused", {}, 255, "", "ValueError: no values",
+        assign_case_t{"array_refused",
+                      "as_box.refused",
+                      {},
+                      255,
+                      "",
+                      "ValueError: no values",
                       "assert not hasattr(as_box, 'refused')"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -194,16 +197,15 @@ TEST_P(MakeIdentifier, GivesAValidName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MakeIdentifier,
-    ::testing::Values(identifier_case_t{"leading_digit", "1abc", "_1abc"},
-                      identifier_case_t{"blank", "a b", "a_b"}, identifier_case_t{"dotted", "a.b", "a.b"},
-                      identifier_case_t{"empty", "", "_"}, identifier_case_t{"only_removed", "\"\r\n", "_"},
+    ::testing::Values(identifier_case_t{"leading_digit", "1abc", "_1abc"}, identifier_case_t{"blank", "a b", "a_b"},
+                      identifier_case_t{"dotted", "a.b", "a.b"}, identifier_case_t{"empty", "", "_"},
+                      identifier_case_t{"only_removed", "\"\r\n", "_"},
                       identifier_case_t{"removed_characters", "x\r\n\"y", "xy"},
                       identifier_case_t{"punctuation", "-a+b", "_a_b"},
                       identifier_case_t{"two_byte_letter", "\xce\x94p", "\xce\x94p"},
                       identifier_case_t{"letters_stay_apart", "\xce\xa3p", "\xce\xa3p"},
                       identifier_case_t{"symbol", "a\xe2\x82\xac", "a_"},
-                      identifier_case_t{"invalid_utf8", "a\xff", "a_"},
-                      identifier_case_t{"keyword", "class", "class_"},
+                      identifier_case_t{"invalid_utf8", "a\xff", "a_"}, identifier_case_t{"keyword", "class", "class_"},
                       identifier_case_t{"keyword_part", "data.import", "data.import_"}),
     [](const auto& info) { return std::string(info.param.name); });
 

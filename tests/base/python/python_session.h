@@ -83,9 +83,9 @@ inline python::IPythonWrap& python_session() {
 }  // namespace ombrix::test
 
 // Tests that load a runtime themselves need a process of their own.
-#define OMBRIX_NEEDS_FRESH_PROCESS()                                                   \
-  do {                                                                                 \
-    if (::ombrix::test::runtime_touched())                                             \
+#define OMBRIX_NEEDS_FRESH_PROCESS()                                                  \
+  do {                                                                                \
+    if (::ombrix::test::runtime_touched())                                            \
       GTEST_SKIP() << "needs a process of its own (ctest runs each test separately)"; \
-    ::ombrix::test::runtime_touched() = true;                                          \
+    ::ombrix::test::runtime_touched() = true;                                         \
   } while (false)

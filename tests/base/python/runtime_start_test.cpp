@@ -100,8 +100,8 @@ TEST_P(ShortSetting, DefaultRuntimeOfTheProgramFolderIsTried) {
   ombrix::test::start_library((app / "ombrix_app").string());
   if (GetParam().setting) trenka::config::set("general", "python311", *GetParam().setting);
   const std::string message = start_error();
-  const std::string expected = "Could not load dynamic library at " + (app / "python" / "libpython3.11.so.1.0").string() +
-                               ". System error message: ";
+  const std::string expected = "Could not load dynamic library at " +
+                               (app / "python" / "libpython3.11.so.1.0").string() + ". System error message: ";
   EXPECT_EQ(message.rfind(expected, 0), 0u) << message;
   expect_caller_goes_on_without_python();
 }
