@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +17,8 @@ char fake_entries[128];
 struct missing_case_t {
   const char* missing;
 };
+
+void PrintTo(const missing_case_t& c, std::ostream* os) { *os << c.missing; }
 
 class CapiBinding : public ::testing::TestWithParam<missing_case_t> {};
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,8 @@ struct run_case_t {
   std::optional<std::string> recorded;
   std::string stderr_part;
 };
+
+void PrintTo(const run_case_t& c, std::ostream* os) { *os << c.name; }
 
 class RunText : public ::testing::TestWithParam<run_case_t> {};
 
@@ -66,6 +69,8 @@ struct output_case_t {
   std::string out;
   std::string err;
 };
+
+void PrintTo(const output_case_t& c, std::ostream* os) { *os << c.name; }
 
 class Output : public ::testing::TestWithParam<output_case_t> {};
 
@@ -162,6 +167,8 @@ struct file_case_t {
   std::string err_part;
   std::string check;
 };
+
+void PrintTo(const file_case_t& c, std::ostream* os) { *os << c.name; }
 
 class RunFile : public ::testing::TestWithParam<file_case_t> {};
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct evaluate_case_t {
   std::uint8_t kind;  // of the value afterwards
   double number;      // the value afterwards, as a double
 };
+
+void PrintTo(const evaluate_case_t& c, std::ostream* os) { *os << c.name; }
 
 class Evaluate : public ::testing::TestWithParam<evaluate_case_t> {};
 
@@ -71,6 +74,8 @@ struct list_case_t {
   int columns;
   std::vector<std::optional<double>> cells;  // nullopt: the default value
 };
+
+void PrintTo(const list_case_t& c, std::ostream* os) { *os << c.name; }
 
 class EvaluateList : public ::testing::TestWithParam<list_case_t> {};
 
@@ -136,6 +141,8 @@ struct assign_case_t {
   std::string check;
 };
 
+void PrintTo(const assign_case_t& c, std::ostream* os) { *os << c.name; }
+
 class Assign : public ::testing::TestWithParam<assign_case_t> {};
 
 TEST_P(Assign, MakesAnArrayAttribute) {
@@ -187,6 +194,8 @@ struct identifier_case_t {
   std::string text;
   std::string identifier;
 };
+
+void PrintTo(const identifier_case_t& c, std::ostream* os) { *os << c.name; }
 
 class MakeIdentifier : public ::testing::TestWithParam<identifier_case_t> {};
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -92,6 +93,8 @@ struct setting_case_t {
   std::optional<std::string> setting;
 };
 
+void PrintTo(const setting_case_t& c, std::ostream* os) { *os << c.name; }
+
 class ShortSetting : public ::testing::TestWithParam<setting_case_t> {};
 
 TEST_P(ShortSetting, DefaultRuntimeOfTheProgramFolderIsTried) {
@@ -116,6 +119,8 @@ struct failure_case_t {
   std::string library;
   std::string message_start;
 };
+
+void PrintTo(const failure_case_t& c, std::ostream* os) { *os << c.name; }
 
 class FailedStart : public ::testing::TestWithParam<failure_case_t> {};
 
