@@ -139,10 +139,14 @@ int get_minor_version() {
     const char* text = python::Py_GetVersion();
     version = text != nullptr ? text : "";
   }
-  std::string part = version;
-  if (auto first = version.find('.'); first != std::string::npos) {
+  return parse_minor_version(version);
+}
+
+int parse_minor_version(std::string_view version) {
+  std::string part(version);
+  if (auto first = version.find('.'); first != std::string_view::npos) {
     auto second = version.find('.', first + 1);
-    part = version.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    part = version.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
   }
   return static_cast<int>(std::strtol(part.c_str(), nullptr, 10));
 }

@@ -39,6 +39,10 @@ void* get_function(const runtime_t& runtime, std::string_view name);
 // The minor version of the running runtime (11 for "3.11.2 ...").
 int get_minor_version();
 
+// The minor version in a runtime's version text: the digits after the first
+// "." up to the next one (the whole text when it has no ".").
+int parse_minor_version(std::string_view version);
+
 // Appends one folder to sys.path; an empty text does nothing.
 void append_path(std::string_view folder);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/python/python_wrap.h"
+#include "base/python/redirect.h"
 #include "base/python/runtime.h"
 #include "tests/base/python/python_session.h"
 #include "tests/support/temp_home.h"
@@ -122,6 +123,18 @@ TEST(Output, SecondCallbackReplacesTheFirstOnTheSameStream) {
   EXPECT_EQ(second, "n\n");
   EXPECT_EQ(captured().take_out(), "");
   ombrix::test::install_capture(host);
+}
+
+TEST(Output, RestorePutsBackTheStreamsFoundFirst) {
+  auto& host = python_session();
+  host.gil_ensure();
+  python::redirect::restore();
+  host.gil_release();
+  EXPECT_EQ(host.run_text("import sys\nassert sys.stdout is sys.__stdout__\nassert sys.stderr is sys.__stderr__", false),
+            0);
+  ombrix::test::install_capture(host);
+  EXPECT_EQ(host.run_text("import sys\nassert sys.stdout is not sys.__stdout__\nprint('back')", false), 0);
+  EXPECT_EQ(captured().take_out(), "back\n");
 }
 
 TEST(Output, ThreadsWriteTheirLinesInOrder) {
