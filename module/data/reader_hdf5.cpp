@@ -2,9 +2,14 @@
 
 #include <H5Cpp.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/services/exc.h"
@@ -16,7 +21,7 @@ namespace morvit::rd {
 
 namespace {
 
-// Rows read per block through one staging buffer, however long the dataset.
+// Text rows read per block through one staging buffer, however long the dataset.
 constexpr hsize_t block_rows = 4096;
 // Groups nested deeper than this are listed but not walked.
 constexpr int max_depth = 128;
@@ -63,24 +68,23 @@ std::pair<unsigned long, std::uint64_t> identity_of(const H5::Group& group) {
   return {info.fileno, static_cast<std::uint64_t>(info.addr)};
 }
 
-// Walks a dataset of rank 1 (numbers) or rank 2 with one column (texts) in
-// blocks of block_rows rows; the loop runs at least once, also for no rows.
+// Walks a text dataset (rank 2, one column: one text per row) in blocks of
+// block_rows rows; the loop runs at least once, also for no rows.
 class BlockReader {
  public:
-  BlockReader(const H5::DataSet& dataset, int rank, std::string_view full_name)
-      : dataset_(dataset), file_space_(dataset.getSpace()), rank_(rank) {
+  BlockReader(const H5::DataSet& dataset, std::string_view full_name)
+      : dataset_(dataset), file_space_(dataset.getSpace()) {
     const int found = file_space_.getSimpleExtentNdims();
     if (found != rank) throw error_t(trenka::format("Rank '{:d}' is not supported", found));
     file_space_.getSimpleExtentDims(dims_);
-    // A row of a text dataset is one text: several columns would not fit the
-    // staging buffer and are no single text either.
-    if (rank == 2 && dims_[1] != 1) {
+    // Several columns would not fit the staging buffer and are no single text.
+    if (dims_[1] != 1) {
       throw error_t(trenka::format("Text dataset '{:s}' has {:d} columns where one is supported", full_name,
                                    static_cast<std::uint64_t>(dims_[1])));
     }
     count_[0] = block_rows;
     count_[1] = 1;
-    memory_space_ = H5::DataSpace(rank_, count_);
+    memory_space_ = H5::DataSpace(rank, count_);
   }
 
   hsize_t rows() const { return dims_[0]; }
@@ -102,10 +106,10 @@ class BlockReader {
   }
 
  private:
+  static constexpr int rank = 2;
   const H5::DataSet& dataset_;
   H5::DataSpace file_space_;
   H5::DataSpace memory_space_;
-  int rank_;
   hsize_t dims_[2] = {0, 0};
   hsize_t count_[2] = {0, 0};
   hsize_t offset_[2] = {0, 0};
@@ -126,16 +130,29 @@ class VlenReclaim {
   void* buffer_;
 };
 
-// Appends x = 0, 1, ... and y = the values to the request; exact reservation
-// when the request is still empty.
-template <typename T>
-void append_indexed(rto_t& request, const std::vector<T>& values) {
-  const std::uint64_t n = values.size();
-  if (request.x.empty()) request.x.reserve(n);
-  if (request.y.empty()) request.y.reserve(n);
+// An unaccounted block of n doubles for shared_vector::assign_move.
+double* allocate_doubles(std::uint64_t n) {
+  if (n > std::numeric_limits<std::size_t>::max() / sizeof(double)) throw std::bad_alloc();
+  void* block = std::malloc(n ? n * sizeof(double) : 1);
+  if (block == nullptr) throw std::bad_alloc();
+  return static_cast<double*>(block);
+}
+
+// Gives the request x = 0, 1, ... and y: taken over whole when the request is
+// still empty, appended otherwise.
+void hand_over(rto_t& request, trenka::shared_vector<double> y) {
+  const std::uint64_t n = y.size();
+  trenka::shared_vector<double> x;
+  x.assign_move(n, allocate_doubles(n));
+  for (std::uint64_t i = 0; i < n; ++i) x[i] = static_cast<double>(i);
+  if (request.x.empty() && request.y.empty()) {
+    request.x.swap(x);
+    request.y.swap(y);
+    return;
+  }
   for (std::uint64_t i = 0; i < n; ++i) {
-    request.x.push_back(static_cast<double>(i));
-    request.y.push_back(static_cast<double>(values[i]));
+    request.x.push_back(x[i]);
+    request.y.push_back(y[i]);
   }
 }
 
@@ -256,23 +273,35 @@ void ReaderHDF5::load_integer(rto_t& request, const H5::DataSet& dataset) {
   }
 }
 
+// One read of the whole dataset into the samples' own memory: the library goes
+// through its own bounded buffers, and a block loop here would only add calls
+// and copies. Other element types are read as themselves and then converted, so
+// every value is exactly its cast to double.
 template <typename T>
 void ReaderHDF5::read_numeric(rto_t& request, const H5::DataSet& dataset, const H5::PredType& memory_type) {
-  BlockReader blocks(dataset, 1, request.full_name);
-  std::vector<T> staging(block_rows);
-  std::vector<T> staged;
-  staged.reserve(blocks.rows());
-  do {
-    const hsize_t n = blocks.next(staging.data(), memory_type);
-    staged.insert(staged.end(), staging.begin(), staging.begin() + static_cast<std::ptrdiff_t>(n));
-  } while (!blocks.done());
-  append_indexed(request, staged);
+  const H5::DataSpace file_space = dataset.getSpace();
+  const int rank = file_space.getSimpleExtentNdims();
+  if (rank != 1) throw error_t(trenka::format("Rank '{:d}' is not supported", rank));
+  hsize_t n = 0;
+  file_space.getSimpleExtentDims(&n);
+  trenka::shared_vector<double> y;
+  y.assign_move(n, allocate_doubles(n));
+  if (n > 0) {
+    if constexpr (std::is_same_v<T, double>) {
+      dataset.read(y.data(), memory_type);
+    } else {
+      const auto staged = std::make_unique_for_overwrite<T[]>(n);
+      dataset.read(staged.get(), memory_type);
+      for (hsize_t i = 0; i < n; ++i) y[i] = static_cast<double>(staged[i]);
+    }
+  }
+  hand_over(request, std::move(y));
 }
 
 // Texts become the tag table's numbers for (main name, text); the table is
 // saved once, also when there are no rows.
 void ReaderHDF5::read_text_variable(rto_t& request, const H5::DataSet& dataset, const H5::DataType& memory_type) {
-  BlockReader blocks(dataset, 2, request.full_name);
+  BlockReader blocks(dataset, request.full_name);
   std::vector<hvl_t> staging(block_rows);
   std::vector<double> tags;
   tags.reserve(blocks.rows());
@@ -286,13 +315,15 @@ void ReaderHDF5::read_text_variable(rto_t& request, const H5::DataSet& dataset, 
     }
   } while (!blocks.done());
   trenka::tag::save();
-  append_indexed(request, tags);
+  trenka::shared_vector<double> y;
+  y.assign(tags.size(), tags.data());
+  hand_over(request, std::move(y));
 }
 
 // A fixed-width text ends at its first NUL: the padding behind a shorter text
 // is no part of it (spaces of space-padded texts stay).
 void ReaderHDF5::read_text_fixed(rto_t& request, const H5::DataSet& dataset, const H5::DataType& memory_type) {
-  BlockReader blocks(dataset, 2, request.full_name);
+  BlockReader blocks(dataset, request.full_name);
   const std::size_t width = memory_type.getSize();
   const std::size_t size = width - 1;
   std::vector<char> staging(block_rows * width);
@@ -308,7 +339,9 @@ void ReaderHDF5::read_text_fixed(rto_t& request, const H5::DataSet& dataset, con
     }
   } while (!blocks.done());
   trenka::tag::save();
-  append_indexed(request, tags);
+  trenka::shared_vector<double> y;
+  y.assign(tags.size(), tags.data());
+  hand_over(request, std::move(y));
 }
 
 }  // namespace morvit::rd
