@@ -159,8 +159,8 @@ TEST_P(ReaderHDF5Load, GivesTheValuesH5pyReads) {
   reader.scan();
   rd::rto_t request = request_for("main", c.full_name);
   reader.load(request);
-  const std::string spec(c.expected);
-  const doubles want = expected(spec.substr(0, spec.find('/')), spec.substr(spec.find('/') + 1));
+  const std::string where(c.expected);
+  const doubles want = expected(where.substr(0, where.find('/')), where.substr(where.find('/') + 1));
   EXPECT_EQ(values(request.y), want);
   EXPECT_EQ(values(request.x), indexes(want.size()));
   EXPECT_EQ(request.x.capacity(), want.size());
