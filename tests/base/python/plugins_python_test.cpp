@@ -116,6 +116,45 @@ TEST_F(PythonPlugins, ListsPythonPluginsAfterNativeOnes) {
   EXPECT_FALSE(imported(folder() / "b_reader.py"));
 }
 
+TEST_F(PythonPlugins, ExtensionModulesArePythonPlugins) {
+  for (const char* name : {"ext_reader.cpython-311-x86_64-linux-gnu.so", "ext_reader.abi3.so", "ext_reader.so",
+                           "ombrix.cpython-311-x86_64-linux-gnu.so", "ombrix.so"}) {
+    fs::copy_file(OMBRIX_TEST_EXT_PLUGIN, folder() / name);
+  }
+  const auto list = dovant::pyd::plugin_list();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].path, (folder() / "ext_reader.abi3.so").string());
+  EXPECT_EQ(list[1].path, (folder() / "ext_reader.cpython-311-x86_64-linux-gnu.so").string());
+  for (const auto& p : list) {
+    EXPECT_EQ(p.name, "Extension reader");
+    EXPECT_EQ(p.version, "1.1");
+    EXPECT_EQ(p.extension, "*.ext");
+    EXPECT_EQ(p.config_keys, std::vector<std::string>{"Ext key"});
+    EXPECT_EQ(p.config_hints, std::vector<std::string>{"Ext hint"});
+  }
+  // A bare .so is a native plug-in; this one has none of the exports.
+  EXPECT_TRUE(trenka::sys::plugin_list().empty());
+  EXPECT_EQ(file_of(dovant::pyd::plugin_compatible("/d/x.ext")), (folder() / "ext_reader.abi3.so").string());
+  const std::string out = captured().take_out();
+  EXPECT_EQ(out.find("Error while loading"), std::string::npos) << out;
+  EXPECT_NE(out.find("Could not load function 'GetConfigCount'"), std::string::npos) << out;
+}
+
+TEST_F(PythonPlugins, BrokenNativePluginsAreReportedOnTheConsole) {
+  fs::copy_file(OMBRIX_TEST_READER_PLUGIN, folder() / "alpha.so");
+  ombrix::test::write_file(folder() / "alpha.so.cfg", "name=(null)\n");
+  fs::copy_file(OMBRIX_TEST_READER_PLUGIN_INCOMPLETE, folder() / "bravo.so");
+  write("c_reader.py", plugin_source("Charlie"));
+  const auto all = trenka::sys::plugin_list_all();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].name, "Charlie");
+  const std::string out = captured().take_out();
+  EXPECT_NE(out.find("Plugin '" + (folder() / "alpha.so").string() + "' returned no text from GetPluginName\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Could not load function 'GetConfigHint'\n"), std::string::npos) << out;
+}
+
 TEST_F(PythonPlugins, SwitchedOffPluginsAreListedButNeverImported) {
   write("a_reader.py", plugin_source("Alpha"));
   write("b_reader.py", plugin_source("Bravo"));

@@ -11,6 +11,7 @@
 
 #include "base/python/plugin_folder.h"
 #include "base/services/config.h"
+#include "base/services/log.h"
 #include "base/services/sys.h"
 #include "tests/base/python/python_session.h"
 #include "tests/support/temp_home.h"
@@ -241,6 +242,30 @@ TEST_F(Plugins, LoadersAreCachedAndForcedLoadsSkipTheSwitch) {
 
   EXPECT_FALSE(trenka::sys::plugin_load(folder() / "alpha.so.cfg", false));
   EXPECT_FALSE(trenka::sys::plugin_forced(folder() / "missing.so"));
+}
+
+TEST_F(Plugins, LoadsSwitchesAndFailuresAreLogged) {
+  trenka::config::set("general", "log", "Debug");
+  trenka::log::start_session();
+  install(full, "alpha.so");
+  install(full, "bravo.so");
+  ombrix::test::write_file(folder() / "broken.so", "not a library");
+  trenka::config::set("plugins", "bravo.so", false);
+  trenka::sys::plugin_list();
+  // Nobody accepts: both walks go through every file.
+  EXPECT_FALSE(trenka::sys::plugin_compatible("/d/x.csv"));
+  EXPECT_FALSE(trenka::sys::plugin_compatible("/d/x.csv"));
+
+  const std::string log = ombrix::test::read_file(trenka::sys::log_path());
+  auto count = [&](const std::string& text) {
+    std::size_t n = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(" ## info ## Plugin '" + (folder() / "alpha.so").string() + "' loaded\n"), 1u) << log;
+  EXPECT_EQ(count("Plugin '" + (folder() / "bravo.so").string() + "' loaded"), 0u) << log;
+  EXPECT_EQ(count(" ## debug ## Plugin 'bravo.so' disabled\n"), 3u) << log;
+  EXPECT_EQ(count(" ## info ## Could not load dynamic library at " + (folder() / "broken.so").string()), 3u) << log;
 }
 
 TEST_F(Plugins, LoadFullAddsTheKeysOfEveryPlugin) {
