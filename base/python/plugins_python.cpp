@@ -46,6 +46,13 @@ std::uint32_t fnv1a(std::string_view bytes) {
 // "ombrix_plugin_<hash of the path>.<stem>". An extension module's stem is its
 // name up to the first dot: the runtime finds its init function by the last
 // part of the module name.
+// The file's absolute path, so that one file always has one module name.
+std::filesystem::path absolute_path(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto path = std::filesystem::absolute(file, ec);
+  return ec ? file : path.lexically_normal();
+}
+
 std::string module_name(const std::filesystem::path& file) {
   const std::string name = file.filename().string();
   std::string stem;
@@ -57,7 +64,7 @@ std::string module_name(const std::filesystem::path& file) {
   } else {
     stem = name.substr(0, name.find('.'));
   }
-  return trenka::format("{:s}{:08x}.{:s}", module_prefix, fnv1a(file.string()), stem);
+  return trenka::format("{:s}{:08x}.{:s}", module_prefix, fnv1a(absolute_path(file).string()), stem);
 }
 
 PyObject* new_text(std::string_view text) {
@@ -277,7 +284,7 @@ void* plugin_forced(const std::filesystem::path& file) {
   if (trenka::sys::plugin_kind(file) != plugin_kind_t::python || !python_bound()) return nullptr;
   {
     const python::gil_lock_t lock;
-    add_search_folder(file.parent_path());
+    add_search_folder(absolute_path(file).parent_path());
   }
   return plugin_import(file, false);
 }

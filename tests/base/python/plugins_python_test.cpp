@@ -318,6 +318,11 @@ TEST_F(PythonPlugins, ForcedPluginsSkipTheSwitchAndAddTheirFolderOnce) {
   void* second = dovant::pyd::plugin_forced(elsewhere / "ext_reader.py");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first, second) << "the interpreter keeps the imported module";
+  const fs::path relative = fs::relative(elsewhere / "ext_reader.py");
+  ASSERT_TRUE(relative.is_relative());
+  void* third = dovant::pyd::plugin_forced(relative);
+  EXPECT_EQ(third, first) << "one module per file, however the path is written";
+  if (third != nullptr) python::Py_DecRef(static_cast<PyObject*>(third));
   PyObject* version = python::PyObject_CallMethod2(static_cast<PyObject*>(first), "plugin_version", nullptr);
   ASSERT_NE(version, nullptr);
   EXPECT_EQ(python::to_string(version), "5");
