@@ -49,6 +49,13 @@ std::string checked_text(const char* text, const std::filesystem::path& file, st
   return text;
 }
 
+std::string checked_text(const char* text, const std::filesystem::path& file, std::string_view call,
+                         std::uint32_t index) {
+  if (text == nullptr) return checked_text(text, file, fmt_ns::format("{:s}({:d})", call, index));
+  return text;
+}
+
+// One of the description texts; they all share GetPluginName's signature.
 std::string call_text(const dll::Loader& loader, const char* name, const std::filesystem::path& file) {
   return checked_text(require_function<GetPluginName_t>(loader, name)(), file, name);
 }
@@ -80,9 +87,9 @@ plugin_t describe(const dll::Loader& loader, const std::filesystem::path& file) 
   // Grown key by key rather than sized from the count: a broken count stops
   // at the first missing key instead of reserving the memory first.
   for (std::uint32_t i = 0; i < count; ++i) {
-    p.config_keys.push_back(checked_text(key(i), file, fmt_ns::format("GetConfigKey({:d})", i)));
-    p.config_hints.push_back(checked_text(hint(i), file, fmt_ns::format("GetConfigHint({:d})", i)));
-    p.config_types.push_back(type_from_text(checked_text(type(i), file, fmt_ns::format("GetConfigType({:d})", i))));
+    p.config_keys.push_back(checked_text(key(i), file, "GetConfigKey", i));
+    p.config_hints.push_back(checked_text(hint(i), file, "GetConfigHint", i));
+    p.config_types.push_back(type_from_text(checked_text(type(i), file, "GetConfigType", i)));
   }
   return p;
 }
