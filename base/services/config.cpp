@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <system_error>
 
 #include "base/services/format.h"
@@ -86,7 +87,27 @@ std::string read_joined_lines(const std::filesystem::path& path) {
   return text;
 }
 
-const json::object_t& as_object(const json& j) { return j.get_ref<const json::object_t&>(); }
+// Rethrows a type error of the JSON library naming the file and the place in it.
+[[noreturn]] void throw_at(const json::type_error& e, std::string_view where) {
+  std::string text = e.what();
+  if (const auto end = text.find("] "); end != std::string::npos) text.erase(0, end + 2);
+  throw json::type_error::create(
+      e.id, fmt_ns::format("\"{:s}\", {:s}: {:s}", sys::config_path().string(), where, text),
+      nullptr);
+}
+
+template <typename F>
+decltype(auto) at(std::string_view where, F read) {
+  try {
+    return read();
+  } catch (const json::type_error& e) {
+    throw_at(e, where);
+  }
+}
+
+const json::object_t& as_object(const json& j, std::string_view where) {
+  return at(where, [&]() -> const json::object_t& { return j.get_ref<const json::object_t&>(); });
+}
 
 // Any number (a fraction truncated toward zero, out of range giving the most
 // negative int) or a boolean.
@@ -101,74 +122,91 @@ uint32_t read_date(const json& j) {
   return j.get<uint32_t>();
 }
 
-template <typename T, typename Read>
-void read_key(const json& section, const char* key, T& field, Read read) {
-  const auto it = section.find(key);
-  if (it != section.end()) field = read(*it);
-}
-
 std::string read_string(const json& j) { return j.get<std::string>(); }
 bool read_bool(const json& j) { return j.get<bool>(); }
 
-void read_general(const json& section, config_t& cfg) {
-  as_object(section);
-  read_key(section, "autosave", cfg.autosave, read_string);
-  read_key(section, "log", cfg.log, read_string);
-  read_key(section, "python311", cfg.python311, read_string);
-  read_key(section, "memory", cfg.memory, read_string);
+template <typename T, typename Read>
+void read_key(const json& section, std::string_view name, const char* key, T& field, Read read) {
+  const auto it = section.find(key);
+  if (it == section.end()) return;
+  field = at(fmt_ns::format("key \"{:s}\".\"{:s}\"", name, key), [&] { return read(*it); });
+}
+
+void read_general(const json& section, std::string_view name, config_t& cfg) {
+  as_object(section, fmt_ns::format("section \"{:s}\"", name));
+  read_key(section, name, "autosave", cfg.autosave, read_string);
+  read_key(section, name, "log", cfg.log, read_string);
+  read_key(section, name, "python311", cfg.python311, read_string);
+  read_key(section, name, "memory", cfg.memory, read_string);
 }
 
 // Sections that are present but not objects are ignored.
 void read_plain_sections(const json& root, config_t& cfg) {
   if (const auto it = root.find("theme"); it != root.end() && it->is_object()) {
-    read_key(*it, "file", cfg.theme_file, read_int);
-    read_key(*it, "live", cfg.theme_live, read_int);
+    read_key(*it, "theme", "file", cfg.theme_file, read_int);
+    read_key(*it, "theme", "live", cfg.theme_live, read_int);
   }
   if (const auto it = root.find("tweaks"); it != root.end() && it->is_object()) {
-    read_key(*it, "color-reset", cfg.color_reset, read_bool);
-    read_key(*it, "wheel-lock", cfg.wheel_lock, read_bool);
+    read_key(*it, "tweaks", "color-reset", cfg.color_reset, read_bool);
+    read_key(*it, "tweaks", "wheel-lock", cfg.wheel_lock, read_bool);
   }
   if (const auto it = root.find("window"); it != root.end() && it->is_object()) {
-    read_key(*it, "height", cfg.height, read_int);
-    read_key(*it, "width", cfg.width, read_int);
-    read_key(*it, "maximized", cfg.maximized, read_int);
+    read_key(*it, "window", "height", cfg.height, read_int);
+    read_key(*it, "window", "width", cfg.width, read_int);
+    read_key(*it, "window", "maximized", cfg.maximized, read_int);
   }
 }
 
 void read_recent(const json& list, config_t& cfg) {
-  for (const auto& element : list.get_ref<const json::array_t&>()) {
-    as_object(element);
+  const auto& elements = at("section \"recent\"", [&]() -> const json::array_t& {
+    return list.get_ref<const json::array_t&>();
+  });
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const json& element = elements[i];
+    const std::string name = fmt_ns::format("recent[{:d}]", i);
+    as_object(element, name);
     recent_entry_t entry;
     int32_t type = static_cast<int32_t>(recent_t::data);
-    read_key(element, "type", type, read_int);
+    read_key(element, name, "type", type, read_int);
     entry.type = static_cast<recent_t>(type);
-    read_key(element, "path", entry.path, read_string);
+    read_key(element, name, "path", entry.path, read_string);
     uint32_t date = 0;
-    read_key(element, "date", date, read_date);
+    read_key(element, name, "date", date, read_date);
     entry.date = date;
     cfg.recent.push_back(std::move(entry));
   }
-  std::stable_sort(cfg.recent.begin(), cfg.recent.end(),
-                   [](const recent_entry_t& a, const recent_entry_t& b) { return a.date > b.date; });
+  std::stable_sort(
+      cfg.recent.begin(), cfg.recent.end(),
+      [](const recent_entry_t& a, const recent_entry_t& b) { return a.date > b.date; });
 }
 
 void read_plugins(const json& section, config_t& cfg) {
-  for (const auto& [name, value] : as_object(section)) {
-    cfg.plugins.emplace(name, value.get<bool>());
+  for (const auto& [name, value] : as_object(section, "section \"plugins\"")) {
+    cfg.plugins.emplace(name, at(fmt_ns::format("key \"plugins\".\"{:s}\"", name),
+                                 [&] { return value.get<bool>(); }));
+  }
+}
+
+// Members of a preset (or of the legacy section) are texts.
+void read_texts(const json& values, std::string_view where,
+                std::unordered_map<std::string, std::string>& out,
+                std::initializer_list<std::string_view> skip = {}) {
+  for (const auto& [key, value] : as_object(values, where)) {
+    if (std::find(skip.begin(), skip.end(), key) != skip.end()) continue;
+    out[key] = at(fmt_ns::format("{:s} key \"{:s}\"", where, key),
+                  [&] { return value.get<std::string>(); });
   }
 }
 
 void read_presets(const json& root, config_t& cfg) {
   std::string selected(default_preset);
   if (const auto general = root.find("general"); general != root.end()) {
-    read_key(*general, "preset", selected, read_string);
+    read_key(*general, "general", "preset", selected, read_string);
   }
   // The object's members come in ascending byte order of their names.
-  for (const auto& [name, values] : as_object(root.at("presets"))) {
+  for (const auto& [name, values] : as_object(root.at("presets"), "section \"presets\"")) {
     cfg.presets.push_back(preset_t{name, {}});
-    for (const auto& [key, value] : as_object(values)) {
-      cfg.presets.back().values[key] = value.get<std::string>();
-    }
+    read_texts(values, fmt_ns::format("preset \"{:s}\"", name), cfg.presets.back().values);
     if (name == selected) cfg.preset = cfg.presets.size() - 1;
   }
 }
@@ -181,10 +219,8 @@ bool migrate_legacy(const json& root, config_t& cfg) {
   if (!root.is_object()) return false;
   const auto settings = root.find("settings");
   if (settings == root.end()) return false;
-  for (const auto& [name, value] : as_object(*settings)) {
-    if (name == "memory" || name == "python311" || name == "log") continue;
-    cfg.presets.back().values[name] = value.get<std::string>();
-  }
+  read_texts(*settings, "section \"settings\"", cfg.presets.back().values,
+             {"memory", "python311", "log"});
   return true;
 }
 
@@ -194,9 +230,9 @@ bool load_into(config_t& cfg) {
   const json root = json::parse(read_joined_lines(sys::config_path()));
   if (root.is_object()) {
     if (const auto it = root.find("general"); it != root.end()) {
-      read_general(*it, cfg);
+      read_general(*it, "general", cfg);
     } else if (const auto legacy = root.find("settings"); legacy != root.end()) {
-      read_general(*legacy, cfg);
+      read_general(*legacy, "settings", cfg);
     }
     read_plain_sections(root, cfg);
     if (const auto it = root.find("recent"); it != root.end()) read_recent(*it, cfg);
@@ -238,7 +274,8 @@ std::string serialise(const config_t& cfg) {
   if (!cfg.recent.empty()) {
     json list = json::array();
     for (const auto& entry : cfg.recent) {
-      list.push_back({{"date", entry.date}, {"path", entry.path}, {"type", static_cast<int32_t>(entry.type)}});
+      list.push_back(
+          {{"date", entry.date}, {"path", entry.path}, {"type", static_cast<int32_t>(entry.type)}});
     }
     root["recent"] = std::move(list);
   }
@@ -281,11 +318,12 @@ bool keep_unreadable_copy() {
                         path.string(), copy.string());
       return true;
     }
-    break;
+    if (ec != std::errc::file_exists) break;  // else another writer took the name
   }
-  log::write_format(log::error,
-                    "Configuration file \"{:s}\" could not be read nor copied ({:s}); it is left unchanged",
-                    path.string(), ec ? ec.message() : std::string("no free name"));
+  log::write_format(
+      log::error,
+      "Configuration file \"{:s}\" could not be read nor copied ({:s}); it is left unchanged",
+      path.string(), ec ? ec.message() : std::string("no free name"));
   return false;
 }
 
@@ -346,6 +384,8 @@ void save_unsafe(const config_t& cfg) {
   // Serialised before the file is touched: a text that is not UTF-8 fails here.
   const std::string text = serialise(cfg);
   const auto& path = sys::config_path();
+  if (path.empty())
+    throw std::runtime_error("Cannot save the configuration: the library is not started");
   if (const int err = ombrix::os::replace_file(path, text); err != 0) {
     throw std::system_error(err, std::generic_category(),
                             fmt_ns::format("Cannot write \"{:s}\"", path.string()));
@@ -372,7 +412,8 @@ var_t get(std::string_view section, std::string_view key) {
   if (section == "presets") {
     if (cfg.preset < cfg.presets.size()) {
       const auto& values = cfg.presets[cfg.preset].values;
-      if (const auto it = values.find(std::string(key)); it != values.end()) return var_t(it->second.c_str());
+      if (const auto it = values.find(std::string(key)); it != values.end())
+        return var_t(it->second.c_str());
     }
     return var_t("");
   }
@@ -401,10 +442,14 @@ void set(std::string_view section, std::string_view key, std::string_view text) 
   config_t cfg;
   const bool loaded = load_for_update(cfg);
   if (section == "general") {
-    if (key == "autosave") cfg.autosave = text;
-    else if (key == "memory") cfg.memory = text;
-    else if (key == "python311") cfg.python311 = text;
-    else if (key == "log") cfg.log = text;
+    if (key == "autosave")
+      cfg.autosave = text;
+    else if (key == "memory")
+      cfg.memory = text;
+    else if (key == "python311")
+      cfg.python311 = text;
+    else if (key == "log")
+      cfg.log = text;
   } else if (section == "presets" && cfg.preset < cfg.presets.size()) {
     cfg.presets[cfg.preset].values[std::string(key)] = text;
   }
@@ -420,12 +465,17 @@ void set(std::string_view section, std::string_view key, int value) {
     // Sign-extended: a negative index selects nothing.
     if (key == "preset") cfg.preset = static_cast<uint64_t>(static_cast<int64_t>(value));
   } else if (section == "theme") {
-    if (key == "file") cfg.theme_file = value;
-    else if (key == "live") cfg.theme_live = value;
+    if (key == "file")
+      cfg.theme_file = value;
+    else if (key == "live")
+      cfg.theme_live = value;
   } else if (section == "window") {
-    if (key == "height") cfg.height = value;
-    else if (key == "width") cfg.width = value;
-    else if (key == "maximized") cfg.maximized = value;
+    if (key == "height")
+      cfg.height = value;
+    else if (key == "width")
+      cfg.width = value;
+    else if (key == "maximized")
+      cfg.maximized = value;
   }
   save_update(cfg, loaded);
 }
@@ -438,8 +488,10 @@ void set(std::string_view section, std::string_view key, bool value) {
   if (section == "plugins") {
     cfg.plugins[std::string(key)] = value;
   } else if (section == "tweaks") {
-    if (key == "color-reset") cfg.color_reset = value;
-    else if (key == "wheel-lock") cfg.wheel_lock = value;
+    if (key == "color-reset")
+      cfg.color_reset = value;
+    else if (key == "wheel-lock")
+      cfg.wheel_lock = value;
   }
   save_update(cfg, loaded);
 }

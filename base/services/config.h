@@ -60,32 +60,45 @@ struct setting_t {
 };
 
 inline constexpr std::array<setting_t, 6> settings = {{
-    {3, "autosave", "AUTOSAVE",
+    {3,
+     "autosave",
+     "AUTOSAVE",
      "PERIODICALLY AUTOSAVE ALL CHARTS AND CURRENT MODEL TO THE CACHE FOLDER LOCATED AT "
      "C:\\USERS\\<USER>\\.OMBRIX\\CACHE.",
      "Every 10 minutes",
      {"Disabled", "Every 1 minute", "Every 10 minutes", "Every 30 minutes"}},
-    {3, "log", "LOG SEVERITY LEVEL",
-     "MINIMUM SEVERITY TO BE LOGGED.\nTHE LOGS FOLDER IS LOCATED AT C:\\USERS\\<USER>\\.OMBRIX\\LOGS.",
+    {3,
+     "log",
+     "LOG SEVERITY LEVEL",
+     "MINIMUM SEVERITY TO BE LOGGED.\nTHE LOGS FOLDER IS LOCATED AT "
+     "C:\\USERS\\<USER>\\.OMBRIX\\LOGS.",
      "Warning",
      {"Disabled", "Fatal", "Error", "Warning", "Info", "Debug", "Trace"}},
-    {1, "python311", "PYTHON 3 DYNAMIC LIBRARY",
+    {1,
+     "python311",
+     "PYTHON 3 DYNAMIC LIBRARY",
      "PYTHON 3.11 DYNAMIC LIBRARY (.DLL OR .SO) FULL PATH. REFER TO THE DOCUMENTATION FOR FURTHER "
      "INFORMATION.\nIT'S NECESSARY TO RESTART THE SOFTWARE TO APPLY THE CHANGES.",
      "",
      {}},
-    {0, "memory", "MEMORY ALLOWED",
+    {0,
+     "memory",
+     "MEMORY ALLOWED",
      "PERCENTAGE OF TOTAL RAM THAT CAN BE ALLOCATED TO LOADED DATA.\nAFTER SURPASSING THIS "
      "THRESHOLD, OMBRIX WILL START UNLOADING OLD AND UNUSED DATA.\nIT'S NECESSARY TO RESTART THE "
      "SOFTWARE TO APPLY THE CHANGES.",
      "80",
      {}},
-    {1, "tags", "TAGS FILE PATH",
+    {1,
+     "tags",
+     "TAGS FILE PATH",
      "TSV FILE WITH INFORMATION FOR ASSIGNING TAGS FOR SPECIFIC VALUES IN THE DATA TIPS.\nIT'S "
      "NECESSARY TO RESTART THE SOFTWARE TO APPLY THE CHANGES.",
      "",
      {}},
-    {1, "unpack", "UNPACK FILE PATH",
+    {1,
+     "unpack",
+     "UNPACK FILE PATH",
      "TSV FILE WITH INFORMATION FOR UNPACKING TIMESERIES DATA.\nIT'S NECESSARY TO RESTART THE "
      "SOFTWARE TO APPLY THE CHANGES.",
      "",

@@ -14,7 +14,8 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 uint64_t clock_seed() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  const auto ms =
+      static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
   return ms != 0 ? ms : 1;  // xorshift must not start from 0
 }
 
@@ -123,8 +124,8 @@ double interpolate2d_clip(double x, double y, const double* xs, const double* ys
   return bilinear(x, y, xs, ys, zs, nx, ny);
 }
 
-double interpolate2d_extend(double x, double y, const double* xs, const double* ys, const double* zs,
-                            size_t nx, size_t ny) {
+double interpolate2d_extend(double x, double y, const double* xs, const double* ys,
+                            const double* zs, size_t nx, size_t ny) {
   if (nx == 0 || ny == 0 || std::isnan(x) || std::isnan(y)) return nan;
   return bilinear(x, y, xs, ys, zs, nx, ny);
 }

@@ -29,8 +29,8 @@ double interpolate1d_extend(double x, const double* xs, const double* ys, size_t
 // Bilinear interpolation; the table value at (i, j) is zs[i * ny + j].
 double interpolate2d_clip(double x, double y, const double* xs, const double* ys, const double* zs,
                           size_t nx, size_t ny);
-double interpolate2d_extend(double x, double y, const double* xs, const double* ys, const double* zs,
-                            size_t nx, size_t ny);
+double interpolate2d_extend(double x, double y, const double* xs, const double* ys,
+                            const double* zs, size_t nx, size_t ny);
 
 // Ascending union of two ascending time axes, every value once.
 std::vector<double> merge(const double* a, const double* b, size_t na, size_t nb);

@@ -39,8 +39,7 @@ void cleanup();
 void cleanup(std::int64_t now_seconds);
 
 // Process facts.
-void set_main_thread();    // the calling thread becomes the main thread
-void clear_main_thread();  // no thread is the main thread
+void set_main_thread();  // the calling thread becomes the main thread
 bool is_thread_main();
 // Names the calling thread for debuggers and the log's thread column.
 void set_thread_name(std::string_view name);

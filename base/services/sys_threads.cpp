@@ -11,8 +11,6 @@ std::atomic<std::uint32_t> main_thread_id{0};
 
 void set_main_thread() { main_thread_id.store(ombrix::os::current_thread_id()); }
 
-void clear_main_thread() { main_thread_id.store(0); }
-
 bool is_thread_main() {
   auto id = main_thread_id.load();
   return id != 0 && id == ombrix::os::current_thread_id();

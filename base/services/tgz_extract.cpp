@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -321,8 +322,7 @@ class tar_reader_t {
       return;
     }
     detail::create_folders(root_, *relative);
-    attributes_.push_back(
-        {root_ / *relative, detail::folder_mode(static_cast<unsigned>(mode)), mtime});
+    remember({root_ / *relative, detail::folder_mode(static_cast<unsigned>(mode)), mtime});
   }
 
   void file(const std::string& name, std::int64_t mode, std::int64_t mtime, std::int64_t size) {
@@ -372,13 +372,25 @@ class tar_reader_t {
       return;
     }
     const fs::path path = out_->path();
+    bool finished = false;
     try {
       out_->finish();
-      attributes_.push_back({path, out_mode_, out_mtime_});
+      finished = true;
     } catch (const std::exception&) {
       log::write_format(log::warn, "Error writing {} -- skipping", path.string());
     }
     out_.reset();
+    if (finished) {
+      remember({path, out_mode_, out_mtime_});
+    }
+  }
+
+  void remember(attribute_t attribute) {
+    try {
+      attributes_.push_back(std::move(attribute));
+    } catch (const std::bad_alloc&) {
+      throw exc::error_t("Out of memory");
+    }
   }
 
   // Reads what follows the end blocks so that a damaged gzip stream (its CRC sits at

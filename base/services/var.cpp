@@ -60,30 +60,51 @@ T convert(const var_t& v) {
   const auto& x = v.value;
   if constexpr (std::is_same_v<T, bool>) {
     switch (v.kind) {
-      case var_t::k_bool: return x.b != 0;
-      case var_t::k_int8: return x.i8 != 0;
-      case var_t::k_uint8: return x.u8 != 0;
-      case var_t::k_int16: return x.i16 != 0;
-      case var_t::k_uint16: return x.u16 != 0;
-      case var_t::k_int32: return x.i32 != 0;
-      case var_t::k_uint32: return x.u32 != 0;
-      case var_t::k_int64: return x.i64 != 0;
-      case var_t::k_uint64: return x.u64 != 0;
-      case var_t::k_float: return x.f32 != 0.0f;  // NaN gives true
-      case var_t::k_double: return x.f64 != 0.0;
-      default: return false;
+      case var_t::k_bool:
+        return x.b != 0;
+      case var_t::k_int8:
+        return x.i8 != 0;
+      case var_t::k_uint8:
+        return x.u8 != 0;
+      case var_t::k_int16:
+        return x.i16 != 0;
+      case var_t::k_uint16:
+        return x.u16 != 0;
+      case var_t::k_int32:
+        return x.i32 != 0;
+      case var_t::k_uint32:
+        return x.u32 != 0;
+      case var_t::k_int64:
+        return x.i64 != 0;
+      case var_t::k_uint64:
+        return x.u64 != 0;
+      case var_t::k_float:
+        return x.f32 != 0.0f;  // NaN gives true
+      case var_t::k_double:
+        return x.f64 != 0.0;
+      default:
+        return false;
     }
   } else {
     switch (v.kind) {
-      case var_t::k_bool: return static_cast<T>(x.b);
-      case var_t::k_int8: return static_cast<T>(x.i8);
-      case var_t::k_uint8: return static_cast<T>(x.u8);
-      case var_t::k_int16: return static_cast<T>(x.i16);
-      case var_t::k_uint16: return static_cast<T>(x.u16);
-      case var_t::k_int32: return static_cast<T>(x.i32);
-      case var_t::k_uint32: return static_cast<T>(x.u32);
-      case var_t::k_int64: return static_cast<T>(x.i64);
-      case var_t::k_uint64: return static_cast<T>(x.u64);
+      case var_t::k_bool:
+        return static_cast<T>(x.b);
+      case var_t::k_int8:
+        return static_cast<T>(x.i8);
+      case var_t::k_uint8:
+        return static_cast<T>(x.u8);
+      case var_t::k_int16:
+        return static_cast<T>(x.i16);
+      case var_t::k_uint16:
+        return static_cast<T>(x.u16);
+      case var_t::k_int32:
+        return static_cast<T>(x.i32);
+      case var_t::k_uint32:
+        return static_cast<T>(x.u32);
+      case var_t::k_int64:
+        return static_cast<T>(x.i64);
+      case var_t::k_uint64:
+        return static_cast<T>(x.u64);
       case var_t::k_float:
       case var_t::k_double: {
         const double d = v.kind == var_t::k_float ? static_cast<double>(x.f32) : x.f64;
@@ -99,7 +120,8 @@ T convert(const var_t& v) {
           return static_cast<T>(trunc_u64(d));
         }
       }
-      default: return T{};
+      default:
+        return T{};
     }
   }
 }
@@ -120,7 +142,8 @@ T wrap_mul(T a, T b) {
   using U = std::make_unsigned_t<T>;
   // unsigned short/char would promote to int and could overflow: widen first.
   using W = std::conditional_t<(sizeof(U) < sizeof(unsigned)), unsigned, U>;
-  return static_cast<T>(static_cast<U>(static_cast<W>(static_cast<U>(a)) * static_cast<W>(static_cast<U>(b))));
+  return static_cast<T>(
+      static_cast<U>(static_cast<W>(static_cast<U>(a)) * static_cast<W>(static_cast<U>(b))));
 }
 
 // Integer division and remainder: a zero divisor gives 0 and the most negative
@@ -148,17 +171,25 @@ template <typename T>
 T apply(op_t op, T a, T b) {
   if constexpr (std::is_floating_point_v<T>) {
     switch (op) {
-      case op_t::add: return a + b;
-      case op_t::sub: return a - b;
-      case op_t::mul: return a * b;
-      case op_t::div: return a / b;  // IEEE: infinities and NaN
+      case op_t::add:
+        return a + b;
+      case op_t::sub:
+        return a - b;
+      case op_t::mul:
+        return a * b;
+      case op_t::div:
+        return a / b;  // IEEE: infinities and NaN
     }
   } else {
     switch (op) {
-      case op_t::add: return wrap_add(a, b);
-      case op_t::sub: return wrap_sub(a, b);
-      case op_t::mul: return wrap_mul(a, b);
-      case op_t::div: return safe_div(a, b);
+      case op_t::add:
+        return wrap_add(a, b);
+      case op_t::sub:
+        return wrap_sub(a, b);
+      case op_t::mul:
+        return wrap_mul(a, b);
+      case op_t::div:
+        return safe_div(a, b);
     }
   }
   return T{};
@@ -180,20 +211,32 @@ var_t arith(op_t op, const var_t& l, const var_t& r) {
   switch (m) {
     case var_t::k_bool:
       if (op == op_t::div) {
-        return var_t(safe_div<int>(static_cast<signed char>(l.value.b), static_cast<signed char>(r.value.b)));
+        return var_t(safe_div<int>(static_cast<signed char>(l.value.b),
+                                   static_cast<signed char>(r.value.b)));
       }
       return var_t(apply<int>(op, convert<bool>(l) ? 1 : 0, convert<bool>(r) ? 1 : 0));
-    case var_t::k_int8: return small_arith<signed char>(op, l, r);
-    case var_t::k_uint8: return small_arith<unsigned char>(op, l, r);
-    case var_t::k_int16: return small_arith<short>(op, l, r);
-    case var_t::k_uint16: return small_arith<unsigned short>(op, l, r);
-    case var_t::k_int32: return arith_as<int>(op, l, r);
-    case var_t::k_uint32: return arith_as<unsigned int>(op, l, r);
-    case var_t::k_int64: return arith_as<long long>(op, l, r);
-    case var_t::k_uint64: return arith_as<unsigned long long>(op, l, r);
-    case var_t::k_float: return arith_as<float>(op, l, r);
-    case var_t::k_double: return arith_as<double>(op, l, r);
-    default: return var_t(0);
+    case var_t::k_int8:
+      return small_arith<signed char>(op, l, r);
+    case var_t::k_uint8:
+      return small_arith<unsigned char>(op, l, r);
+    case var_t::k_int16:
+      return small_arith<short>(op, l, r);
+    case var_t::k_uint16:
+      return small_arith<unsigned short>(op, l, r);
+    case var_t::k_int32:
+      return arith_as<int>(op, l, r);
+    case var_t::k_uint32:
+      return arith_as<unsigned int>(op, l, r);
+    case var_t::k_int64:
+      return arith_as<long long>(op, l, r);
+    case var_t::k_uint64:
+      return arith_as<unsigned long long>(op, l, r);
+    case var_t::k_float:
+      return arith_as<float>(op, l, r);
+    case var_t::k_double:
+      return arith_as<double>(op, l, r);
+    default:
+      return var_t(0);
   }
 }
 
@@ -216,17 +259,28 @@ int order(const var_t& l, const var_t& r) {
       const unsigned b = convert<bool>(r) ? 1u : 0u;
       return a < b ? -1 : (a > b ? 1 : 0);
     }
-    case var_t::k_int8: return order_as<signed char>(l, r);
-    case var_t::k_uint8: return order_as<unsigned char>(l, r);
-    case var_t::k_int16: return order_as<short>(l, r);
-    case var_t::k_uint16: return order_as<unsigned short>(l, r);
-    case var_t::k_int32: return order_as<int>(l, r);
-    case var_t::k_uint32: return order_as<unsigned int>(l, r);
-    case var_t::k_int64: return order_as<long long>(l, r);
-    case var_t::k_uint64: return order_as<unsigned long long>(l, r);
-    case var_t::k_float: return order_as<float>(l, r);
-    case var_t::k_double: return order_as<double>(l, r);
-    default: return 2;
+    case var_t::k_int8:
+      return order_as<signed char>(l, r);
+    case var_t::k_uint8:
+      return order_as<unsigned char>(l, r);
+    case var_t::k_int16:
+      return order_as<short>(l, r);
+    case var_t::k_uint16:
+      return order_as<unsigned short>(l, r);
+    case var_t::k_int32:
+      return order_as<int>(l, r);
+    case var_t::k_uint32:
+      return order_as<unsigned int>(l, r);
+    case var_t::k_int64:
+      return order_as<long long>(l, r);
+    case var_t::k_uint64:
+      return order_as<unsigned long long>(l, r);
+    case var_t::k_float:
+      return order_as<float>(l, r);
+    case var_t::k_double:
+      return order_as<double>(l, r);
+    default:
+      return 2;
   }
 }
 
@@ -314,21 +368,43 @@ void var_t::reset() {
 std::string var_t::to_string() const {
   char buffer[to_string_buffer];
   switch (kind) {
-    case k_bool: snprintf(buffer, sizeof buffer, "%d", static_cast<int>(value.b)); break;
-    case k_int8: snprintf(buffer, sizeof buffer, "%d", static_cast<int>(value.i8)); break;
-    case k_int16: snprintf(buffer, sizeof buffer, "%d", static_cast<int>(value.i16)); break;
-    case k_int32: snprintf(buffer, sizeof buffer, "%d", value.i32); break;
-    case k_uint8: snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(value.u8)); break;
-    case k_uint16: snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(value.u16)); break;
-    case k_uint32: snprintf(buffer, sizeof buffer, "%u", value.u32); break;
-    case k_int64: snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value.i64)); break;
+    case k_bool:
+      snprintf(buffer, sizeof buffer, "%d", static_cast<int>(value.b));
+      break;
+    case k_int8:
+      snprintf(buffer, sizeof buffer, "%d", static_cast<int>(value.i8));
+      break;
+    case k_int16:
+      snprintf(buffer, sizeof buffer, "%d", static_cast<int>(value.i16));
+      break;
+    case k_int32:
+      snprintf(buffer, sizeof buffer, "%d", value.i32);
+      break;
+    case k_uint8:
+      snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(value.u8));
+      break;
+    case k_uint16:
+      snprintf(buffer, sizeof buffer, "%u", static_cast<unsigned>(value.u16));
+      break;
+    case k_uint32:
+      snprintf(buffer, sizeof buffer, "%u", value.u32);
+      break;
+    case k_int64:
+      snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value.i64));
+      break;
     case k_uint64:
       snprintf(buffer, sizeof buffer, "%llu", static_cast<unsigned long long>(value.u64));
       break;
-    case k_float: snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value.f32)); break;
-    case k_double: snprintf(buffer, sizeof buffer, "%g", value.f64); break;
-    case k_text: return value.text != nullptr ? std::string(value.text) : std::string();
-    default: return std::string();
+    case k_float:
+      snprintf(buffer, sizeof buffer, "%g", static_cast<double>(value.f32));
+      break;
+    case k_double:
+      snprintf(buffer, sizeof buffer, "%g", value.f64);
+      break;
+    case k_text:
+      return value.text != nullptr ? std::string(value.text) : std::string();
+    default:
+      return std::string();
   }
   return std::string(buffer);
 }
@@ -386,13 +462,20 @@ var_t var_t::operator%(const var_t& other) const {
     case k_bool:
     case k_int8:
       return var_t(safe_mod<int>(static_cast<signed char>(value.b), convert<signed char>(other)));
-    case k_uint8: return small_mod<unsigned char>(*this, other);
-    case k_int16: return small_mod<short>(*this, other);
-    case k_uint16: return small_mod<unsigned short>(*this, other);
-    case k_int32: return mod_as<int>(*this, other);
-    case k_uint32: return mod_as<unsigned int>(*this, other);
-    case k_int64: return mod_as<long long>(*this, other);
-    case k_uint64: return mod_as<unsigned long long>(*this, other);
+    case k_uint8:
+      return small_mod<unsigned char>(*this, other);
+    case k_int16:
+      return small_mod<short>(*this, other);
+    case k_uint16:
+      return small_mod<unsigned short>(*this, other);
+    case k_int32:
+      return mod_as<int>(*this, other);
+    case k_uint32:
+      return mod_as<unsigned int>(*this, other);
+    case k_int64:
+      return mod_as<long long>(*this, other);
+    case k_uint64:
+      return mod_as<unsigned long long>(*this, other);
     case k_float: {
       const uint32_t a = static_cast<uint32_t>(trunc_i64(static_cast<double>(value.f32)));
       const uint32_t b = convert<unsigned int>(other);
@@ -405,24 +488,36 @@ var_t var_t::operator%(const var_t& other) const {
       if (b == 0) return var_t(std::numeric_limits<double>::quiet_NaN());
       return var_t(static_cast<double>(a % b));
     }
-    default: return var_t(0);
+    default:
+      return var_t(0);
   }
 }
 
 var_t var_t::operator-() const {
   switch (kind) {
     case k_bool:
-    case k_int8: return var_t(-static_cast<int>(static_cast<signed char>(value.b)));
-    case k_uint8: return var_t(-static_cast<int>(value.u8));
-    case k_int16: return var_t(-static_cast<int>(value.i16));
-    case k_uint16: return var_t(-static_cast<int>(value.u16));
-    case k_int32: return var_t(wrap_sub<int>(0, value.i32));
-    case k_uint32: return var_t(static_cast<unsigned int>(0u - value.u32));
-    case k_int64: return var_t(static_cast<long long>(wrap_sub<int64_t>(0, value.i64)));
-    case k_uint64: return var_t(static_cast<unsigned long long>(0ull - value.u64));
-    case k_float: return var_t(-value.f32);
-    case k_double: return var_t(-value.f64);
-    default: return var_t(0);
+    case k_int8:
+      return var_t(-static_cast<int>(static_cast<signed char>(value.b)));
+    case k_uint8:
+      return var_t(-static_cast<int>(value.u8));
+    case k_int16:
+      return var_t(-static_cast<int>(value.i16));
+    case k_uint16:
+      return var_t(-static_cast<int>(value.u16));
+    case k_int32:
+      return var_t(wrap_sub<int>(0, value.i32));
+    case k_uint32:
+      return var_t(static_cast<unsigned int>(0u - value.u32));
+    case k_int64:
+      return var_t(static_cast<long long>(wrap_sub<int64_t>(0, value.i64)));
+    case k_uint64:
+      return var_t(static_cast<unsigned long long>(0ull - value.u64));
+    case k_float:
+      return var_t(-value.f32);
+    case k_double:
+      return var_t(-value.f64);
+    default:
+      return var_t(0);
   }
 }
 
@@ -430,16 +525,29 @@ var_t& var_t::operator++() {
   switch (kind) {
     case k_bool:
     case k_int8:
-    case k_uint8: value.u8 = static_cast<uint8_t>(value.u8 + 1u); break;
+    case k_uint8:
+      value.u8 = static_cast<uint8_t>(value.u8 + 1u);
+      break;
     case k_int16:
-    case k_uint16: value.u16 = static_cast<uint16_t>(value.u16 + 1u); break;
+    case k_uint16:
+      value.u16 = static_cast<uint16_t>(value.u16 + 1u);
+      break;
     case k_int32:
-    case k_uint32: value.u32 = value.u32 + 1u; break;
+    case k_uint32:
+      value.u32 = value.u32 + 1u;
+      break;
     case k_int64:
-    case k_uint64: value.u64 = value.u64 + 1u; break;
-    case k_float: value.f32 += 1.0f; break;
-    case k_double: value.f64 += 1.0; break;
-    default: break;
+    case k_uint64:
+      value.u64 = value.u64 + 1u;
+      break;
+    case k_float:
+      value.f32 += 1.0f;
+      break;
+    case k_double:
+      value.f64 += 1.0;
+      break;
+    default:
+      break;
   }
   return *this;
 }
@@ -448,16 +556,29 @@ var_t& var_t::operator--() {
   switch (kind) {
     case k_bool:
     case k_int8:
-    case k_uint8: value.u8 = static_cast<uint8_t>(value.u8 - 1u); break;
+    case k_uint8:
+      value.u8 = static_cast<uint8_t>(value.u8 - 1u);
+      break;
     case k_int16:
-    case k_uint16: value.u16 = static_cast<uint16_t>(value.u16 - 1u); break;
+    case k_uint16:
+      value.u16 = static_cast<uint16_t>(value.u16 - 1u);
+      break;
     case k_int32:
-    case k_uint32: value.u32 = value.u32 - 1u; break;
+    case k_uint32:
+      value.u32 = value.u32 - 1u;
+      break;
     case k_int64:
-    case k_uint64: value.u64 = value.u64 - 1u; break;
-    case k_float: value.f32 -= 1.0f; break;
-    case k_double: value.f64 -= 1.0; break;
-    default: break;
+    case k_uint64:
+      value.u64 = value.u64 - 1u;
+      break;
+    case k_float:
+      value.f32 -= 1.0f;
+      break;
+    case k_double:
+      value.f64 -= 1.0;
+      break;
+    default:
+      break;
   }
   return *this;
 }

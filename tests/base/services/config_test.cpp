@@ -7,8 +7,8 @@
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,8 +68,9 @@ class Config : public ::testing::Test {
 
 ::testing::AssertionResult var_is(const var_t& v, uint8_t kind, const std::string& text) {
   if (v.kind == kind && v.to_string() == text) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "kind " << int(v.kind) << " value \"" << v.to_string()
-                                       << "\", want kind " << int(kind) << " value \"" << text << "\"";
+  return ::testing::AssertionFailure()
+         << "kind " << int(v.kind) << " value \"" << v.to_string() << "\", want kind " << int(kind)
+         << " value \"" << text << "\"";
 }
 
 // ------------------------------------------------------------ missing file
@@ -190,7 +191,8 @@ class ConfigRoundTrip : public Config, public ::testing::WithParamInterface<roun
 TEST_P(ConfigRoundTrip, SetThenGet) {
   store(R"({"presets": {"default": {"unpack": "u.tsv"}}})");
   GetParam().change();
-  EXPECT_TRUE(var_is(config::get(GetParam().section, GetParam().key), GetParam().kind, GetParam().want));
+  EXPECT_TRUE(
+      var_is(config::get(GetParam().section, GetParam().key), GetParam().kind, GetParam().want));
   // Whatever changed, the other values survive the rewrite.
   EXPECT_TRUE(var_is(config::get("presets", "unpack"), var_t::k_text, "u.tsv"));
 }
@@ -198,16 +200,20 @@ TEST_P(ConfigRoundTrip, SetThenGet) {
 const std::vector<round_case_t> round_cases = {
     {"log", [] { config::set("general", "log", "Info"); }, "general", "log", var_t::k_text, "Info"},
     {"python311",
-     [] { config::set("general", "python311", std::string("/usr/lib/x86_64-linux-gnu/libpython3.11.so.1.0")); },
+     [] {
+       config::set("general", "python311",
+                   std::string("/usr/lib/x86_64-linux-gnu/libpython3.11.so.1.0"));
+     },
      "general", "python311", var_t::k_text, "/usr/lib/x86_64-linux-gnu/libpython3.11.so.1.0"},
-    {"utf8_text", [] { config::set("general", "autosave", "Jede Minute \xc3\xa4"); }, "general", "autosave",
-     var_t::k_text, "Jede Minute \xc3\xa4"},
-    {"preset_key", [] { config::set("presets", "tags", "/t.tsv"); }, "presets", "tags", var_t::k_text,
-     "/t.tsv"},
+    {"utf8_text", [] { config::set("general", "autosave", "Jede Minute \xc3\xa4"); }, "general",
+     "autosave", var_t::k_text, "Jede Minute \xc3\xa4"},
+    {"preset_key", [] { config::set("presets", "tags", "/t.tsv"); }, "presets", "tags",
+     var_t::k_text, "/t.tsv"},
     {"theme_live", [] { config::set("theme", "live", 3); }, "theme", "live", var_t::k_int32, "3"},
-    {"window_width", [] { config::set("window", "width", 1234); }, "window", "width", var_t::k_int32,
-     "1234"},
-    {"maximized", [] { config::set("window", "maximized", 1); }, "window", "maximized", var_t::k_int32, "1"},
+    {"window_width", [] { config::set("window", "width", 1234); }, "window", "width",
+     var_t::k_int32, "1234"},
+    {"maximized", [] { config::set("window", "maximized", 1); }, "window", "maximized",
+     var_t::k_int32, "1"},
     {"wheel_lock", [] { config::set("tweaks", "wheel-lock", false); }, "tweaks", "wheel-lock",
      var_t::k_bool, "0"},
     {"plugin_off", [] { config::set("plugins", "fdrdeck.so", false); }, "plugins", "fdrdeck.so",
@@ -216,8 +222,8 @@ const std::vector<round_case_t> round_cases = {
      var_t::k_bool, "1"},
     {"int_overload_ignores_text_key", [] { config::set("general", "log", 5); }, "general", "log",
      var_t::k_text, "Warning"},
-    {"bool_overload_ignores_window", [] { config::set("window", "width", true); }, "window", "width",
-     var_t::k_int32, "1600"},
+    {"bool_overload_ignores_window", [] { config::set("window", "width", true); }, "window",
+     "width", var_t::k_int32, "1600"},
     {"text_overload_ignores_preset_index", [] { config::set("general", "preset", "b"); }, "general",
      "autosave", var_t::k_text, "Every 10 minutes"},
 };
@@ -258,47 +264,70 @@ class ConfigLoad : public Config, public ::testing::WithParamInterface<load_case
 
 TEST_P(ConfigLoad, Get) {
   store(GetParam().file);
-  EXPECT_TRUE(var_is(config::get(GetParam().section, GetParam().key), GetParam().kind, GetParam().want));
+  EXPECT_TRUE(
+      var_is(config::get(GetParam().section, GetParam().key), GetParam().kind, GetParam().want));
 }
 
 const std::vector<load_case_t> load_cases = {
-    {"preset_named_b", R"({"general": {"preset": "b"}, "presets": {"b": {"k": "from b"}, "a": {"k": "from a"}}})",
+    {"preset_named_b",
+     R"({"general": {"preset": "b"}, "presets": {"b": {"k": "from b"}, "a": {"k": "from a"}}})",
      "presets", "k", var_t::k_text, "from b"},
     {"unknown_preset_takes_first",
-     R"({"general": {"preset": "zz"}, "presets": {"b": {"k": "from b"}, "a": {"k": "from a"}}})", "presets",
-     "k", var_t::k_text, "from a"},
-    {"preset_names_exact", R"({"general": {"preset": "A"}, "presets": {"b": {"k": "from b"}, "a": {"k": "from a"}}})",
+     R"({"general": {"preset": "zz"}, "presets": {"b": {"k": "from b"}, "a": {"k": "from a"}}})",
+     "presets", "k", var_t::k_text, "from a"},
+    {"preset_names_exact",
+     R"({"general": {"preset": "A"}, "presets": {"b": {"k": "from b"}, "a": {"k": "from a"}}})",
      "presets", "k", var_t::k_text, "from a"},
     {"empty_presets_select_nothing", R"({"presets": {}})", "presets", "k", var_t::k_text, ""},
-    {"maximized_bool", R"({"window": {"maximized": true}})", "window", "maximized", var_t::k_int32, "1"},
-    {"width_fraction_truncated", R"({"window": {"width": -2.9}})", "window", "width", var_t::k_int32, "-2"},
+    {"maximized_bool", R"({"window": {"maximized": true}})", "window", "maximized", var_t::k_int32,
+     "1"},
+    {"width_fraction_truncated", R"({"window": {"width": -2.9}})", "window", "width",
+     var_t::k_int32, "-2"},
     {"width_out_of_range", R"({"window": {"width": 1e20}})", "window", "width", var_t::k_int32,
      "-2147483648"},
-    {"theme_not_object_ignored", R"({"theme": "dark", "window": {"height": 700}})", "window", "height",
-     var_t::k_int32, "700"},
+    {"theme_not_object_ignored", R"({"theme": "dark", "window": {"height": 700}})", "window",
+     "height", var_t::k_int32, "700"},
     {"wheel_lock_number_type_error",
      R"({"general": {"log": "Info"}, "tweaks": {"wheel-lock": 3}, "presets": {"default": {"tags": "t"}}})",
      "presets", "tags", var_t::k_text, ""},
-    {"read_before_type_error_kept", R"({"general": {"log": "Info"}, "tweaks": {"wheel-lock": 3}})", "general",
-     "log", var_t::k_text, "Info"},
-    {"read_after_type_error_default", R"({"tweaks": {"wheel-lock": 3}, "window": {"width": 5}})", "window",
-     "width", var_t::k_int32, "1600"},
-    {"general_not_object", R"({"general": "x", "window": {"width": 5}})", "window", "width", var_t::k_int32,
-     "1600"},
-    {"crlf_lines", "{\r\n\"general\": {\r\n\"log\": \"Debug\"}\r\n}", "general", "log", var_t::k_text, "Debug"},
-    {"cr_lines", "{\r\"general\": {\r\"log\": \"Debug\"}\r}", "general", "log", var_t::k_text, "Debug"},
-    {"comment_rejected", "// note\n{\"general\": {\"log\": \"Debug\"}}", "general", "log", var_t::k_text,
-     "Warning"},
-    {"trailing_text_rejected", R"({"general": {"log": "Debug"}} x)", "general", "log", var_t::k_text,
-     "Warning"},
+    {"read_before_type_error_kept", R"({"general": {"log": "Info"}, "tweaks": {"wheel-lock": 3}})",
+     "general", "log", var_t::k_text, "Info"},
+    {"read_after_type_error_default", R"({"tweaks": {"wheel-lock": 3}, "window": {"width": 5}})",
+     "window", "width", var_t::k_int32, "1600"},
+    {"general_not_object", R"({"general": "x", "window": {"width": 5}})", "window", "width",
+     var_t::k_int32, "1600"},
+    {"crlf_lines", "{\r\n\"general\": {\r\n\"log\": \"Debug\"}\r\n}", "general", "log",
+     var_t::k_text, "Debug"},
+    {"cr_lines", "{\r\"general\": {\r\"log\": \"Debug\"}\r}", "general", "log", var_t::k_text,
+     "Debug"},
+    {"comment_rejected", "// note\n{\"general\": {\"log\": \"Debug\"}}", "general", "log",
+     var_t::k_text, "Warning"},
+    {"trailing_text_rejected", R"({"general": {"log": "Debug"}} x)", "general", "log",
+     var_t::k_text, "Warning"},
     {"empty_file", "", "general", "log", var_t::k_text, "Warning"},
     {"array_root", "[1, 2]", "window", "width", var_t::k_int32, "1600"},
-    {"plugin_flag", R"({"plugins": {"a.so": false, "b.so": true}})", "plugins", "a.so", var_t::k_bool, "0"},
-    {"plugin_case_sensitive", R"({"plugins": {"a.so": false}})", "plugins", "A.so", var_t::k_bool, "1"},
+    {"plugin_flag", R"({"plugins": {"a.so": false, "b.so": true}})", "plugins", "a.so",
+     var_t::k_bool, "0"},
+    {"plugin_case_sensitive", R"({"plugins": {"a.so": false}})", "plugins", "A.so", var_t::k_bool,
+     "1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ConfigLoad, ::testing::ValuesIn(load_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Config, TypeErrorNamesTheFileAndKey) {
+  store(R"({"tweaks": {"wheel-lock": 3}})");
+  config::get("general", "log");
+  const auto errors = error_lines();
+  ASSERT_FALSE(errors.empty());
+  const std::string want = trenka::format(
+      "[json.exception.type_error.302] \"{}\", key \"tweaks\".\"wheel-lock\": type must be "
+      "boolean, but is number",
+      file().string());
+  EXPECT_NE(errors.back().find(want), std::string::npos) << errors.back();
+  config::config_t cfg;
+  EXPECT_THROW(config::load_lite_unsafe(cfg), json::type_error);
+}
 
 TEST_F(Config, RecentDateIsUnsigned32BitAndListSortedNewestFirst) {
   store(R"({"presets": {"d": {"k": "v"}}, "recent": [
@@ -321,7 +350,8 @@ TEST_F(Config, RecentDateIsUnsigned32BitAndListSortedNewestFirst) {
 // -------------------------------------------------------------- migration
 
 TEST_F(Config, LegacySettingsAreMigratedAndRewrittenAtOnce) {
-  store(R"({"settings": {"memory": "60", "log": "Info", "tags": "/t.tsv", "autosave": "Disabled"}})");
+  store(
+      R"({"settings": {"memory": "60", "log": "Info", "tags": "/t.tsv", "autosave": "Disabled"}})");
   config::config_t cfg;
   config::load_lite_unsafe(cfg);
   EXPECT_EQ(cfg.memory, "60");
@@ -331,8 +361,8 @@ TEST_F(Config, LegacySettingsAreMigratedAndRewrittenAtOnce) {
   EXPECT_EQ(cfg.presets[0].name, "default");
   EXPECT_EQ(cfg.preset, 0u);
   // Every key but memory, python311 and log lands in the preset, autosave too.
-  EXPECT_EQ(cfg.presets[0].values,
-            (std::unordered_map<std::string, std::string>{{"tags", "/t.tsv"}, {"autosave", "Disabled"}}));
+  EXPECT_EQ(cfg.presets[0].values, (std::unordered_map<std::string, std::string>{
+                                       {"tags", "/t.tsv"}, {"autosave", "Disabled"}}));
 
   const json written = json::parse(content());
   EXPECT_FALSE(written.contains("settings"));
@@ -389,12 +419,14 @@ TEST_F(Config, LoadFullAddsPluginKeysToTheSelectedPreset) {
   config::load_full_unsafe(before);
   EXPECT_EQ(before.presets[1].values.size(), 1u);  // no discovery installed yet
 
-  config::set_plugin_keys_source([] { return std::vector<std::string>{"Arinc 717 Data Frame", "tags"}; });
+  config::set_plugin_keys_source([] {
+    return std::vector<std::string>{"Arinc 717 Data Frame", "tags"};
+  });
   config::config_t cfg;
   config::load_full_unsafe(cfg);
   ASSERT_EQ(cfg.preset, 1u);
-  EXPECT_EQ(cfg.presets[1].values,
-            (std::unordered_map<std::string, std::string>{{"tags", "t"}, {"Arinc 717 Data Frame", ""}}));
+  EXPECT_EQ(cfg.presets[1].values, (std::unordered_map<std::string, std::string>{
+                                       {"tags", "t"}, {"Arinc 717 Data Frame", ""}}));
   EXPECT_EQ(cfg.presets[0].values.size(), 1u);
 }
 
@@ -506,7 +538,8 @@ const std::vector<broken_case_t> broken_cases = {
     {"empty", "", false},
     {"syntax", R"({"general": {"log": "Info",}})", false},
     {"truncated", "{\n  \"general\": {\n    \"log\": \"In", true},
-    {"wrong_type", R"({"tweaks": {"wheel-lock": 1}, "presets": {"mine": {"tags": "/t.tsv"}}})", false},
+    {"wrong_type", R"({"tweaks": {"wheel-lock": 1}, "presets": {"mine": {"tags": "/t.tsv"}}})",
+     false},
     {"wrong_type_push", R"({"recent": [1, 2], "presets": {"mine": {"tags": "/t.tsv"}}})", true},
     {"not_an_object", "[\"a\"]", true},
 };
@@ -543,6 +576,18 @@ TEST_F(Config, ConcurrentUpdatesAreAllKept) {
   EXPECT_EQ(cfg.recent.size(), static_cast<size_t>(thread_count));
 }
 
+TEST(ConfigNotStarted, UpdatesWriteNothing) {
+  trenka::sys::reset_paths();
+  ASSERT_TRUE(trenka::sys::config_path().empty());
+  const auto cwd_before = std::distance(fs::directory_iterator("."), fs::directory_iterator());
+  EXPECT_NO_THROW(config::set("window", "width", 5));
+  EXPECT_NO_THROW(config::push_recent("/x", recent_t::data));
+  EXPECT_TRUE(var_is(config::get("window", "width"), var_t::k_int32, "1600"));
+  config::config_t cfg;
+  EXPECT_THROW(config::save_unsafe(cfg), std::runtime_error);
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), cwd_before);
+}
+
 // ---------------------------------------------------------- settings table
 
 TEST(ConfigSettings, TableMatchesTheStoreDefaults) {
@@ -564,7 +609,8 @@ TEST(ConfigSettings, TableMatchesTheStoreDefaults) {
     EXPECT_NE(std::find(row.options.begin(), row.options.end(), row.value), row.options.end());
   }
   EXPECT_EQ(config::settings[1].options[6], "Trace");
-  EXPECT_NE(config::settings[1].help.find("C:\\USERS\\<USER>\\.OMBRIX\\LOGS."), std::string_view::npos);
+  EXPECT_NE(config::settings[1].help.find("C:\\USERS\\<USER>\\.OMBRIX\\LOGS."),
+            std::string_view::npos);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "base/services/exc.h"
+#include "base/services/sys.h"
 #include "base/services/zip.h"
+#include "tests/base/services/session.h"
 #include "tests/support/temp_home.h"
 
 namespace fs = std::filesystem;
@@ -327,6 +329,22 @@ TEST(ExtractTgz, DoesNotWriteThroughALinkedFolder) {
   extract_tgz((ombrix::test::fixtures_dir() / "archives" / "nested.tar.gz").string(), out.string());
   EXPECT_TRUE(fs::is_empty(sandbox / "elsewhere"));
   EXPECT_EQ(ombrix::test::read_file(out / "top.txt"), "top\n");
+}
+
+TEST(ExtractTgz, LogsEachFileAndEachSkippedEntry) {
+  ombrix::test::write_settings("Debug");
+  ombrix::test::AppSession session;
+  const fs::path out = ombrix::test::scratch_dir("out");
+  const fs::path archives = ombrix::test::fixtures_dir() / "archives";
+  extract_tgz((archives / "nested.tar.gz").string(), out.string());
+  extract_tgz((archives / "escape.tar.gz").string(), out.string());
+  extract_tgz((archives / "huge_name.tar.gz").string(), out.string());
+  const std::string log = ombrix::test::read_file(trenka::sys::log_path());
+  EXPECT_NE(log.find("debug ## Extracting " + (out / "a/b/c.txt").string()), std::string::npos);
+  EXPECT_NE(log.find("warn ## Skipping ../escape.txt"), std::string::npos);
+  EXPECT_NE(
+      log.find("warn ## Couldn't create " + (out / (std::string(300, 'h') + ".txt")).string()),
+      std::string::npos);
 }
 
 }  // namespace

@@ -61,6 +61,9 @@ TEST(FileTest, BinaryReadSkipsDetectionAndReadsBytes) {
   ASSERT_EQ(f.read(), 6u);
   EXPECT_EQ(std::string(f.buffer().data, 6), std::string("x\r\ny\0z", 6));
   EXPECT_EQ(f.buffer().size, File::read_buffer_size);
+  f.seek(-3);
+  ASSERT_EQ(f.read(), 3u);
+  EXPECT_EQ(std::string(f.buffer().data, 3), std::string("y\0z", 3));
 }
 
 TEST(FileTest, WriteOnlyHasNoBuffer) {

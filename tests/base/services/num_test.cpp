@@ -78,13 +78,14 @@ TEST_P(NumDist, Wrapped) {
   EXPECT_NEAR(got, c.want, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NumDist,
-                         ::testing::Values(dist_case_t{10, 350, 20, false}, dist_case_t{350, 10, -20, false},
-                                           dist_case_t{180, 0, -180, false}, dist_case_t{0, 180, -180, false},
-                                           dist_case_t{-190, 0, 170, false}, dist_case_t{720, 0, 0, false},
-                                           dist_case_t{0.5, 0, 0.5, false}, dist_case_t{-10, 10, -20, false},
-                                           dist_case_t{0.1, 2 * pi - 0.1, 0.2, true},
-                                           dist_case_t{pi, 0, -pi, true}, dist_case_t{-pi / 2, pi, pi / 2, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, NumDist,
+    ::testing::Values(dist_case_t{10, 350, 20, false}, dist_case_t{350, 10, -20, false},
+                      dist_case_t{180, 0, -180, false}, dist_case_t{0, 180, -180, false},
+                      dist_case_t{-190, 0, 170, false}, dist_case_t{720, 0, 0, false},
+                      dist_case_t{0.5, 0, 0.5, false}, dist_case_t{-10, 10, -20, false},
+                      dist_case_t{0.1, 2 * pi - 0.1, 0.2, true}, dist_case_t{pi, 0, -pi, true},
+                      dist_case_t{-pi / 2, pi, pi / 2, true}));
 
 // -------------------------------------------------------------- interpolation
 
@@ -121,11 +122,13 @@ TEST_P(NumInterp1, ClipAndExtend) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NumInterp1,
-    ::testing::Values(interp1_case_t{"below", xs1, ys1, -1, 10, 0}, interp1_case_t{"at_first", xs1, ys1, 0, 10, 10},
+    ::testing::Values(interp1_case_t{"below", xs1, ys1, -1, 10, 0},
+                      interp1_case_t{"at_first", xs1, ys1, 0, 10, 10},
                       interp1_case_t{"inside_first", xs1, ys1, 0.5, 15, 15},
                       interp1_case_t{"at_breakpoint", xs1, ys1, 1, 20, 20},
                       interp1_case_t{"inside_last", xs1, ys1, 2, 10, 10},
-                      interp1_case_t{"at_last", xs1, ys1, 3, 0, 0}, interp1_case_t{"above", xs1, ys1, 4, 0, -10},
+                      interp1_case_t{"at_last", xs1, ys1, 3, 0, 0},
+                      interp1_case_t{"above", xs1, ys1, 4, 0, -10},
                       interp1_case_t{"nan", xs1, ys1, nan_d, nan_d, nan_d},
                       interp1_case_t{"single_point", {2}, {7}, 5, 7, 7},
                       interp1_case_t{"equal_first_pair_below", {0, 0, 1}, {5, 7, 9}, -1, 5, 5},
@@ -154,12 +157,14 @@ class NumInterp2 : public ::testing::TestWithParam<interp2_case_t> {};
 TEST_P(NumInterp2, ClipAndExtend) {
   const auto& c = GetParam();
   expect_same(num::interpolate2d_clip(c.x, c.y, xs2.data(), ys2.data(), zs2.data(), 3, 2), c.clip);
-  expect_same(num::interpolate2d_extend(c.x, c.y, xs2.data(), ys2.data(), zs2.data(), 3, 2), c.extend);
+  expect_same(num::interpolate2d_extend(c.x, c.y, xs2.data(), ys2.data(), zs2.data(), 3, 2),
+              c.extend);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NumInterp2,
                          ::testing::Values(interp2_case_t{"inside", 0.5, 1, 10.5, 10.5},
-                                           interp2_case_t{"inside_second_column", 1.25, 0.5, 17.5, 17.5},
+                                           interp2_case_t{"inside_second_column", 1.25, 0.5, 17.5,
+                                                          17.5},
                                            interp2_case_t{"corner", 2, 2, 40, 40},
                                            interp2_case_t{"first_corner", 0, 0, 0, 0},
                                            interp2_case_t{"right_of_table", 3, 1, 30, 40},

@@ -49,9 +49,9 @@ bool is_nan_value(const var_t& v) {
       (got.value.raw == want.value.raw || (is_nan_value(got) && is_nan_value(want)))) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "got kind " << int(got.kind) << " value " << got.to_string()
-                                       << ", want kind " << int(want.kind) << " value "
-                                       << want.to_string();
+  return ::testing::AssertionFailure()
+         << "got kind " << int(got.kind) << " value " << got.to_string() << ", want kind "
+         << int(want.kind) << " value " << want.to_string();
 }
 
 // ---------------------------------------------------------------- arithmetic
@@ -72,12 +72,23 @@ TEST_P(VarArithmetic, KindAndValue) {
   const auto& c = GetParam();
   var_t got;
   switch (c.op) {
-    case '+': got = c.left + c.right; break;
-    case '-': got = c.left - c.right; break;
-    case '*': got = c.left * c.right; break;
-    case '/': got = c.left / c.right; break;
-    case '%': got = c.left % c.right; break;
-    default: FAIL() << "bad operator";
+    case '+':
+      got = c.left + c.right;
+      break;
+    case '-':
+      got = c.left - c.right;
+      break;
+    case '*':
+      got = c.left * c.right;
+      break;
+    case '/':
+      got = c.left / c.right;
+      break;
+    case '%':
+      got = c.left % c.right;
+      break;
+    default:
+      FAIL() << "bad operator";
   }
   EXPECT_TRUE(same(got, c.want));
 }
@@ -212,17 +223,28 @@ void PrintTo(const conv_case_t& c, std::ostream* os) { *os << c.name; }
 std::string converted(const var_t& v, target_t t) {
   using trenka::fmt_ns::format;
   switch (t) {
-    case target_t::b: return format("{}", static_cast<bool>(v));
-    case target_t::sc: return format("{}", static_cast<int>(static_cast<signed char>(v)));
-    case target_t::uc: return format("{}", static_cast<int>(static_cast<unsigned char>(v)));
-    case target_t::s: return format("{}", static_cast<short>(v));
-    case target_t::us: return format("{}", static_cast<unsigned short>(v));
-    case target_t::i: return format("{}", static_cast<int>(v));
-    case target_t::u: return format("{}", static_cast<unsigned int>(v));
-    case target_t::ll: return format("{}", static_cast<long long>(v));
-    case target_t::ull: return format("{}", static_cast<unsigned long long>(v));
-    case target_t::f: return format("{}", static_cast<float>(v));
-    case target_t::d: return format("{}", static_cast<double>(v));
+    case target_t::b:
+      return format("{}", static_cast<bool>(v));
+    case target_t::sc:
+      return format("{}", static_cast<int>(static_cast<signed char>(v)));
+    case target_t::uc:
+      return format("{}", static_cast<int>(static_cast<unsigned char>(v)));
+    case target_t::s:
+      return format("{}", static_cast<short>(v));
+    case target_t::us:
+      return format("{}", static_cast<unsigned short>(v));
+    case target_t::i:
+      return format("{}", static_cast<int>(v));
+    case target_t::u:
+      return format("{}", static_cast<unsigned int>(v));
+    case target_t::ll:
+      return format("{}", static_cast<long long>(v));
+    case target_t::ull:
+      return format("{}", static_cast<unsigned long long>(v));
+    case target_t::f:
+      return format("{}", static_cast<float>(v));
+    case target_t::d:
+      return format("{}", static_cast<double>(v));
   }
   return {};
 }
@@ -316,15 +338,24 @@ TEST_P(VarComparison, Result) {
   const auto& c = GetParam();
   const std::string op = c.op;
   bool got = false;
-  if (op == "<") got = c.left < c.right;
-  else if (op == ">") got = c.left > c.right;
-  else if (op == "<=") got = c.left <= c.right;
-  else if (op == ">=") got = c.left >= c.right;
-  else if (op == "==") got = c.left == c.right;
-  else if (op == "!=") got = c.left != c.right;
-  else if (op == "&&") got = c.left && c.right;
-  else if (op == "||") got = c.left || c.right;
-  else FAIL() << "bad operator";
+  if (op == "<")
+    got = c.left < c.right;
+  else if (op == ">")
+    got = c.left > c.right;
+  else if (op == "<=")
+    got = c.left <= c.right;
+  else if (op == ">=")
+    got = c.left >= c.right;
+  else if (op == "==")
+    got = c.left == c.right;
+  else if (op == "!=")
+    got = c.left != c.right;
+  else if (op == "&&")
+    got = c.left && c.right;
+  else if (op == "||")
+    got = c.left || c.right;
+  else
+    FAIL() << "bad operator";
   EXPECT_EQ(got, c.want);
 }
 

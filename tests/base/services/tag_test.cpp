@@ -1,0 +1,251 @@
+#include "base/services/tag.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "tests/base/services/session.h"
+
+namespace fs = std::filesystem;
+using ombrix::test::home;
+using ombrix::test::read_file;
+using ombrix::test::write_file;
+
+namespace {
+
+// Names the tag file in the selected preset.
+void use_tag_file(const fs::path& path) {
+  write_file(home() / ".ombrix" / "config.dat",
+             R"({"general": {"log": "Trace", "preset": "default"}, "presets": {"default": )"
+             R"({"tags": ")" +
+                 path.string() + R"("}}})");
+}
+
+fs::path tag_file(const std::string& name, const std::string& content) {
+  const fs::path path = home() / name;
+  write_file(path, content);
+  return path;
+}
+
+std::set<std::string> line_set(const std::string& text) {
+  const auto lines = ombrix::test::lines_of(text);
+  return {lines.begin(), lines.end()};
+}
+
+using lookup_t = std::tuple<std::string, double, std::string>;  // source, value, tag
+
+struct load_case_t {
+  std::string label;
+  std::string content;
+  std::vector<lookup_t> lookups;
+};
+
+void PrintTo(const load_case_t& c, std::ostream* os) { *os << c.label; }
+
+class TagLoad : public ::testing::TestWithParam<load_case_t> {};
+
+TEST_P(TagLoad, ReadsTheFileOfThePreset) {
+  const load_case_t& c = GetParam();
+  ombrix::test::AppSession session;
+  use_tag_file(tag_file("tags.tsv", c.content));
+  trenka::tag::load();
+  for (const auto& [source, value, tag] : c.lookups) {
+    EXPECT_EQ(trenka::tag::get(source, value), tag) << source << " " << value;
+  }
+}
+
+const std::string head = "Source\tValue\tTag\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TagLoad,
+    ::testing::Values(
+        load_case_t{"hits_and_misses",
+                    head + "SRC\t1\tON\nSRC\t0\tOFF\n",
+                    {{"SRC", 1, "ON"}, {"SRC", 0, "OFF"}, {"SRC", 2, ""}, {"OTHER", 1, ""}}},
+        load_case_t{"surplus_and_short_lines",
+                    head + "S\t5\tFIVE\tx\ty\tz\tw\nS\t6\nS\t7\t\n",
+                    {{"S", 5, "FIVE"}, {"S", 6, ""}, {"S", 7, ""}}},
+        load_case_t{"later_line_wins", head + "S\t1\tA\nS\t1\tB\n", {{"S", 1, "B"}}},
+        load_case_t{"crlf_and_no_final_break",
+                    "Source\tValue\tTag\r\nS\t1\tA\r\nS\t2\tB",
+                    {{"S", 1, "A"}, {"S", 2, "B"}}},
+        load_case_t{"number_forms",
+                    head + "S\t-2.5e1\tNEG\nS\tINF\tBIG\nS\t1.5abc\tPART\nS\t+3\tPLUS\nS\t 4\tSP\n",
+                    {{"S", -25, "NEG"},
+                     {"S", HUGE_VAL, "BIG"},
+                     {"S", 1.5, "PART"},
+                     {"S", 3, ""},
+                     {"S", 4, ""}}},
+        load_case_t{"header_is_not_data", "H\t1\tX\nH\t2\tY\n", {{"H", 1, ""}, {"H", 2, "Y"}}}),
+    [](const auto& info) { return info.param.label; });
+
+TEST(TagTable, EmptyFileEmptiesTheTable) {
+  ombrix::test::AppSession session;
+  use_tag_file(tag_file("full.tsv", head + "SRC\t1\tON\n"));
+  trenka::tag::load();
+  ASSERT_EQ(trenka::tag::get("SRC", 1), "ON");
+  use_tag_file(tag_file("empty.tsv", ""));
+  trenka::tag::load();
+  EXPECT_EQ(trenka::tag::get("SRC", 1), "");
+}
+
+// The file is read again only when its name or last-write time changes.
+TEST(TagTable, RereadsOnlyAChangedFile) {
+  ombrix::test::AppSession session;
+  const fs::path path = tag_file("tags.tsv", head + "S\t1\tOLD\n");
+  use_tag_file(path);
+  trenka::tag::load();
+  const auto time = fs::last_write_time(path);
+  write_file(path, head + "S\t1\tNEW\n");
+  fs::last_write_time(path, time);
+  trenka::tag::load();
+  EXPECT_EQ(trenka::tag::get("S", 1), "OLD");
+  fs::last_write_time(path, time + std::chrono::seconds(5));
+  trenka::tag::load();
+  EXPECT_EQ(trenka::tag::get("S", 1), "NEW");
+}
+
+TEST(TagTable, FailuresAreLoggedAndKeepTheTable) {
+  use_tag_file(tag_file("tags.tsv", head + "S\t1\tKEPT\n"));
+  ombrix::test::AppSession session;  // reads the log threshold from the file above
+  trenka::tag::load();
+  use_tag_file(home() / "missing.tsv");
+  trenka::tag::load();
+  EXPECT_EQ(trenka::tag::get("S", 1), "KEPT");
+  use_tag_file("");
+  trenka::tag::load();
+  trenka::tag::save();
+  EXPECT_EQ(trenka::tag::get("S", 1), "KEPT");
+  const std::string log = read_file(trenka::sys::log_path());
+  EXPECT_NE(log.find("error ## No such file or directory"), std::string::npos);
+  EXPECT_NE(log.find("Tag.load [enter]"), std::string::npos);
+  EXPECT_NE(log.find("Tag.save [leave]"), std::string::npos);
+}
+
+struct fetch_case_t {
+  std::string label;
+  std::string content;                                   // tag file before the calls
+  std::vector<std::pair<std::string, double>> sequence;  // tag -> number, source "F"
+};
+
+void PrintTo(const fetch_case_t& c, std::ostream* os) { *os << c.label; }
+
+class FetchOrCreate : public ::testing::TestWithParam<fetch_case_t> {};
+
+TEST_P(FetchOrCreate, GivesOneNumberPerText) {
+  const fetch_case_t& c = GetParam();
+  ombrix::test::AppSession session;
+  use_tag_file(tag_file("tags.tsv", c.content));
+  trenka::tag::load();
+  for (const auto& [tag, number] : c.sequence) {
+    EXPECT_EQ(trenka::tag::fetch_or_create("F", tag), number) << tag;
+  }
+  for (const auto& [tag, number] : c.sequence) {
+    EXPECT_EQ(trenka::tag::get("F", number), tag) << tag;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, FetchOrCreate,
+    ::testing::Values(fetch_case_t{"new_source", head, {{"A", 0}, {"B", 1}, {"A", 0}, {"C", 2}}},
+                      fetch_case_t{"gap_is_filled_by_new_texts_only",
+                                   head + "F\t0\tA\nF\t2\tC\n",
+                                   {{"C", 2}, {"D", 1}, {"A", 0}, {"E", 3}}},
+                      fetch_case_t{"fractional_and_empty_entries",
+                                   head + "F\t0.5\tHALF\nF\t0\t\n",
+                                   {{"HALF", 0.5}, {"", 0}, {"X", 1}, {"", 0}}}),
+    [](const auto& info) { return info.param.label; });
+
+TEST(FetchOrCreate, TabsAndLineBreaksBecomeSpaces) {
+  ombrix::test::AppSession session;
+  use_tag_file(tag_file("tags.tsv", head));
+  trenka::tag::load();
+  EXPECT_EQ(trenka::tag::fetch_or_create("T\tS", "a\tb"), 0);
+  EXPECT_EQ(trenka::tag::fetch_or_create("T S", "a b"), 0);
+  EXPECT_EQ(trenka::tag::fetch_or_create("T S", "c\r\nd"), 1);
+  EXPECT_EQ(trenka::tag::get("T S", 1), "c  d");
+}
+
+// Lines come in hash order, so they are compared as sets.
+TEST(TagTable, SaveWritesWhatLoadReadsBack) {
+  ombrix::test::AppSession session;
+  const fs::path path =
+      tag_file("tags.tsv", head + "S\t1234567\tBIG\nS\t1.5\tHALF\nS\t1e-07\tTINY\nS\t-0\tZERO\n");
+  use_tag_file(path);
+  trenka::tag::load();
+  EXPECT_EQ(trenka::tag::fetch_or_create("N", "ON"), 0);
+  EXPECT_EQ(trenka::tag::fetch_or_create("N", "OFF"), 1);
+  trenka::tag::save();
+  const std::string text = read_file(path);
+  EXPECT_EQ(ombrix::test::lines_of(text).front(), "Source\tValue\tTag");
+  EXPECT_EQ(line_set(text),
+            (std::set<std::string>{"Source\tValue\tTag", "S\t1234567\tBIG", "S\t1.5\tHALF",
+                                   "S\t1e-07\tTINY", "S\t-0\tZERO", "N\t0\tON", "N\t1\tOFF"}));
+
+  const fs::path copy = home() / "copy.tsv";
+  fs::copy_file(path, copy);
+  use_tag_file(copy);
+  trenka::tag::load();
+  EXPECT_EQ(trenka::tag::get("S", 1234567), "BIG");
+  EXPECT_EQ(trenka::tag::get("S", 1e-7), "TINY");
+  EXPECT_EQ(trenka::tag::get("N", 1), "OFF");
+}
+
+TEST(TagTable, SavedFileIsNotReadAgain) {
+  ombrix::test::AppSession session;
+  const fs::path path = tag_file("tags.tsv", head);
+  use_tag_file(path);
+  trenka::tag::load();
+  trenka::tag::fetch_or_create("S", "MINE");
+  trenka::tag::save();
+  const auto time = fs::last_write_time(path);
+  write_file(path, head + "S\t0\tOTHER\n");
+  fs::last_write_time(path, time);
+  trenka::tag::load();
+  EXPECT_EQ(trenka::tag::get("S", 0), "MINE");
+}
+
+// Readers add tags while the user interface reads them.
+TEST(TagTable, ConcurrentReadersAndWritersAgree) {
+  constexpr int writers = 4;
+  constexpr int tags_each = 1500;
+  ombrix::test::AppSession session;
+  use_tag_file(tag_file("tags.tsv", head));
+  trenka::tag::load();
+  std::vector<std::thread> threads;
+  std::vector<std::vector<double>> numbers(writers);
+  for (int w = 0; w < writers; ++w) {
+    threads.emplace_back([w, &numbers] {
+      for (int i = 0; i < tags_each; ++i) {
+        numbers[w].push_back(
+            trenka::tag::fetch_or_create("C", "t" + std::to_string(w) + "_" + std::to_string(i)));
+      }
+    });
+  }
+  std::size_t seen = 0;
+  threads.emplace_back([&seen] {
+    for (int round = 0; round < 20000; ++round) {
+      seen += trenka::tag::get("C", round % (writers * tags_each)).size();
+    }
+  });
+  for (auto& thread : threads) thread.join();
+  std::set<double> all;
+  for (int w = 0; w < writers; ++w) {
+    for (int i = 0; i < tags_each; ++i) {
+      all.insert(numbers[w][i]);
+      EXPECT_EQ(trenka::tag::get("C", numbers[w][i]),
+                "t" + std::to_string(w) + "_" + std::to_string(i));
+    }
+  }
+  EXPECT_EQ(all.size(), static_cast<std::size_t>(writers * tags_each));
+  EXPECT_EQ(*all.rbegin(), writers * tags_each - 1);
+}
+
+}  // namespace
