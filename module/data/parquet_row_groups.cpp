@@ -78,7 +78,8 @@ bool read_row_groups(const std::filesystem::path& path, parquet::arrow::FileRead
   };
 
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t helpers = std::min<std::size_t>(std::min(hardware, max_workers), groups.size()) - (groups.empty() ? 0 : 1);
+  const std::size_t helpers =
+      std::min<std::size_t>(std::min(hardware, max_workers), groups.size()) - (groups.empty() ? 0 : 1);
   std::vector<std::thread> threads;
   for (std::size_t k = 0; k < helpers; ++k) {
     try {

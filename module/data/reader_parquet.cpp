@@ -48,13 +48,17 @@ enum column_kind_t : int {
   kind_month_interval = 21,
   kind_day_time_interval = 22,
 };
-constexpr bool same_id(arrow::Type::type id, column_kind_t kind) { return static_cast<int>(id) == static_cast<int>(kind); }
+constexpr bool same_id(arrow::Type::type id, column_kind_t kind) {
+  return static_cast<int>(id) == static_cast<int>(kind);
+}
 static_assert(same_id(arrow::Type::BOOL, kind_boolean) && same_id(arrow::Type::DOUBLE, kind_double));
 static_assert(same_id(arrow::Type::DATE32, kind_date32) && same_id(arrow::Type::TIME64, kind_time64));
 static_assert(same_id(arrow::Type::INTERVAL_MONTHS, kind_month_interval) &&
               same_id(arrow::Type::INTERVAL_DAY_TIME, kind_day_time_interval));
 
-bool is_listed(int id) { return (id >= kind_boolean && id <= kind_double) || (id >= kind_date32 && id <= kind_day_time_interval); }
+bool is_listed(int id) {
+  return (id >= kind_boolean && id <= kind_double) || (id >= kind_date32 && id <= kind_day_time_interval);
+}
 bool is_time_candidate(int id) { return id >= kind_date32 && id <= kind_time64; }
 
 constexpr double seconds_per_day = 86400.0;
@@ -70,10 +74,14 @@ double date_factor(arrow::DateUnit unit) {
 
 double time_factor(arrow::TimeUnit::type unit) {
   switch (unit) {
-    case arrow::TimeUnit::SECOND: return 1.0;
-    case arrow::TimeUnit::MILLI: return milli;
-    case arrow::TimeUnit::MICRO: return micro;
-    default: return nano;
+    case arrow::TimeUnit::SECOND:
+      return 1.0;
+    case arrow::TimeUnit::MILLI:
+      return milli;
+    case arrow::TimeUnit::MICRO:
+      return micro;
+    default:
+      return nano;
   }
 }
 
@@ -91,7 +99,8 @@ double half_to_double(std::uint16_t bits) {
 }
 
 // The whole column, or null when it cannot be read (with the reason in why).
-std::shared_ptr<arrow::ChunkedArray> read_column(parquet::arrow::FileReader& file, int index, std::string* why = nullptr) {
+std::shared_ptr<arrow::ChunkedArray> read_column(parquet::arrow::FileReader& file, int index,
+                                                 std::string* why = nullptr) {
   std::shared_ptr<arrow::ChunkedArray> column;
   try {
     const arrow::Status status = file.ReadColumn(index, &column);
@@ -218,34 +227,68 @@ void append_column(const arrow::ChunkedArray& c, const trenka::shared_vector<dou
                    samples_t& out) {
   switch (c.type()->id()) {
     case arrow::Type::BOOL:
-      append_rows<arrow::BooleanArray>(c, t, first, out,
-                                       [](const arrow::BooleanArray& a, std::int64_t j) { return a.Value(j) ? 1.0 : 0.0; });
+      append_rows<arrow::BooleanArray>(
+          c, t, first, out, [](const arrow::BooleanArray& a, std::int64_t j) { return a.Value(j) ? 1.0 : 0.0; });
       break;
-    case arrow::Type::UINT8: append_numeric<arrow::UInt8Type>(c, t, first, out); break;
-    case arrow::Type::INT8: append_numeric<arrow::Int8Type>(c, t, first, out); break;
-    case arrow::Type::UINT16: append_numeric<arrow::UInt16Type>(c, t, first, out); break;
-    case arrow::Type::INT16: append_numeric<arrow::Int16Type>(c, t, first, out); break;
-    case arrow::Type::UINT32: append_numeric<arrow::UInt32Type>(c, t, first, out); break;
-    case arrow::Type::INT32: append_numeric<arrow::Int32Type>(c, t, first, out); break;
-    case arrow::Type::UINT64: append_numeric<arrow::UInt64Type>(c, t, first, out); break;
-    case arrow::Type::INT64: append_numeric<arrow::Int64Type>(c, t, first, out); break;
+    case arrow::Type::UINT8:
+      append_numeric<arrow::UInt8Type>(c, t, first, out);
+      break;
+    case arrow::Type::INT8:
+      append_numeric<arrow::Int8Type>(c, t, first, out);
+      break;
+    case arrow::Type::UINT16:
+      append_numeric<arrow::UInt16Type>(c, t, first, out);
+      break;
+    case arrow::Type::INT16:
+      append_numeric<arrow::Int16Type>(c, t, first, out);
+      break;
+    case arrow::Type::UINT32:
+      append_numeric<arrow::UInt32Type>(c, t, first, out);
+      break;
+    case arrow::Type::INT32:
+      append_numeric<arrow::Int32Type>(c, t, first, out);
+      break;
+    case arrow::Type::UINT64:
+      append_numeric<arrow::UInt64Type>(c, t, first, out);
+      break;
+    case arrow::Type::INT64:
+      append_numeric<arrow::Int64Type>(c, t, first, out);
+      break;
     case arrow::Type::HALF_FLOAT:
-      append_rows<arrow::HalfFloatArray>(
-          c, t, first, out, [](const arrow::HalfFloatArray& a, std::int64_t j) { return half_to_double(a.raw_values()[j]); });
-      break;
-    case arrow::Type::FLOAT: append_numeric<arrow::FloatType>(c, t, first, out); break;
-    case arrow::Type::DOUBLE: append_numeric<arrow::DoubleType>(c, t, first, out); break;
-    case arrow::Type::DATE32: append_numeric<arrow::Date32Type>(c, t, first, out); break;
-    case arrow::Type::DATE64: append_numeric<arrow::Date64Type>(c, t, first, out); break;
-    case arrow::Type::TIMESTAMP: append_numeric<arrow::TimestampType>(c, t, first, out); break;
-    case arrow::Type::TIME32: append_numeric<arrow::Time32Type>(c, t, first, out); break;
-    case arrow::Type::TIME64: append_numeric<arrow::Time64Type>(c, t, first, out); break;
-    case arrow::Type::INTERVAL_MONTHS: append_numeric<arrow::MonthIntervalType>(c, t, first, out); break;
-    case arrow::Type::INTERVAL_DAY_TIME:
-      append_rows<arrow::DayTimeIntervalArray>(c, t, first, out, [](const arrow::DayTimeIntervalArray& a, std::int64_t j) {
-        const auto v = a.GetValue(j);
-        return v.days * seconds_per_day + v.milliseconds * milli;
+      append_rows<arrow::HalfFloatArray>(c, t, first, out, [](const arrow::HalfFloatArray& a, std::int64_t j) {
+        return half_to_double(a.raw_values()[j]);
       });
+      break;
+    case arrow::Type::FLOAT:
+      append_numeric<arrow::FloatType>(c, t, first, out);
+      break;
+    case arrow::Type::DOUBLE:
+      append_numeric<arrow::DoubleType>(c, t, first, out);
+      break;
+    case arrow::Type::DATE32:
+      append_numeric<arrow::Date32Type>(c, t, first, out);
+      break;
+    case arrow::Type::DATE64:
+      append_numeric<arrow::Date64Type>(c, t, first, out);
+      break;
+    case arrow::Type::TIMESTAMP:
+      append_numeric<arrow::TimestampType>(c, t, first, out);
+      break;
+    case arrow::Type::TIME32:
+      append_numeric<arrow::Time32Type>(c, t, first, out);
+      break;
+    case arrow::Type::TIME64:
+      append_numeric<arrow::Time64Type>(c, t, first, out);
+      break;
+    case arrow::Type::INTERVAL_MONTHS:
+      append_numeric<arrow::MonthIntervalType>(c, t, first, out);
+      break;
+    case arrow::Type::INTERVAL_DAY_TIME:
+      append_rows<arrow::DayTimeIntervalArray>(c, t, first, out,
+                                               [](const arrow::DayTimeIntervalArray& a, std::int64_t j) {
+                                                 const auto v = a.GetValue(j);
+                                                 return v.days * seconds_per_day + v.milliseconds * milli;
+                                               });
       break;
     default:
       break;
@@ -307,9 +350,12 @@ std::uint8_t ReaderParquet::try_time_column(parquet::arrow::FileReader& file, co
   sample_block_t block = allocate_samples(rows);
   double* out = block.get();
   std::string why;
-  const bool read = read_row_groups(path, file, index, [out](const row_group_t& g, const arrow::ChunkedArray& part) {
-    if (!fill_time_part(part, out + g.first)) throw trenka::exc::error_t("not a time column");
-  }, why);
+  const bool read = read_row_groups(
+      path, file, index,
+      [out](const row_group_t& g, const arrow::ChunkedArray& part) {
+        if (!fill_time_part(part, out + g.first)) throw trenka::exc::error_t("not a time column");
+      },
+      why);
   if (!read) return time_refused;
   time_vector.assign_move(rows, block.release());
   time_gaps_ = std::any_of(time_vector.begin(), time_vector.end(), [](double t) { return std::isnan(t); });
@@ -344,12 +390,15 @@ void ReaderParquet::load(rto_t& request) {
   double* ys = y.get();
   const trenka::shared_vector<double>& time = time_vector;
   std::string why;
-  const bool read = read_row_groups(path, *file, column, [&](const row_group_t& g, const arrow::ChunkedArray& part) {
-    if (g.first >= rows) return;
-    samples_t out{xs + g.first, ys + g.first, 0, time_gaps_};
-    append_column(part, time, g.first, out);
-    kept[static_cast<std::size_t>(g.index)] = out.n;
-  }, why);
+  const bool read = read_row_groups(
+      path, *file, column,
+      [&](const row_group_t& g, const arrow::ChunkedArray& part) {
+        if (g.first >= rows) return;
+        samples_t out{xs + g.first, ys + g.first, 0, time_gaps_};
+        append_column(part, time, g.first, out);
+        kept[static_cast<std::size_t>(g.index)] = out.n;
+      },
+      why);
   if (!read) return;
 
   std::uint64_t n = 0;

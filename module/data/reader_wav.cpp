@@ -66,7 +66,8 @@ wav_t read_header(ByteSource& src, const std::string& path) {
         throw trenka::exc::error_t(
             trenka::format("File '{:s}' has a format chunk of {:d} bytes, fewer than {:d}", path, size, fmt_base_size));
       }
-      if (src.peek(size, p) < size) throw trenka::exc::error_t(trenka::format("File '{:s}' ends inside its format chunk", path));
+      if (src.peek(size, p) < size)
+        throw trenka::exc::error_t(trenka::format("File '{:s}' ends inside its format chunk", path));
       wav.audio_format = little_endian<std::uint16_t>(p);
       wav.channels = little_endian<std::uint16_t>(p + 2);
       wav.sample_rate = little_endian<std::uint32_t>(p + 4);
@@ -92,7 +93,8 @@ void check_layout(const wav_t& wav) {
 template <typename T>
 void take_channel(const std::uint8_t* frames, std::uint64_t count, std::uint64_t stride, std::uint64_t offset,
                   double* out) {
-  for (std::uint64_t k = 0; k < count; ++k) out[k] = static_cast<double>(little_endian<T>(frames + k * stride + offset));
+  for (std::uint64_t k = 0; k < count; ++k)
+    out[k] = static_cast<double>(little_endian<T>(frames + k * stride + offset));
 }
 
 }  // namespace
@@ -152,9 +154,15 @@ void ReaderWAV::load(rto_t& request) {
     const std::uint64_t got = src.peek(count * stride, p) / stride;
     if (got == 0) break;
     switch (bytes) {
-      case 1: take_channel<std::uint8_t>(p, got, stride, offset, y.get() + done); break;
-      case 2: take_channel<std::int16_t>(p, got, stride, offset, y.get() + done); break;
-      default: take_channel<std::int32_t>(p, got, stride, offset, y.get() + done); break;
+      case 1:
+        take_channel<std::uint8_t>(p, got, stride, offset, y.get() + done);
+        break;
+      case 2:
+        take_channel<std::int16_t>(p, got, stride, offset, y.get() + done);
+        break;
+      default:
+        take_channel<std::int32_t>(p, got, stride, offset, y.get() + done);
+        break;
     }
     src.skip(got * stride);
     done += got;
