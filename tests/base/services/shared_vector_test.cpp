@@ -115,7 +115,9 @@ TEST(SharedVector, AnImpossibleSizeThrowsAndAccountsNothing) {
   const std::uint64_t before = trenka::mem::memory_used.load();
   vector_t v;
   EXPECT_THROW(v.reserve(~std::uint64_t{0}), std::bad_alloc);
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer aborts on such a request instead of failing it
   EXPECT_THROW(v.reserve(std::uint64_t{1} << 60), std::bad_alloc);
+#endif
   EXPECT_EQ(trenka::mem::memory_used.load(), before);
   EXPECT_EQ(v.size(), 0u);
 }
