@@ -81,6 +81,27 @@ TEST(WavReader, StereoAt48kHasTheFramesOfItsDataSize) {
   EXPECT_DOUBLE_EQ(request.x.back(), 23999.0 / 48000.0);
 }
 
+// A file longer than one read window: sums and samples around the seam.
+TEST(WavReader, ReadsPastOneWindow) {
+  const nlohmann::json& want = oracle().at("long");
+  rd::ReaderWAV reader(wav_dir() / want.at("file").get<std::string>());
+  reader.scan();
+  const auto picks = want.at("picks").get<std::vector<std::size_t>>();
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::string name = "channel" + std::to_string(k + 1);
+    rd::rto_t request;
+    request.full_name = name;
+    reader.load(request);
+    ASSERT_EQ(request.y.size(), want.at("frames").get<std::size_t>());
+    double sum = 0;
+    for (double v : request.y) sum += v;
+    EXPECT_EQ(sum, want.at("sums")[k].get<double>()) << name;
+    for (std::size_t j = 0; j < picks.size(); ++j) {
+      EXPECT_EQ(request.y[picks[j]], want.at("values")[k][j].get<double>()) << name << " frame " << picks[j];
+    }
+  }
+}
+
 struct failure_case_t {
   const char* file;
   bool at_scan;         // fails in scan, else in load of channel1
