@@ -1,0 +1,427 @@
+#include "module/data/reader_parquet.h"
+
+#include <arrow/api.h>
+#include <arrow/io/file.h>
+#include <parquet/arrow/reader.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <unordered_set>
+
+#include "base/services/exc.h"
+#include "module/data/parquet_row_groups.h"
+#include "module/data/report.h"
+#include "module/data/sample_block.h"
+
+namespace morvit::rd {
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// Column kinds by Arrow's published type ids; the ids are part of the
+// reader's behaviour, so they are spelled out here and checked against Arrow.
+enum column_kind_t : int {
+  kind_null = 0,
+  kind_boolean = 1,
+  kind_uint8 = 2,
+  kind_int8 = 3,
+  kind_uint16 = 4,
+  kind_int16 = 5,
+  kind_uint32 = 6,
+  kind_int32 = 7,
+  kind_uint64 = 8,
+  kind_int64 = 9,
+  kind_half_float = 10,
+  kind_float = 11,
+  kind_double = 12,
+  kind_date32 = 16,
+  kind_date64 = 17,
+  kind_timestamp = 18,
+  kind_time32 = 19,
+  kind_time64 = 20,
+  kind_month_interval = 21,
+  kind_day_time_interval = 22,
+};
+constexpr bool same_id(arrow::Type::type id, column_kind_t kind) {
+  return static_cast<int>(id) == static_cast<int>(kind);
+}
+static_assert(same_id(arrow::Type::BOOL, kind_boolean) && same_id(arrow::Type::DOUBLE, kind_double));
+static_assert(same_id(arrow::Type::DATE32, kind_date32) && same_id(arrow::Type::TIME64, kind_time64));
+static_assert(same_id(arrow::Type::INTERVAL_MONTHS, kind_month_interval) &&
+              same_id(arrow::Type::INTERVAL_DAY_TIME, kind_day_time_interval));
+
+bool is_listed(int id) {
+  return (id >= kind_boolean && id <= kind_double) || (id >= kind_date32 && id <= kind_day_time_interval);
+}
+bool is_time_candidate(int id) { return id >= kind_date32 && id <= kind_time64; }
+
+constexpr double seconds_per_day = 86400.0;
+constexpr double milli = 1e-3;
+constexpr double micro = 1e-6;
+constexpr double nano = 1e-9;
+
+double date_factor(arrow::DateUnit unit) {
+  if (unit == arrow::DateUnit::DAY) return seconds_per_day;
+  if (unit == arrow::DateUnit::MILLI) return milli;
+  return 1.0;
+}
+
+double time_factor(arrow::TimeUnit::type unit) {
+  switch (unit) {
+    case arrow::TimeUnit::SECOND:
+      return 1.0;
+    case arrow::TimeUnit::MILLI:
+      return milli;
+    case arrow::TimeUnit::MICRO:
+      return micro;
+    default:
+      return nano;
+  }
+}
+
+// IEEE 754 half precision to double.
+double half_to_double(std::uint16_t bits) {
+  constexpr int mantissa_bits = 10;
+  constexpr int exponent_bias = 15;
+  constexpr std::uint16_t exponent_max = 0x1F;
+  const int sign = (bits >> 15) != 0 ? -1 : 1;
+  const int exponent = (bits >> mantissa_bits) & exponent_max;
+  const int mantissa = bits & ((1 << mantissa_bits) - 1);
+  if (exponent == 0) return sign * std::ldexp(mantissa, 1 - exponent_bias - mantissa_bits);
+  if (exponent == exponent_max) return mantissa == 0 ? sign * std::numeric_limits<double>::infinity() : nan;
+  return sign * std::ldexp(mantissa + (1 << mantissa_bits), exponent - exponent_bias - mantissa_bits);
+}
+
+// The whole column, or null when it cannot be read (with the reason in why).
+std::shared_ptr<arrow::ChunkedArray> read_column(parquet::arrow::FileReader& file, int index,
+                                                 std::string* why = nullptr) {
+  std::shared_ptr<arrow::ChunkedArray> column;
+  try {
+    const arrow::Status status = file.ReadColumn(index, &column);
+    if (!status.ok()) {
+      if (why != nullptr) *why = status.ToString();
+      return nullptr;
+    }
+  } catch (const std::exception& e) {
+    if (why != nullptr) *why = e.what();
+    return nullptr;
+  }
+  return column;
+}
+
+// Writes every chunk's rows, in order, as seconds (NaN for nulls).
+template <typename T>
+void fill_time(const arrow::ChunkedArray& column, double factor, double* out) {
+  using array_t = typename arrow::TypeTraits<T>::ArrayType;
+  for (const auto& chunk : column.chunks()) {
+    const auto& array = static_cast<const array_t&>(*chunk);
+    const auto* raw = array.raw_values();
+    const std::int64_t length = array.length();
+    if (array.null_count() == 0) {
+      for (std::int64_t j = 0; j < length; ++j) out[j] = static_cast<double>(raw[j]) * factor;
+    } else {
+      for (std::int64_t j = 0; j < length; ++j) out[j] = array.IsValid(j) ? static_cast<double>(raw[j]) * factor : nan;
+    }
+    out += length;
+  }
+}
+
+// One part of a temporal column as seconds at out; false for other types.
+bool fill_time_part(const arrow::ChunkedArray& part, double* out) {
+  const arrow::DataType& type = *part.type();
+  switch (type.id()) {
+    case arrow::Type::DATE32:
+      fill_time<arrow::Date32Type>(part, date_factor(static_cast<const arrow::DateType&>(type).unit()), out);
+      return true;
+    case arrow::Type::DATE64:
+      fill_time<arrow::Date64Type>(part, date_factor(static_cast<const arrow::DateType&>(type).unit()), out);
+      return true;
+    case arrow::Type::TIMESTAMP:
+      // Timestamps are UTC whatever time zone they are annotated with.
+      fill_time<arrow::TimestampType>(part, time_factor(static_cast<const arrow::TimestampType&>(type).unit()), out);
+      return true;
+    case arrow::Type::TIME32:
+      fill_time<arrow::Time32Type>(part, time_factor(static_cast<const arrow::TimeType&>(type).unit()), out);
+      return true;
+    case arrow::Type::TIME64:
+      fill_time<arrow::Time64Type>(part, time_factor(static_cast<const arrow::TimeType&>(type).unit()), out);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool ordered(const trenka::shared_vector<double>& t) {
+  const std::uint64_t n = t.size();
+  if (n == 0 || !(t[n - 1] > t[0])) return false;
+  for (std::uint64_t i = 0; i + 1 < n; ++i) {
+    if (t[i] > t[i + 1]) return false;
+  }
+  return true;
+}
+
+// The samples of one load, written in place: rows are appended at n.
+struct samples_t {
+  double* x = nullptr;
+  double* y = nullptr;
+  std::uint64_t n = 0;
+  bool time_gaps = true;  // the time vector may hold NaN
+};
+
+// Pairs row i of every chunk, in order, with time[first + i]; rows with a NaN
+// time or a null value go into neither vector. Rows past the time vector are
+// left out. Without nulls and NaN times the rows are copied straight.
+template <typename Array, typename Value>
+void append_rows(const arrow::ChunkedArray& column, const trenka::shared_vector<double>& time, std::uint64_t first,
+                 samples_t& out, Value value) {
+  const bool time_gaps = out.time_gaps;
+  std::uint64_t row = first;
+  for (const auto& chunk : column.chunks()) {
+    if (row >= time.size()) return;
+    const auto& array = static_cast<const Array&>(*chunk);
+    const std::int64_t length = std::min<std::int64_t>(array.length(), static_cast<std::int64_t>(time.size() - row));
+    const double* t = time.data() + row;
+    double* xs = out.x;
+    double* ys = out.y;
+    std::uint64_t n = out.n;
+    if (array.null_count() == 0 && !time_gaps) {
+      std::memcpy(xs + n, t, static_cast<std::size_t>(length) * sizeof(double));
+      double* y = ys + n;
+      for (std::int64_t j = 0; j < length; ++j) y[j] = value(array, j);
+      n += static_cast<std::uint64_t>(length);
+    } else if (array.null_count() == 0) {
+      for (std::int64_t j = 0; j < length; ++j) {
+        xs[n] = t[j];
+        ys[n] = value(array, j);
+        n += std::isnan(t[j]) ? 0 : 1;
+      }
+    } else {
+      for (std::int64_t j = 0; j < length; ++j) {
+        if (std::isnan(t[j]) || array.IsNull(j)) continue;
+        xs[n] = t[j];
+        ys[n] = value(array, j);
+        ++n;
+      }
+    }
+    out.n = n;
+    row += length;
+  }
+}
+
+template <typename T>
+void append_numeric(const arrow::ChunkedArray& column, const trenka::shared_vector<double>& time, std::uint64_t first,
+                    samples_t& out) {
+  using array_t = typename arrow::TypeTraits<T>::ArrayType;
+  append_rows<array_t>(column, time, first, out,
+                       [](const array_t& a, std::int64_t j) { return static_cast<double>(a.raw_values()[j]); });
+}
+
+// One column part (a row group's rows) of the listed types into the samples.
+void append_column(const arrow::ChunkedArray& c, const trenka::shared_vector<double>& t, std::uint64_t first,
+                   samples_t& out) {
+  switch (c.type()->id()) {
+    case arrow::Type::BOOL:
+      append_rows<arrow::BooleanArray>(
+          c, t, first, out, [](const arrow::BooleanArray& a, std::int64_t j) { return a.Value(j) ? 1.0 : 0.0; });
+      break;
+    case arrow::Type::UINT8:
+      append_numeric<arrow::UInt8Type>(c, t, first, out);
+      break;
+    case arrow::Type::INT8:
+      append_numeric<arrow::Int8Type>(c, t, first, out);
+      break;
+    case arrow::Type::UINT16:
+      append_numeric<arrow::UInt16Type>(c, t, first, out);
+      break;
+    case arrow::Type::INT16:
+      append_numeric<arrow::Int16Type>(c, t, first, out);
+      break;
+    case arrow::Type::UINT32:
+      append_numeric<arrow::UInt32Type>(c, t, first, out);
+      break;
+    case arrow::Type::INT32:
+      append_numeric<arrow::Int32Type>(c, t, first, out);
+      break;
+    case arrow::Type::UINT64:
+      append_numeric<arrow::UInt64Type>(c, t, first, out);
+      break;
+    case arrow::Type::INT64:
+      append_numeric<arrow::Int64Type>(c, t, first, out);
+      break;
+    case arrow::Type::HALF_FLOAT:
+      append_rows<arrow::HalfFloatArray>(c, t, first, out, [](const arrow::HalfFloatArray& a, std::int64_t j) {
+        return half_to_double(a.raw_values()[j]);
+      });
+      break;
+    case arrow::Type::FLOAT:
+      append_numeric<arrow::FloatType>(c, t, first, out);
+      break;
+    case arrow::Type::DOUBLE:
+      append_numeric<arrow::DoubleType>(c, t, first, out);
+      break;
+    case arrow::Type::DATE32:
+      append_numeric<arrow::Date32Type>(c, t, first, out);
+      break;
+    case arrow::Type::DATE64:
+      append_numeric<arrow::Date64Type>(c, t, first, out);
+      break;
+    case arrow::Type::TIMESTAMP:
+      append_numeric<arrow::TimestampType>(c, t, first, out);
+      break;
+    case arrow::Type::TIME32:
+      append_numeric<arrow::Time32Type>(c, t, first, out);
+      break;
+    case arrow::Type::TIME64:
+      append_numeric<arrow::Time64Type>(c, t, first, out);
+      break;
+    case arrow::Type::INTERVAL_MONTHS:
+      append_numeric<arrow::MonthIntervalType>(c, t, first, out);
+      break;
+    case arrow::Type::INTERVAL_DAY_TIME:
+      append_rows<arrow::DayTimeIntervalArray>(c, t, first, out,
+                                               [](const arrow::DayTimeIntervalArray& a, std::int64_t j) {
+                                                 const auto v = a.GetValue(j);
+                                                 return v.days * seconds_per_day + v.milliseconds * milli;
+                                               });
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+ReaderParquet::ReaderParquet(std::filesystem::path p) : Reader(std::move(p)) {}
+
+ReaderParquet::~ReaderParquet() { time_vector.reset(); }
+
+void ReaderParquet::scan() {
+  trace_scope trace("ReaderParquet::scan");
+  std::unique_ptr<parquet::arrow::FileReader> file = open_parquet(path);
+  std::shared_ptr<arrow::Schema> schema;
+  const arrow::Status status = file->GetSchema(&schema);
+  if (!status.ok()) throw trenka::exc::error_t(status.ToString());
+
+  bool taken = false;
+  for (const auto& field : schema->fields()) {
+    if (!is_time_candidate(field->type()->id())) continue;
+    const int index = schema->GetFieldIndex(field->name());
+    if (index >= 0 && try_time_column(*file, field->name(), index) == time_taken) {
+      taken = true;
+      break;
+    }
+  }
+  if (!taken) {
+    notice("No time-based column could be used as valid source for the time vector.");
+    notice("A strictly increasing vector of indexes will be used instead for file '{:s}'", path.string());
+    if (schema->num_fields() == 0) return;
+    // A file whose first column cannot be read is broken: say so rather than
+    // show it as a file without variables.
+    std::string why;
+    const std::shared_ptr<arrow::ChunkedArray> first = read_column(*file, 0, &why);
+    if (!first) throw trenka::exc::error_t(why);
+    const std::uint64_t rows = first->length();
+    time_gaps_ = false;
+    time_vector.reserve(rows);
+    for (std::uint64_t i = 0; i < rows; ++i) time_vector.push_back(static_cast<double>(i));
+  }
+
+  // A name held by several columns is listed once, for its first column.
+  std::unordered_set<std::string> seen;
+  for (int k = 0; k < schema->num_fields(); ++k) {
+    const auto& field = schema->field(k);
+    if (!is_listed(field->type()->id()) || !seen.insert(field->name()).second) continue;
+    const int found = schema->GetFieldIndex(field->name());
+    index[field->name()] = static_cast<std::uint64_t>(found >= 0 ? found : k);
+    root.children.push_back(entry_t{field->name(), field->name(), {}});
+  }
+}
+
+std::uint8_t ReaderParquet::try_time_column(parquet::arrow::FileReader& file, const std::string& name, int index) {
+  time_vector.reset();
+  std::uint64_t rows = 0;
+  for (const row_group_t& g : row_groups(file)) rows += g.rows;
+  sample_block_t block = allocate_samples(rows);
+  double* out = block.get();
+  std::string why;
+  const bool read = read_row_groups(
+      path, file, index,
+      [out](const row_group_t& g, const arrow::ChunkedArray& part) {
+        if (!fill_time_part(part, out + g.first)) throw trenka::exc::error_t("not a time column");
+      },
+      why);
+  if (!read) return time_refused;
+  time_vector.assign_move(rows, block.release());
+  time_gaps_ = std::any_of(time_vector.begin(), time_vector.end(), [](double t) { return std::isnan(t); });
+  if (!ordered(time_vector)) {
+    time_vector.reset();
+    return time_refused;
+  }
+  notice("Using column '{:s}' as time vector", name);
+  return time_taken;
+}
+
+// A name the scan did not list leaves the request empty. Each row group's
+// rows are converted to their own place as the group is read (several groups
+// at once); the rows left out are then closed up in order.
+void ReaderParquet::load(rto_t& request) {
+  const auto found = index.find(std::string(request.full_name));
+  if (found == index.end()) return;
+  std::unique_ptr<parquet::arrow::FileReader> file = open_parquet(path);
+  const int column = static_cast<int>(found->second);
+  std::shared_ptr<arrow::Schema> schema;
+  if (!file->GetSchema(&schema).ok() || column >= schema->num_fields() ||
+      !is_listed(schema->field(column)->type()->id())) {
+    return;
+  }
+  const std::vector<row_group_t> groups = row_groups(*file);
+  const std::uint64_t total = groups.empty() ? 0 : groups.back().first + groups.back().rows;
+  const std::uint64_t rows = std::min<std::uint64_t>(total, time_vector.size());
+  sample_block_t x = allocate_samples(rows);
+  sample_block_t y = allocate_samples(rows);
+  std::vector<std::uint64_t> kept(groups.size(), 0);
+  double* xs = x.get();
+  double* ys = y.get();
+  const trenka::shared_vector<double>& time = time_vector;
+  std::string why;
+  const bool read = read_row_groups(
+      path, *file, column,
+      [&](const row_group_t& g, const arrow::ChunkedArray& part) {
+        if (g.first >= rows) return;
+        samples_t out{xs + g.first, ys + g.first, 0, time_gaps_};
+        append_column(part, time, g.first, out);
+        kept[static_cast<std::size_t>(g.index)] = out.n;
+      },
+      why);
+  if (!read) return;
+
+  std::uint64_t n = 0;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (kept[g] == 0 || groups[g].first == n) {
+      n += kept[g];
+      continue;
+    }
+    std::memmove(xs + n, xs + groups[g].first, kept[g] * sizeof(double));
+    std::memmove(ys + n, ys + groups[g].first, kept[g] * sizeof(double));
+    n += kept[g];
+  }
+  if (n < rows) {
+    // Give back the room of rows left out, so the budget counts what is kept.
+    for (sample_block_t* block : {&x, &y}) {
+      if (void* smaller = std::realloc(block->get(), (n == 0 ? 1 : n) * sizeof(double))) {
+        (void)block->release();
+        block->reset(static_cast<double*>(smaller));
+      }
+    }
+  }
+  request.x.assign_move(n, x.release());
+  request.y.assign_move(n, y.release());
+}
+
+}  // namespace morvit::rd
