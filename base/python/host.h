@@ -1,0 +1,77 @@
+#pragma once
+// The interface through which the user interface and the module reach the
+// embedded interpreter, and the process-wide host behind `python::wrap`.
+// Result codes: 0 success; 13 the Python code raised (printed to sys.stderr
+// and cleared); 255 (-1 where signed) Python not bound or the operation
+// failed; 12 a value of a type that cannot be converted.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/python/wrap_object.h"
+#include "base/services/var.h"
+
+namespace trenka::ilc {
+struct msgdata_t;
+}
+
+namespace python {
+
+using text_callback_t = std::function<void(std::string)>;
+using message_callback_t = std::function<void(std::shared_ptr<trenka::ilc::msgdata_t>)>;
+
+class IPythonWrap {
+ public:
+  IPythonWrap() = default;
+  IPythonWrap(const IPythonWrap&) = default;
+  IPythonWrap& operator=(const IPythonWrap&) { return *this; }
+  virtual ~IPythonWrap() = default;
+
+  // Takes the interpreter lock for the calling thread; pair with gil_release
+  // on the same thread.
+  virtual int gil_ensure() = 0;
+  virtual void gil_release() = 0;
+  virtual bool is_initialized() = 0;
+  // Application mode: loads and starts the runtime, then import_modules.
+  // Throws std::runtime_error; after a failure Python is not bound.
+  virtual void initialize_full() = 0;
+  // Puts the program and plug-in folders on sys.path and imports ombrix into
+  // the workspace (__main__). Throws std::runtime_error.
+  virtual void import_modules() = 0;
+  virtual void set_callback_morvit(message_callback_t callback) = 0;
+  virtual void set_callback_stderr(text_callback_t callback) = 0;
+  virtual void set_callback_stdout(text_callback_t callback) = 0;
+  virtual std::shared_ptr<IPythonWrapObject> find_by_id(std::uint64_t id) = 0;
+  virtual std::shared_ptr<IPythonWrapObject> find_by_name(const char* name) = 0;
+  virtual std::shared_ptr<IPythonWrapObject> find_container() = 0;
+  // The list as last rebuilt by update; read it under gil_ensure/gil_release.
+  virtual wrap_list_t& objects() = 0;
+  virtual std::int8_t update() = 0;
+  // `data` is a malloc block of `count` doubles; the host owns it from the
+  // call on: the new array object takes it over, or it is freed on failure.
+  virtual std::uint8_t assign(std::string_view name, double* data, std::uint64_t count) = 0;
+  virtual std::uint8_t set_attr(std::string_view name, std::string_view attribute, double* data,
+                                std::uint64_t count) = 0;
+  virtual std::int8_t set_attr(std::string_view name, std::string_view attribute, double value) = 0;
+  // `values` receives an array made with new[] (release with delete[]);
+  // `dims` receives rows and columns.
+  virtual std::uint8_t evaluate_list(std::string_view name, std::string_view expression, var_t** values,
+                                     std::int32_t* dims) = 0;
+  virtual std::uint8_t evaluate(std::string_view name, std::string_view expression, var_t& value) = 0;
+  virtual std::uint8_t run_assignment(std::string_view name, std::string_view expression) = 0;
+  virtual std::int8_t run_file(std::string_view path) = 0;
+  virtual std::uint8_t run_text(std::string_view text, bool record) = 0;
+  virtual void write_script(FILE* stream, bool containers) = 0;
+};
+
+// The process-wide host; null after trenka::shut.
+IPythonWrap* wrap();
+
+// A valid Python identifier made from any text (file names, series names);
+// dots are kept, so a dotted name stays an attribute path.
+std::string make_identifier(std::string_view text);
+
+}  // namespace python

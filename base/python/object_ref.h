@@ -1,0 +1,31 @@
+#pragma once
+// A holder of one borrowed interpreter reference and two owned ones (results a
+// wrapper caches, such as a repr() object and its bytes).
+#include "base/python/capi.h"
+
+namespace python {
+
+class ObjectRef {
+ public:
+  ObjectRef() = default;
+  explicit ObjectRef(PyObject* borrowed) : object(borrowed) {}
+  // Releases the owned references; the caller holds the interpreter lock
+  // whenever one is set.
+  virtual ~ObjectRef();
+
+  // Owned references would be released twice by a copy.
+  ObjectRef(const ObjectRef&) = delete;
+  ObjectRef& operator=(const ObjectRef&) = delete;
+  ObjectRef(ObjectRef&& other) noexcept;
+  ObjectRef& operator=(ObjectRef&& other) noexcept;
+
+  // Replaces an owned slot, releasing what it held.
+  void set_first(PyObject* owned);
+  void set_second(PyObject* owned);
+
+  PyObject* object = nullptr;  // borrowed, never released here
+  PyObject* first = nullptr;   // owned
+  PyObject* second = nullptr;  // owned
+};
+
+}  // namespace python

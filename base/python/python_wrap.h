@@ -1,0 +1,82 @@
+#pragma once
+// The one implementation of IPythonWrap. Operations live in three files:
+// python_wrap.cpp (start, import, callbacks, object list, run),
+// python_wrap_values.cpp (assignments, evaluation, conversions) and
+// workspace_script.cpp (the data part of the workspace script).
+#include <string>
+#include <vector>
+
+#include "base/python/host.h"
+#include "base/python/object_ref.h"
+#include "base/python/runtime.h"
+
+namespace python {
+
+class PythonWrap final : public IPythonWrap {
+ public:
+  PythonWrap() = default;
+  ~PythonWrap() override;
+
+  int gil_ensure() override;
+  void gil_release() override;
+  bool is_initialized() override;
+  void initialize_full() override;
+  void import_modules() override;
+  void set_callback_morvit(message_callback_t callback) override;
+  void set_callback_stderr(text_callback_t callback) override;
+  void set_callback_stdout(text_callback_t callback) override;
+  std::shared_ptr<IPythonWrapObject> find_by_id(std::uint64_t id) override;
+  std::shared_ptr<IPythonWrapObject> find_by_name(const char* name) override;
+  std::shared_ptr<IPythonWrapObject> find_container() override;
+  wrap_list_t& objects() override { return objects_; }
+  std::int8_t update() override;
+  std::uint8_t assign(std::string_view name, double* data, std::uint64_t count) override;
+  std::uint8_t set_attr(std::string_view name, std::string_view attribute, double* data, std::uint64_t count) override;
+  std::int8_t set_attr(std::string_view name, std::string_view attribute, double value) override;
+  std::uint8_t evaluate_list(std::string_view name, std::string_view expression, var_t** values,
+                             std::int32_t* dims) override;
+  std::uint8_t evaluate(std::string_view name, std::string_view expression, var_t& value) override;
+  std::uint8_t run_assignment(std::string_view name, std::string_view expression) override;
+  std::int8_t run_file(std::string_view path) override;
+  std::uint8_t run_text(std::string_view text, bool record) override;
+  void write_script(FILE* stream, bool containers) override;
+
+  // The recorded commands, oldest first; read under the interpreter lock.
+  const std::vector<std::string>& history() const { return history_; }
+
+  // The object a (dotted) name refers to, found through the workspace and
+  // the attribute dictionaries (borrowed; null when none). The caller holds
+  // the interpreter lock and keeps it while it uses the object.
+  ObjectRef objectFromString(std::string_view name);
+
+ private:
+  // The namespace of __main__ (borrowed), looked up when import_modules did
+  // not run. The caller holds the interpreter lock.
+  PyObject* workspace();
+  // Makes an ombrix.Array of the block and sets it as `attribute` of
+  // `parent`; frees the block when no array took it over.
+  std::uint8_t attach_array(PyObject* parent, const std::string& attribute, double* data, std::uint64_t count);
+
+  wrap_list_t objects_;
+  ObjectRef workspace_;
+  ObjectRef module_;  // the imported module, held in `first`
+  text_callback_t stderr_callback_;
+  text_callback_t stdout_callback_;
+  std::vector<std::string> history_;
+  runtime_t runtime_;
+  PyTypeObject* module_type_ = nullptr;  // the runtime's module type
+};
+
+// Splits a dotted name at every "."; the scan stops at the first CR, LF or
+// NUL. False (and no parts) for more than 63 parts.
+bool split_name(std::string_view name, std::vector<std::string>& parts);
+
+// Converts a Python float or int (exact types) into `value`: 0 when stored,
+// 12 for any other object (the value is left as it was). The caller holds
+// the interpreter lock.
+std::uint8_t CastToVariant(ObjectRef ref, var_t& value);
+// The array form: a float or int gives 1 by 1, a flat list one column, a list
+// of lists a table (rows by the first row's length, row order).
+std::uint8_t CastToVariant(ObjectRef ref, var_t** values, std::int32_t* dims);
+
+}  // namespace python

@@ -1,0 +1,77 @@
+#pragma once
+// Loading, starting and ending the Python runtime in application mode, and the
+// small helpers every Python caller of the library uses.
+//
+//   initialize_full -> load_library: load (global, kept mapped) -> bind the
+//     table -> register "redir" -> set the runtime's home -> Py_InitializeEx(0)
+//     -> import redir -> PyEval_SaveThread -> version check
+//   any failure -> finalised again if started, table cleared, runtime unloaded
+//   host destruction -> finalize: streams back, interpreter ended
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/python/capi.h"
+#include "base/python/loader.h"
+
+namespace python {
+
+// The runtime the host started: its library and the main thread's state.
+struct runtime_t {
+  trenka::dll::Loader library;
+  // State returned by PyEval_SaveThread; set only when this library started
+  // the interpreter, so only then does `finalize` end it.
+  PyThreadState* main_state = nullptr;
+};
+
+// The library's file name inside the Python runtime folder.
+inline constexpr const char* runtime_file_name = "libpython3.11.so.1.0";
+
+// Loads the runtime, binds the table and starts the interpreter with the lock
+// released. Throws std::runtime_error; on failure nothing stays bound,
+// started or loaded.
+void load_library(runtime_t& runtime, const std::filesystem::path& library);
+
+// A function of the loaded runtime by name; throws std::runtime_error
+// "Could not load function '<name>'" when it has none.
+void* get_function(const runtime_t& runtime, std::string_view name);
+
+// The minor version of the running runtime (11 for "3.11.2 ...").
+int get_minor_version();
+
+// The minor version in a runtime's version text: the digits after the first
+// "." up to the next one (the whole text when it has no ".").
+int parse_minor_version(std::string_view version);
+
+// Appends one folder to sys.path; an empty text does nothing.
+void append_path(std::string_view folder);
+
+// Ends what `load_library` started: puts the streams back, finalises the
+// interpreter, empties the table and frees the library. An interpreter this
+// library did not start (module mode) is left running.
+void finalize(runtime_t& runtime);
+
+// True when a Python error is pending; the caller holds the interpreter lock.
+bool has_error();
+
+// Prints the pending Python error to sys.stderr and clears it. A SystemExit is
+// not handed to the runtime's printer (which would end the process): it is
+// reported as one line on sys.stderr instead. Returns true when the pending
+// error was a SystemExit. The caller holds the interpreter lock.
+bool print_error();
+
+// The text of the pending Python error, which is consumed; "No error" when none.
+std::string get_error();
+
+// UTF-8 text of an object (str() for objects that are not text); throws
+// std::runtime_error when the conversion fails.
+std::string to_string(PyObject* object);
+
+// Writes the text and a line feed to sys.stdout, whole (no length limit).
+void pyout(std::string_view text);
+
+// The folder that holds the runtime's standard library ("<home>/lib/python3.11"),
+// searched upwards from the library's real location; empty when not found.
+std::filesystem::path runtime_home(const std::filesystem::path& library);
+
+}  // namespace python

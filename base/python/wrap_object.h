@@ -1,0 +1,117 @@
+#pragma once
+// The view of one object of the Python workspace that the host hands out.
+// The host builds one wrapper per top-level workspace object (`update`); each
+// wrapper builds one child per entry of its object's __dict__.
+//
+// The data accessors (x, y and z as shared series buffers) and the wrapper
+// kinds that read the module's TimeSeries and Mesh records join this
+// interface together with those records.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/python/capi.h"
+#include "base/python/object_ref.h"
+
+namespace python {
+
+class IPythonWrapObject;
+using wrap_list_t = std::vector<std::shared_ptr<IPythonWrapObject>>;
+
+class IPythonWrapObject {
+ public:
+  IPythonWrapObject() = default;
+  IPythonWrapObject(const IPythonWrapObject&) = default;
+  IPythonWrapObject& operator=(const IPythonWrapObject&) = default;
+  virtual ~IPythonWrapObject() = default;
+
+  virtual bool is_marked() = 0;
+  virtual std::string_view get_name() = 0;
+  virtual std::string_view get_key() = 0;
+  virtual std::string_view get_full_name() = 0;
+  virtual std::string_view get_main_name() = 0;
+  virtual const char* get_type_name() = 0;
+  virtual const char* get_repr() = 0;
+  virtual std::uint64_t get_id() = 0;
+  virtual PyObject* get_object() = 0;
+  virtual std::int64_t get_flags() = 0;
+  virtual void set_flag_on(std::int32_t bits) = 0;
+  virtual void set_flag_off(std::int32_t bits) = 0;
+  virtual wrap_list_t::iterator children_begin() = 0;
+  virtual wrap_list_t::iterator children_end() = 0;
+  virtual std::shared_ptr<IPythonWrapObject> find_child_by_id(std::uint64_t id) = 0;
+  virtual std::shared_ptr<IPythonWrapObject> find_child_by_name(const char* name) = 0;
+  virtual std::vector<std::string> call_get_path() = 0;
+  virtual std::int8_t call_load() = 0;
+  virtual void call_pattern(double a, double b) = 0;
+  virtual void call_axpb(double a, double b) = 0;
+  virtual void call_aypb(double a, double b) = 0;
+  virtual void call_replace_xdata(PyObject* x) = 0;
+  virtual void call_rt_read() = 0;
+  virtual void call_rt_start() = 0;
+  virtual void call_rt_stop() = 0;
+};
+
+// Which wrapper the host builds for a workspace object.
+enum class wrapper_kind_t { plain, mesh, timeseries };
+
+// Builds a wrapper (name, key, object) as one shared allocation. The caller
+// holds the interpreter lock.
+std::shared_ptr<IPythonWrapObject> make_wrapper(wrapper_kind_t kind, std::string_view name, std::string_view key,
+                                                PyObject* object);
+
+// The wrapper of any object. It keeps its object alive (released under the
+// interpreter lock) and walks each object's __dict__ only once per branch,
+// so objects that hold themselves end the walk.
+class PythonWrapObject : public IPythonWrapObject {
+ public:
+  PythonWrapObject(std::string_view name, std::string_view key, PyObject* object);
+  PythonWrapObject(std::string_view name, std::string_view key, PyObject* object, std::vector<PyObject*>& ancestors);
+  ~PythonWrapObject() override;
+
+  bool is_marked() override { return false; }
+  std::string_view get_name() override { return name_; }
+  std::string_view get_key() override { return key_; }
+  std::string_view get_full_name() override { return full_name_; }
+  std::string_view get_main_name() override { return main_name_; }
+  const char* get_type_name() override;
+  const char* get_repr() override;
+  std::uint64_t get_id() override { return id_; }
+  PyObject* get_object() override { return ref_.object; }
+  std::int64_t get_flags() override { return flags_; }
+  void set_flag_on(std::int32_t bits) override;
+  void set_flag_off(std::int32_t bits) override;
+  wrap_list_t::iterator children_begin() override { return children_.begin(); }
+  wrap_list_t::iterator children_end() override { return children_.end(); }
+  std::shared_ptr<IPythonWrapObject> find_child_by_id(std::uint64_t id) override;
+  std::shared_ptr<IPythonWrapObject> find_child_by_name(const char* name) override;
+  std::vector<std::string> call_get_path() override;
+  std::int8_t call_load() override { return 0; }
+  void call_pattern(double, double) override {}
+  void call_axpb(double a, double b) override;
+  void call_aypb(double a, double b) override;
+  void call_replace_xdata(PyObject* x) override;
+  void call_rt_read() override;
+  void call_rt_start() override;
+  void call_rt_stop() override;
+
+ protected:
+  // Calls a method of the object; the result (new reference) or null with the
+  // error printed. The caller holds the interpreter lock.
+  PyObject* call_method(const char* method, const char* format, double a, double b);
+  PyObject* call_method(const char* method);
+  void write_flags();
+
+  std::string name_;
+  std::string key_;
+  std::string full_name_;
+  std::string main_name_;
+  std::uint64_t id_ = 0;
+  ObjectRef ref_;
+  std::int64_t flags_ = 1;
+  wrap_list_t children_;
+};
+
+}  // namespace python
