@@ -14,6 +14,7 @@
 
 #include "base/python/host.h"
 #include "base/services/ilc.h"
+#include "base/services/rtd.h"
 #include "module/api/identifier.h"
 
 namespace {
@@ -242,7 +243,17 @@ PyObject* host_has_module(PyObject*, PyObject*) {
   return PyBool_FromLong(host != nullptr && host->is_initialized());
 }
 
+PyObject* set_online(PyObject*, PyObject* flag) {
+  if (PyObject_IsTrue(flag)) {
+    trenka::rtd::set_online();
+  } else {
+    trenka::rtd::set_offline();
+  }
+  Py_RETURN_NONE;
+}
+
 PyMethodDef probe_methods[] = {
+    {"set_online", set_online, METH_O, "Set or clear the real-time online flag"},
     {"capsule", capsule, METH_NOARGS, "A named capsule around the recording handler"},
     {"empty_capsule", empty_capsule, METH_NOARGS, "A named capsule around an empty handler"},
     {"foreign_capsule", foreign_capsule, METH_VARARGS, "A capsule of another name (or none)"},
