@@ -21,6 +21,7 @@
 #include "base/services/shared_vector.h"
 #include "module/api/convert.h"
 #include "module/data/records.h"
+#include "platform/os/large_pages.h"
 
 namespace morvit::fn {
 
@@ -55,6 +56,7 @@ class result_block {
     if (n > SIZE_MAX / sizeof(double)) throw std::bad_alloc();
     p_ = static_cast<double*>(std::malloc(n ? n * sizeof(double) : sizeof(double)));
     if (p_ == nullptr) throw std::bad_alloc();
+    ombrix::os::advise_large_pages(p_, n * sizeof(double));
   }
   ~result_block() { std::free(p_); }
   result_block(const result_block&) = delete;
