@@ -69,7 +69,8 @@ PyObject* count_impl(PyObject* self, PyObject* args, Test test) {
   return guard(
       [&]() -> PyObject* {
         const Py_ssize_t n = PyTuple_GET_SIZE(args);
-        if (n != 1) return raise_error(PyExc_ValueError, "Function '{:s}' takes 1 arguments ({:d} given)", "count_impl", n);
+        if (n != 1)
+          return raise_error(PyExc_ValueError, "Function '{:s}' takes 1 arguments ({:d} given)", "count_impl", n);
         const double w = float_of(PyTuple_GET_ITEM(args, 0));
         return count_if(self, [&](double x) { return test(x, w); });
       },
@@ -80,7 +81,8 @@ PyObject* count_bt(PyObject* self, PyObject* args) {
   return guard(
       [&]() -> PyObject* {
         const Py_ssize_t n = PyTuple_GET_SIZE(args);
-        if (n != 2) return raise_error(PyExc_ValueError, "Function '{:s}' takes 2 arguments ({:d} given)", "count_bt", n);
+        if (n != 2)
+          return raise_error(PyExc_ValueError, "Function '{:s}' takes 2 arguments ({:d} given)", "count_bt", n);
         const double lo = float_of(PyTuple_GET_ITEM(args, 0));
         const double hi = float_of(PyTuple_GET_ITEM(args, 1));
         return count_if(self, [&](double x) { return lo < x && x < hi; });
@@ -112,9 +114,13 @@ PyObject* logical(PyObject* self, PyObject* args, const char* name) {
       static_cast<PyObject*>(nullptr));
 }
 
-PyObject* logical_and(PyObject* self, PyObject* args) { return logical<kernel::logical_and>(self, args, "logical_and"); }
+PyObject* logical_and(PyObject* self, PyObject* args) {
+  return logical<kernel::logical_and>(self, args, "logical_and");
+}
 PyObject* logical_or(PyObject* self, PyObject* args) { return logical<kernel::logical_or>(self, args, "logical_or"); }
-PyObject* logical_xor(PyObject* self, PyObject* args) { return logical<kernel::logical_xor>(self, args, "logical_xor"); }
+PyObject* logical_xor(PyObject* self, PyObject* args) {
+  return logical<kernel::logical_xor>(self, args, "logical_xor");
+}
 
 PyObject* round_array(PyObject* self, PyObject* args) {
   return guard(

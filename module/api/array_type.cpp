@@ -2,13 +2,14 @@
 // series' x and y, chart records, the host's wrappers). This file holds the
 // type object, construction, the number, comparison and sequence protocols and
 // the repr; the methods are in array_methods.cpp.
+#include "module/api/array_type.h"
+
 #include <limits>
 #include <new>
 #include <string>
 
 #include "base/services/format.h"
 #include "module/api/array_engine.h"
-#include "module/api/array_type.h"
 #include "module/api/elem_kernels.h"
 #include "module/api/guard.h"
 #include "module/data/report.h"
@@ -86,7 +87,8 @@ PyObject* repr_array(PyObject* self) {
         if (n == 0) return PyUnicode_FromString("[]");
         std::string text = "[";
         auto append = [&](std::uint64_t first, std::uint64_t end) {
-          for (std::uint64_t i = first; i < end; ++i) trenka::fmt_ns::format_to(std::back_inserter(text), "{:g},", v[i]);
+          for (std::uint64_t i = first; i < end; ++i)
+            trenka::fmt_ns::format_to(std::back_inserter(text), "{:g},", v[i]);
         };
         if (n <= repr_whole_limit) {
           append(0, n);
@@ -169,8 +171,8 @@ PyObject* item_array(PyObject* self, Py_ssize_t i) {
 int assign_item_array(PyObject* self, Py_ssize_t i, PyObject* w) {
   return guard(
       [&]() -> int {
-        const vector_t& v = reinterpret_cast<ArrayObject*>(self)->data;
-        if (!check_index(v, i)) return -1;
+        auto* a = reinterpret_cast<ArrayObject*>(self);
+        if (!check_index(a->data, i)) return -1;
         if (w == nullptr) {
           raise_error(PyExc_TypeError, "{:s}", "Array elements cannot be deleted");
           return -1;
@@ -186,6 +188,10 @@ int assign_item_array(PyObject* self, Py_ssize_t i, PyObject* w) {
           raise_error(PyExc_TypeError, "{:s}", "Unsupported type");
           return -1;
         }
+        // The conversion may have run Python code (and memory pressure may
+        // have emptied the buffer): check again on a pinned copy.
+        const vector_t v = a->data;
+        if (!check_index(v, i)) return -1;
         v[static_cast<std::uint64_t>(i)] = value;
         return 0;
       },

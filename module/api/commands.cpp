@@ -172,7 +172,8 @@ PyObject* misc_set(PyObject*, PyObject* args, PyObject*) {
         const std::string name = unicode_to_string(attribute);
         ilc::dto_misc_t record;
         if (iequals(name, "tab")) {
-          if (PyFloat_Check(value) || !PyIndex_Check(value)) fail(PyExc_TypeError, "Second argument must be an integer");
+          if (PyFloat_Check(value) || !PyIndex_Check(value))
+            fail(PyExc_TypeError, "Second argument must be an integer");
           int overflow = 0;
           PyObject* index = PyNumber_Index(value);
           if (index == nullptr) throw python_error_t{};

@@ -22,8 +22,7 @@ constexpr char container_name[] = "Container";
 constexpr char model_name[] = "Model";
 constexpr char result_name[] = "Result";
 
-PyTypeObject make_type(const char* name, const char* doc, Py_ssize_t size, Py_ssize_t dict_offset,
-                       newfunc make) {
+PyTypeObject make_type(const char* name, const char* doc, Py_ssize_t size, Py_ssize_t dict_offset, newfunc make) {
   PyTypeObject t = blank_type();
   t.tp_name = name;
   t.tp_basicsize = size;
@@ -38,14 +37,11 @@ PyTypeObject make_type(const char* name, const char* doc, Py_ssize_t size, Py_ss
 
 }  // namespace
 
-PyTypeObject timeseries_type =
-    make_type(timeseries_name, "ombrix timeseries object", sizeof(TimeSeriesObject),
-              offsetof(TimeSeriesObject, dict), not_available<timeseries_name>);
-PyTypeObject container_type =
-    make_type(container_name, "ombrix container object", sizeof(ContainerObject),
-              offsetof(ContainerObject, dict), not_available<container_name>);
-PyTypeObject model_type =
-    make_type(model_name, "ombrix model object", sizeof(PyObject), 0, not_available<model_name>);
+PyTypeObject timeseries_type = make_type(timeseries_name, "ombrix timeseries object", sizeof(TimeSeriesObject),
+                                         offsetof(TimeSeriesObject, dict), not_available<timeseries_name>);
+PyTypeObject container_type = make_type(container_name, "ombrix container object", sizeof(ContainerObject),
+                                        offsetof(ContainerObject, dict), not_available<container_name>);
+PyTypeObject model_type = make_type(model_name, "ombrix model object", sizeof(PyObject), 0, not_available<model_name>);
 PyTypeObject result_type =
     make_type(result_name, "ombrix result object", sizeof(PyObject), 0, not_available<result_name>);
 

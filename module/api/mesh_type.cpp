@@ -1,6 +1,9 @@
 // ombrix.Mesh: three Arrays describing a surface (grid x and z, values y).
 // The members hold only Arrays: every reader of a mesh (its repr, the chart
 // command, the host's wrapper) reads them as Array records.
+#include <Python.h>
+#include <structmember.h>
+
 #include <cstddef>
 #include <string>
 
@@ -8,11 +11,10 @@
 #include "base/services/num.h"
 #include "module/api/array_engine.h"
 #include "module/api/array_type.h"
+#include "module/api/convert.h"
 #include "module/api/guard.h"
 #include "module/data/records.h"
 #include "module/data/report.h"
-
-#include <structmember.h>
 
 namespace morvit::fn {
 
@@ -55,8 +57,7 @@ PyObject* repr_mesh(PyObject* o) {
       [&]() -> PyObject* {
         MeshObject* m = mesh(o);
         if (m->ydata == nullptr) return PyUnicode_FromString("Empty mesh");
-        const std::string text =
-            trenka::format("{},{},{}", length(m->xdata), length(m->zdata), length(m->ydata));
+        const std::string text = trenka::format("{},{},{}", length(m->xdata), length(m->zdata), length(m->ydata));
         return PyUnicode_FromString(text.c_str());
       },
       static_cast<PyObject*>(nullptr));
@@ -86,19 +87,35 @@ int set_member(PyObject* o, PyObject* value, void* name) {
   return 0;
 }
 
+// flags: a checked unsigned 64-bit integer; a refused value changes nothing.
+PyObject* get_flags(PyObject* o, void*) { return PyLong_FromUnsignedLongLong(mesh(o)->flags); }
+
+int set_flags(PyObject* o, PyObject* value, void*) {
+  return guard(
+      [&]() -> int {
+        if (value == nullptr) {
+          raise_error(PyExc_TypeError, "{:s}", "Member 'flags' cannot be deleted");
+          return -1;
+        }
+        if (PyFloat_Check(value) || !PyIndex_Check(value)) {
+          raise_error(PyExc_TypeError, "{:s}", "Member 'flags' must be an integer");
+          return -1;
+        }
+        mesh(o)->flags = u64_of(value);
+        return 0;
+      },
+      -1);
+}
+
 PyGetSetDef mesh_getset[] = {
-    {"xdata", get_member<&MeshObject::xdata>, set_member<&MeshObject::xdata>, "xdata",
-     const_cast<char*>("xdata")},
-    {"ydata", get_member<&MeshObject::ydata>, set_member<&MeshObject::ydata>, "ydata",
-     const_cast<char*>("ydata")},
-    {"zdata", get_member<&MeshObject::zdata>, set_member<&MeshObject::zdata>, "zdata",
-     const_cast<char*>("zdata")},
+    {"flags", get_flags, set_flags, "flags", nullptr},
+    {"xdata", get_member<&MeshObject::xdata>, set_member<&MeshObject::xdata>, "xdata", const_cast<char*>("xdata")},
+    {"ydata", get_member<&MeshObject::ydata>, set_member<&MeshObject::ydata>, "ydata", const_cast<char*>("ydata")},
+    {"zdata", get_member<&MeshObject::zdata>, set_member<&MeshObject::zdata>, "zdata", const_cast<char*>("zdata")},
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
-PyMemberDef mesh_members[] = {
-    {"id64", T_ULONGLONG, offsetof(MeshObject, id64), READONLY, "id64"},
-    {"flags", T_ULONGLONG, offsetof(MeshObject, flags), 0, "flags"},
-    {nullptr, 0, 0, 0, nullptr}};
+PyMemberDef mesh_members[] = {{"id64", T_ULONGLONG, offsetof(MeshObject, id64), READONLY, "id64"},
+                              {nullptr, 0, 0, 0, nullptr}};
 
 }  // namespace
 

@@ -37,17 +37,22 @@ PyCFunction with_keywords() {
 
 }  // namespace
 
-#define OMBRIX_PK(name, fn, doc) {name, with_keywords<fn>(), pk, doc}
-#define OMBRIX_P(name, fn, doc) {name, positional<fn>, p, doc}
-#define OMBRIX_LATER_PK(name, doc) {name, with_keywords<later<name>>(), pk, doc}
-#define OMBRIX_LATER_P(name, doc) {name, positional<later<name>>, p, doc}
+#define OMBRIX_PK(name, fn, doc) \
+  { name, with_keywords<fn>(), pk, doc }
+#define OMBRIX_P(name, fn, doc) \
+  { name, positional<fn>, p, doc }
+#define OMBRIX_LATER_PK(name, doc) \
+  { name, with_keywords<later<name>>(), pk, doc }
+#define OMBRIX_LATER_P(name, doc) \
+  { name, positional<later<name>>, p, doc }
 
 PyMethodDef method_table[] = {
     OMBRIX_P("callback", callback, "Internal use only"),
     OMBRIX_P("exit", app_exit, "Exit application"),
     OMBRIX_PK("selfie", app_selfie, "Take screenshot of application window"),
-    OMBRIX_LATER_PK("export_to_file",
-                    "Export a ombrix.Container or a list of ombrix.TimeSeries objects to a delimiter-separated values file"),
+    OMBRIX_LATER_PK(
+        "export_to_file",
+        "Export a ombrix.Container or a list of ombrix.TimeSeries objects to a delimiter-separated values file"),
     OMBRIX_LATER_P("create_array",
                    "Create new ombrix.Array from a capsule (containing a pointer to the data) and its number of "
                    "elements. The new instance will retain the ownership of the pointer"),

@@ -12,14 +12,13 @@
 //   they are destroyed, so a second run destroys nothing again)
 //     -> selkar shut_pyd, trenka::shut   (module mode)
 //     -> archive registry, memory-pressure binding, bank, handler holder
-#include "base/python/capi.h"
-
 #include <exception>
 #include <memory>
 #include <new>
 #include <string>
 #include <utility>
 
+#include "base/python/capi.h"
 #include "base/python/host.h"
 #include "base/python/module_types.h"
 #include "base/services/app.h"
@@ -76,8 +75,7 @@ PyObject* module_clear_at_exit(PyObject*, PyObject*);
 // The interpreter does not clear a module of this kind when it finalises, and
 // the host must let go of its Python objects while the interpreter still runs:
 // in module mode the clean-up also runs as an exit function of the interpreter.
-PyMethodDef clear_at_exit_def = {"_clear_at_exit", module_clear_at_exit,
-                                 METH_NOARGS, nullptr};
+PyMethodDef clear_at_exit_def = {"_clear_at_exit", module_clear_at_exit, METH_NOARGS, nullptr};
 
 void register_clear_at_exit() {
   PyObject* atexit = PyImport_ImportModule("atexit");
@@ -96,7 +94,7 @@ int module_clear(PyObject*);
 
 void bind_python_api() {
   if (python::Py_DecRef != nullptr) return;
-  // Py_DecRef is the "bound" flag: it goes last.
+    // Py_DecRef is the "bound" flag: it goes last.
 #define OMBRIX_CAPI_SET(var, name, decl) \
   if (static_cast<void*>(&python::var) != static_cast<void*>(&python::Py_DecRef)) python::var = &::decl;
   OMBRIX_PYTHON_CAPI(OMBRIX_CAPI_SET)

@@ -13,7 +13,8 @@ void advise_large_pages(void* block, std::size_t bytes) noexcept {
   const long page = sysconf(_SC_PAGESIZE);
   if (page <= 0) return;
   const auto start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t first = (start + static_cast<std::uintptr_t>(page) - 1) & ~(static_cast<std::uintptr_t>(page) - 1);
+  const std::uintptr_t first =
+      (start + static_cast<std::uintptr_t>(page) - 1) & ~(static_cast<std::uintptr_t>(page) - 1);
   const std::uintptr_t end = start + bytes;
   if (end <= first) return;
   madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);

@@ -13,5 +13,4 @@ int shut_pyd() {
   selkar::finalize_singletons();
   return 0;
 }
-
 }

@@ -11,9 +11,7 @@
 
 namespace selkar {
 
-void initialize_singletons() {
-  trace_t trace("initialize_singletons");
-}
+void initialize_singletons() { trace_t trace("initialize_singletons"); }
 
 void finalize_singletons() {
   trace_t trace("finalize_singletons");

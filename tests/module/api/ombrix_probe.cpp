@@ -5,13 +5,12 @@
 //
 // It also exposes python_identifier (built from the module's own source) and
 // a way to run a module object's clear function.
-#include "base/python/capi.h"
-
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/python/capi.h"
 #include "base/python/host.h"
 #include "base/services/ilc.h"
 #include "base/services/rtd.h"
@@ -54,23 +53,38 @@ PyObject* all_zero(const char (&field)[N]) {
 PyObject* var_of(const var_t& v) {
   PyObject* value = nullptr;
   switch (v.kind) {
-    case var_t::k_bool: value = PyBool_FromLong(v.value.b); break;
-    case var_t::k_int32: value = PyLong_FromLong(v.value.i32); break;
-    case var_t::k_uint32: value = PyLong_FromUnsignedLong(v.value.u32); break;
-    case var_t::k_int64: value = PyLong_FromLongLong(v.value.i64); break;
-    case var_t::k_uint64: value = PyLong_FromUnsignedLongLong(v.value.u64); break;
-    case var_t::k_double: value = PyFloat_FromDouble(v.value.f64); break;
-    case var_t::k_text: value = PyUnicode_FromString(v.value.text ? v.value.text : ""); break;
-    default: value = PyLong_FromUnsignedLongLong(v.value.raw); break;
+    case var_t::k_bool:
+      value = PyBool_FromLong(v.value.b);
+      break;
+    case var_t::k_int32:
+      value = PyLong_FromLong(v.value.i32);
+      break;
+    case var_t::k_uint32:
+      value = PyLong_FromUnsignedLong(v.value.u32);
+      break;
+    case var_t::k_int64:
+      value = PyLong_FromLongLong(v.value.i64);
+      break;
+    case var_t::k_uint64:
+      value = PyLong_FromUnsignedLongLong(v.value.u64);
+      break;
+    case var_t::k_double:
+      value = PyFloat_FromDouble(v.value.f64);
+      break;
+    case var_t::k_text:
+      value = PyUnicode_FromString(v.value.text ? v.value.text : "");
+      break;
+    default:
+      value = PyLong_FromUnsignedLongLong(v.value.raw);
+      break;
   }
   return Py_BuildValue("(iN)", static_cast<int>(v.kind), value);
 }
 
 PyObject* vector_of(const ilc::dto_vector_t& v) {
-  return Py_BuildValue("{s:K,s:K,s:l,s:K,s:K}", "address", reinterpret_cast<unsigned long long>(v.data.data()),
-                       "size", static_cast<unsigned long long>(v.data.size()), "holders", v.data.use_count(),
-                       "word0", static_cast<unsigned long long>(v.word[0]), "word1",
-                       static_cast<unsigned long long>(v.word[1]));
+  return Py_BuildValue("{s:K,s:K,s:l,s:K,s:K}", "address", reinterpret_cast<unsigned long long>(v.data.data()), "size",
+                       static_cast<unsigned long long>(v.data.size()), "holders", v.data.use_count(), "word0",
+                       static_cast<unsigned long long>(v.word[0]), "word1", static_cast<unsigned long long>(v.word[1]));
 }
 
 void decode_misc(PyObject* d, const ilc::dto_misc_t& r) {
@@ -180,9 +194,7 @@ PyObject* decode(const ilc::msgdata_t& m) {
   return d;
 }
 
-PyObject* capsule(PyObject*, PyObject*) {
-  return PyCapsule_New(&recorder, ilc::callback_capsule_name, nullptr);
-}
+PyObject* capsule(PyObject*, PyObject*) { return PyCapsule_New(&recorder, ilc::callback_capsule_name, nullptr); }
 
 handler_t empty_handler;
 
@@ -265,8 +277,8 @@ PyMethodDef probe_methods[] = {
     {"host_bound", host_has_module, METH_NOARGS, "The host's entry table is bound"},
     {nullptr, nullptr, 0, nullptr}};
 
-PyModuleDef probe_def = {PyModuleDef_HEAD_INIT, "_ombrix_probe", nullptr, -1, probe_methods,
-                         nullptr,               nullptr,         nullptr, nullptr};
+PyModuleDef probe_def = {
+    PyModuleDef_HEAD_INIT, "_ombrix_probe", nullptr, -1, probe_methods, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 

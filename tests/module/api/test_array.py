@@ -400,6 +400,19 @@ def test_mesh_repr_and_members(om):
     assert repr(m) == "Empty mesh"
 
 
+@pytest.mark.parametrize("value,error", [(1.5, TypeError), (-1, OverflowError), ("1", TypeError),
+                                         (2**64, OverflowError)])
+def test_mesh_flags_refused_values_change_nothing(om, value, error):
+    m = om.Mesh()
+    with pytest.raises(error):
+        m.flags = value
+    with pytest.raises(TypeError):
+        del m.flags
+    assert m.flags == 1
+    m.flags = np.uint64(2**64 - 1)
+    assert m.flags == 2**64 - 1
+
+
 @pytest.mark.parametrize("value", [[1.0], 3, "x", np.array([1.0])])
 def test_mesh_members_take_only_arrays(om, value):
     m = om.Mesh()

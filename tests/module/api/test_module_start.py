@@ -1,7 +1,10 @@
 """Module start-up in an outside interpreter, the function table, clean-up and
 the two configuration functions."""
+import os
 import pathlib
 import re
+import subprocess
+import sys
 import types
 
 import numpy as np
@@ -189,3 +192,30 @@ def test_set_config_round_trip(om):
     assert om.get_config("width", "window") == 1333
     om.set_config("Every 30 minutes", key="autosave", group="general")
     assert om.get_config(key="autosave") == "Every 30 minutes"
+
+
+FAILED_IMPORT = """
+import importlib.util, sys
+import _ombrix_probe as probe
+spec = importlib.util.spec_from_file_location("ombrix", {path!r})
+try:
+    importlib.util.module_from_spec(spec)   # the host's own import cannot find the module
+except ImportError as e:
+    print("ImportError", "ombrix" in str(e))
+assert not probe.host_bound(), "a failed start leaves the entry table unbound"
+sys.path.insert(0, {folder!r})
+import ombrix                                # a later import starts afresh
+assert probe.host_bound()
+assert len(ombrix.Array([1.0, 2.0])) == 2
+print("ok")
+"""
+
+
+def test_failed_host_import_is_an_import_error(tmp_path, bin_dir):
+    (module,) = sorted(bin_dir.glob("ombrix.cpython-*.so"))
+    code = FAILED_IMPORT.format(path=str(module), folder=str(bin_dir))
+    env_path = [p for p in os.environ["PYTHONPATH"].split(":") if pathlib.Path(p).resolve() != bin_dir.resolve()]
+    env = dict(os.environ, HOME=str(tmp_path), PYTHONPATH=":".join(env_path))
+    result = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, timeout=120)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split() == ["ImportError", "True", "ok"]
