@@ -12,6 +12,7 @@
 
 #include "base/python/capi.h"
 #include "base/python/host.h"
+#include "base/services/app.h"
 #include "base/services/ilc.h"
 #include "base/services/rtd.h"
 #include "module/api/identifier.h"
@@ -264,7 +265,24 @@ PyObject* set_online(PyObject*, PyObject* flag) {
   Py_RETURN_NONE;
 }
 
+// Application mode as the launcher would leave it: the library started and the
+// entry table bound before the module is imported.
+PyObject* start_app(PyObject*, PyObject*) {
+  static char name[] = "ombrix_app";
+  char* argv[] = {name, nullptr};
+  trenka::init_app(1, argv);
+  python::capi::bind_from_process();
+  Py_RETURN_NONE;
+}
+
+PyObject* shut(PyObject*, PyObject*) {
+  trenka::shut();
+  Py_RETURN_NONE;
+}
+
 PyMethodDef probe_methods[] = {
+    {"start_app", start_app, METH_NOARGS, "Start the base library in application mode and bind the table"},
+    {"shut", shut, METH_NOARGS, "Shut the base library down"},
     {"set_online", set_online, METH_O, "Set or clear the real-time online flag"},
     {"capsule", capsule, METH_NOARGS, "A named capsule around the recording handler"},
     {"empty_capsule", empty_capsule, METH_NOARGS, "A named capsule around an empty handler"},

@@ -219,3 +219,30 @@ def test_failed_host_import_is_an_import_error(tmp_path, bin_dir):
     result = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, timeout=120)
     assert result.returncode == 0, result.stderr
     assert result.stdout.split() == ["ImportError", "True", "ok"]
+
+
+APP_MODE = """
+import importlib, sys
+import _ombrix_probe as probe
+probe.start_app()
+module = importlib.import_module("ombrix")
+assert "ombrix" not in sys.modules["__main__"].__dict__, "start-up must not run the host's import"
+assert probe.host_bound()
+module.exit()                     # no handler yet: dropped
+module.callback(probe.capsule())
+module.exit()
+assert len(probe.messages()) == 1
+probe.shut()
+print("ok")
+"""
+
+
+def test_application_mode_leaves_the_host_alone(tmp_path):
+    run_python("import ombrix; ombrix.set_config('Trace', 'log')", tmp_path)
+    for log in (tmp_path / ".ombrix" / "logs").iterdir():
+        log.unlink()
+    assert run_python(APP_MODE, tmp_path).stdout.strip() == "ok"
+    (log,) = (tmp_path / ".ombrix" / "logs").iterdir()
+    text = log.read_text()
+    assert "ombrix Main" in text and "ombrix Module" not in text
+    assert "initialize_singletons" not in text and "import_ombrix" not in text
