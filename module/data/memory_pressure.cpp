@@ -14,6 +14,7 @@
 
 #include "base/services/mem.h"
 #include "module/data/bank.h"
+#include "module/data/live_source.h"
 #include "module/data/reader.h"
 #include "module/data/records.h"
 #include "module/data/series.h"
@@ -24,11 +25,11 @@ namespace {
 
 bool over_budget() { return trenka::mem::memory_used.load() >= trenka::mem::memory_bank.load(); }
 
-// Every reader can give the samples again.
+// Every reader can give the samples again; a live window cannot be read again.
 bool reloadable(const TimeSeries& s) {
   if (s.readers.empty()) return false;
   for (const auto& reader : s.readers) {
-    if (!reader->reloadable()) return false;
+    if (!reader->reloadable() || dynamic_cast<const LiveSource*>(reader.get()) != nullptr) return false;
   }
   return true;
 }

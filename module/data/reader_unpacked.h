@@ -22,6 +22,8 @@ class ReaderUnpacked : public Reader {
   // Loads the source when needed and decodes each of its y values; the request
   // stays empty once the source series is gone.
   void load(rto_t& request) override;
+  // Only while the source series exists.
+  bool reloadable() const override { return !source.expired(); }
 
   std::uint64_t msb;
   std::uint64_t lsb;

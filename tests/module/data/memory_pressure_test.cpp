@@ -8,6 +8,7 @@
 
 #include "base/services/mem.h"
 #include "module/data/bank.h"
+#include "module/data/live_source.h"
 #include "module/data/reader_detached.h"
 #include "module/data/records.h"
 #include "module/data/series.h"
@@ -134,6 +135,24 @@ TEST_F(MemoryPressure, NeverDropsDataMadeInPython) {
   rd::bank->on_memory_pressure();
   EXPECT_TRUE(s->loaded());
   EXPECT_EQ(values(ya.record()->data), (doubles{7, 8, 9}));
+}
+
+class LiveFake : public FakeReader, public rd::LiveSource {
+ public:
+  LiveFake() : FakeReader({}) {}
+  void start() override {}
+  void stop() override {}
+};
+
+TEST_F(MemoryPressure, NeverDropsALiveWindow) {
+  auto s = std::make_shared<TimeSeries>("live", "live");
+  s->add_reader(std::make_shared<LiveFake>());
+  rd::bank->insert(s);
+  s->rt_reserve(10);
+  s->stamp = std::chrono::steady_clock::now() - 100s;
+  exceed_budget_by(1);
+  rd::bank->on_memory_pressure();
+  EXPECT_TRUE(s->loaded());
 }
 
 TEST_F(MemoryPressure, WaitsForAThreadThatHoldsTheInterpreterLock) {

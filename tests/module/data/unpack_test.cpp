@@ -94,6 +94,7 @@ TEST_F(Unpack, AGoneSourceGivesNothing) {
   auto high = raw->find("High").lock();
   rd::bank->erase(raw->id);
   raw.reset();
+  EXPECT_FALSE(high->readers.front()->reloadable());
   EXPECT_EQ(high->load(), status_failed);
   EXPECT_FALSE(high->loaded());
 }
