@@ -186,7 +186,11 @@ void PythonWrap::set_callback_stderr(text_callback_t callback) {
   trace_scope_t trace("set_callback_stderr");
   if (python::Py_DecRef != nullptr) {
     gil_lock_t lock;
-    redirect::install(redirect::stream_t::err, callback);
+    try {
+      redirect::install(redirect::stream_t::err, callback);
+    } catch (const std::exception& e) {
+      trenka::log::write(trenka::log::error, e.what());
+    }
   }
   stderr_callback_ = std::move(callback);
 }
@@ -195,7 +199,11 @@ void PythonWrap::set_callback_stdout(text_callback_t callback) {
   trace_scope_t trace("set_callback_stdout");
   if (python::Py_DecRef != nullptr) {
     gil_lock_t lock;
-    redirect::install(redirect::stream_t::out, callback);
+    try {
+      redirect::install(redirect::stream_t::out, callback);
+    } catch (const std::exception& e) {
+      trenka::log::write(trenka::log::error, e.what());
+    }
   }
   stdout_callback_ = std::move(callback);
 }

@@ -94,12 +94,19 @@ PyModuleDef redir_module = {PyModuleDef_HEAD_INIT, "redir", nullptr, -1, nullptr
 
 constexpr int module_api_version = 1013;
 
+// Makes both types ready once per interpreter; false with a Python error set
+// when the runtime refuses them.
+bool ready_types() {
+  if (stdout_type.tp_dict != nullptr && stderr_type.tp_dict != nullptr) return true;
+  describe(stdout_type, "redir.stdoutType", "redir.stdout objects", stdout_methods);
+  describe(stderr_type, "redir.stderrType", "redir.stderr objects", stderr_methods);
+  return python::PyType_Ready(&stdout_type) >= 0 && python::PyType_Ready(&stderr_type) >= 0;
+}
+
 }  // namespace
 
 PyObject* make_module() {
-  describe(stdout_type, "redir.stdoutType", "redir.stdout objects", stdout_methods);
-  describe(stderr_type, "redir.stderrType", "redir.stderr objects", stderr_methods);
-  if (python::PyType_Ready(&stdout_type) < 0 || python::PyType_Ready(&stderr_type) < 0) return nullptr;
+  if (!ready_types()) return nullptr;
   PyObject* module = python::PyModule_Create2(&redir_module, module_api_version);
   if (module == nullptr) return nullptr;
   python::Py_IncRef(reinterpret_cast<PyObject*>(&stdout_type));
@@ -117,7 +124,11 @@ void install(stream_t stream, callback_t callback) {
   stream_state_t& state = stream == stream_t::out ? out_state : err_state;
   PyTypeObject& type = stream == stream_t::out ? stdout_type : stderr_type;
   if (state.object == nullptr) {
-    if (type.tp_new == nullptr) throw std::runtime_error("The module 'redir' was not initialized");
+    // A runtime started elsewhere never ran the "redir" initialiser.
+    if (!ready_types()) {
+      python::PyErr_Clear();
+      throw std::runtime_error(std::string("Could not redirect sys.") + state.sys_name);
+    }
     PyObject* object = type.tp_new(&type, nullptr, nullptr);
     if (object == nullptr) {
       python::PyErr_Clear();

@@ -7,8 +7,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/base/python/python_session.h"
-
 namespace {
 
 // Distinct fake addresses; nothing is ever called through them.
@@ -22,8 +20,13 @@ void PrintTo(const missing_case_t& c, std::ostream* os) { *os << c.missing; }
 
 class CapiBinding : public ::testing::TestWithParam<missing_case_t> {};
 
+// These tests bind fake addresses and clear the table again: they must not
+// run while an interpreter is bound in the process.
+#define OMBRIX_NEEDS_UNBOUND_TABLE() \
+  if (python::Py_DecRef != nullptr) GTEST_SKIP() << "an interpreter is bound in this process"
+
 TEST_P(CapiBinding, MissingNameBindsNothing) {
-  OMBRIX_NEEDS_FRESH_PROCESS();
+  OMBRIX_NEEDS_UNBOUND_TABLE();
   int next = 0;
   const std::string missing = GetParam().missing;
   auto lookup = [&](const char* name) -> void* {
@@ -50,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CapiBinding,
                          [](const auto& info) { return std::string(info.param.missing); });
 
 TEST(CapiBindingAll, EveryEntryBoundUnderItsRuntimeName) {
-  OMBRIX_NEEDS_FRESH_PROCESS();
+  OMBRIX_NEEDS_UNBOUND_TABLE();
   std::string seen;
   python::capi::bind([&](const char* name) -> void* {
     seen += name;

@@ -33,6 +33,7 @@ void PrintTo(const run_case_t& c, std::ostream* os) { *os << c.name; }
 class RunText : public ::testing::TestWithParam<run_case_t> {};
 
 TEST_P(RunText, ResultHistoryAndErrors) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   const auto& c = GetParam();
   const auto before = history();
@@ -76,6 +77,7 @@ void PrintTo(const output_case_t& c, std::ostream* os) { *os << c.name; }
 class Output : public ::testing::TestWithParam<output_case_t> {};
 
 TEST_P(Output, ReachesTheCallbacksWhole) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   const auto& c = GetParam();
   EXPECT_EQ(host.run_text(c.text, false), 0);
@@ -100,12 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Output, WriteOfSomethingElseThanTextRaises) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   EXPECT_EQ(host.run_text("import sys\nsys.stdout.write(5)", false), 13);
   EXPECT_NE(captured().take_err().find("TypeError"), std::string::npos);
 }
 
 TEST(Output, PyoutWritesTheWholeViewAndALineFeed) {
+  OMBRIX_USE_SESSION();
   python_session();
   python::pyout(std::string(2000, 'p'));
   EXPECT_EQ(captured().take_out(), std::string(2000, 'p') + "\n");
@@ -115,6 +119,7 @@ TEST(Output, PyoutWritesTheWholeViewAndALineFeed) {
 }
 
 TEST(Output, SecondCallbackReplacesTheFirstOnTheSameStream) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   ASSERT_EQ(host.run_text("import sys\nfirst_stdout = sys.stdout", false), 0);
   std::string second;
@@ -126,18 +131,20 @@ TEST(Output, SecondCallbackReplacesTheFirstOnTheSameStream) {
 }
 
 TEST(Output, RestorePutsBackTheStreamsFoundFirst) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   host.gil_ensure();
   python::redirect::restore();
   host.gil_release();
-  EXPECT_EQ(host.run_text("import sys\nassert sys.stdout is sys.__stdout__\nassert sys.stderr is sys.__stderr__", false),
-            0);
+  EXPECT_EQ(
+      host.run_text("import sys\nassert sys.stdout is sys.__stdout__\nassert sys.stderr is sys.__stderr__", false), 0);
   ombrix::test::install_capture(host);
   EXPECT_EQ(host.run_text("import sys\nassert sys.stdout is not sys.__stdout__\nprint('back')", false), 0);
   EXPECT_EQ(captured().take_out(), "back\n");
 }
 
 TEST(Output, ThreadsWriteTheirLinesInOrder) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   constexpr int lines = 100;
   std::vector<std::thread> threads;
@@ -162,6 +169,7 @@ TEST(Output, ThreadsWriteTheirLinesInOrder) {
 }
 
 TEST(Errors, GetErrorConsumesThePendingError) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   EXPECT_EQ(python::get_error(), "No error");
   host.gil_ensure();
@@ -186,6 +194,7 @@ void PrintTo(const file_case_t& c, std::ostream* os) { *os << c.name; }
 class RunFile : public ::testing::TestWithParam<file_case_t> {};
 
 TEST_P(RunFile, RunsInTheWorkspaceAndIsNeverRecorded) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   const auto& c = GetParam();
   const auto path = ombrix::test::home() / "script.py";
@@ -220,12 +229,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunFileMissing, FailsAndGoesOn) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   EXPECT_EQ(host.run_file((ombrix::test::home() / "absent.py").string()), -1);
   EXPECT_EQ(host.run_text("x_after_missing = 1", false), 0);
 }
 
 TEST(Threads, WorkerThreadsRunUnderTheLock) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   std::vector<int> codes(4, -1);
   std::vector<std::thread> threads;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -30,6 +32,7 @@ void PrintTo(const evaluate_case_t& c, std::ostream* os) { *os << c.name; }
 class Evaluate : public ::testing::TestWithParam<evaluate_case_t> {};
 
 TEST_P(Evaluate, ConvertsNumbersOnly) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   const auto& c = GetParam();
   var_t value(-1.25);
@@ -53,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Evaluate,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Evaluate, TextValueIsReplaced) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   var_t value("owned text");
   EXPECT_EQ(host.evaluate("ev_text", "0.5", value), 0);
@@ -61,6 +65,7 @@ TEST(Evaluate, TextValueIsReplaced) {
 }
 
 TEST(Evaluate, NameIsMadeAnIdentifierForTheAssignment) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   EXPECT_EQ(host.run_assignment("1 odd name", "4"), 0);
   EXPECT_EQ(host.run_text("assert _1_odd_name == 4", false), 0);
@@ -80,6 +85,7 @@ void PrintTo(const list_case_t& c, std::ostream* os) { *os << c.name; }
 class EvaluateList : public ::testing::TestWithParam<list_case_t> {};
 
 TEST_P(EvaluateList, GivesRowsAndColumns) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   const auto& c = GetParam();
   var_t* values = nullptr;
@@ -116,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetAttr, NumberIsSetOnAWorkspaceObject) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   ASSERT_EQ(host.run_text("class Holder: pass\nsa_holder = Holder()", false), 0);
   EXPECT_EQ(host.set_attr("sa_holder", "gain", 2.5), 0);
@@ -146,6 +153,7 @@ void PrintTo(const assign_case_t& c, std::ostream* os) { *os << c.name; }
 class Assign : public ::testing::TestWithParam<assign_case_t> {};
 
 TEST_P(Assign, MakesAnArrayAttribute) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   ASSERT_EQ(host.run_text("class Box: pass\nas_box = Box()\nas_box.inner = Box()", false), 0);
   const auto& c = GetParam();
@@ -181,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetAttr, ArrayIsSetOnAWorkspaceObject) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   ASSERT_EQ(host.run_text("class Box: pass\nsa_box = Box()", false), 0);
   EXPECT_EQ(host.set_attr("sa_box", "ydata", block_of({7.0, 8.0}), 2), 0);
@@ -200,6 +209,7 @@ void PrintTo(const identifier_case_t& c, std::ostream* os) { *os << c.name; }
 class MakeIdentifier : public ::testing::TestWithParam<identifier_case_t> {};
 
 TEST_P(MakeIdentifier, GivesAValidName) {
+  OMBRIX_USE_SESSION();
   python_session();
   EXPECT_EQ(python::make_identifier(GetParam().text), GetParam().identifier);
 }
@@ -219,6 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MakeIdentifier, ResultsAreAssignable) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   for (const char* text : {"class", "\xce\x94p", "1abc", "a b"}) {
     EXPECT_EQ(host.run_assignment(text, "1"), 0) << text;
@@ -228,6 +239,7 @@ TEST(MakeIdentifier, ResultsAreAssignable) {
 class Workspace : public ::testing::Test {
  protected:
   void SetUp() override {
+    OMBRIX_USE_SESSION();
     auto& host = python_session();
     ASSERT_EQ(host.run_text("import math\n"
                             "class Node: pass\n"
@@ -247,7 +259,13 @@ class Workspace : public ::testing::Test {
 };
 
 TEST_F(Workspace, ListsUserObjectsInWorkspaceOrder) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
+  ASSERT_EQ(host.run_text("for name in ('wo_3', 'wo_1', 'wo_2'):\n    globals().pop(name, None)\n"
+                          "wo_3 = 3\nwo_1 = 1\nwo_2 = 2\n",
+                          false),
+            0);
+  ASSERT_EQ(host.update(), 0);
   host.gil_ensure();
   std::vector<std::string> names;
   for (auto& object : host.objects()) names.emplace_back(object->get_name());
@@ -255,15 +273,16 @@ TEST_F(Workspace, ListsUserObjectsInWorkspaceOrder) {
   for (const char* hidden : {"__builtins__", "__name__", "__doc__", "math", "ombrix"}) {
     EXPECT_EQ(std::count(names.begin(), names.end(), hidden), 0) << hidden;
   }
-  const auto node = std::find(names.begin(), names.end(), "Node");
-  const auto c = std::find(names.begin(), names.end(), "ws_c");
-  const auto x = std::find(names.begin(), names.end(), "ws_x");
-  ASSERT_NE(x, names.end());
-  EXPECT_LT(node, c);
-  EXPECT_LT(c, x);
+  std::vector<std::string> ours;
+  std::copy_if(names.begin(), names.end(), std::back_inserter(ours),
+               [](const std::string& name) { return name.rfind("wo_", 0) == 0; });
+  EXPECT_EQ(ours, std::vector<std::string>({"wo_3", "wo_1", "wo_2"}));
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Node"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "ws_c"), 1);
 }
 
 TEST_F(Workspace, FindsByDottedNameAndById) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   auto c = host.find_by_name("ws_c");
   ASSERT_NE(c, nullptr);
@@ -288,6 +307,7 @@ TEST_F(Workspace, FindsByDottedNameAndById) {
 }
 
 TEST_F(Workspace, ObjectThatHoldsItselfEndsTheWalk) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   auto me = host.find_by_name("ws_c.me");
   ASSERT_NE(me, nullptr);
@@ -295,6 +315,7 @@ TEST_F(Workspace, ObjectThatHoldsItselfEndsTheWalk) {
 }
 
 TEST_F(Workspace, FlagsWithoutAnAttributeChangeOnlyTheCopy) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   auto x = host.find_by_name("ws_x");
   ASSERT_NE(x, nullptr);
@@ -309,6 +330,7 @@ TEST_F(Workspace, FlagsWithoutAnAttributeChangeOnlyTheCopy) {
 }
 
 TEST_F(Workspace, ContainersAreRecognisedByTheirRegisteredType) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   ASSERT_EQ(host.run_text("class Container: pass\n"
                           "ws_lookalike = Container()\n"
@@ -329,6 +351,7 @@ TEST_F(Workspace, ContainersAreRecognisedByTheirRegisteredType) {
 }
 
 TEST_F(Workspace, WrappersOutliveAnUpdate) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   auto c = host.find_by_name("ws_c");
   ASSERT_EQ(host.run_text("del ws_c", false), 0);
@@ -338,6 +361,7 @@ TEST_F(Workspace, WrappersOutliveAnUpdate) {
 }
 
 TEST(MessageCallback, ModuleReceivesACapsule) {
+  OMBRIX_USE_SESSION();
   auto& host = python_session();
   host.set_callback_morvit([](std::shared_ptr<trenka::ilc::msgdata_t>) {});
   EXPECT_EQ(host.run_text("assert ombrix.received[-1] == 'PyCapsule'", false), 0);

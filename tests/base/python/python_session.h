@@ -47,6 +47,12 @@ inline bool& runtime_touched() {
   return touched;
 }
 
+// Set once the shared interpreter was started.
+inline bool& session_started() {
+  static bool started = false;
+  return started;
+}
+
 inline void start_library(const std::string& argv0) {
   std::string copy = argv0;
   char* argv[] = {copy.data(), nullptr};
@@ -68,6 +74,7 @@ inline void install_capture(python::IPythonWrap& host) {
 inline python::IPythonWrap& python_session() {
   static const bool started = [] {
     runtime_touched() = true;
+    session_started() = true;
     setenv("PYTHONPATH", OMBRIX_PYTHON_STUB, 1);
     start_library(std::string(OMBRIX_BIN_DIR) + "/ombrix_app");
     python::IPythonWrap* host = python::wrap();
@@ -81,6 +88,14 @@ inline python::IPythonWrap& python_session() {
 }
 
 }  // namespace ombrix::test
+
+// Tests on the shared interpreter: skipped in a process where another test
+// already started the library or a runtime of its own.
+#define OMBRIX_USE_SESSION()                                                          \
+  do {                                                                                \
+    if (::ombrix::test::runtime_touched() && !::ombrix::test::session_started())      \
+      GTEST_SKIP() << "needs a process of its own (ctest runs each test separately)"; \
+  } while (false)
 
 // Tests that load a runtime themselves need a process of their own.
 #define OMBRIX_NEEDS_FRESH_PROCESS()                                                  \

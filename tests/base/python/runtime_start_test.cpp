@@ -199,6 +199,7 @@ TEST(RuntimeStart, ShutDownEndsTheInterpreterAndReleasesTheCallbacks) {
 }
 
 TEST(RuntimeStart, RunningRuntimeIsOnlyBoundAgain) {
+  OMBRIX_USE_SESSION();
   auto& host = ombrix::test::python_session();
   python::runtime_t second;
   ASSERT_NO_THROW(python::load_library(second, bin_runtime));
