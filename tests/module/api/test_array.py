@@ -10,6 +10,8 @@ from fractions import Fraction
 import numpy as np
 import pytest
 
+from module_api_support import om, session_home  # noqa: F401 (fixtures)
+
 RNG = np.random.default_rng(7)
 
 

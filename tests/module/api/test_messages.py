@@ -3,7 +3,7 @@ _ombrix_probe: identifiers, payload fields, the handler holder and refusals."""
 import numpy as np
 import pytest
 
-from test_module_start import djb2
+from module_api_support import djb2, om, probe, session_home  # noqa: F401 (fixtures)
 
 IDS = {
     "chart2d_bode": 0x28a371ec, "chart2d_bool": 0x28a370ce, "chart2d_cross": 0x3cff593e,

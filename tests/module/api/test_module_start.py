@@ -10,7 +10,7 @@ import types
 import numpy as np
 import pytest
 
-from conftest import run_python
+from module_api_support import djb2, om, probe, run_python, session_home  # noqa: F401 (fixtures)
 
 FUNCTIONS = """
 callback exit selfie export_to_file create_array create_array_random create_array_ones
@@ -135,14 +135,6 @@ ROUTES = [
     (("Every 1 minute", "autosave", None), [], ("autosave", "general", "Every 1 minute")),
     ((2, "file", "themes"), [], None),
 ]
-
-
-def djb2(name):
-    h = 5381
-    for b in name.encode():
-        c = b - 256 if b >= 128 else b
-        h = ((h * 33) ^ (c & 0xFFFFFFFF)) & 0xFFFFFFFF
-    return h
 
 
 @pytest.mark.parametrize("args,sent,stored", ROUTES, ids=[str(r[0]) for r in ROUTES])

@@ -1,6 +1,10 @@
-"""The module under test starts once per test process, in module mode, with a
-session HOME of its own (its folders and settings stay there for the session).
-Tests that need a fresh start run a child interpreter (`run_python`)."""
+"""Fixtures and helpers shared by the module's Python tests (imported by each
+test file, so that no second conftest module shadows the suite's own).
+
+The module under test starts once per test process, in module mode, with a
+session HOME of its own (its folders and settings stay there for the
+session). Tests that need a fresh start run a child interpreter
+(`run_python`)."""
 import os
 import subprocess
 import sys
@@ -44,3 +48,12 @@ def run_python(code, home, check=True):
     if check:
         assert result.returncode == 0, result.stderr
     return result
+
+
+def djb2(name):
+    """The message-name hash: djb2 with XOR, bytes taken as signed chars."""
+    h = 5381
+    for b in name.encode():
+        c = b - 256 if b >= 128 else b
+        h = ((h * 33) ^ (c & 0xFFFFFFFF)) & 0xFFFFFFFF
+    return h
