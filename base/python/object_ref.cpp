@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/python/runtime.h"
+
 namespace python {
 namespace {
 
@@ -31,6 +33,27 @@ ObjectRef& ObjectRef::operator=(ObjectRef&& other) noexcept {
     second = std::exchange(other.second, nullptr);
   }
   return *this;
+}
+
+std::string ObjectRef::call_text(const char* method) const {
+  if (object == nullptr || python::Py_DecRef == nullptr) return {};
+  PyObject* result = python::PyObject_CallMethod2(object, method, nullptr);
+  if (result == nullptr) {
+    print_error();
+    return {};
+  }
+  std::string text;
+  if (PyUnicode_Check(result)) {
+    PyObject* bytes = python::PyUnicode_AsEncodedString(result, "UTF-8", "strict");
+    if (bytes != nullptr) {
+      text = python::PyBytes_AsString(bytes);
+      python::Py_DecRef(bytes);
+    } else {
+      python::PyErr_Clear();
+    }
+  }
+  python::Py_DecRef(result);
+  return text;
 }
 
 void ObjectRef::set_first(PyObject* owned) {

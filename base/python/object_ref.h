@@ -1,6 +1,8 @@
 #pragma once
 // A holder of one borrowed interpreter reference and two owned ones (results a
 // wrapper caches, such as a repr() object and its bytes).
+#include <string>
+
 #include "base/python/capi.h"
 
 namespace python {
@@ -18,6 +20,11 @@ class ObjectRef {
   ObjectRef& operator=(const ObjectRef&) = delete;
   ObjectRef(ObjectRef&& other) noexcept;
   ObjectRef& operator=(ObjectRef&& other) noexcept;
+
+  // Calls `method` of the object without arguments and gives the result's
+  // UTF-8 text; "" when there is no object, the call fails (the error is
+  // printed) or the result is not a str. The caller holds the interpreter lock.
+  std::string call_text(const char* method) const;
 
   // Replaces an owned slot, releasing what it held.
   void set_first(PyObject* owned);

@@ -1,8 +1,10 @@
 #include "base/python/wrap_object.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/python/gil_scope.h"
+#include "base/python/module_records.h"
 #include "base/python/module_types.h"
 #include "base/python/runtime.h"
 
@@ -41,12 +43,40 @@ bool integer_attribute(PyObject* object, const char* name, long long& value, boo
   return true;
 }
 
+// Deep attribute chains end here: a tree this deep is no use to anyone, and
+// the walk must not exhaust the stack.
+constexpr std::size_t max_depth = 16;
+
+// Modules and types hold whole namespaces; they are shown, not walked.
+bool walkable(PyObject* object) {
+  if (PyType_Check(object)) return false;
+  return std::strcmp(Py_TYPE(object)->tp_name, "module") != 0;
+}
+
+// The vector of the Array in a record's member, read under the interpreter
+// lock (Python code may replace the member and free the Array meanwhile).
+template <typename Record>
+trenka::shared_vector<double> member_vector(PyObject* object, module_type_t kind, PyObject* Record::*member) {
+  if (object == nullptr || python::Py_DecRef == nullptr) return {};
+  gil_lock_t lock;
+  if (!is_module_object(object, kind)) return {};
+  PyObject* array = reinterpret_cast<Record*>(object)->*member;
+  if (!is_module_object(array, module_type_t::array)) return {};
+  return reinterpret_cast<records::array_t*>(array)->data;
+}
+
 }  // namespace
 
-std::shared_ptr<IPythonWrapObject> make_wrapper(wrapper_kind_t, std::string_view name, std::string_view key,
+std::shared_ptr<IPythonWrapObject> make_wrapper(wrapper_kind_t kind, std::string_view name, std::string_view key,
                                                 PyObject* object) {
-  // Every kind is built as the plain wrapper until the module's TimeSeries and
-  // Mesh records are shared with the host; only their data accessors differ.
+  switch (kind) {
+    case wrapper_kind_t::timeseries:
+      return std::make_shared<PythonWrapTimeSeries>(name, key, object);
+    case wrapper_kind_t::mesh:
+      return std::make_shared<PythonWrapMesh>(name, key, object);
+    case wrapper_kind_t::plain:
+      break;
+  }
   return std::make_shared<PythonWrapObject>(name, key, object);
 }
 
@@ -62,6 +92,7 @@ PythonWrapObject::PythonWrapObject(std::string_view name, std::string_view key, 
   if (integer_attribute(object, "id64", value, true)) id_ = static_cast<std::uint64_t>(value);
   if (integer_attribute(object, "flags", value, false)) flags_ = static_cast<std::int32_t>(value);
 
+  if (ancestors.size() >= max_depth || !walkable(object)) return;
   if (std::find(ancestors.begin(), ancestors.end(), object) != ancestors.end()) return;
   if (python::PyObject_HasAttrString(object, "__dict__") == 0) return;
   PyObject* dict = python::PyObject_GetAttrString(object, "__dict__");
@@ -78,7 +109,11 @@ PythonWrapObject::PythonWrapObject(std::string_view name, std::string_view key, 
       std::string text;
       if (!utf8_text(child_key, text)) continue;
       const std::string child_name = name_ + "." + text;
-      children_.push_back(std::make_shared<PythonWrapObject>(child_name, text, child_value, ancestors));
+      if (is_module_object(child_value, module_type_t::timeseries)) {
+        children_.push_back(std::make_shared<PythonWrapTimeSeries>(child_name, text, child_value, ancestors));
+      } else {
+        children_.push_back(std::make_shared<PythonWrapObject>(child_name, text, child_value, ancestors));
+      }
     }
     ancestors.pop_back();
   }
@@ -100,7 +135,7 @@ const char* PythonWrapObject::get_type_name() {
   return Py_TYPE(ref_.object)->tp_name;
 }
 
-const char* PythonWrapObject::get_repr() {
+std::string PythonWrapObject::get_repr() {
   if (python::Py_DecRef == nullptr) return "n/a";
   gil_scope_t scope("get_repr");
   if (ref_.object == nullptr) return "null";
@@ -123,7 +158,9 @@ const char* PythonWrapObject::get_repr() {
 
 void PythonWrapObject::write_flags() {
   if (ref_.object == nullptr || python::PyObject_HasAttrString(ref_.object, "flags") == 0) return;
-  PyObject* value = python::PyLong_FromLong(static_cast<std::int32_t>(flags_));
+  // The low 32 bits as an unsigned value: the module's flag members take no
+  // negative numbers, so bit 31 must not turn into a sign.
+  PyObject* value = python::PyLong_FromUnsignedLongLong(static_cast<std::uint32_t>(flags_));
   if (value == nullptr || python::PyObject_SetAttrString(ref_.object, "flags", value) != 0) print_error();
   if (value != nullptr) python::Py_DecRef(value);
 }
@@ -229,6 +266,84 @@ void PythonWrapObject::call_rt_stop() {
   if (python::Py_DecRef == nullptr) return;
   gil_scope_t scope("call_rt_stop");
   if (PyObject* result = call_method("rt_stop")) python::Py_DecRef(result);
+}
+
+trenka::shared_vector<double> PythonWrapMesh::get_xdata() {
+  return member_vector(ref_.object, module_type_t::mesh, &records::mesh_t::xdata);
+}
+
+trenka::shared_vector<double> PythonWrapMesh::get_ydata() {
+  return member_vector(ref_.object, module_type_t::mesh, &records::mesh_t::ydata);
+}
+
+trenka::shared_vector<double> PythonWrapMesh::get_zdata() {
+  return member_vector(ref_.object, module_type_t::mesh, &records::mesh_t::zdata);
+}
+
+PythonWrapTimeSeries::PythonWrapTimeSeries(std::string_view name, std::string_view key, PyObject* object)
+    : PythonWrapObject(name, key, object) {
+  read_names();
+}
+
+PythonWrapTimeSeries::PythonWrapTimeSeries(std::string_view name, std::string_view key, PyObject* object,
+                                           std::vector<PyObject*>& ancestors)
+    : PythonWrapObject(name, key, object, ancestors) {
+  read_names();
+}
+
+void PythonWrapTimeSeries::read_names() {
+  if (ref_.object == nullptr) return;
+  if (std::string full = ref_.call_text("get_full_name"); !full.empty()) full_name_ = std::move(full);
+  if (std::string main = ref_.call_text("get_main_name"); !main.empty()) main_name_ = std::move(main);
+}
+
+bool PythonWrapTimeSeries::is_marked() {
+  if (ref_.object == nullptr || python::Py_DecRef == nullptr) return false;
+  gil_lock_t lock;
+  if (!is_module_object(ref_.object, module_type_t::timeseries)) return false;
+  constexpr std::uint64_t loadable = 0x80;
+  return (reinterpret_cast<records::timeseries_t*>(ref_.object)->flags & loadable) != 0;
+}
+
+trenka::shared_vector<double> PythonWrapTimeSeries::get_xdata() {
+  return member_vector(ref_.object, module_type_t::timeseries, &records::timeseries_t::xdata);
+}
+
+trenka::shared_vector<double> PythonWrapTimeSeries::get_ydata() {
+  return member_vector(ref_.object, module_type_t::timeseries, &records::timeseries_t::ydata);
+}
+
+std::int8_t PythonWrapTimeSeries::call_load() {
+  if (python::Py_DecRef == nullptr) return -1;
+  gil_scope_t scope("call_load");
+  if (PyObject* result = call_method("load")) python::Py_DecRef(result);
+  if (!is_module_object(ref_.object, module_type_t::timeseries)) return -1;
+  auto* record = reinterpret_cast<records::timeseries_t*>(ref_.object);
+  for (PyObject* member : {record->xdata, record->ydata}) {
+    if (!is_module_object(member, module_type_t::array)) return -1;
+  }
+  for (PyObject* member : {record->xdata, record->ydata}) {
+    if (reinterpret_cast<records::array_t*>(member)->data.size() == 0) return -1;
+  }
+  return 0;
+}
+
+void PythonWrapTimeSeries::call_pattern(double a, double b) {
+  if (python::Py_DecRef == nullptr) return;
+  gil_scope_t scope("call_pattern");
+  PyObject* result = call_method("pattern", "dd", a, b);
+  if (result == nullptr) {
+    flags_ = -1;
+    return;
+  }
+  const long long value = python::PyLong_AsLongLong(result);
+  python::Py_DecRef(result);
+  if (value == -1 && python::PyErr_Occurred() != nullptr) {
+    python::PyErr_Clear();
+    flags_ = -1;
+    return;
+  }
+  flags_ = static_cast<std::int32_t>(value);
 }
 
 }  // namespace python

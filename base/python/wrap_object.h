@@ -2,10 +2,9 @@
 // The view of one object of the Python workspace that the host hands out.
 // The host builds one wrapper per top-level workspace object (`update`); each
 // wrapper builds one child per entry of its object's __dict__.
-//
-// The data accessors (x, y and z as shared series buffers) and the wrapper
-// kinds that read the module's TimeSeries and Mesh records join this
-// interface together with those records.
+// A wrapper keeps its object alive; the data accessors read the module's
+// records under the interpreter lock and hand out vectors that share the
+// Arrays' buffers.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "base/python/capi.h"
 #include "base/python/object_ref.h"
+#include "base/services/shared_vector.h"
 
 namespace python {
 
@@ -33,9 +33,13 @@ class IPythonWrapObject {
   virtual std::string_view get_full_name() = 0;
   virtual std::string_view get_main_name() = 0;
   virtual const char* get_type_name() = 0;
-  virtual const char* get_repr() = 0;
+  // A copy: another thread's get_repr cannot free it while it is used.
+  virtual std::string get_repr() = 0;
   virtual std::uint64_t get_id() = 0;
   virtual PyObject* get_object() = 0;
+  virtual trenka::shared_vector<double> get_xdata() = 0;
+  virtual trenka::shared_vector<double> get_ydata() = 0;
+  virtual trenka::shared_vector<double> get_zdata() = 0;
   virtual std::int64_t get_flags() = 0;
   virtual void set_flag_on(std::int32_t bits) = 0;
   virtual void set_flag_off(std::int32_t bits) = 0;
@@ -63,12 +67,15 @@ std::shared_ptr<IPythonWrapObject> make_wrapper(wrapper_kind_t kind, std::string
                                                 PyObject* object);
 
 // The wrapper of any object. It keeps its object alive (released under the
-// interpreter lock) and walks each object's __dict__ only once per branch,
-// so objects that hold themselves end the walk.
+// interpreter lock) and walks each object's __dict__ only once per branch and
+// to a bounded depth, so objects that hold themselves end the walk; modules
+// and types are not walked.
 class PythonWrapObject : public IPythonWrapObject {
  public:
   PythonWrapObject(std::string_view name, std::string_view key, PyObject* object);
   PythonWrapObject(std::string_view name, std::string_view key, PyObject* object, std::vector<PyObject*>& ancestors);
+  PythonWrapObject(const PythonWrapObject&) = delete;
+  PythonWrapObject& operator=(const PythonWrapObject&) = delete;
   ~PythonWrapObject() override;
 
   bool is_marked() override { return false; }
@@ -77,9 +84,12 @@ class PythonWrapObject : public IPythonWrapObject {
   std::string_view get_full_name() override { return full_name_; }
   std::string_view get_main_name() override { return main_name_; }
   const char* get_type_name() override;
-  const char* get_repr() override;
+  std::string get_repr() override;
   std::uint64_t get_id() override { return id_; }
   PyObject* get_object() override { return ref_.object; }
+  trenka::shared_vector<double> get_xdata() override { return {}; }
+  trenka::shared_vector<double> get_ydata() override { return {}; }
+  trenka::shared_vector<double> get_zdata() override { return {}; }
   std::int64_t get_flags() override { return flags_; }
   void set_flag_on(std::int32_t bits) override;
   void set_flag_off(std::int32_t bits) override;
@@ -112,6 +122,33 @@ class PythonWrapObject : public IPythonWrapObject {
   ObjectRef ref_;
   std::int64_t flags_ = 1;
   wrap_list_t children_;
+};
+
+// A module Mesh: marked, with x, y and z data.
+class PythonWrapMesh : public PythonWrapObject {
+ public:
+  using PythonWrapObject::PythonWrapObject;
+  bool is_marked() override { return true; }
+  trenka::shared_vector<double> get_xdata() override;
+  trenka::shared_vector<double> get_ydata() override;
+  trenka::shared_vector<double> get_zdata() override;
+};
+
+// A module TimeSeries: its display names from the series, marked while it may
+// load, load() and pattern() called through.
+class PythonWrapTimeSeries : public PythonWrapObject {
+ public:
+  PythonWrapTimeSeries(std::string_view name, std::string_view key, PyObject* object);
+  PythonWrapTimeSeries(std::string_view name, std::string_view key, PyObject* object,
+                       std::vector<PyObject*>& ancestors);
+  bool is_marked() override;
+  trenka::shared_vector<double> get_xdata() override;
+  trenka::shared_vector<double> get_ydata() override;
+  std::int8_t call_load() override;
+  void call_pattern(double a, double b) override;
+
+ private:
+  void read_names();
 };
 
 }  // namespace python

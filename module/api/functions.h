@@ -25,6 +25,9 @@ PyObject* page_set_page(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* page_new_page(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* page_del_page(PyObject* self, PyObject* args, PyObject* kwargs);
 
+// Arrays over a caller's buffer.
+PyObject* create_array(PyObject* self, PyObject* args, PyObject* kwargs);
+
 // The module's method table: 98 entries and the closing empty one.
 extern PyMethodDef method_table[];
 inline constexpr int method_count = 98;

@@ -1,4 +1,4 @@
-// The type objects of TimeSeries, Container, Model and Result, registered with
+// The type objects of Container, Model and Result, registered with
 // their shared records so that the module's type list is complete. Their
 // constructors and methods are not available yet: making an instance raises
 // NotImplementedError naming the type.
@@ -17,7 +17,6 @@ PyObject* not_available(PyTypeObject*, PyObject*, PyObject*) {
   return nullptr;
 }
 
-constexpr char timeseries_name[] = "TimeSeries";
 constexpr char container_name[] = "Container";
 constexpr char model_name[] = "Model";
 constexpr char result_name[] = "Result";
@@ -37,8 +36,6 @@ PyTypeObject make_type(const char* name, const char* doc, Py_ssize_t size, Py_ss
 
 }  // namespace
 
-PyTypeObject timeseries_type = make_type(timeseries_name, "ombrix timeseries object", sizeof(TimeSeriesObject),
-                                         offsetof(TimeSeriesObject, dict), not_available<timeseries_name>);
 PyTypeObject container_type = make_type(container_name, "ombrix container object", sizeof(ContainerObject),
                                         offsetof(ContainerObject, dict), not_available<container_name>);
 PyTypeObject model_type = make_type(model_name, "ombrix model object", sizeof(PyObject), 0, not_available<model_name>);

@@ -53,9 +53,9 @@ PyMethodDef method_table[] = {
     OMBRIX_LATER_PK(
         "export_to_file",
         "Export a ombrix.Container or a list of ombrix.TimeSeries objects to a delimiter-separated values file"),
-    OMBRIX_LATER_P("create_array",
-                   "Create new ombrix.Array from a capsule (containing a pointer to the data) and its number of "
-                   "elements. The new instance will retain the ownership of the pointer"),
+    OMBRIX_P("create_array", create_array,
+             "Create new ombrix.Array from a capsule (containing a pointer to the data) and its number of "
+             "elements. The new instance will retain the ownership of the pointer"),
     OMBRIX_LATER_P("create_array_random", "Create new ombrix.Array object with random values between -1.0 and 1.0"),
     OMBRIX_LATER_P("create_array_ones", "Create new ombrix.Array object with all values set to 1.0"),
     OMBRIX_LATER_P("create_array_zeros", "Create new ombrix.Array object with all values set to 0.0"),

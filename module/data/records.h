@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "base/python/module_records.h"
 #include "base/services/shared_vector.h"
 
 namespace morvit {
@@ -28,10 +30,11 @@ struct TimeSeriesObject {
   PyObject* dict;      // __dict__: the child series attributes
   std::uint64_t id64;  // key of the series registration
   std::uint64_t flags;
-  PyObject* xdata;     // ombrix.Array or null
-  PyObject* ydata;     // ombrix.Array or null
-  TimeSeries* series;  // not owned
-  char* script;        // owned, C heap: the expression that made the object
+  PyObject* xdata;  // ombrix.Array or null
+  PyObject* ydata;  // ombrix.Array or null
+  // The series behind the object; shared, so that a copy never outlives it.
+  std::shared_ptr<TimeSeries> series;
+  char* script;  // owned, C heap: the expression that made the object
 };
 
 // ombrix.Mesh
@@ -50,11 +53,13 @@ struct ContainerObject {
   PyObject* dict;  // __dict__: the top-level series attributes
   std::uint64_t id64;
   std::uint64_t flags;
-  std::string path;      // as given to the constructor
-  std::string plugin;    // as given to the constructor; empty when none
+  std::string path;    // as given to the constructor
+  std::string plugin;  // as given to the constructor; empty when none
   double tini;
   double tend;
-  Container* container;  // not owned: the container registry owns it
+  Container* container;  // the data-layer container, kept alive by `held`
+  std::shared_ptr<Container> held;
+  bool live;  // this object opened the live source
 };
 
 // Bits of TimeSeriesObject::flags.
@@ -93,8 +98,8 @@ static_assert(offsetof(TimeSeriesObject, flags) == sizeof(PyObject) + 16);
 static_assert(offsetof(TimeSeriesObject, xdata) == sizeof(PyObject) + 24);
 static_assert(offsetof(TimeSeriesObject, ydata) == sizeof(PyObject) + 32);
 static_assert(offsetof(TimeSeriesObject, series) == sizeof(PyObject) + 40);
-static_assert(offsetof(TimeSeriesObject, script) == sizeof(PyObject) + 48);
-static_assert(sizeof(TimeSeriesObject) == sizeof(PyObject) + 56);
+static_assert(offsetof(TimeSeriesObject, script) == sizeof(PyObject) + 56);
+static_assert(sizeof(TimeSeriesObject) == sizeof(PyObject) + 64);
 
 static_assert(offsetof(MeshObject, id64) == sizeof(PyObject));
 static_assert(offsetof(MeshObject, flags) == sizeof(PyObject) + 8);
@@ -111,6 +116,23 @@ static_assert(offsetof(ContainerObject, plugin) == sizeof(PyObject) + 24 + sizeo
 static_assert(offsetof(ContainerObject, tini) == sizeof(PyObject) + 24 + 2 * sizeof(std::string));
 static_assert(offsetof(ContainerObject, tend) == sizeof(PyObject) + 32 + 2 * sizeof(std::string));
 static_assert(offsetof(ContainerObject, container) == sizeof(PyObject) + 40 + 2 * sizeof(std::string));
+
+// The host reads these fields through its own view of the records.
+#define OMBRIX_SAME_FIELD(ours, theirs, field) \
+  static_assert(offsetof(ours, field) == offsetof(python::records::theirs, field))
+OMBRIX_SAME_FIELD(ArrayObject, array_t, data);
+OMBRIX_SAME_FIELD(TimeSeriesObject, timeseries_t, id64);
+OMBRIX_SAME_FIELD(TimeSeriesObject, timeseries_t, flags);
+OMBRIX_SAME_FIELD(TimeSeriesObject, timeseries_t, xdata);
+OMBRIX_SAME_FIELD(TimeSeriesObject, timeseries_t, ydata);
+OMBRIX_SAME_FIELD(MeshObject, mesh_t, flags);
+OMBRIX_SAME_FIELD(MeshObject, mesh_t, xdata);
+OMBRIX_SAME_FIELD(MeshObject, mesh_t, ydata);
+OMBRIX_SAME_FIELD(MeshObject, mesh_t, zdata);
+OMBRIX_SAME_FIELD(ContainerObject, container_t, plugin);
+OMBRIX_SAME_FIELD(ContainerObject, container_t, tini);
+OMBRIX_SAME_FIELD(ContainerObject, container_t, tend);
+#undef OMBRIX_SAME_FIELD
 #pragma GCC diagnostic pop
 
 }  // namespace morvit

@@ -190,7 +190,7 @@ TEST(RuntimeStart, ShutDownEndsTheInterpreterAndReleasesTheCallbacks) {
   EXPECT_EQ(python::Py_DecRef, nullptr);
   EXPECT_EQ(sentinel.use_count(), 1);
   // A wrapper kept past the shut-down calls nothing any more.
-  EXPECT_STREQ(kept->get_repr(), "n/a");
+  EXPECT_EQ(kept->get_repr(), "n/a");
   kept->set_flag_on(0x20);
   EXPECT_EQ(kept->get_flags(), 0x21);
   EXPECT_TRUE(kept->call_get_path().empty());

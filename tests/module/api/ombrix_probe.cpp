@@ -3,8 +3,12 @@
 // a capsule, or through the host's set_callback_morvit) and decodes every
 // recorded message into a dict: id, payload fields, shared buffers.
 //
-// It also exposes python_identifier (built from the module's own source) and
+// It also drives the host as the user interface does (workspace update,
+// wrappers and their calls, the data part of the workspace script,
+// assignments of arrays), and exposes python_identifier (built from the module's own source) and
 // a way to run a module object's clear function.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -280,7 +284,183 @@ PyObject* shut(PyObject*, PyObject*) {
   Py_RETURN_NONE;
 }
 
+// The host, as the user interface reaches it.
+
+std::vector<std::shared_ptr<python::IPythonWrapObject>> held;
+
+PyObject* vector_list(const trenka::shared_vector<double>& v) {
+  PyObject* list = PyList_New(static_cast<Py_ssize_t>(v.size()));
+  for (std::uint64_t i = 0; list != nullptr && i < v.size(); ++i)
+    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), PyFloat_FromDouble(v[i]));
+  return list;
+}
+
+PyObject* text(std::string_view t) { return PyUnicode_FromStringAndSize(t.data(), static_cast<Py_ssize_t>(t.size())); }
+
+PyObject* describe(python::IPythonWrapObject& w) {
+  PyObject* d = PyDict_New();
+  set_item(d, "name", text(w.get_name()));
+  set_item(d, "key", text(w.get_key()));
+  set_item(d, "full_name", text(w.get_full_name()));
+  set_item(d, "main_name", text(w.get_main_name()));
+  set_item(d, "type", w.get_type_name() ? PyUnicode_FromString(w.get_type_name()) : Py_NewRef(Py_None));
+  set_item(d, "repr", text(w.get_repr()));
+  set_item(d, "id", PyLong_FromUnsignedLongLong(w.get_id()));
+  set_item(d, "flags", PyLong_FromLongLong(w.get_flags()));
+  set_item(d, "marked", PyBool_FromLong(w.is_marked()));
+  set_item(d, "x", vector_list(w.get_xdata()));
+  set_item(d, "y", vector_list(w.get_ydata()));
+  set_item(d, "z", vector_list(w.get_zdata()));
+  PyObject* children = PyList_New(0);
+  for (auto it = w.children_begin(); it != w.children_end(); ++it) {
+    PyObject* child = describe(**it);
+    PyList_Append(children, child);
+    Py_DECREF(child);
+  }
+  set_item(d, "children", children);
+  return d;
+}
+
+PyObject* host_update(PyObject*, PyObject*) { return PyLong_FromLong(python::wrap()->update()); }
+
+PyObject* wrapper(PyObject*, PyObject* args) {
+  const char* name = nullptr;
+  if (!PyArg_ParseTuple(args, "s", &name)) return nullptr;
+  auto found = python::wrap()->find_by_name(name);
+  if (!found) Py_RETURN_NONE;
+  return describe(*found);
+}
+
+PyObject* wrapper_child(PyObject*, PyObject* args) {
+  const char* name = nullptr;
+  const char* child = nullptr;
+  unsigned long long id = 0;
+  if (!PyArg_ParseTuple(args, "szK", &name, &child, &id)) return nullptr;
+  auto found = python::wrap()->find_by_name(name);
+  if (!found) Py_RETURN_NONE;
+  auto c = child != nullptr ? found->find_child_by_name(child) : found->find_child_by_id(id);
+  if (!c) Py_RETURN_NONE;
+  return text(c->get_name());
+}
+
+// Keeps the wrapper of a name, so that it outlives its workspace variable.
+PyObject* hold(PyObject*, PyObject* args) {
+  const char* name = nullptr;
+  if (!PyArg_ParseTuple(args, "s", &name)) return nullptr;
+  auto found = python::wrap()->find_by_name(name);
+  if (!found) Py_RETURN_FALSE;
+  held.push_back(found);
+  Py_RETURN_TRUE;
+}
+
+PyObject* release_held(PyObject*, PyObject*) {
+  held.clear();
+  Py_RETURN_NONE;
+}
+
+// Runs one wrapper operation on the wrapper of a name (or on the last held
+// wrapper for the name "<held>") and gives its result, if any.
+PyObject* wrapper_call(PyObject*, PyObject* args) {
+  const char* name = nullptr;
+  const char* op = nullptr;
+  double a = 0.0;
+  double b = 0.0;
+  PyObject* object = nullptr;
+  if (!PyArg_ParseTuple(args, "ss|ddO", &name, &op, &a, &b, &object)) return nullptr;
+  std::shared_ptr<python::IPythonWrapObject> w;
+  if (std::strcmp(name, "<held>") == 0) {
+    if (!held.empty()) w = held.back();
+  } else {
+    w = python::wrap()->find_by_name(name);
+  }
+  if (!w) Py_RETURN_NONE;
+  const std::string_view o = op;
+  if (o == "load") return PyLong_FromLong(w->call_load());
+  if (o == "pattern") {
+    w->call_pattern(a, b);
+    return PyLong_FromLongLong(w->get_flags());
+  }
+  if (o == "axpb") w->call_axpb(a, b);
+  if (o == "aypb") w->call_aypb(a, b);
+  if (o == "rt_read") w->call_rt_read();
+  if (o == "rt_start") w->call_rt_start();
+  if (o == "rt_stop") w->call_rt_stop();
+  if (o == "replace_xdata") w->call_replace_xdata(object);
+  if (o == "flag_on") w->set_flag_on(static_cast<std::int32_t>(static_cast<std::uint32_t>(a)));
+  if (o == "flag_off") w->set_flag_off(static_cast<std::int32_t>(static_cast<std::uint32_t>(a)));
+  if (o == "flag_on" || o == "flag_off") return PyLong_FromLongLong(w->get_flags());
+  if (o == "get_path") {
+    PyObject* list = PyList_New(0);
+    for (const auto& path : w->call_get_path()) {
+      PyObject* t = text(path);
+      PyList_Append(list, t);
+      Py_DECREF(t);
+    }
+    return list;
+  }
+  if (o == "repr") return text(w->get_repr());
+  if (o == "describe") return describe(*w);
+  Py_RETURN_NONE;
+}
+
+PyObject* write_script(PyObject*, PyObject* args) {
+  int containers = 1;
+  if (!PyArg_ParseTuple(args, "|p", &containers)) return nullptr;
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  FILE* stream = open_memstream(&buffer, &size);
+  if (stream == nullptr) return PyErr_SetFromErrno(PyExc_OSError);
+  python::wrap()->write_script(stream, containers != 0);
+  std::fclose(stream);
+  PyObject* result = PyUnicode_FromStringAndSize(buffer, static_cast<Py_ssize_t>(size));
+  std::free(buffer);
+  return result;
+}
+
+PyObject* run_text(PyObject*, PyObject* args) {
+  const char* code = nullptr;
+  int record = 0;
+  if (!PyArg_ParseTuple(args, "s|p", &code, &record)) return nullptr;
+  return PyLong_FromLong(python::wrap()->run_text(code, record != 0));
+}
+
+double* block_of(PyObject* values, std::uint64_t& n) {
+  n = static_cast<std::uint64_t>(PyList_Size(values));
+  auto* block = static_cast<double*>(std::malloc((n ? n : 1) * sizeof(double)));
+  for (std::uint64_t i = 0; i < n; ++i) block[i] = PyFloat_AsDouble(PyList_GetItem(values, static_cast<Py_ssize_t>(i)));
+  return block;
+}
+
+PyObject* assign(PyObject*, PyObject* args) {
+  const char* name = nullptr;
+  PyObject* values = nullptr;
+  if (!PyArg_ParseTuple(args, "sO!", &name, &PyList_Type, &values)) return nullptr;
+  std::uint64_t n = 0;
+  double* block = block_of(values, n);
+  return PyLong_FromLong(python::wrap()->assign(name, block, n));
+}
+
+PyObject* set_attr_array(PyObject*, PyObject* args) {
+  const char* name = nullptr;
+  const char* attribute = nullptr;
+  PyObject* values = nullptr;
+  if (!PyArg_ParseTuple(args, "ssO!", &name, &attribute, &PyList_Type, &values)) return nullptr;
+  std::uint64_t n = 0;
+  double* block = block_of(values, n);
+  return PyLong_FromLong(python::wrap()->set_attr(name, attribute, block, n));
+}
+
 PyMethodDef probe_methods[] = {
+    {"host_update", host_update, METH_NOARGS, "Rebuild the host's object list"},
+    {"wrapper", wrapper, METH_VARARGS, "The wrapper of a (dotted) name, described"},
+    {"wrapper_child", wrapper_child, METH_VARARGS, "A child found by name or id: its name"},
+    {"hold", hold, METH_VARARGS, "Keep the wrapper of a name"},
+    {"release_held", release_held, METH_NOARGS, "Drop the kept wrappers"},
+    {"wrapper_call", wrapper_call, METH_VARARGS, "Run one wrapper operation"},
+    {"write_script", write_script, METH_VARARGS, "The data part of the workspace script"},
+    {"run_text", run_text, METH_VARARGS, "Run text through the host"},
+    {"assign", assign, METH_VARARGS, "Assign an array to a dotted name through the host"},
+    {"set_attr_array", set_attr_array, METH_VARARGS, "Set an array attribute through the host"},
     {"start_app", start_app, METH_NOARGS, "Start the base library in application mode and bind the table"},
     {"shut", shut, METH_NOARGS, "Shut the base library down"},
     {"set_online", set_online, METH_O, "Set or clear the real-time online flag"},

@@ -1,0 +1,522 @@
+// ombrix.TimeSeries: type object, construction, destruction, loading, members
+// and the text form. The sequence and mapping protocols and the helpers for
+// other functions are in timeseries_access.cpp.
+//
+//   tp_new  -> id, flags 0x81, "ts{:05d}"
+//   tp_init -> (none | name | copy | x, y | id, tini, tend) -> tp_init_post
+//   tp_init_post -> series window, one attribute per child (recursive)
+//   load    -> series' load when the arrays are absent or were emptied
+#include "module/api/timeseries_type.h"
+
+#include <structmember.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "base/services/format.h"
+#include "base/services/num.h"
+#include "base/services/str.h"
+#include "base/services/tag.h"
+#include "base/services/timer.h"
+#include "module/api/array_engine.h"
+#include "module/api/array_type.h"
+#include "module/api/convert.h"
+#include "module/api/guard.h"
+#include "module/api/identifier.h"
+#include "module/data/bank.h"
+#include "module/data/reader_detached.h"
+#include "module/data/report.h"
+#include "module/data/series.h"
+
+namespace morvit::fn {
+
+namespace {
+
+constexpr std::size_t random_name_length = 8;
+constexpr Py_ssize_t max_init_args = 3;
+
+// Plain names: "ts" and the counter's new value. Changed under the
+// interpreter lock only.
+std::uint64_t name_counter = 0;
+
+TimeSeriesObject* record(PyObject* o) { return reinterpret_cast<TimeSeriesObject*>(o); }
+
+char* heap_text(std::string_view text) {
+  char* p = static_cast<char*>(std::malloc(text.size() + 1));
+  if (p == nullptr) throw std::bad_alloc();
+  std::memcpy(p, text.data(), text.size());
+  p[text.size()] = '\0';
+  return p;
+}
+
+// Forgets the registration under the object's id64 when this object is the
+// one it serves; a copy or a second object over the same id leaves it alone.
+void release_registration(TimeSeriesObject* self) {
+  if (self->series && self->series->owner == self) self->series->owner = nullptr;
+  if (!rd::bank) return;
+  std::shared_ptr<TimeSeries> s = rd::bank->find(self->id64);
+  if (!s || s->owner != self) return;
+  s->owner = nullptr;
+  for (const auto& reader : s->readers) {
+    if (auto* detached = dynamic_cast<rd::ReaderDetached*>(reader.get())) detached->series_object = nullptr;
+  }
+  rd::bank->erase(self->id64);
+}
+
+void register_detached(TimeSeriesObject* self, std::string_view name) {
+  if (!rd::bank) throw std::runtime_error("The module is not initialised");
+  release_registration(self);
+  self->id64 = rd::bank->insert_detached(name, self);
+}
+
+PyObject* new_timeseries(PyTypeObject* type, PyObject*, PyObject*) {
+  return guard(
+      [&]() -> PyObject* {
+        PyObject* o = type->tp_alloc(type, 0);
+        if (o == nullptr) return nullptr;
+        TimeSeriesObject* self = record(o);
+        new (&self->series) std::shared_ptr<TimeSeries>();
+        self->id64 = trenka::num::create_id();
+        self->flags = flags_new_series;
+        self->xdata = nullptr;
+        self->ydata = nullptr;
+        self->script = nullptr;
+        try {
+          self->script = heap_text(trenka::format("ts{:05d}", ++name_counter));
+        } catch (...) {
+          Py_DECREF(o);
+          throw;
+        }
+        return o;
+      },
+      static_cast<PyObject*>(nullptr));
+}
+
+void dealloc_timeseries(PyObject* o) {
+  trace_scope traced("tp_dealloc");
+  TimeSeriesObject* self = record(o);
+  try {
+    release_registration(self);
+  } catch (...) {
+  }
+  Py_CLEAR(self->dict);
+  Py_CLEAR(self->xdata);
+  Py_CLEAR(self->ydata);
+  self->series.~shared_ptr<TimeSeries>();
+  std::free(self->script);
+  self->script = nullptr;
+  Py_TYPE(o)->tp_free(o);
+}
+
+// Two lists or two tuples of one length: a detached series holding them.
+int init_from_sequences(TimeSeriesObject* self, PyObject* x, PyObject* y) {
+  const bool lists = PyList_Check(x) && PyList_Check(y);
+  const bool tuples = !lists && PyTuple_Check(x) && PyTuple_Check(y);
+  if (!lists && !tuples) {
+    raise_error(PyExc_TypeError, "{:s}", "Constructor has invalid argument type");
+    return -1;
+  }
+  if (PySequence_Fast_GET_SIZE(x) != PySequence_Fast_GET_SIZE(y)) {
+    raise_error(PyExc_ValueError, "{:s}",
+                lists ? "Both lists must have the same size" : "Both tuples must have the same size");
+    return -1;
+  }
+  PyObject* xa = array_from_sequence(x);
+  if (xa == nullptr) return -1;
+  PyObject* ya = array_from_sequence(y);
+  if (ya == nullptr) {
+    Py_DECREF(xa);
+    return -1;
+  }
+  self->series.reset();
+  Py_XSETREF(self->xdata, xa);
+  Py_XSETREF(self->ydata, ya);
+  register_detached(self, trenka::str::random(random_name_length));
+  return 0;
+}
+
+// (id, tini, tend): the object of a registered series.
+int init_from_id(PyObject* o, PyObject* args) {
+  TimeSeriesObject* self = record(o);
+  PyObject* first = PyTuple_GET_ITEM(args, 0);
+  if (!PyLong_Check(first)) {
+    raise_error(PyExc_TypeError, "{:s}", "Constructor has invalid argument type");
+    return -1;
+  }
+  const std::uint64_t id = u64_of(first);
+  const double tini = float_of(PyTuple_GET_ITEM(args, 1));
+  const double tend = float_of(PyTuple_GET_ITEM(args, 2));
+  release_registration(self);
+  self->id64 = id;
+  self->flags |= flag_from_id;
+  self->series = rd::bank ? rd::bank->find(id) : nullptr;
+  if (!self->series) {
+    raise_error(PyExc_ValueError, "{:s}", "Invalid id");
+    return -1;
+  }
+  return timeseries_init_post(o, tini, tend);
+}
+
+int init_timeseries(PyObject* o, PyObject* args, PyObject*) {
+  trace_scope traced("tp_init");
+  return guard(
+      [&]() -> int {
+        TimeSeriesObject* self = record(o);
+        const Py_ssize_t n = args != nullptr ? PyTuple_GET_SIZE(args) : 0;
+        if (n == 0) {
+          register_detached(self, trenka::str::random(random_name_length));
+          return 0;
+        }
+        if (n > max_init_args) {
+          raise_error(PyExc_ValueError, "{:s}", "Constructor does not take more than three arguments");
+          return -1;
+        }
+        if (n == 2) return init_from_sequences(self, PyTuple_GET_ITEM(args, 0), PyTuple_GET_ITEM(args, 1));
+        if (n == 3) return init_from_id(o, args);
+        PyObject* first = PyTuple_GET_ITEM(args, 0);
+        if (PyUnicode_Check(first)) {
+          register_detached(self, unicode_to_string(first));
+          return timeseries_init_post(o, no_tini, no_tend);
+        }
+        if (TimeSeriesObject* other = timeseries_of(first)) {
+          if (other == self) return 0;
+          self->series = other->series;
+          self->flags = other->flags;
+          Py_XINCREF(other->xdata);
+          Py_XSETREF(self->xdata, other->xdata);
+          Py_XINCREF(other->ydata);
+          Py_XSETREF(self->ydata, other->ydata);
+          return 0;
+        }
+        raise_error(PyExc_TypeError, "{:s}", "Constructor has invalid argument type");
+        return -1;
+      },
+      -1);
+}
+
+PyObject* repr_timeseries(PyObject* o) {
+  return guard(
+      [&]() -> PyObject* {
+        TimeSeriesObject* self = record(o);
+        ArrayObject* xa = as_array(self->xdata);
+        ArrayObject* ya = as_array(self->ydata);
+        if (xa == nullptr || ya == nullptr) return PyUnicode_FromString("ombrix.TimeSeries hasn't been loaded yet");
+        if (xa->data.empty() || ya->data.empty()) return PyUnicode_FromString("ombrix.TimeSeries is empty");
+        constexpr std::uint64_t bytes_per_kb = 1024;
+        const std::uint64_t kb = (xa->data.capacity() + ya->data.capacity()) * sizeof(double) / bytes_per_kb;
+        const std::string text = trenka::format("{} elements, {}kB", ya->data.size(), kb);
+        return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+      },
+      static_cast<PyObject*>(nullptr));
+}
+
+PyObject* text_result(const std::string& text) {
+  return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+}
+
+PyObject* get_full_name(PyObject* o, PyObject*) {
+  TimeSeriesObject* self = record(o);
+  return text_result(self->series ? self->series->full_name : std::string());
+}
+
+PyObject* get_main_name(PyObject* o, PyObject*) {
+  TimeSeriesObject* self = record(o);
+  return text_result(self->series ? self->series->main_name : std::string());
+}
+
+PyObject* get_script(PyObject* o, PyObject*) {
+  TimeSeriesObject* self = record(o);
+  return PyUnicode_FromString(self->script != nullptr ? self->script : "");
+}
+
+PyObject* load_method(PyObject* o, PyObject*) { return timeseries_load(o); }
+
+// The analysis methods join later; until then they say so.
+template <const char* Name>
+PyObject* later_method(PyObject*, PyObject*, PyObject*) {
+  PyErr_Format(PyExc_NotImplementedError, "Method '%s' is not implemented yet", Name);
+  return nullptr;
+}
+
+#define OMBRIX_LATER_NAME(name) constexpr char later_##name[] = #name;
+OMBRIX_LATER_NAME(get_fs)
+OMBRIX_LATER_NAME(get_ts)
+OMBRIX_LATER_NAME(axpb)
+OMBRIX_LATER_NAME(aypb)
+OMBRIX_LATER_NAME(avg)
+OMBRIX_LATER_NAME(max)
+OMBRIX_LATER_NAME(min)
+OMBRIX_LATER_NAME(sum)
+OMBRIX_LATER_NAME(tag)
+OMBRIX_LATER_NAME(time_bt)
+OMBRIX_LATER_NAME(time_eq)
+OMBRIX_LATER_NAME(time_gt)
+OMBRIX_LATER_NAME(time_lt)
+OMBRIX_LATER_NAME(time_ne)
+OMBRIX_LATER_NAME(index)
+OMBRIX_LATER_NAME(inspect)
+OMBRIX_LATER_NAME(pattern)
+OMBRIX_LATER_NAME(slice)
+OMBRIX_LATER_NAME(sort)
+#undef OMBRIX_LATER_NAME
+
+#define OMBRIX_LATER(name, doc)                                                                         \
+  {                                                                                                     \
+#name, reinterpret_cast < PyCFunction>(reinterpret_cast <void (*)()>(later_method <later_##name>)), \
+        METH_VARARGS | METH_KEYWORDS, doc                                                               \
+  }
+
+PyMethodDef methods[] = {
+    {"get_full_name", get_full_name, METH_NOARGS, "Return variable's unformatted name"},
+    {"get_main_name", get_main_name, METH_NOARGS, "Return variable's unformatted name"},
+    OMBRIX_LATER(get_fs, "Return estimated sampling frequency in hertz"),
+    OMBRIX_LATER(get_ts, "Return estimated sampling period in seconds"),
+    {"get_script", get_script, METH_NOARGS, "Return re-built creation script [beta]"},
+    OMBRIX_LATER(axpb, "Apply gain and offset to x-axis values, as in A*X + B"),
+    OMBRIX_LATER(aypb, "Apply gain and offset to y-axis values, as in A*Y + B"),
+    OMBRIX_LATER(avg, "Return ombrix.TimeSeries' average value. The logic uses ZOH to interpolate between samples"),
+    OMBRIX_LATER(max, "Return ombrix.TimeSeries' maximum y-value"),
+    OMBRIX_LATER(min, "Return ombrix.TimeSeries' minimum y-value"),
+    OMBRIX_LATER(sum, "Return ombrix.TimeSeries' values sum"),
+    OMBRIX_LATER(tag, "Return tag associated with ombrix.TimeSeries"),
+    OMBRIX_LATER(time_bt, "Return total time in which y-axis values are between the specified limits"),
+    OMBRIX_LATER(time_eq, "Return total time in which y-axis values are equal to the argument"),
+    OMBRIX_LATER(time_gt, "Return total time in which y-axis values are greater than the argument"),
+    OMBRIX_LATER(time_lt, "Return total time in which y-axis values are less than the argument"),
+    OMBRIX_LATER(time_ne, "Return total time in which y-axis values are not equal to the argument"),
+    OMBRIX_LATER(index, "Return sample index that match the search criteria"),
+    OMBRIX_LATER(inspect, "Print internal information for debugging"),
+    {"load", load_method, METH_NOARGS, "Load data from source"},
+    OMBRIX_LATER(pattern, "Detect pattern and return flags"),
+    OMBRIX_LATER(slice, "Extract subsequence delimited by time arguments"),
+    OMBRIX_LATER(sort, "Sort samples chronologically (i.e. by x-axis values)"),
+    {nullptr, nullptr, 0, nullptr}};
+#undef OMBRIX_LATER
+
+// xdata and ydata take an ombrix.Array, None or a deletion: the rest of the
+// module and the host read these members as Array records.
+template <PyObject* TimeSeriesObject::*Field>
+PyObject* get_array(PyObject* o, void*) {
+  PyObject* value = record(o)->*Field;
+  if (value == nullptr) Py_RETURN_NONE;
+  Py_INCREF(value);
+  return value;
+}
+
+template <PyObject* TimeSeriesObject::*Field>
+int set_array(PyObject* o, PyObject* value, void*) {
+  if (value != nullptr && value != Py_None && as_array(value) == nullptr) {
+    raise_error(PyExc_TypeError, "{:s}", "Value must be an ombrix.Array");
+    return -1;
+  }
+  PyObject* held = value == Py_None ? nullptr : value;
+  Py_XINCREF(held);
+  Py_XSETREF(record(o)->*Field, held);
+  return 0;
+}
+
+PyGetSetDef getsets[] = {
+    {"xdata", get_array<&TimeSeriesObject::xdata>, set_array<&TimeSeriesObject::xdata>, "xdata", nullptr},
+    {"ydata", get_array<&TimeSeriesObject::ydata>, set_array<&TimeSeriesObject::ydata>, "ydata", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr}};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+PyMemberDef members[] = {{"__dict__", T_OBJECT, offsetof(TimeSeriesObject, dict), 0, "__dict__"},
+                         {"id64", T_ULONGLONG, offsetof(TimeSeriesObject, id64), READONLY, "id64"},
+                         {"flags", T_ULONGLONG, offsetof(TimeSeriesObject, flags), 0, "flags"},
+                         {nullptr, 0, 0, 0, nullptr}};
+#pragma GCC diagnostic pop
+
+}  // namespace
+
+// The sequence and mapping protocols (timeseries_access.cpp).
+extern PySequenceMethods timeseries_sequence;
+extern PyMappingMethods timeseries_mapping;
+
+TimeSeriesObject* timeseries_of(PyObject* o) {
+  return o != nullptr && PyObject_TypeCheck(o, &timeseries_type) ? record(o) : nullptr;
+}
+
+void set_script(PyObject* o, std::string_view text) {
+  TimeSeriesObject* self = record(o);
+  char* made = heap_text(text);
+  std::free(self->script);
+  self->script = made;
+}
+
+int timeseries_init_post(PyObject* o, double tini, double tend) {
+  trace_scope traced("tp_init_post");
+  return guard(
+      [&]() -> int {
+        TimeSeriesObject* self = record(o);
+        if (self->series) {
+          self->series->owner = self;
+          self->series->tini = tini;
+          self->series->tend = tend;
+        }
+        std::shared_ptr<TimeSeries> s = rd::bank ? rd::bank->find(self->id64) : nullptr;
+        if (!s) return 0;
+        // A copy of the map: making a child may run code that changes it.
+        const series_map_t children = s->children;
+        for (const auto& [name, weak] : children) {
+          std::shared_ptr<TimeSeries> child = weak.lock();
+          if (!child) continue;
+          PyObject* made = PyObject_CallFunction(reinterpret_cast<PyObject*>(&timeseries_type), "Kdd",
+                                                 static_cast<unsigned long long>(child->id), tini, tend);
+          if (made == nullptr) return -1;
+          self->flags |= flag_has_children;
+          child->owner = record(made);
+          const int set = PyObject_SetAttrString(o, python_identifier(child->main_name).c_str(), made);
+          Py_DECREF(made);
+          if (set != 0) return -1;
+        }
+        return 0;
+      },
+      -1);
+}
+
+PyObject* timeseries_load(PyObject* o, PyObject*) {
+  trace_scope traced("load");
+  return guard(
+      [&]() -> PyObject* {
+        TimeSeriesObject* self = record(o);
+        if (!self->series) Py_RETURN_NONE;
+        ArrayObject* xa = as_array(self->xdata);
+        ArrayObject* ya = as_array(self->ydata);
+        // Arrays emptied by memory pressure, or left empty by a failed read,
+        // are read again.
+        const bool absent = self->xdata == nullptr || self->ydata == nullptr;
+        const bool emptied = xa != nullptr && ya != nullptr && xa->data.empty() && ya->data.empty();
+        if (!absent && !emptied) Py_RETURN_NONE;
+        std::shared_ptr<TimeSeries> s = self->series;
+        const std::string name = s->main_name;
+        trenka::utc::Timer timer(name, "load");
+        if ((self->flags & flag_loadable) == 0) {
+          return raise_error(PyExc_Exception, "{:s}", "ombrix.TimeSeries object is not loadable");
+        }
+        self->flags |= flag_load_attempted;
+        s->stamp = std::chrono::steady_clock::now();
+        if (s->x.empty() || s->y.empty()) {
+          try {
+            s->load();
+            trenka::tag::load();
+          } catch (const python_error_t&) {
+            throw;
+          } catch (const std::exception& e) {
+            return raise_error(PyExc_Exception, "{:s}", e.what());
+          }
+        }
+        PyObject* x = array_from_vector(s->x);
+        Py_XSETREF(self->xdata, x);
+        PyObject* y = array_from_vector(s->y);
+        Py_XSETREF(self->ydata, y);
+        if (s->x.empty()) return raise_error(PyExc_Exception, "{:s}", "X-Axis data is empty");
+        if (s->y.empty()) return raise_error(PyExc_Exception, "{:s}", "Y-Axis data is empty");
+        Py_RETURN_NONE;
+      },
+      static_cast<PyObject*>(nullptr));
+}
+
+PyObject* create_timeseries() {
+  PyObject* o = timeseries_type.tp_new(&timeseries_type, nullptr, nullptr);
+  if (o == nullptr) return nullptr;
+  if (timeseries_type.tp_init(o, nullptr, nullptr) != 0) {
+    Py_DECREF(o);
+    return raise_error(PyExc_Exception, "{:s}", "Internal error while creating ombrix.TimeSeries");
+  }
+  return o;
+}
+
+PyObject* create_timeseries_like(PyObject* source) {
+  TimeSeriesObject* src = timeseries_of(source);
+  if (src == nullptr) return raise_error(PyExc_TypeError, "{:s}", "Argument must be a ombrix.TimeSeries object");
+  PyObject* loaded = timeseries_load(source);
+  if (loaded == nullptr) return nullptr;
+  Py_DECREF(loaded);
+  return guard(
+      [&]() -> PyObject* {
+        ArrayObject* sx = as_array(src->xdata);
+        ArrayObject* sy = as_array(src->ydata);
+        const std::uint64_t n = sy != nullptr ? sy->data.size() : 0;
+        PyObject* made = create_timeseries();
+        if (made == nullptr) return nullptr;
+        try {
+          vector_t x;
+          x.resize(n);
+          const std::uint64_t copied = sx != nullptr ? std::min(n, sx->data.size()) : 0;
+          if (copied != 0) std::memcpy(x.data(), sx->data.data(), copied * sizeof(double));
+          vector_t y;
+          y.resize(n);
+          TimeSeriesObject* self = record(made);
+          Py_XSETREF(self->xdata, array_from_vector(std::move(x)));
+          Py_XSETREF(self->ydata, array_from_vector(std::move(y)));
+        } catch (...) {
+          Py_DECREF(made);
+          throw;
+        }
+        return made;
+      },
+      static_cast<PyObject*>(nullptr));
+}
+
+PyObject* check_timeseries(PyObject* o) {
+  if (o == nullptr) return raise_error(PyExc_ValueError, "{:s}", "Missing ombrix.TimeSeries object");
+  // The exact type: a subclass may carry a layout of its own making.
+  if (!Py_IS_TYPE(o, &timeseries_type))
+    return raise_error(PyExc_TypeError, "{:s}", "Argument must be a ombrix.TimeSeries object");
+  PyObject* loaded = timeseries_load(o);
+  if (loaded == nullptr) return nullptr;
+  Py_DECREF(loaded);
+  return o;
+}
+
+double as_double(PyObject* o) {
+  if (PyFloat_Check(o)) return PyFloat_AS_DOUBLE(o);
+  if (PyLong_Check(o)) {
+    const double v = PyLong_AsDouble(o);
+    if (v == -1.0 && PyErr_Occurred()) {
+      PyErr_Clear();
+      return 0.0;
+    }
+    return v;
+  }
+  return 0.0;
+}
+
+namespace {
+
+PyTypeObject make_timeseries_type() {
+  PyTypeObject t = blank_type();
+  t.tp_name = "TimeSeries";
+  t.tp_basicsize = sizeof(TimeSeriesObject);
+  t.tp_dealloc = dealloc_timeseries;
+  t.tp_repr = repr_timeseries;
+  t.tp_as_sequence = &timeseries_sequence;
+  t.tp_as_mapping = &timeseries_mapping;
+  t.tp_getattro = PyObject_GenericGetAttr;
+  t.tp_setattro = PyObject_GenericSetAttr;
+  t.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE;
+  t.tp_doc = "ombrix TimeSeries object";
+  t.tp_methods = methods;
+  t.tp_members = members;
+  t.tp_getset = getsets;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+  t.tp_dictoffset = offsetof(TimeSeriesObject, dict);
+#pragma GCC diagnostic pop
+  t.tp_init = init_timeseries;
+  t.tp_new = new_timeseries;
+  return t;
+}
+
+}  // namespace
+
+PyTypeObject timeseries_type = make_timeseries_type();
+
+}  // namespace morvit::fn

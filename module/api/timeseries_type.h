@@ -1,0 +1,39 @@
+#pragma once
+// ombrix.TimeSeries: one signal as two Arrays (x, y), either given from Python
+// or backed by a data-layer series that is read on first use.
+//
+// Helpers for the rest of the module: make a result series, take a series
+// argument, load one.
+#include <Python.h>
+
+#include <string_view>
+
+#include "module/data/records.h"
+
+namespace morvit::fn {
+
+extern PyTypeObject timeseries_type;
+
+// The record of an ombrix.TimeSeries (or of a subclass), or null.
+TimeSeriesObject* timeseries_of(PyObject* o);
+
+// A new plain series: new id, flags 0x81, a new "ts" name, no arrays, a
+// detached registration. Null with the error set.
+PyObject* create_timeseries();
+// A new series with x copied from source's first n x values and n zeros in
+// y (n = the source's y count); the source is loaded first.
+PyObject* create_timeseries_like(PyObject* source);
+// The object itself (borrowed), loaded; null with the error set for null,
+// another type or a failed load.
+PyObject* check_timeseries(PyObject* o);
+// A float or int by its value; anything else 0.0, without an error.
+double as_double(PyObject* o);
+// The load method: a new reference to None, or null with the error set.
+PyObject* timeseries_load(PyObject* self, PyObject* unused = nullptr);
+// The second construction stage: the series' window and one attribute per
+// child series. 0, or -1 with the error set.
+int timeseries_init_post(PyObject* self, double tini, double tend);
+// Replaces the object's name (its creation expression).
+void set_script(PyObject* self, std::string_view text);
+
+}  // namespace morvit::fn
