@@ -2,6 +2,7 @@
 import pathlib
 import sys
 
+import h5py
 import numpy as np
 import pyarrow as pa
 import pyarrow.parquet as pq
@@ -16,6 +17,10 @@ def main(out: pathlib.Path):
         cols = {"time": np.arange(n, dtype=np.float64) * 1e-3}
         cols.update({f"s{i}": rng.standard_normal(n) for i in range(20)})
         pq.write_table(pa.table(cols), wide)
+    series = out / "series.h5"
+    if not series.exists():
+        with h5py.File(series, "w") as f:
+            f.create_dataset("value", data=np.random.default_rng(11).standard_normal(10_000_000))
 
 
 if __name__ == "__main__":
