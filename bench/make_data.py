@@ -4,6 +4,7 @@ import sys
 
 import h5py
 import numpy as np
+import pandas as pd
 import pyarrow as pa
 import pyarrow.parquet as pq
 
@@ -21,6 +22,14 @@ def main(out: pathlib.Path):
     if not series.exists():
         with h5py.File(series, "w") as f:
             f.create_dataset("value", data=np.random.default_rng(11).standard_normal(10_000_000))
+
+    csv = out / "wide.csv"
+    if not csv.exists():
+        rng = np.random.default_rng(13)
+        n = 1_000_000
+        cols = {"time": np.arange(n, dtype=np.float64) * 1e-3}
+        cols.update({f"c{i}": rng.standard_normal(n) for i in range(9)})
+        pd.DataFrame(cols).to_csv(csv, index=False)
 
 
 if __name__ == "__main__":

@@ -32,6 +32,24 @@ bool looks_like_data(std::string_view cell) {
   return true;
 }
 
+// The first cell and the cell at a column (> 0) of a line, found in one walk
+// over the line; false when the line has no such cell.
+bool time_and_cell(std::string_view line, char delimiter, std::uint64_t column, std::string_view& time,
+                   std::string_view& cell) {
+  const char* p = line.data();
+  const char* end = p + line.size();
+  const char* q = p;
+  while (q < end && *q != delimiter) ++q;
+  time = std::string_view(p, static_cast<std::size_t>(q - p));
+  for (std::uint64_t k = 0; k < column; ++k) {
+    if (q == end) return false;
+    p = ++q;
+    while (q < end && *q != delimiter) ++q;
+  }
+  cell = std::string_view(p, static_cast<std::size_t>(q - p));
+  return true;
+}
+
 std::uint64_t count_of(std::string_view line, char delimiter) {
   return static_cast<std::uint64_t>(std::count(line.begin(), line.end(), delimiter));
 }
@@ -130,8 +148,9 @@ void ReaderDelimited::load(rto_t& request) {
   std::uint64_t first_unread_line = 0;
   std::string first_unread;
   while (source.next(line) && line.size() >= kShortestDataLine) {
+    std::string_view time;
     std::string_view cell;
-    if (!cell_at(line, delimiter, column, cell) || cell.empty()) continue;
+    if (!time_and_cell(line, delimiter, column, time, cell) || cell.empty()) continue;
     double value = 0;
     switch (kind) {
       case cell_hexadecimal:
@@ -150,7 +169,7 @@ void ReaderDelimited::load(rto_t& request) {
       }
     }
     // push_back grows past the reserve: the file may have grown since scan.
-    request.x.push_back(trenka::utc::to_double(first_cell(line, delimiter), time_type));
+    request.x.push_back(trenka::utc::to_double(time, time_type));
     request.y.push_back(value);
   }
   if (unread > 0) {
