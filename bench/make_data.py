@@ -5,6 +5,7 @@ import sys
 
 import h5py
 import numpy as np
+import pandas as pd
 import pyarrow as pa
 import pyarrow.parquet as pq
 
@@ -40,6 +41,14 @@ def main(out: pathlib.Path):
         spec.loader.exec_module(ardupilot)
         # About 84 bytes of log per step: 1.2 million steps make about 100 MB.
         flight.write_bytes(ardupilot.binary(ardupilot.records(1_200_000)))
+
+    csv = out / "wide.csv"
+    if not csv.exists():
+        rng = np.random.default_rng(13)
+        n = 1_000_000
+        cols = {"time": np.arange(n, dtype=np.float64) * 1e-3}
+        cols.update({f"c{i}": rng.standard_normal(n) for i in range(9)})
+        pd.DataFrame(cols).to_csv(csv, index=False)
 
 
 if __name__ == "__main__":
