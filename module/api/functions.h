@@ -28,6 +28,12 @@ PyObject* page_del_page(PyObject* self, PyObject* args, PyObject* kwargs);
 // Arrays over a caller's buffer.
 PyObject* create_array(PyObject* self, PyObject* args, PyObject* kwargs);
 
+// Bank lookups.
+PyObject* find_by_ratio(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* merge_into_compatible(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* find_series(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* list_series(PyObject* self, PyObject* args, PyObject* kwargs);
+
 // The module's method table: 98 entries and the closing empty one.
 extern PyMethodDef method_table[];
 inline constexpr int method_count = 98;

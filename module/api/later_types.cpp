@@ -1,4 +1,4 @@
-// The type objects of Container, Model and Result, registered with
+// The type objects of Model and Result, registered with
 // their shared records so that the module's type list is complete. Their
 // constructors and methods are not available yet: making an instance raises
 // NotImplementedError naming the type.
@@ -17,7 +17,6 @@ PyObject* not_available(PyTypeObject*, PyObject*, PyObject*) {
   return nullptr;
 }
 
-constexpr char container_name[] = "Container";
 constexpr char model_name[] = "Model";
 constexpr char result_name[] = "Result";
 
@@ -36,8 +35,6 @@ PyTypeObject make_type(const char* name, const char* doc, Py_ssize_t size, Py_ss
 
 }  // namespace
 
-PyTypeObject container_type = make_type(container_name, "ombrix container object", sizeof(ContainerObject),
-                                        offsetof(ContainerObject, dict), not_available<container_name>);
 PyTypeObject model_type = make_type(model_name, "ombrix model object", sizeof(PyObject), 0, not_available<model_name>);
 PyTypeObject result_type =
     make_type(result_name, "ombrix result object", sizeof(PyObject), 0, not_available<result_name>);

@@ -57,10 +57,10 @@ char* heap_text(std::string_view text) {
 // Forgets the registration under the object's id64 when this object is the
 // one it serves; a copy or a second object over the same id leaves it alone.
 void release_registration(TimeSeriesObject* self) {
+  std::shared_ptr<TimeSeries> s = rd::bank ? rd::bank->find(self->id64) : nullptr;
+  const bool owner = s && s->owner == self;
   if (self->series && self->series->owner == self) self->series->owner = nullptr;
-  if (!rd::bank) return;
-  std::shared_ptr<TimeSeries> s = rd::bank->find(self->id64);
-  if (!s || s->owner != self) return;
+  if (!owner) return;
   s->owner = nullptr;
   for (const auto& reader : s->readers) {
     if (auto* detached = dynamic_cast<rd::ReaderDetached*>(reader.get())) detached->series_object = nullptr;
@@ -321,14 +321,15 @@ int set_array(PyObject* o, PyObject* value, void*) {
 }
 
 PyGetSetDef getsets[] = {
+    // Made on first use, so that vars() of a series without children works.
+    {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, "__dict__", nullptr},
     {"xdata", get_array<&TimeSeriesObject::xdata>, set_array<&TimeSeriesObject::xdata>, "xdata", nullptr},
     {"ydata", get_array<&TimeSeriesObject::ydata>, set_array<&TimeSeriesObject::ydata>, "ydata", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-PyMemberDef members[] = {{"__dict__", T_OBJECT, offsetof(TimeSeriesObject, dict), 0, "__dict__"},
-                         {"id64", T_ULONGLONG, offsetof(TimeSeriesObject, id64), READONLY, "id64"},
+PyMemberDef members[] = {{"id64", T_ULONGLONG, offsetof(TimeSeriesObject, id64), READONLY, "id64"},
                          {"flags", T_ULONGLONG, offsetof(TimeSeriesObject, flags), 0, "flags"},
                          {nullptr, 0, 0, 0, nullptr}};
 #pragma GCC diagnostic pop
@@ -356,7 +357,9 @@ int timeseries_init_post(PyObject* o, double tini, double tend) {
       [&]() -> int {
         TimeSeriesObject* self = record(o);
         if (self->series) {
-          self->series->owner = self;
+          // The first object over a series is its own; a second one over the
+          // same id neither replaces nor ends that registration.
+          if (self->series->owner == nullptr) self->series->owner = self;
           self->series->tini = tini;
           self->series->tend = tend;
         }
@@ -371,7 +374,6 @@ int timeseries_init_post(PyObject* o, double tini, double tend) {
                                                  static_cast<unsigned long long>(child->id), tini, tend);
           if (made == nullptr) return -1;
           self->flags |= flag_has_children;
-          child->owner = record(made);
           const int set = PyObject_SetAttrString(o, python_identifier(child->main_name).c_str(), made);
           Py_DECREF(made);
           if (set != 0) return -1;

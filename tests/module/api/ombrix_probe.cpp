@@ -18,6 +18,7 @@
 #include "base/python/host.h"
 #include "base/services/app.h"
 #include "base/services/ilc.h"
+#include "base/services/mem.h"
 #include "base/services/rtd.h"
 #include "module/api/identifier.h"
 
@@ -450,7 +451,18 @@ PyObject* set_attr_array(PyObject*, PyObject* args) {
   return PyLong_FromLong(python::wrap()->set_attr(name, attribute, block, n));
 }
 
+// The memory budget: sets it and gives the one it replaced.
+PyObject* set_memory_budget(PyObject*, PyObject* args) {
+  unsigned long long bytes = 0;
+  if (!PyArg_ParseTuple(args, "K", &bytes)) return nullptr;
+  return PyLong_FromUnsignedLongLong(trenka::mem::memory_bank.exchange(bytes));
+}
+
+PyObject* is_online(PyObject*, PyObject*) { return PyBool_FromLong(trenka::rtd::is_online()); }
+
 PyMethodDef probe_methods[] = {
+    {"set_memory_budget", set_memory_budget, METH_VARARGS, "Set the memory budget, giving the old one"},
+    {"is_online", is_online, METH_NOARGS, "The real-time online flag"},
     {"host_update", host_update, METH_NOARGS, "Rebuild the host's object list"},
     {"wrapper", wrapper, METH_VARARGS, "The wrapper of a (dotted) name, described"},
     {"wrapper_child", wrapper_child, METH_VARARGS, "A child found by name or id: its name"},

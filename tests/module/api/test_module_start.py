@@ -25,7 +25,8 @@ asin atan acosd asind atand ceil floor round trunc exp sqrt log log10 merge set_
 del_page""".split()
 
 BUILT = {"callback", "exit", "selfie", "get_config", "set_config", "bookmark", "close", "reset", "set",
-         "set_page", "new_page", "del_page", "create_array"}
+         "set_page", "new_page", "del_page", "create_array",
+         "find_by_ratio", "find", "list", "merge"}
 
 
 def test_fresh_home_gets_folders_and_log(tmp_path):
@@ -60,7 +61,7 @@ def test_later_functions_name_themselves(om, name):
         getattr(om, name)()
 
 
-@pytest.mark.parametrize("name", ["Container", "Model", "Result"])
+@pytest.mark.parametrize("name", ["Model", "Result"])
 def test_later_types_name_themselves(om, name):
     with pytest.raises(NotImplementedError, match=name):
         getattr(om, name)()
