@@ -127,7 +127,7 @@ int init_container(PyObject* o, PyObject* args, PyObject* kwargs) {
         release_container(self);
         if (path != nullptr) {
           const bool with_plugin = plugin != nullptr && std::strlen(plugin) >= min_plugin_length;
-          std::shared_ptr<Container> made = with_plugin ? rd::bank->create_container_from_file(path, plugin)
+          std::shared_ptr<Container> made = with_plugin ? rd::bank->create_container_from_file(path, std::string_view(plugin))
                                                         : rd::bank->create_container_from_file(path, true);
           if (!made) {
             PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;

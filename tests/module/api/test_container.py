@@ -299,3 +299,111 @@ def test_clashing_names_keep_the_methods(om, tmp_path):
     assert callable(c.merge) and callable(c.rt_read) and isinstance(c.flags, int)
     assert ys(c.merge_) == [1.0, 2.0] and ys(c.flags_) == [3.0, 4.0]
     assert c["merge"] is c.merge_
+
+
+@pytest.mark.parametrize(
+    "kwargs, error, posted",
+    [
+        ({"path": "/nowhere/x.csv"}, "Error while loading file '/nowhere/x.csv'", b"File is not compatible!"),
+        ({"path": "/nowhere/x.csv", "plugin": "/nowhere/reader.so"},
+         "Error while loading file '/nowhere/x.csv' with plugin '/nowhere/reader.so'", b"File is not compatible!"),
+        ({"plugin": "/nowhere/live.so", "realtime": True},
+         "Error while loading data from real-time source with plugin '/nowhere/live.so'",
+         b"Error with real-time data connection!"),
+    ],
+)
+def test_failed_opening_tells_the_user_interface(om, probe, kwargs, error, posted):
+    with pytest.raises(Exception, match=error):
+        om.Container(**kwargs)
+    messages = probe.messages()
+    assert [m["text"] for m in messages] == [posted]
+    assert not probe.is_online()
+
+
+def test_host_calls_on_a_container(tmp_path):
+    from module_api_support import run_python
+
+    path = write_csv(tmp_path / "w.csv", pd.DataFrame({"t": [0.0, 1.0, 2.0], "v": [1.0, 2.0, 3.0]}))
+    code = f"""
+import ombrix, _ombrix_probe as p
+c = ombrix.Container(path={str(path)!r})
+c.v.load()
+p.host_update()
+assert p.wrapper_call("c", "get_path") == [{str(path)!r}]
+for op in ("rt_start", "rt_stop"):
+    p.wrapper_call("c", op)
+p.wrapper_call("c", "axpb", 2.0, 1.0)
+p.wrapper_call("c", "aypb", 1.0, 10.0)
+assert list(c.v) == [(1.0, 11.0), (3.0, 12.0), (5.0, 13.0)], list(c.v)
+w = p.wrapper("c.v")
+assert (w["main_name"], w["y"], w["marked"]) == ("v", [11.0, 12.0, 13.0], True), w
+assert p.wrapper_call("c.v", "load") == 0
+print("ok")
+"""
+    assert run_python(code, tmp_path).stdout.strip() == "ok"
+
+
+def _mat(tmp_path, values):
+    from scipy.io import savemat
+
+    path = tmp_path / "m.mat"
+    savemat(path, {"v": values, "s": {"inner": values * 2}})
+    return path, {"v": values, "s.inner": values * 2}
+
+
+def _wav(tmp_path, values):
+    import wave
+
+    path = tmp_path / "w.wav"
+    samples = (values * 1000).astype("<i2")
+    with wave.open(str(path), "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(8000)
+        w.writeframes(samples.tobytes())
+    return path, {"channel1": samples.astype(float)}
+
+
+def _xlsx(tmp_path, values):
+    openpyxl = pytest.importorskip("openpyxl")
+    path = tmp_path / "x.xlsx"
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.append(["time", "v"])
+    for i, v in enumerate(values):
+        sheet.append([i * 0.5, float(v)])
+    book.save(path)
+    return path, {"v": pd.read_excel(path)["v"].to_numpy()}
+
+
+def _archive(kind):
+    def make(tmp_path, values):
+        inner = write_csv(tmp_path / "inner.csv", pd.DataFrame({"t": np.arange(len(values)) * 0.5, "v": values}))
+        path = tmp_path / f"pack.{kind}"
+        if kind == "tar.gz":
+            import tarfile
+
+            with tarfile.open(path, "w:gz") as t:
+                t.add(inner, "inner.csv")
+        else:
+            import subprocess
+
+            subprocess.run(["7zz", "a", "-bd", str(path), str(inner)], check=True, capture_output=True)
+        return path, {"v": pd.read_csv(inner)["v"].to_numpy()}
+
+    return make
+
+
+@pytest.mark.parametrize("make", [_mat, _wav, _xlsx, _archive("tar.gz"), _archive("7z")],
+                         ids=["mat", "wav", "xlsx", "tar.gz", "7z"])
+def test_each_format_matches_its_writer(om, tmp_path, make):
+    values = np.linspace(-3.0, 3.0, 25)
+    path, expected = make(tmp_path, values)
+    c = om.Container(path=str(path))
+    for name, want in expected.items():
+        first, *rest = name.split(".")
+        series = c[first]
+        for part in rest:
+            series = series[part]
+        assert ys(series) == pytest.approx(np.asarray(want, dtype=float).ravel().tolist())
+    assert c.get_path() == [str(path)]
