@@ -127,8 +127,9 @@ int init_container(PyObject* o, PyObject* args, PyObject* kwargs) {
         release_container(self);
         if (path != nullptr) {
           const bool with_plugin = plugin != nullptr && std::strlen(plugin) >= min_plugin_length;
-          std::shared_ptr<Container> made = with_plugin ? rd::bank->create_container_from_file(path, std::string_view(plugin))
-                                                        : rd::bank->create_container_from_file(path, true);
+          std::shared_ptr<Container> made = with_plugin
+                                                ? rd::bank->create_container_from_file(path, std::string_view(plugin))
+                                                : rd::bank->create_container_from_file(path, true);
           if (!made) {
             PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
             PyErr_Fetch(&type, &value, &traceback);
