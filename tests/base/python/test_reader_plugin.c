@@ -142,7 +142,8 @@ static void record(const char* call, const char* path, const char* detail) {
   char flag[8];
   char line[2 * text_size + 64];
   if (!setting("record_calls", flag, sizeof flag)) return;
-  snprintf(line, sizeof line, "%s %s%s%s", call, path, detail != NULL ? " " : "", detail != NULL ? detail : "");
+  const int with_detail = detail != NULL && detail[0] != 0;
+  snprintf(line, sizeof line, "%s %s%s%s", call, path, with_detail ? " " : "", with_detail ? detail : "");
   touch(".calls", line);
 }
 

@@ -23,6 +23,15 @@
 namespace morvit::test {
 
 class PluginReaders : public ::testing::Test {
+ public:
+  // The calls the test plug-in recorded ("record_calls"), one per line.
+  static std::vector<std::string> calls(const std::filesystem::path& plugin) {
+    std::vector<std::string> lines;
+    std::istringstream in(ombrix::test::read_file(plugin.string() + ".calls"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
  protected:
   void SetUp() override {
     trenka::init_pyd();
@@ -51,14 +60,6 @@ class PluginReaders : public ::testing::Test {
     const auto file = folder() / name;
     ombrix::test::write_file(file, source);
     return file;
-  }
-
-  // The calls the test plug-in recorded ("record_calls"), one per line.
-  static std::vector<std::string> calls(const std::filesystem::path& plugin) {
-    std::vector<std::string> lines;
-    std::istringstream in(ombrix::test::read_file(plugin.string() + ".calls"));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
   }
 
   // The selected preset's values.
