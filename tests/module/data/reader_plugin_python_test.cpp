@@ -33,7 +33,7 @@ std::string plugin_source(const std::string& extra = "") {
   return "import pathlib\n"
          "_calls = pathlib.Path(__file__ + '.calls')\n"
          "def _record(*parts):\n"
-         "    with _calls.open('a') as f:\n"
+         "    with _calls.open('a', encoding='utf-8', errors='surrogateescape') as f:\n"
          "        f.write(' '.join(parts) + '\\n')\n"
          "def plugin_name(): return 'Py reader'\n"
          "def plugin_version(): return '1.0'\n"
@@ -117,6 +117,28 @@ TEST_F(PythonReader, ReadsAFileThroughTheFirstCompatiblePlugin) {
             (texts{"init " + p + " tbl.txt|", "load " + p + " engine.temp", "load " + p + " alt", "terminate " + p}));
   EXPECT_TRUE(calls(folder() / "q_reader.py").empty());
 }
+
+// The plug-in receives the path's bytes as the file system decodes them, so
+// its own open() of the path finds the file.
+class PythonPaths : public PythonReader, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PythonPaths, ReachThePluginIntact) {
+  const auto plugin = install_python("p_reader.py", plugin_source("def init(path, values):\n"
+                                                                  "    _record('init', path, open(path).read())\n"
+                                                                  "    return 0\n"));
+  const auto data = data_file(GetParam(), "content");
+  auto reader = rd::plugin_reader_for(data);
+  ASSERT_NE(reader, nullptr);
+  reader->scan();
+  rd::rto_t request;
+  request.full_name = "engine.rpm";
+  reader->load(request);
+  EXPECT_EQ(values(request.y), (doubles{100, 101, 102}));
+  const std::string p = data.string();
+  EXPECT_EQ(calls(plugin), (texts{"init " + p + " content", "load " + p + " engine.rpm"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PythonPaths, ::testing::Values("fl\xc3\xbcge \xe2\x84\x96 1.pyt", "raw \xff\xfe.pyt"));
 
 TEST_F(PythonReader, ReleasesTheModuleItHolds) {
   const auto plugin = install_python("p_reader.py", plugin_source());
