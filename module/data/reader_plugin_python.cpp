@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -78,6 +79,7 @@ std::string pending_error() {
 
 // The UTF-8 text of a str item (strict).
 std::string text_of(PyObject* item) {
+  if (item == nullptr && PyErr_Occurred() != nullptr) PyErr_Clear();
   if (item == nullptr || !PyUnicode_Check(item)) throw std::runtime_error("Object is not unicode");
   Py_ssize_t size = 0;
   const char* utf8 = PyUnicode_AsUTF8AndSize(item, &size);
@@ -213,7 +215,10 @@ PyObject* ReaderPluginPYDFile::get_config_values() {
   if (!PyList_Check(keys.get())) throw trenka::exc::error_t("API function 'config_keys' must return a list");
   const Py_ssize_t n = PyList_Size(keys.get());
   ref_t values(PyList_New(n));
-  if (!values) throw std::bad_alloc();
+  if (!values) {
+    PyErr_Clear();
+    throw std::bad_alloc();
+  }
   for (Py_ssize_t i = 0; i < n; ++i) {
     const std::string key = text_of(PyList_GetItem(keys.get(), i));
     const std::string value = trenka::config::get("presets", key).to_string();
