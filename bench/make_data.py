@@ -1,4 +1,5 @@
 """Writes the benchmark inputs once into the folder given (skips existing files)."""
+import importlib.util
 import pathlib
 import sys
 
@@ -22,6 +23,24 @@ def main(out: pathlib.Path):
     if not series.exists():
         with h5py.File(series, "w") as f:
             f.create_dataset("value", data=np.random.default_rng(11).standard_normal(10_000_000))
+
+    column = out / "column.parquet"
+    if not column.exists():
+        n = 10_000_000
+        rng = np.random.default_rng(11)
+        pq.write_table(pa.table({
+            "t": pa.array(1_700_000_000_000_000 + 1000 * np.arange(n, dtype=np.int64), pa.timestamp("us")),
+            "v": rng.standard_normal(n),
+        }), column)
+
+    flight = out / "flight100.bin"
+    if not flight.exists():
+        writer = pathlib.Path(__file__).resolve().parent.parent / "tests" / "fixtures" / "writers" / "ardupilot.py"
+        spec = importlib.util.spec_from_file_location("ardupilot_writer", writer)
+        ardupilot = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(ardupilot)
+        # About 84 bytes of log per step: 1.2 million steps make about 100 MB.
+        flight.write_bytes(ardupilot.binary(ardupilot.records(1_200_000)))
 
     csv = out / "wide.csv"
     if not csv.exists():

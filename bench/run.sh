@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every benchmark program and every peer script in one go and prints ratios.
+# Runs every benchmark program, every script of ours and every peer script in
+# one go and prints ratios.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -10,6 +11,10 @@ ours="$build/bench-ours.tsv"; peer="$build/bench-peer.tsv"
 : > "$ours"; : > "$peer"
 for exe in "$build"/bench/bench_*; do
   [ -x "$exe" ] && "$exe" "$data" >> "$ours"
+done
+# Figures of the Python module come from scripts run against build/bin.
+for script in "$root"/bench/ours_*.py; do
+  PYTHONPATH="$build/bin" "$py" "$script" "$data" >> "$ours"
 done
 for script in "$root"/bench/peer_*.py; do
   PYTHONPATH="$build/bin" "$py" "$script" "$data" >> "$peer"

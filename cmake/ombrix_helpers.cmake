@@ -19,7 +19,11 @@ function(ombrix_gtest name dir)
   target_link_libraries(${name} PRIVATE ombrix_test_support GTest::gtest GTest::gmock ${ARGN})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${OMBRIX_BIN};${OMBRIX_ARROW_RPATH}")
+  set(_env "")
+  if(OMBRIX_SANITIZE)
+    set(_env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES FIXTURES_REQUIRED ombrix_fixtures)
+    PROPERTIES FIXTURES_REQUIRED ombrix_fixtures ENVIRONMENT "${_env}")
 endfunction()

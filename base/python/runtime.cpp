@@ -185,8 +185,9 @@ void finalize(runtime_t& runtime) {
 
 namespace {
 
-void write_stderr(const std::string& text) {
-  PyObject* stream = python::PySys_GetObject("stderr");
+// Writes text to sys.<name> through its write method; errors are cleared.
+void write_stream(const char* name, std::string_view text) {
+  PyObject* stream = python::PySys_GetObject(name);
   if (stream == nullptr) return;
   PyObject* str = python::PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
   if (str == nullptr) {
@@ -234,7 +235,7 @@ bool print_error() {
   std::string line = "SystemExit";
   if (!code.empty() && code != "None") line += ": " + code;
   trenka::log::write_format(trenka::log::info, "Ignored {:s} from workspace code", line);
-  write_stderr(line + " (ignored: the application keeps running)\n");
+  write_stream("stderr", line + " (ignored: the application keeps running)\n");
   return true;
 }
 
@@ -300,20 +301,7 @@ void pyout(std::string_view text) {
   gil_scope_t scope("pyout");
   std::string line(text);
   line += '\n';
-  PyObject* stream = python::PySys_GetObject("stdout");
-  if (stream == nullptr) return;
-  PyObject* str = python::PyUnicode_DecodeUTF8(line.data(), static_cast<Py_ssize_t>(line.size()), "replace");
-  if (str == nullptr) {
-    python::PyErr_Clear();
-    return;
-  }
-  PyObject* result = python::PyObject_CallMethod2(stream, "write", "O", str);
-  python::Py_DecRef(str);
-  if (result != nullptr) {
-    python::Py_DecRef(result);
-  } else {
-    python::PyErr_Clear();
-  }
+  write_stream("stdout", line);
 }
 
 }  // namespace python

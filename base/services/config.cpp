@@ -361,13 +361,20 @@ void load_lite_safe(config_t& cfg) {
 
 void load_full_unsafe(config_t& cfg) {
   const trace_scope_t trace("load_full_unsafe");
+  // Discovery may take the interpreter lock: ask it for the plug-in keys before
+  // taking the store's lock, so the two locks are never held in both orders.
+  plugin_keys_source_t source;
+  {
+    const std::lock_guard lock(store_mutex());
+    source = plugin_keys_source();
+  }
+  std::vector<std::string> keys;
+  if (source) keys = source();
   const std::lock_guard lock(store_mutex());
   load_lite_unsafe(cfg);
   if (cfg.preset >= cfg.presets.size()) return;
-  const auto& source = plugin_keys_source();
-  if (!source) return;
   auto& values = cfg.presets[cfg.preset].values;
-  for (auto& key : source()) values.try_emplace(std::move(key));
+  for (auto& key : keys) values.try_emplace(std::move(key));
 }
 
 void load_full_safe(config_t& cfg) {

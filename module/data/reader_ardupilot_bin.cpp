@@ -59,7 +59,8 @@ class Walker {
       }
       n = src_.peek(resync_window, p);
       const void* hit = std::memchr(p + 1, sync1, n - 1);
-      const std::uint64_t step = hit != nullptr ? static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - p) : n;
+      const std::uint64_t step =
+          hit != nullptr ? static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - p) : n;
       skipped_ += step;
       src_.skip(step);
     }
@@ -80,7 +81,9 @@ std::string_view field_text(const std::uint8_t* p, std::size_t width) {
   return std::string_view(s, nul != nullptr ? static_cast<const char*>(nul) - s : width);
 }
 
-std::string_view format_of(const ReaderArduPilotBIN::format_t& f) { return field_text(f.data() + at_format, format_width); }
+std::string_view format_of(const ReaderArduPilotBIN::format_t& f) {
+  return field_text(f.data() + at_format, format_width);
+}
 
 std::string name_of(const ReaderArduPilotBIN::format_t& f) {
   return std::string(field_text(f.data() + at_name, name_width));
@@ -129,36 +132,76 @@ ReaderArduPilotBIN::~ReaderArduPilotBIN() {
 
 std::uint64_t ReaderArduPilotBIN::field_size(char c) {
   switch (c) {
-    case 'b': case 'B': case 'M': return 1;
-    case 'h': case 'H': case 'c': case 'C': return 2;
-    case 'i': case 'I': case 'e': case 'E': case 'L': case 'f': case 'n': return 4;
-    case 'd': case 'q': case 'Q': return 8;
-    case 'N': return 16;
-    case 'Z': case 'a': return 64;
-    default: return 0;
+    case 'b':
+    case 'B':
+    case 'M':
+      return 1;
+    case 'h':
+    case 'H':
+    case 'c':
+    case 'C':
+      return 2;
+    case 'i':
+    case 'I':
+    case 'e':
+    case 'E':
+    case 'L':
+    case 'f':
+    case 'n':
+      return 4;
+    case 'd':
+    case 'q':
+    case 'Q':
+      return 8;
+    case 'N':
+      return 16;
+    case 'Z':
+    case 'a':
+      return 64;
+    default:
+      return 0;
   }
 }
 
 double ReaderArduPilotBIN::decode_field(const rto_t& request, char c, const std::uint8_t* p) {
   constexpr double centi = 0.01;
   switch (c) {
-    case 'b': return little_endian<std::int8_t>(p);
-    case 'B': case 'M': return little_endian<std::uint8_t>(p);
-    case 'h': return little_endian<std::int16_t>(p);
-    case 'H': return little_endian<std::uint16_t>(p);
-    case 'c': return little_endian<std::int16_t>(p) * centi;
-    case 'C': return little_endian<std::uint16_t>(p) * centi;
-    case 'i': case 'L': return little_endian<std::int32_t>(p);
-    case 'I': return little_endian<std::uint32_t>(p);
-    case 'e': return little_endian<std::int32_t>(p) * centi;
-    case 'E': return little_endian<std::uint32_t>(p) * centi;
-    case 'f': return little_endian<float>(p);
-    case 'd': return little_endian<double>(p);
-    case 'q': return static_cast<double>(little_endian<std::int64_t>(p));
-    case 'Q': return static_cast<double>(little_endian<std::uint64_t>(p));
-    case 'n': case 'N': case 'Z':
+    case 'b':
+      return little_endian<std::int8_t>(p);
+    case 'B':
+    case 'M':
+      return little_endian<std::uint8_t>(p);
+    case 'h':
+      return little_endian<std::int16_t>(p);
+    case 'H':
+      return little_endian<std::uint16_t>(p);
+    case 'c':
+      return little_endian<std::int16_t>(p) * centi;
+    case 'C':
+      return little_endian<std::uint16_t>(p) * centi;
+    case 'i':
+    case 'L':
+      return little_endian<std::int32_t>(p);
+    case 'I':
+      return little_endian<std::uint32_t>(p);
+    case 'e':
+      return little_endian<std::int32_t>(p) * centi;
+    case 'E':
+      return little_endian<std::uint32_t>(p) * centi;
+    case 'f':
+      return little_endian<float>(p);
+    case 'd':
+      return little_endian<double>(p);
+    case 'q':
+      return static_cast<double>(little_endian<std::int64_t>(p));
+    case 'Q':
+      return static_cast<double>(little_endian<std::uint64_t>(p));
+    case 'n':
+    case 'N':
+    case 'Z':
       return trenka::tag::fetch_or_create(request.main_name, field_text(p, field_size(c)));
-    default: return 0.0;
+    default:
+      return 0.0;
   }
 }
 

@@ -195,10 +195,7 @@ void ReaderHDF5::scan_group(const H5::Group& group, entry_t& entry, int depth) {
     entry_t& child = entry.children.back();
     const H5::Group inner = group.openGroup(name);
     if (!visited_.insert(identity_of(inner)).second) {
-      notice(
-          "Group '{:s}' links to a group already listed and is not walked "
-          "again",
-          child.full_name);
+      notice("Group '{:s}' links to a group already listed and is not walked again", child.full_name);
     } else if (depth + 1 >= max_depth) {
       notice("Group '{:s}' is nested too deeply and is not walked", child.full_name);
     } else {

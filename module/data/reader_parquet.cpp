@@ -4,6 +4,7 @@
 #include <arrow/io/file.h>
 #include <parquet/arrow/reader.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <unordered_set>
 
 #include "base/services/exc.h"
+#include "module/data/parquet_row_groups.h"
 #include "module/data/report.h"
 #include "module/data/sample_block.h"
 
@@ -46,13 +48,17 @@ enum column_kind_t : int {
   kind_month_interval = 21,
   kind_day_time_interval = 22,
 };
-constexpr bool same_id(arrow::Type::type id, column_kind_t kind) { return static_cast<int>(id) == static_cast<int>(kind); }
+constexpr bool same_id(arrow::Type::type id, column_kind_t kind) {
+  return static_cast<int>(id) == static_cast<int>(kind);
+}
 static_assert(same_id(arrow::Type::BOOL, kind_boolean) && same_id(arrow::Type::DOUBLE, kind_double));
 static_assert(same_id(arrow::Type::DATE32, kind_date32) && same_id(arrow::Type::TIME64, kind_time64));
 static_assert(same_id(arrow::Type::INTERVAL_MONTHS, kind_month_interval) &&
               same_id(arrow::Type::INTERVAL_DAY_TIME, kind_day_time_interval));
 
-bool is_listed(int id) { return (id >= kind_boolean && id <= kind_double) || (id >= kind_date32 && id <= kind_day_time_interval); }
+bool is_listed(int id) {
+  return (id >= kind_boolean && id <= kind_double) || (id >= kind_date32 && id <= kind_day_time_interval);
+}
 bool is_time_candidate(int id) { return id >= kind_date32 && id <= kind_time64; }
 
 constexpr double seconds_per_day = 86400.0;
@@ -68,10 +74,14 @@ double date_factor(arrow::DateUnit unit) {
 
 double time_factor(arrow::TimeUnit::type unit) {
   switch (unit) {
-    case arrow::TimeUnit::SECOND: return 1.0;
-    case arrow::TimeUnit::MILLI: return milli;
-    case arrow::TimeUnit::MICRO: return micro;
-    default: return nano;
+    case arrow::TimeUnit::SECOND:
+      return 1.0;
+    case arrow::TimeUnit::MILLI:
+      return milli;
+    case arrow::TimeUnit::MICRO:
+      return micro;
+    default:
+      return nano;
   }
 }
 
@@ -88,22 +98,9 @@ double half_to_double(std::uint16_t bits) {
   return sign * std::ldexp(mantissa + (1 << mantissa_bits), exponent - exponent_bias - mantissa_bits);
 }
 
-std::unique_ptr<parquet::arrow::FileReader> open_parquet(const std::filesystem::path& path) {
-  try {
-    auto file = arrow::io::ReadableFile::Open(path.string(), arrow::default_memory_pool());
-    if (!file.ok()) throw trenka::exc::error_t(file.status().ToString());
-    auto reader = parquet::arrow::OpenFile(*file, arrow::default_memory_pool());
-    if (!reader.ok()) throw trenka::exc::error_t(reader.status().ToString());
-    return std::move(*reader);
-  } catch (const trenka::exc::error_t&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw trenka::exc::error_t(e.what());
-  }
-}
-
 // The whole column, or null when it cannot be read (with the reason in why).
-std::shared_ptr<arrow::ChunkedArray> read_column(parquet::arrow::FileReader& file, int index, std::string* why = nullptr) {
+std::shared_ptr<arrow::ChunkedArray> read_column(parquet::arrow::FileReader& file, int index,
+                                                 std::string* why = nullptr) {
   std::shared_ptr<arrow::ChunkedArray> column;
   try {
     const arrow::Status status = file.ReadColumn(index, &column);
@@ -118,16 +115,45 @@ std::shared_ptr<arrow::ChunkedArray> read_column(parquet::arrow::FileReader& fil
   return column;
 }
 
-// Appends every chunk's rows, in order, as seconds (NaN for nulls).
+// Writes every chunk's rows, in order, as seconds (NaN for nulls).
 template <typename T>
-void fill_time(const arrow::ChunkedArray& column, double factor, trenka::shared_vector<double>& out) {
+void fill_time(const arrow::ChunkedArray& column, double factor, double* out) {
   using array_t = typename arrow::TypeTraits<T>::ArrayType;
   for (const auto& chunk : column.chunks()) {
     const auto& array = static_cast<const array_t&>(*chunk);
     const auto* raw = array.raw_values();
-    for (std::int64_t j = 0; j < array.length(); ++j) {
-      out.push_back(array.IsValid(j) ? static_cast<double>(raw[j]) * factor : nan);
+    const std::int64_t length = array.length();
+    if (array.null_count() == 0) {
+      for (std::int64_t j = 0; j < length; ++j) out[j] = static_cast<double>(raw[j]) * factor;
+    } else {
+      for (std::int64_t j = 0; j < length; ++j) out[j] = array.IsValid(j) ? static_cast<double>(raw[j]) * factor : nan;
     }
+    out += length;
+  }
+}
+
+// One part of a temporal column as seconds at out; false for other types.
+bool fill_time_part(const arrow::ChunkedArray& part, double* out) {
+  const arrow::DataType& type = *part.type();
+  switch (type.id()) {
+    case arrow::Type::DATE32:
+      fill_time<arrow::Date32Type>(part, date_factor(static_cast<const arrow::DateType&>(type).unit()), out);
+      return true;
+    case arrow::Type::DATE64:
+      fill_time<arrow::Date64Type>(part, date_factor(static_cast<const arrow::DateType&>(type).unit()), out);
+      return true;
+    case arrow::Type::TIMESTAMP:
+      // Timestamps are UTC whatever time zone they are annotated with.
+      fill_time<arrow::TimestampType>(part, time_factor(static_cast<const arrow::TimestampType&>(type).unit()), out);
+      return true;
+    case arrow::Type::TIME32:
+      fill_time<arrow::Time32Type>(part, time_factor(static_cast<const arrow::TimeType&>(type).unit()), out);
+      return true;
+    case arrow::Type::TIME64:
+      fill_time<arrow::Time64Type>(part, time_factor(static_cast<const arrow::TimeType&>(type).unit()), out);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -140,50 +166,133 @@ bool ordered(const trenka::shared_vector<double>& t) {
   return true;
 }
 
-// Pairs row i of every chunk, in order, with time[i]; rows with a NaN time or
-// a null value go into neither vector.
-template <typename Array, typename Value>
-void convert_column(rto_t& request, const arrow::ChunkedArray& column, const trenka::shared_vector<double>& time,
-                    Value value) {
-  const std::uint64_t rows = std::min<std::uint64_t>(column.length(), time.size());
-  sample_block_t x = allocate_samples(rows);
-  sample_block_t y = allocate_samples(rows);
-  double* xs = x.get();
-  double* ys = y.get();
+// The samples of one load, written in place: rows are appended at n.
+struct samples_t {
+  double* x = nullptr;
+  double* y = nullptr;
   std::uint64_t n = 0;
-  std::uint64_t row = 0;
+  bool time_gaps = true;  // the time vector may hold NaN
+};
+
+// Pairs row i of every chunk, in order, with time[first + i]; rows with a NaN
+// time or a null value go into neither vector. Rows past the time vector are
+// left out. Without nulls and NaN times the rows are copied straight.
+template <typename Array, typename Value>
+void append_rows(const arrow::ChunkedArray& column, const trenka::shared_vector<double>& time, std::uint64_t first,
+                 samples_t& out, Value value) {
+  const bool time_gaps = out.time_gaps;
+  std::uint64_t row = first;
   for (const auto& chunk : column.chunks()) {
+    if (row >= time.size()) return;
     const auto& array = static_cast<const Array&>(*chunk);
-    const std::int64_t length = std::min<std::int64_t>(array.length(), static_cast<std::int64_t>(rows - row));
-    const bool dense = array.null_count() == 0;
-    for (std::int64_t j = 0; j < length; ++j) {
-      const double t = time[row + j];
-      if (std::isnan(t) || (!dense && array.IsNull(j))) continue;
-      xs[n] = t;
-      ys[n] = value(array, j);
-      ++n;
-    }
-    row += length;
-    if (row == rows) break;
-  }
-  if (n < rows) {
-    // Give back the room of skipped rows, so the budget counts what is kept.
-    for (sample_block_t* block : {&x, &y}) {
-      if (void* smaller = std::realloc(block->get(), (n == 0 ? 1 : n) * sizeof(double))) {
-        (void)block->release();
-        block->reset(static_cast<double*>(smaller));
+    const std::int64_t length = std::min<std::int64_t>(array.length(), static_cast<std::int64_t>(time.size() - row));
+    const double* t = time.data() + row;
+    double* xs = out.x;
+    double* ys = out.y;
+    std::uint64_t n = out.n;
+    if (array.null_count() == 0 && !time_gaps) {
+      std::memcpy(xs + n, t, static_cast<std::size_t>(length) * sizeof(double));
+      double* y = ys + n;
+      for (std::int64_t j = 0; j < length; ++j) y[j] = value(array, j);
+      n += static_cast<std::uint64_t>(length);
+    } else if (array.null_count() == 0) {
+      for (std::int64_t j = 0; j < length; ++j) {
+        xs[n] = t[j];
+        ys[n] = value(array, j);
+        n += std::isnan(t[j]) ? 0 : 1;
+      }
+    } else {
+      for (std::int64_t j = 0; j < length; ++j) {
+        if (std::isnan(t[j]) || array.IsNull(j)) continue;
+        xs[n] = t[j];
+        ys[n] = value(array, j);
+        ++n;
       }
     }
+    out.n = n;
+    row += length;
   }
-  request.x.assign_move(n, x.release());
-  request.y.assign_move(n, y.release());
 }
 
 template <typename T>
-void convert_numeric(rto_t& request, const arrow::ChunkedArray& column, const trenka::shared_vector<double>& time) {
+void append_numeric(const arrow::ChunkedArray& column, const trenka::shared_vector<double>& time, std::uint64_t first,
+                    samples_t& out) {
   using array_t = typename arrow::TypeTraits<T>::ArrayType;
-  convert_column<array_t>(request, column, time,
-                          [](const array_t& a, std::int64_t j) { return static_cast<double>(a.raw_values()[j]); });
+  append_rows<array_t>(column, time, first, out,
+                       [](const array_t& a, std::int64_t j) { return static_cast<double>(a.raw_values()[j]); });
+}
+
+// One column part (a row group's rows) of the listed types into the samples.
+void append_column(const arrow::ChunkedArray& c, const trenka::shared_vector<double>& t, std::uint64_t first,
+                   samples_t& out) {
+  switch (c.type()->id()) {
+    case arrow::Type::BOOL:
+      append_rows<arrow::BooleanArray>(
+          c, t, first, out, [](const arrow::BooleanArray& a, std::int64_t j) { return a.Value(j) ? 1.0 : 0.0; });
+      break;
+    case arrow::Type::UINT8:
+      append_numeric<arrow::UInt8Type>(c, t, first, out);
+      break;
+    case arrow::Type::INT8:
+      append_numeric<arrow::Int8Type>(c, t, first, out);
+      break;
+    case arrow::Type::UINT16:
+      append_numeric<arrow::UInt16Type>(c, t, first, out);
+      break;
+    case arrow::Type::INT16:
+      append_numeric<arrow::Int16Type>(c, t, first, out);
+      break;
+    case arrow::Type::UINT32:
+      append_numeric<arrow::UInt32Type>(c, t, first, out);
+      break;
+    case arrow::Type::INT32:
+      append_numeric<arrow::Int32Type>(c, t, first, out);
+      break;
+    case arrow::Type::UINT64:
+      append_numeric<arrow::UInt64Type>(c, t, first, out);
+      break;
+    case arrow::Type::INT64:
+      append_numeric<arrow::Int64Type>(c, t, first, out);
+      break;
+    case arrow::Type::HALF_FLOAT:
+      append_rows<arrow::HalfFloatArray>(c, t, first, out, [](const arrow::HalfFloatArray& a, std::int64_t j) {
+        return half_to_double(a.raw_values()[j]);
+      });
+      break;
+    case arrow::Type::FLOAT:
+      append_numeric<arrow::FloatType>(c, t, first, out);
+      break;
+    case arrow::Type::DOUBLE:
+      append_numeric<arrow::DoubleType>(c, t, first, out);
+      break;
+    case arrow::Type::DATE32:
+      append_numeric<arrow::Date32Type>(c, t, first, out);
+      break;
+    case arrow::Type::DATE64:
+      append_numeric<arrow::Date64Type>(c, t, first, out);
+      break;
+    case arrow::Type::TIMESTAMP:
+      append_numeric<arrow::TimestampType>(c, t, first, out);
+      break;
+    case arrow::Type::TIME32:
+      append_numeric<arrow::Time32Type>(c, t, first, out);
+      break;
+    case arrow::Type::TIME64:
+      append_numeric<arrow::Time64Type>(c, t, first, out);
+      break;
+    case arrow::Type::INTERVAL_MONTHS:
+      append_numeric<arrow::MonthIntervalType>(c, t, first, out);
+      break;
+    case arrow::Type::INTERVAL_DAY_TIME:
+      append_rows<arrow::DayTimeIntervalArray>(c, t, first, out,
+                                               [](const arrow::DayTimeIntervalArray& a, std::int64_t j) {
+                                                 const auto v = a.GetValue(j);
+                                                 return v.days * seconds_per_day + v.milliseconds * milli;
+                                               });
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace
@@ -218,6 +327,7 @@ void ReaderParquet::scan() {
     const std::shared_ptr<arrow::ChunkedArray> first = read_column(*file, 0, &why);
     if (!first) throw trenka::exc::error_t(why);
     const std::uint64_t rows = first->length();
+    time_gaps_ = false;
     time_vector.reserve(rows);
     for (std::uint64_t i = 0; i < rows; ++i) time_vector.push_back(static_cast<double>(i));
   }
@@ -234,83 +344,84 @@ void ReaderParquet::scan() {
 }
 
 std::uint8_t ReaderParquet::try_time_column(parquet::arrow::FileReader& file, const std::string& name, int index) {
-  const std::shared_ptr<arrow::ChunkedArray> column = read_column(file, index);
-  if (!column) return time_refused;
   time_vector.reset();
-  time_vector.reserve(column->length());
-  const arrow::DataType& type = *column->type();
-  switch (type.id()) {
-    case arrow::Type::DATE32:
-      fill_time<arrow::Date32Type>(*column, date_factor(static_cast<const arrow::DateType&>(type).unit()), time_vector);
-      break;
-    case arrow::Type::DATE64:
-      fill_time<arrow::Date64Type>(*column, date_factor(static_cast<const arrow::DateType&>(type).unit()), time_vector);
-      break;
-    case arrow::Type::TIMESTAMP:
-      // Timestamps are UTC whatever time zone they are annotated with.
-      fill_time<arrow::TimestampType>(*column, time_factor(static_cast<const arrow::TimestampType&>(type).unit()),
-                                      time_vector);
-      break;
-    case arrow::Type::TIME32:
-      fill_time<arrow::Time32Type>(*column, time_factor(static_cast<const arrow::TimeType&>(type).unit()), time_vector);
-      break;
-    case arrow::Type::TIME64:
-      fill_time<arrow::Time64Type>(*column, time_factor(static_cast<const arrow::TimeType&>(type).unit()), time_vector);
-      break;
-    default:
-      break;
-  }
+  std::uint64_t rows = 0;
+  for (const row_group_t& g : row_groups(file)) rows += g.rows;
+  sample_block_t block = allocate_samples(rows);
+  double* out = block.get();
+  std::string why;
+  const bool read = read_row_groups(
+      path, file, index,
+      [out](const row_group_t& g, const arrow::ChunkedArray& part) {
+        if (!fill_time_part(part, out + g.first)) throw trenka::exc::error_t("not a time column");
+      },
+      why);
+  if (!read) return time_refused;
+  time_vector.assign_move(rows, block.release());
+  time_gaps_ = std::any_of(time_vector.begin(), time_vector.end(), [](double t) { return std::isnan(t); });
   if (!ordered(time_vector)) {
-    time_vector.resize(0);
+    time_vector.reset();
     return time_refused;
   }
   notice("Using column '{:s}' as time vector", name);
   return time_taken;
 }
 
-// A name the scan did not list leaves the request empty.
+// A name the scan did not list leaves the request empty. Each row group's
+// rows are converted to their own place as the group is read (several groups
+// at once); the rows left out are then closed up in order.
 void ReaderParquet::load(rto_t& request) {
   const auto found = index.find(std::string(request.full_name));
   if (found == index.end()) return;
   std::unique_ptr<parquet::arrow::FileReader> file = open_parquet(path);
-  const std::shared_ptr<arrow::ChunkedArray> column = read_column(*file, static_cast<int>(found->second));
-  if (!column) return;
-  const arrow::ChunkedArray& c = *column;
-  const trenka::shared_vector<double>& t = time_vector;
-  switch (c.type()->id()) {
-    case arrow::Type::BOOL:
-      convert_column<arrow::BooleanArray>(request, c, t,
-                                          [](const arrow::BooleanArray& a, std::int64_t j) { return a.Value(j) ? 1.0 : 0.0; });
-      break;
-    case arrow::Type::UINT8: convert_numeric<arrow::UInt8Type>(request, c, t); break;
-    case arrow::Type::INT8: convert_numeric<arrow::Int8Type>(request, c, t); break;
-    case arrow::Type::UINT16: convert_numeric<arrow::UInt16Type>(request, c, t); break;
-    case arrow::Type::INT16: convert_numeric<arrow::Int16Type>(request, c, t); break;
-    case arrow::Type::UINT32: convert_numeric<arrow::UInt32Type>(request, c, t); break;
-    case arrow::Type::INT32: convert_numeric<arrow::Int32Type>(request, c, t); break;
-    case arrow::Type::UINT64: convert_numeric<arrow::UInt64Type>(request, c, t); break;
-    case arrow::Type::INT64: convert_numeric<arrow::Int64Type>(request, c, t); break;
-    case arrow::Type::HALF_FLOAT:
-      convert_column<arrow::HalfFloatArray>(
-          request, c, t, [](const arrow::HalfFloatArray& a, std::int64_t j) { return half_to_double(a.raw_values()[j]); });
-      break;
-    case arrow::Type::FLOAT: convert_numeric<arrow::FloatType>(request, c, t); break;
-    case arrow::Type::DOUBLE: convert_numeric<arrow::DoubleType>(request, c, t); break;
-    case arrow::Type::DATE32: convert_numeric<arrow::Date32Type>(request, c, t); break;
-    case arrow::Type::DATE64: convert_numeric<arrow::Date64Type>(request, c, t); break;
-    case arrow::Type::TIMESTAMP: convert_numeric<arrow::TimestampType>(request, c, t); break;
-    case arrow::Type::TIME32: convert_numeric<arrow::Time32Type>(request, c, t); break;
-    case arrow::Type::TIME64: convert_numeric<arrow::Time64Type>(request, c, t); break;
-    case arrow::Type::INTERVAL_MONTHS: convert_numeric<arrow::MonthIntervalType>(request, c, t); break;
-    case arrow::Type::INTERVAL_DAY_TIME:
-      convert_column<arrow::DayTimeIntervalArray>(request, c, t, [](const arrow::DayTimeIntervalArray& a, std::int64_t j) {
-        const auto v = a.GetValue(j);
-        return v.days * seconds_per_day + v.milliseconds * milli;
-      });
-      break;
-    default:
-      break;
+  const int column = static_cast<int>(found->second);
+  std::shared_ptr<arrow::Schema> schema;
+  if (!file->GetSchema(&schema).ok() || column >= schema->num_fields() ||
+      !is_listed(schema->field(column)->type()->id())) {
+    return;
   }
+  const std::vector<row_group_t> groups = row_groups(*file);
+  const std::uint64_t total = groups.empty() ? 0 : groups.back().first + groups.back().rows;
+  const std::uint64_t rows = std::min<std::uint64_t>(total, time_vector.size());
+  sample_block_t x = allocate_samples(rows);
+  sample_block_t y = allocate_samples(rows);
+  std::vector<std::uint64_t> kept(groups.size(), 0);
+  double* xs = x.get();
+  double* ys = y.get();
+  const trenka::shared_vector<double>& time = time_vector;
+  std::string why;
+  const bool read = read_row_groups(
+      path, *file, column,
+      [&](const row_group_t& g, const arrow::ChunkedArray& part) {
+        if (g.first >= rows) return;
+        samples_t out{xs + g.first, ys + g.first, 0, time_gaps_};
+        append_column(part, time, g.first, out);
+        kept[static_cast<std::size_t>(g.index)] = out.n;
+      },
+      why);
+  if (!read) return;
+
+  std::uint64_t n = 0;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (kept[g] == 0 || groups[g].first == n) {
+      n += kept[g];
+      continue;
+    }
+    std::memmove(xs + n, xs + groups[g].first, kept[g] * sizeof(double));
+    std::memmove(ys + n, ys + groups[g].first, kept[g] * sizeof(double));
+    n += kept[g];
+  }
+  if (n < rows) {
+    // Give back the room of rows left out, so the budget counts what is kept.
+    for (sample_block_t* block : {&x, &y}) {
+      if (void* smaller = std::realloc(block->get(), (n == 0 ? 1 : n) * sizeof(double))) {
+        (void)block->release();
+        block->reset(static_cast<double*>(smaller));
+      }
+    }
+  }
+  request.x.assign_move(n, x.release());
+  request.y.assign_move(n, y.release());
 }
 
 }  // namespace morvit::rd

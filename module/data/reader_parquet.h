@@ -33,6 +33,8 @@ class ReaderParquet : public Reader {
 
  private:
   std::uint8_t try_time_column(parquet::arrow::FileReader& file, const std::string& name, int index);
+
+  bool time_gaps_ = false;  // whether time_vector holds NaN (rows every load leaves out)
 };
 
 }  // namespace morvit::rd

@@ -19,8 +19,8 @@ constexpr std::uint64_t fmt_base_size = 16;
 constexpr std::uint64_t fmt_extensible_size = 40;
 constexpr std::uint16_t format_pcm = 1;
 constexpr std::uint16_t format_extensible = 0xFFFE;
-// Frames decoded per window of the file.
-constexpr std::uint64_t frames_per_step = 65536;
+// Bytes of whole frames decoded per step (at least one frame).
+constexpr std::uint64_t bytes_per_step = std::uint64_t{1} << 20;
 
 // The fixed tail of every WAVE_FORMAT_EXTENSIBLE sub-format GUID; the first two
 // bytes hold the plain format code.
@@ -66,7 +66,10 @@ wav_t read_header(ByteSource& src, const std::string& path) {
         throw trenka::exc::error_t(
             trenka::format("File '{:s}' has a format chunk of {:d} bytes, fewer than {:d}", path, size, fmt_base_size));
       }
-      if (src.peek(size, p) < size) throw trenka::exc::error_t(trenka::format("File '{:s}' ends inside its format chunk", path));
+      // Only the first 40 bytes are read; the rest of a long chunk is skipped.
+      const std::uint64_t needed = std::min(size, fmt_extensible_size);
+      if (src.peek(needed, p) < needed)
+        throw trenka::exc::error_t(trenka::format("File '{:s}' ends inside its format chunk", path));
       wav.audio_format = little_endian<std::uint16_t>(p);
       wav.channels = little_endian<std::uint16_t>(p + 2);
       wav.sample_rate = little_endian<std::uint32_t>(p + 4);
@@ -92,7 +95,8 @@ void check_layout(const wav_t& wav) {
 template <typename T>
 void take_channel(const std::uint8_t* frames, std::uint64_t count, std::uint64_t stride, std::uint64_t offset,
                   double* out) {
-  for (std::uint64_t k = 0; k < count; ++k) out[k] = static_cast<double>(little_endian<T>(frames + k * stride + offset));
+  for (std::uint64_t k = 0; k < count; ++k)
+    out[k] = static_cast<double>(little_endian<T>(frames + k * stride + offset));
 }
 
 }  // namespace
@@ -147,14 +151,20 @@ void ReaderWAV::load(rto_t& request) {
   const std::uint64_t offset = channel * bytes;
   std::uint64_t done = 0;
   while (done < frames) {
-    const std::uint64_t count = std::min(frames - done, frames_per_step);
+    const std::uint64_t count = std::min(frames - done, std::max<std::uint64_t>(1, bytes_per_step / stride));
     const std::uint8_t* p = nullptr;
     const std::uint64_t got = src.peek(count * stride, p) / stride;
     if (got == 0) break;
     switch (bytes) {
-      case 1: take_channel<std::uint8_t>(p, got, stride, offset, y.get() + done); break;
-      case 2: take_channel<std::int16_t>(p, got, stride, offset, y.get() + done); break;
-      default: take_channel<std::int32_t>(p, got, stride, offset, y.get() + done); break;
+      case 1:
+        take_channel<std::uint8_t>(p, got, stride, offset, y.get() + done);
+        break;
+      case 2:
+        take_channel<std::int16_t>(p, got, stride, offset, y.get() + done);
+        break;
+      default:
+        take_channel<std::int32_t>(p, got, stride, offset, y.get() + done);
+        break;
     }
     src.skip(got * stride);
     done += got;

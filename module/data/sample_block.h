@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 
+#include "platform/os/large_block.h"
+
 namespace morvit::rd {
 
 struct free_block_t {
@@ -16,7 +18,7 @@ using sample_block_t = std::unique_ptr<double, free_block_t>;
 
 inline sample_block_t allocate_samples(std::uint64_t n) {
   if (n > std::numeric_limits<std::uint64_t>::max() / sizeof(double)) throw std::bad_alloc();
-  sample_block_t block(static_cast<double*>(std::malloc(n == 0 ? sizeof(double) : n * sizeof(double))));
+  sample_block_t block(static_cast<double*>(ombrix::os::allocate_large_block(n * sizeof(double))));
   if (!block) throw std::bad_alloc();
   return block;
 }

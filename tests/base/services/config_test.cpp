@@ -430,6 +430,25 @@ TEST_F(Config, LoadFullAddsPluginKeysToTheSelectedPreset) {
   EXPECT_EQ(cfg.presets[0].values.size(), 1u);
 }
 
+// Discovery takes the interpreter lock inside the hook, while other threads
+// holding that lock read settings: the hook must run outside the store's lock.
+TEST_F(Config, PluginKeysAreAskedWithoutHoldingTheStore) {
+  store(R"({"general": {"preset": "a"}, "presets": {"a": {}}})");
+  bool other_thread_got_in = false;
+  config::set_plugin_keys_source([&] {
+    std::thread reader([&] {
+      (void)config::get("general", "log");
+      other_thread_got_in = true;
+    });
+    reader.join();
+    return std::vector<std::string>{"key"};
+  });
+  config::config_t cfg;
+  config::load_full_unsafe(cfg);
+  EXPECT_TRUE(other_thread_got_in);
+  EXPECT_EQ(cfg.presets[0].values.count("key"), 1u);
+}
+
 // ----------------------------------------------------------------- recent
 
 std::string recent_file(int count) {

@@ -51,7 +51,8 @@ loaded_t load(rd::Reader& reader, const std::string& full_name) {
   request.full_name = full_name;
   request.main_name = main;
   reader.load(request);
-  return {std::vector<double>(request.x.begin(), request.x.end()), std::vector<double>(request.y.begin(), request.y.end())};
+  return {std::vector<double>(request.x.begin(), request.x.end()),
+          std::vector<double>(request.y.begin(), request.y.end())};
 }
 
 std::unique_ptr<rd::Reader> make_reader(const std::string& file) {
@@ -186,10 +187,10 @@ TEST_P(ArduPilotFields, DecodeByTheFormatTable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ArduPilotFields,
-    ::testing::Values(field_case_t{'b', {0xFF}, 1, -1}, field_case_t{'B', {0xFF}, 1, 255},
-                      field_case_t{'M', {7}, 1, 7}, field_case_t{'h', {0x2E, 0xFB}, 2, -1234},
-                      field_case_t{'H', {0xFF, 0xFF}, 2, 65535}, field_case_t{'c', {0x2E, 0xFB}, 2, -12.34},
-                      field_case_t{'C', {0xFF, 0xFF}, 2, 655.35}, field_case_t{'i', {0xFF, 0xFF, 0xFF, 0xFF}, 4, -1},
+    ::testing::Values(field_case_t{'b', {0xFF}, 1, -1}, field_case_t{'B', {0xFF}, 1, 255}, field_case_t{'M', {7}, 1, 7},
+                      field_case_t{'h', {0x2E, 0xFB}, 2, -1234}, field_case_t{'H', {0xFF, 0xFF}, 2, 65535},
+                      field_case_t{'c', {0x2E, 0xFB}, 2, -12.34}, field_case_t{'C', {0xFF, 0xFF}, 2, 655.35},
+                      field_case_t{'i', {0xFF, 0xFF, 0xFF, 0xFF}, 4, -1},
                       field_case_t{'I', {0xFF, 0xFF, 0xFF, 0xFF}, 4, 4294967295.0},
                       field_case_t{'e', {0x9C, 0xFF, 0xFF, 0xFF}, 4, -1}, field_case_t{'E', {0xF4, 0x01, 0, 0}, 4, 5},
                       field_case_t{'L', {0xFF, 0xFF, 0xFF, 0xFF}, 4, -1},

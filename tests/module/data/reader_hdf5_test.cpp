@@ -12,6 +12,8 @@
 #include "base/services/config.h"
 #include "base/services/exc.h"
 #include "base/services/tag.h"
+#include "module/data/bank.h"
+#include "module/data/container.h"
 #include "tests/module/data/embedded_python.h"
 #include "tests/module/data/fake_reader.h"
 #include "tests/support/temp_home.h"
@@ -95,12 +97,9 @@ TEST(ReaderHDF5, ListsGroupsAndDatasetsAsSlashPaths) {
   EXPECT_EQ(reader.root.children[0].children[0].children[1].name, "v");
   EXPECT_TRUE(reader.index.empty());
   EXPECT_EQ(captured_stdout(),
-            "Group '/a/b/up/' links to a group already "
-            "listed and is not walked again\n"
-            "Group '/a/loop/' links to a group already "
-            "listed and is not walked again\n"
-            "Group '/alias/' links to a group already "
-            "listed and is not walked again\n");
+            "Group '/a/b/up/' links to a group already listed and is not walked again\n"
+            "Group '/a/loop/' links to a group already listed and is not walked again\n"
+            "Group '/alias/' links to a group already listed and is not walked again\n");
 }
 
 TEST(ReaderHDF5, NestingEndsWithoutWalkingEveryPath) {
@@ -122,6 +121,26 @@ TEST(ReaderHDF5, NestingEndsWithoutWalkingEveryPath) {
   }
 }
 
+TEST(ReaderHDF5, SeriesOfAContainerLoadThroughIt) {
+  rd::bank = std::make_unique<rd::Bank>();
+  {
+    Container container;
+    capture_stdout();
+    container.insert_reader(std::make_shared<rd::ReaderHDF5>(fixture("tree.h5")), true);
+    auto a = container.find("a").lock();
+    ASSERT_TRUE(a);
+    auto b = a->find("b").lock();
+    ASSERT_TRUE(b);
+    auto v = b->find("v").lock();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->full_name, "/a/b/v/");
+    EXPECT_EQ(v->load(), status_ok);
+    EXPECT_EQ(values(v->y), expected("tree", "a.b.v"));
+    EXPECT_EQ(values(v->x), (doubles{0, 1, 2}));
+  }
+  rd::bank.reset();
+}
+
 struct load_case_t {
   const char* label;
   const char* file;
@@ -140,8 +159,8 @@ TEST_P(ReaderHDF5Load, GivesTheValuesH5pyReads) {
   reader.scan();
   rd::rto_t request = request_for("main", c.full_name);
   reader.load(request);
-  const std::string spec(c.expected);
-  const doubles want = expected(spec.substr(0, spec.find('/')), spec.substr(spec.find('/') + 1));
+  const std::string where(c.expected);
+  const doubles want = expected(where.substr(0, where.find('/')), where.substr(where.find('/') + 1));
   EXPECT_EQ(values(request.y), want);
   EXPECT_EQ(values(request.x), indexes(want.size()));
   EXPECT_EQ(request.x.capacity(), want.size());

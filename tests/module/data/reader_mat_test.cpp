@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/services/exc.h"
+#include "module/data/bank.h"
+#include "module/data/container.h"
 #include "tests/module/data/embedded_python.h"
 #include "tests/module/data/fake_reader.h"
 #include "tests/support/temp_home.h"
@@ -122,6 +124,23 @@ INSTANTIATE_TEST_SUITE_P(
                       file_case_t{"v4", concat({numeric_entries, {"i32"}}), {"m"}},
                       file_case_t{"v73", concat({numeric_entries, typed_entries, {"s.t"}}), {"m", "s.q", "cplx"}}),
     [](const auto& info) { return std::string(info.param.stem); });
+
+TEST(ReaderMAT, SeriesOfAContainerLoadThroughIt) {
+  rd::bank = std::make_unique<rd::Bank>();
+  {
+    Container container;
+    capture_stdout();
+    container.insert_reader(std::make_shared<rd::ReaderMAT>(fixture("v73.mat")), true);
+    auto acc = container.find("acc").lock();
+    ASSERT_TRUE(acc);
+    auto column = acc->find("index_001").lock();
+    ASSERT_TRUE(column);
+    EXPECT_EQ(column->full_name, "acc.index_001");
+    EXPECT_EQ(column->load(), status_ok);
+    EXPECT_EQ(values(column->y), expected("v73", "acc.index_001"));
+  }
+  rd::bank.reset();
+}
 
 TEST(ReaderMAT, ListsStructuresMatricesAndVectorsInFileOrder) {
   rd::ReaderMAT reader(fixture("v5.mat"));

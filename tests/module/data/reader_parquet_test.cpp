@@ -35,7 +35,8 @@ loaded_t load(rd::Reader& reader, const std::string& name) {
   request.full_name = name;
   request.main_name = name;
   reader.load(request);
-  return {std::vector<double>(request.x.begin(), request.x.end()), std::vector<double>(request.y.begin(), request.y.end())};
+  return {std::vector<double>(request.x.begin(), request.x.end()),
+          std::vector<double>(request.y.begin(), request.y.end())};
 }
 
 class ParquetReads : public ::testing::TestWithParam<std::string> {};

@@ -81,6 +81,27 @@ TEST(WavReader, StereoAt48kHasTheFramesOfItsDataSize) {
   EXPECT_DOUBLE_EQ(request.x.back(), 23999.0 / 48000.0);
 }
 
+// A file longer than one read window: sums and samples around the seam.
+TEST(WavReader, ReadsPastOneWindow) {
+  const nlohmann::json& want = oracle().at("long");
+  rd::ReaderWAV reader(wav_dir() / want.at("file").get<std::string>());
+  reader.scan();
+  const auto picks = want.at("picks").get<std::vector<std::size_t>>();
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::string name = "channel" + std::to_string(k + 1);
+    rd::rto_t request;
+    request.full_name = name;
+    reader.load(request);
+    ASSERT_EQ(request.y.size(), want.at("frames").get<std::size_t>());
+    double sum = 0;
+    for (double v : request.y) sum += v;
+    EXPECT_EQ(sum, want.at("sums")[k].get<double>()) << name;
+    for (std::size_t j = 0; j < picks.size(); ++j) {
+      EXPECT_EQ(request.y[picks[j]], want.at("values")[k][j].get<double>()) << name << " frame " << picks[j];
+    }
+  }
+}
+
 struct failure_case_t {
   const char* file;
   bool at_scan;         // fails in scan, else in load of channel1
@@ -105,24 +126,25 @@ TEST_P(WavFails, WithAClearError) {
     FAIL() << "load succeeded";
   } catch (const trenka::exc::error_t& e) {
     EXPECT_EQ(e.what(), message);
-    if (c.at_scan) EXPECT_TRUE(reader.root.children.empty());
+    if (c.at_scan) {
+      EXPECT_TRUE(reader.root.children.empty());
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, WavFails,
-    ::testing::Values(
-        failure_case_t{"pcm24.wav", false, "Unsupported bits per sample value (24) for file {path}."},
-        failure_case_t{"float32.wav", false, "Unsupported audio format (3) for file {path}."},
-        failure_case_t{"zero_rate.wav", false, "File '{path}' has a sample rate of 0"},
-        failure_case_t{"zero_channels.wav", true, "Number of channels cannot be zero"},
-        failure_case_t{"zero_bits.wav", true, "Invalid 'bitsPerSample' value"},
-        failure_case_t{"header_only.wav", true, "File '{path}' ends inside its format chunk"},
-        failure_case_t{"no_data.wav", true, "File '{path}' has no data chunk"},
-        failure_case_t{"huge_chunk.wav", true, "File '{path}' has no format chunk"},
-        failure_case_t{"not_riff.wav", true, "File '{path}' is not a RIFF WAVE file"},
-        failure_case_t{"empty.wav", true, "File '{path}' is not a RIFF WAVE file"},
-        failure_case_t{"absent.wav", true, "Cannot open file '{path}': No such file or directory"}),
+    ::testing::Values(failure_case_t{"pcm24.wav", false, "Unsupported bits per sample value (24) for file {path}."},
+                      failure_case_t{"float32.wav", false, "Unsupported audio format (3) for file {path}."},
+                      failure_case_t{"zero_rate.wav", false, "File '{path}' has a sample rate of 0"},
+                      failure_case_t{"zero_channels.wav", true, "Number of channels cannot be zero"},
+                      failure_case_t{"zero_bits.wav", true, "Invalid 'bitsPerSample' value"},
+                      failure_case_t{"header_only.wav", true, "File '{path}' ends inside its format chunk"},
+                      failure_case_t{"no_data.wav", true, "File '{path}' has no data chunk"},
+                      failure_case_t{"huge_chunk.wav", true, "File '{path}' has no format chunk"},
+                      failure_case_t{"not_riff.wav", true, "File '{path}' is not a RIFF WAVE file"},
+                      failure_case_t{"empty.wav", true, "File '{path}' is not a RIFF WAVE file"},
+                      failure_case_t{"absent.wav", true, "Cannot open file '{path}': No such file or directory"}),
     [](const auto& info) {
       std::string n = info.param.file;
       return n.substr(0, n.find('.'));

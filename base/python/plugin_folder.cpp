@@ -1,0 +1,96 @@
+#include "base/python/plugin_folder.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <mutex>
+
+#include "base/services/config.h"
+#include "base/services/log.h"
+#include "platform/os/file_trust.h"
+
+namespace trenka::sys {
+namespace {
+
+constexpr std::string_view native_suffix = ".so";
+constexpr std::string_view python_suffix = ".py";
+constexpr std::array<std::string_view, 2> extension_suffixes = {".cpython-311-x86_64-linux-gnu.so", ".abi3.so"};
+constexpr std::string_view module_stem = "ombrix";
+constexpr std::string_view autosave_name = "autosave.py";
+
+// Descriptions of plug-ins listed while enabled, by path.
+struct remembered_t {
+  std::mutex mutex;
+  std::map<std::string, plugin_t> descriptions;
+};
+
+remembered_t& remembered() {
+  static remembered_t state;
+  return state;
+}
+
+}  // namespace
+
+plugin_kind_t plugin_kind(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  if (name == autosave_name) return plugin_kind_t::none;
+  if (name.ends_with(python_suffix) && name.size() > python_suffix.size()) return plugin_kind_t::python;
+  for (const auto suffix : extension_suffixes) {
+    if (name.ends_with(suffix) && name.size() > suffix.size()) {
+      return name.substr(0, name.size() - suffix.size()) == module_stem ? plugin_kind_t::none : plugin_kind_t::python;
+    }
+  }
+  if (name.ends_with(native_suffix) && name.size() > native_suffix.size()) {
+    return name.substr(0, name.size() - native_suffix.size()) == module_stem ? plugin_kind_t::none
+                                                                             : plugin_kind_t::native;
+  }
+  return plugin_kind_t::none;
+}
+
+std::string plugin_key(const std::filesystem::path& file) { return file.filename().string(); }
+
+std::vector<std::filesystem::directory_entry> plugin_entries(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::directory_entry> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) entries.push_back(entry);
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.path().filename().native() < b.path().filename().native(); });
+  return entries;
+}
+
+bool plugin_enabled(const std::filesystem::path& file) {
+  const bool enabled = config::get("plugins", plugin_key(file));
+  if (!enabled) log::write_format(log::debug, "Plugin '{:s}' disabled", plugin_key(file));
+  return enabled;
+}
+
+bool plugin_trusted(const std::filesystem::path& file) {
+  const std::string reason = ombrix::os::untrusted_reason(file);
+  if (reason.empty()) return true;
+  log::write_format(log::warn, "Plugin '{:s}' skipped: the file is {:s}", file.string(), reason);
+  return false;
+}
+
+void plugin_remember(const plugin_t& plugin) {
+  auto& state = remembered();
+  const std::lock_guard lock(state.mutex);
+  state.descriptions.insert_or_assign(plugin.path, plugin);
+}
+
+plugin_t plugin_switched_off(const std::filesystem::path& file) {
+  plugin_t plugin;
+  {
+    auto& state = remembered();
+    const std::lock_guard lock(state.mutex);
+    if (const auto it = state.descriptions.find(file.string()); it != state.descriptions.end()) {
+      plugin = it->second;
+    }
+  }
+  if (plugin.path.empty()) {
+    plugin.path = file.string();
+    plugin.name = plugin_key(file);
+  }
+  plugin.enabled = false;
+  return plugin;
+}
+
+}  // namespace trenka::sys

@@ -1,0 +1,45 @@
+#pragma once
+// What both kinds of plug-in discovery share: which files are plug-ins of
+// which kind, the walk of the plug-ins folder in name order, the enable
+// switches, the trust test before loading code, and the descriptions kept for
+// plug-ins that are switched off (which are never loaded).
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/python/plugins.h"
+
+namespace trenka::sys {
+
+enum class plugin_kind_t { none, native, python };
+
+// The kind by file name, case-sensitive: ".py" and Python extension modules
+// (".cpython-311-x86_64-linux-gnu.so", ".abi3.so") are Python plug-ins, any
+// other ".so" a native one. The module itself ("ombrix.so" and its extension
+// names) and "autosave.py" are never plug-ins.
+plugin_kind_t plugin_kind(const std::filesystem::path& file);
+
+// The key of a plug-in's switch in section "plugins": its file name.
+std::string plugin_key(const std::filesystem::path& file);
+
+// The entries of a folder in file-name order (byte order). Throws
+// std::filesystem::filesystem_error when the folder cannot be read.
+std::vector<std::filesystem::directory_entry> plugin_entries(const std::filesystem::path& folder);
+
+// The switch of a plug-in file (absent means enabled).
+bool plugin_enabled(const std::filesystem::path& file);
+
+// False, with a warning in the log, when code must not be loaded from the
+// file (see platform/os/file_trust.h).
+bool plugin_trusted(const std::filesystem::path& file);
+
+// Keeps the description of a plug-in that was listed while enabled.
+void plugin_remember(const plugin_t& plugin);
+
+// The entry listed for a switched-off plug-in: the remembered description
+// with `enabled` false, or only its path and its file name as `name`.
+plugin_t plugin_switched_off(const std::filesystem::path& file);
+
+}  // namespace trenka::sys

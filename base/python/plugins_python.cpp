@@ -1,0 +1,319 @@
+#include "base/python/plugins_python.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "base/python/capi.h"
+#include "base/python/gil_scope.h"
+#include "base/python/plugin_folder.h"
+#include "base/python/runtime.h"
+#include "base/services/log.h"
+#include "base/services/sys.h"
+
+namespace dovant::pyd {
+namespace {
+
+using trenka::sys::plugin_kind_t;
+using trenka::sys::plugin_t;
+
+constexpr std::string_view module_prefix = "ombrix_plugin_";
+constexpr std::string_view python_suffix = ".py";
+constexpr std::uint32_t fnv_offset = 2166136261u;
+constexpr std::uint32_t fnv_prime = 16777619u;
+
+// Releases an owned reference; destroyed while the interpreter lock is held.
+struct release_t {
+  void operator()(PyObject* object) const { python::Py_DecRef(object); }
+};
+using owned_t = std::unique_ptr<PyObject, release_t>;
+
+bool python_bound() { return python::Py_DecRef != nullptr && python::capi::complete(); }
+
+std::uint32_t fnv1a(std::string_view bytes) {
+  std::uint32_t hash = fnv_offset;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= fnv_prime;
+  }
+  return hash;
+}
+
+// "ombrix_plugin_<hash of the path>.<stem>". An extension module's stem is its
+// name up to the first dot: the runtime finds its init function by the last
+// part of the module name.
+// The file's absolute path, so that one file always has one module name.
+std::filesystem::path absolute_path(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto path = std::filesystem::absolute(file, ec);
+  return ec ? file : path.lexically_normal();
+}
+
+std::string module_name(const std::filesystem::path& file) {
+  const std::string name = file.filename().string();
+  std::string stem;
+  if (name.ends_with(python_suffix)) {
+    stem = name.substr(0, name.size() - python_suffix.size());
+    for (char& c : stem) {
+      if (c == '.') c = '_';
+    }
+  } else {
+    stem = name.substr(0, name.find('.'));
+  }
+  return trenka::format("{:s}{:08x}.{:s}", module_prefix, fnv1a(absolute_path(file).string()), stem);
+}
+
+PyObject* new_text(std::string_view text) {
+  return python::PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+}
+
+// Removes a half-imported module again, keeping the pending error.
+void forget_module(PyObject* modules, const std::string& name) {
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* traceback = nullptr;
+  python::PyErr_Fetch(&type, &value, &traceback);
+  owned_t popped(python::PyObject_CallMethod2(modules, "pop", "ss", name.c_str(), ""));
+  if (!popped) python::PyErr_Clear();
+  python::PyErr_Restore(type, value, traceback);
+}
+
+// Imports a module from its file: importlib.util's spec_from_file_location,
+// module_from_spec, entry in sys.modules, exec_module. A new reference, or
+// null with a Python error pending. The caller holds the interpreter lock.
+PyObject* import_file(const std::filesystem::path& file) {
+  const std::string name = module_name(file);
+  PyObject* modules = python::PySys_GetObject("modules");
+  if (modules == nullptr) {
+    python::PyErr_SetString(*python::PyExc_RuntimeError, "sys.modules is missing");
+    return nullptr;
+  }
+  if (PyObject* known = python::PyDict_GetItemString(modules, name.c_str())) {
+    python::Py_IncRef(known);
+    return known;
+  }
+  owned_t util(python::PyImport_ImportModule("importlib.util"));
+  if (!util) return nullptr;
+  owned_t path(new_text(file.string()));
+  if (!path) return nullptr;
+  owned_t spec(python::PyObject_CallMethod2(util.get(), "spec_from_file_location", "sO", name.c_str(), path.get()));
+  if (!spec) return nullptr;
+  // spec_from_file_location gives None for a file no loader takes.
+  if (python::PyObject_HasAttrString(spec.get(), "loader") == 0) {
+    python::PyErr_SetString(*python::PyExc_RuntimeError, "No module loader for this file");
+    return nullptr;
+  }
+  owned_t loader(python::PyObject_GetAttrString(spec.get(), "loader"));
+  if (!loader) return nullptr;
+  owned_t module(python::PyObject_CallMethod2(util.get(), "module_from_spec", "O", spec.get()));
+  if (!module) return nullptr;
+  if (python::PyDict_SetItemString(modules, name.c_str(), module.get()) != 0) return nullptr;
+  owned_t done(python::PyObject_CallMethod2(loader.get(), "exec_module", "O", module.get()));
+  if (!done) {
+    forget_module(modules, name);
+    return nullptr;
+  }
+  trenka::log::write_format(trenka::log::info, "Plugin '{:s}' loaded", file.string());
+  return module.release();
+}
+
+// module.function(*arguments); null with a Python error pending on failure.
+PyObject* call(PyObject* module, const char* function, PyObject* arguments) {
+  owned_t callable(python::PyObject_GetAttrString(module, function));
+  if (!callable) return nullptr;
+  return python::PyObject_Call(callable.get(), arguments, nullptr);
+}
+
+PyObject* call_no_arguments(PyObject* module, const char* function) {
+  owned_t arguments(python::PyTuple_New(0));
+  if (!arguments) return nullptr;
+  return call(module, function, arguments.get());
+}
+
+PyObject* call_with_text(PyObject* module, const char* function, std::string_view text) {
+  owned_t arguments(python::PyTuple_New(1));
+  if (!arguments) return nullptr;
+  PyObject* argument = new_text(text);
+  if (argument == nullptr) return nullptr;
+  python::PyTuple_SetItem(arguments.get(), 0, argument);  // steals the reference
+  return call(module, function, arguments.get());
+}
+
+// The UTF-8 text of a str, strictly encoded; a plug-in that returns anything
+// else breaks the contract.
+std::string contract_text(PyObject* object, const std::filesystem::path& file, std::string_view what) {
+  if (!PyUnicode_Check(object)) {
+    throw std::runtime_error(trenka::format("Plugin '{:s}': {:s} is not a str", file.string(), what));
+  }
+  owned_t bytes(python::PyUnicode_AsEncodedString(object, "UTF-8", "strict"));
+  if (!bytes) {
+    python::PyErr_Clear();
+    throw std::runtime_error(trenka::format("Plugin '{:s}': {:s} cannot be encoded as UTF-8", file.string(), what));
+  }
+  return python::PyBytes_AsString(bytes.get());
+}
+
+std::vector<std::string> contract_texts(PyObject* list, const std::filesystem::path& file, std::string_view what) {
+  if (!PyList_Check(list)) {
+    throw std::runtime_error(trenka::format("Plugin '{:s}': {:s}() did not return a list", file.string(), what));
+  }
+  std::vector<std::string> texts;
+  const Py_ssize_t size = python::PyList_Size(list);
+  for (Py_ssize_t i = 0; i < size; ++i) {
+    texts.push_back(contract_text(python::PyList_GetItem(list, i), file, trenka::format("{:s}()[{:d}]", what, i)));
+  }
+  return texts;
+}
+
+// The description of an imported plug-in; nullopt when one of its functions
+// raised (the error is printed). Throws std::runtime_error when a result
+// breaks the contract. The caller holds the interpreter lock.
+std::optional<plugin_t> describe(PyObject* module, const std::filesystem::path& file) {
+  constexpr std::array<const char*, 8> functions = {"plugin_author", "plugin_date",    "plugin_doc",  "plugin_ext",
+                                                    "plugin_name",   "plugin_version", "config_keys", "config_hints"};
+  std::array<owned_t, functions.size()> results;
+  for (std::size_t i = 0; i < functions.size(); ++i) {
+    results[i].reset(call_no_arguments(module, functions[i]));
+    if (!results[i]) {
+      python::print_error();
+      return std::nullopt;
+    }
+  }
+  auto text = [&](std::size_t i) {
+    return contract_text(results[i].get(), file, trenka::format("{:s}()", functions[i]));
+  };
+  plugin_t p;
+  p.enabled = true;
+  p.has_extension = true;
+  p.author = text(0);
+  p.date = text(1);
+  p.html = text(2);
+  p.extension = text(3);
+  p.name = text(4);
+  p.version = text(5);
+  p.path = file.string();
+  p.config_keys = contract_texts(results[6].get(), file, "config_keys");
+  std::vector<std::string> hints = contract_texts(results[7].get(), file, "config_hints");
+  if (hints.size() < p.config_keys.size()) {
+    throw std::runtime_error(
+        trenka::format("Plugin '{:s}': config_hints() is shorter than config_keys()", file.string()));
+  }
+  hints.resize(p.config_keys.size());
+  p.config_hints = std::move(hints);
+  p.config_types.assign(p.config_keys.size(), plugin_t::type_t::other);
+  return p;
+}
+
+// compatible()'s answer: an int (or bool) that is not zero accepts.
+bool accepts(PyObject* result, const std::filesystem::path& file) {
+  if (!PyLong_Check(result)) {
+    trenka::log::write_format(trenka::log::info, "Plugin '{:s}': compatible() returned neither int nor bool",
+                              file.string());
+    return false;
+  }
+  return python::PyObject_IsTrue(result) == 1;
+}
+
+// Adds a folder to sys.path unless it is there already.
+void add_search_folder(const std::filesystem::path& folder) {
+  PyObject* path = python::PySys_GetObject("path");
+  owned_t text(new_text(folder.string()));
+  if (path == nullptr || !text) {
+    python::PyErr_Clear();
+    return;
+  }
+  owned_t present(python::PyObject_CallMethod2(path, "__contains__", "O", text.get()));
+  if (present && python::PyObject_IsTrue(present.get()) == 0) python::PyList_Append(path, text.get());
+  if (python::PyErr_Occurred() != nullptr) python::PyErr_Clear();
+}
+
+void report(const std::exception& e) {
+  trenka::log::write(trenka::log::error, e.what());
+  python::pyout(e.what());
+}
+
+}  // namespace
+
+PyObject* plugin_import(const std::filesystem::path& file, bool test_switch) {
+  if (trenka::sys::plugin_kind(file) != plugin_kind_t::python || !python_bound()) return nullptr;
+  if (test_switch && !trenka::sys::plugin_enabled(file)) return nullptr;
+  if (!trenka::sys::plugin_trusted(file)) return nullptr;
+  PyObject* module = nullptr;
+  std::string error;
+  {
+    const python::gil_scope_t scope("plugin_import");
+    module = import_file(file);
+    if (module == nullptr && python::PyErr_Occurred() != nullptr) error = python::get_error();
+  }
+  if (module == nullptr) {
+    python::pyout(trenka::format("Error while loading Python file '{:s}':\n{:s}", file.string(), error));
+  }
+  return module;
+}
+
+void* plugin_compatible(const std::filesystem::path& data) {
+  const python::trace_scope_t trace("plugin_compatible");
+  const auto& folder = trenka::sys::plugin_path();
+  if (folder.empty() || !python_bound()) return nullptr;
+  const std::string path = data.string();
+  for (const auto& entry : trenka::sys::plugin_entries(folder)) {
+    if (!entry.is_regular_file()) continue;
+    PyObject* imported = plugin_import(entry.path(), true);
+    if (imported == nullptr) continue;
+    const python::gil_scope_t scope("plugin_compatible");
+    owned_t module(imported);
+    try {
+      owned_t result(call_with_text(module.get(), "compatible", path));
+      if (!result) {
+        python::print_error();
+        continue;
+      }
+      if (accepts(result.get(), entry.path())) return module.release();
+    } catch (const std::exception& e) {
+      report(e);
+    }
+  }
+  return nullptr;
+}
+
+void* plugin_forced(const std::filesystem::path& file) {
+  if (trenka::sys::plugin_kind(file) != plugin_kind_t::python || !python_bound()) return nullptr;
+  {
+    const python::gil_lock_t lock;
+    add_search_folder(absolute_path(file).parent_path());
+  }
+  return plugin_import(file, false);
+}
+
+std::vector<plugin_t> plugin_list() {
+  const python::trace_scope_t trace("plugin_list");
+  std::vector<plugin_t> result;
+  const auto& folder = trenka::sys::plugin_path();
+  if (folder.empty() || !python_bound()) return result;
+  for (const auto& entry : trenka::sys::plugin_entries(folder)) {
+    if (!entry.is_regular_file() || trenka::sys::plugin_kind(entry.path()) != plugin_kind_t::python) continue;
+    if (!trenka::sys::plugin_enabled(entry.path())) {
+      result.push_back(trenka::sys::plugin_switched_off(entry.path()));
+      continue;
+    }
+    PyObject* imported = plugin_import(entry.path(), false);
+    if (imported == nullptr) continue;
+    const python::gil_scope_t scope("plugin_list");
+    owned_t module(imported);
+    try {
+      if (auto p = describe(module.get(), entry.path())) {
+        trenka::sys::plugin_remember(*p);
+        result.push_back(std::move(*p));
+      }
+    } catch (const std::exception& e) {
+      report(e);
+    }
+  }
+  return result;
+}
+
+}  // namespace dovant::pyd
