@@ -21,7 +21,7 @@
 #include "base/services/shared_vector.h"
 #include "module/api/convert.h"
 #include "module/data/records.h"
-#include "platform/os/large_pages.h"
+#include "platform/os/large_block.h"
 
 namespace morvit::fn {
 
@@ -54,9 +54,8 @@ class result_block {
  public:
   explicit result_block(std::uint64_t n) : n_(n) {
     if (n > SIZE_MAX / sizeof(double)) throw std::bad_alloc();
-    p_ = static_cast<double*>(std::malloc(n ? n * sizeof(double) : sizeof(double)));
+    p_ = static_cast<double*>(ombrix::os::allocate_large_block(n * sizeof(double)));
     if (p_ == nullptr) throw std::bad_alloc();
-    ombrix::os::advise_large_pages(p_, n * sizeof(double));
   }
   ~result_block() { std::free(p_); }
   result_block(const result_block&) = delete;
