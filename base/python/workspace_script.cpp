@@ -62,6 +62,8 @@ void write_container(FILE* stream, IPythonWrapObject& object, const std::string&
   PyObject* o = object.get_object();
   if (!is_module_object(o, module_type_t::container)) return;
   const auto* record = reinterpret_cast<const records::container_t*>(o);
+  // A live source or the clipboard has no file to open again.
+  if (record->path.empty()) return;
   std::string text = "# opening ombrix.Container\n";
   text += trenka::format("{:s} = ombrix.Container(path={:s}", name, python_literal(paths.front()));
   if (!record->plugin.empty()) text += trenka::format(", plugin={:s}", python_literal(record->plugin));

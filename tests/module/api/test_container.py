@@ -407,3 +407,44 @@ def test_each_format_matches_its_writer(om, tmp_path, make):
             series = series[part]
         assert ys(series) == pytest.approx(np.asarray(want, dtype=float).ravel().tolist())
     assert c.get_path() == [str(path)]
+
+
+def test_live_source(om, probe, tmp_path, bin_dir):
+    import shutil
+
+    from module_api_support import run_python
+
+    plugin = tmp_path / "live_reader.so"
+    shutil.copy(bin_dir.parent / "tests" / "test_reader_plugin.so", plugin)
+    (tmp_path / "live_reader.so.cfg").write_text("live=speed|temp\nlive_block=2\n")
+    code = f"""
+import gc, ombrix, _ombrix_probe as p
+c = ombrix.Container(plugin={str(plugin)!r}, realtime=True, samples=5)
+assert sorted(vars(c)) == ["speed", "temp"] and p.is_online()
+c.rt_start()
+for s in (c.speed, c.temp):
+    try:
+        s.load()
+    except Exception:
+        pass
+c.rt_read()
+c.rt_read()
+assert [y for _, y in c.speed][-4:] == [1000.0, 1001.0, 1002.0, 1003.0], list(c.speed)
+try:
+    c.axpb(1, 0)
+    raise AssertionError("not refused")
+except RuntimeError as e:
+    assert "active real-time data connection" in str(e)
+c.rt_stop()
+p.host_update()
+assert p.write_script(True) == ""
+other = ombrix.Container.__new__(ombrix.Container)
+del other
+assert p.is_online()
+del c
+p.host_update()
+gc.collect()
+assert not p.is_online()
+print("ok")
+"""
+    assert run_python(code, tmp_path).stdout.strip() == "ok"
