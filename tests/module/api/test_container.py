@@ -448,3 +448,17 @@ assert not p.is_online()
 print("ok")
 """
     assert run_python(code, tmp_path).stdout.strip() == "ok"
+
+
+def test_file_through_a_plugin(om, tmp_path, bin_dir):
+    import shutil
+
+    plugin = tmp_path / "file_reader.so"
+    shutil.copy(bin_dir.parent / "tests" / "test_reader_plugin.so", plugin)
+    (tmp_path / "file_reader.so.cfg").write_text("")
+    frame = pd.DataFrame({"t": [0.0, 1.0, 2.0], "a": [1.0, 3.0, 5.0], "b": [2.0, 4.0, 6.0]})
+    data = write_csv(tmp_path / "data.tst", frame)
+    c = om.Container(path=str(data), plugin=str(plugin))
+    assert ys(c.a) == frame["a"].tolist() and ys(c.b) == frame["b"].tolist()
+    assert xs(c.a) == frame["t"].tolist()
+    assert c.get_path() == [str(data)]
