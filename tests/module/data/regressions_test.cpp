@@ -1,0 +1,109 @@
+// Inputs the fuzz targets in fuzz/ once stopped on, kept as found or cut down
+// to the defect. Each must give a clear outcome: the variables that can be
+// trusted, or an error, and nothing written outside the extraction folder.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/services/exc.h"
+#include "base/services/zip.h"
+#include "module/data/reader_hdf5.h"
+#include "module/data/reader_mat.h"
+#include "tests/support/temp_home.h"
+
+namespace morvit::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path regression(const std::string& name) {
+  return fs::path(OMBRIX_SOURCE_DIR) / "tests" / "module" / "data" / "regressions" / name;
+}
+
+void leaves(const rd::entry_t& entry, std::vector<std::string>& out) {
+  if (entry.children.empty() && !entry.full_name.empty()) out.push_back(entry.full_name);
+  for (const auto& child : entry.children) leaves(child, out);
+}
+
+enum class kind_t { mat, hdf5 };
+
+struct reader_case_t {
+  const char* file;
+  kind_t kind;
+  bool throws;                      // scan fails with error_t
+  std::vector<std::string> listed;  // otherwise, the leaves listed
+};
+
+class FuzzRegression : public ::testing::TestWithParam<reader_case_t> {};
+
+// Scan gives the expected variables, each of which then loads, or a clear
+// error.
+TEST_P(FuzzRegression, ListsWhatCanBeTrusted) {
+  const reader_case_t& c = GetParam();
+  std::unique_ptr<rd::Reader> reader;
+  if (c.kind == kind_t::mat)
+    reader = std::make_unique<rd::ReaderMAT>(regression(c.file));
+  else
+    reader = std::make_unique<rd::ReaderHDF5>(regression(c.file));
+  if (c.throws) {
+    EXPECT_THROW(reader->scan(), trenka::exc::error_t);
+    return;
+  }
+  reader->scan();
+  std::vector<std::string> listed;
+  leaves(reader->root, listed);
+  EXPECT_EQ(listed, c.listed);
+  for (const auto& name : listed) {
+    rd::rto_t request;
+    request.main_name = name;
+    request.full_name = name;
+    reader->load(request);
+    EXPECT_FALSE(request.y.empty()) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FuzzRegression,
+                         ::testing::Values(
+                             // A cell's second element declares a dimensions block of about a GiB.
+                             reader_case_t{"mat_cell_huge_dims.mat", kind_t::mat, false, {"a"}},
+                             // A 10-element vector whose dimensions claim 10^9 elements: skipped,
+                             // not listed with 10^9 samples of which 10 are in the file.
+                             reader_case_t{"mat_vector_huge_dims.mat", kind_t::mat, false, {"z"}},
+                             // A version 4 vector whose rows claim 800 MB in a 200-byte file: the
+                             // file ends inside it, so nothing from there on is read.
+                             reader_case_t{"mat4_huge_rows.mat", kind_t::mat, false, {}},
+                             // Mangled object headers that the HDF5 library leaked on.
+                             reader_case_t{"hdf5_error_path.h5", kind_t::hdf5, true, {}}),
+                         [](const auto& info) {
+                           std::string name = fs::path(info.param.file).stem().string();
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+// A 220-byte 7z whose database makes the archive library ask for 25 GB: the
+// extraction fails with the archive error and writes nothing.
+TEST(FuzzRegressionArchive, SevenZipHugeAllocationFailsCleanly) {
+  const fs::path fence = ombrix::test::scratch_dir("fuzz_regression") / "fence";
+  const fs::path folder = fence / "out";
+  fs::create_directories(folder);
+  try {
+    trenka::zip::extract_7zip(regression("7z_huge_allocation.7z").native(), folder.native());
+    FAIL() << "extraction succeeded";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "SZ_ERROR_DATA");
+  }
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_EQ(std::distance(fs::directory_iterator(fence), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+
+}  // namespace morvit::test
