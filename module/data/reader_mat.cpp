@@ -57,7 +57,9 @@ bool data_complete(const matvar_t& variable) {
   std::size_t bytes = 0;
   if (variable.data == nullptr || variable.data_size <= 0) return false;
   if (__builtin_mul_overflow(variable.dims[0], variable.dims[1], &elements)) return false;
-  if (__builtin_mul_overflow(elements, static_cast<std::size_t>(variable.data_size), &bytes)) return false;
+  if (elements == 0 || __builtin_mul_overflow(elements, static_cast<std::size_t>(variable.data_size), &bytes)) {
+    return false;
+  }
   return variable.nbytes >= bytes;
 }
 
@@ -352,7 +354,7 @@ bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent) {
   }
   const std::size_t d0 = variable.dims[0];
   const std::size_t d1 = variable.dims[1];
-  if (d0 < min_size && d1 < min_size) {
+  if ((d0 < min_size && d1 < min_size) || d0 == 0 || d1 == 0) {
     notice("Variable '{:s}' is too small and has been skipped", name);
     return false;
   }

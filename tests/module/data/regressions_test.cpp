@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "base/services/zip.h"
 #include "module/data/reader_hdf5.h"
 #include "module/data/reader_mat.h"
+#include "module/data/reader_wav.h"
 #include "tests/support/temp_home.h"
 
 namespace morvit::test {
@@ -79,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, FuzzRegression,
                              // A version 4 vector whose rows claim 800 MB in a 200-byte file: the
                              // file ends inside it, so nothing from there on is read.
                              reader_case_t{"mat4_huge_rows.mat", kind_t::mat, false, {}},
+                             // A 0 x 7 matrix: no samples, though one side is long.
+                             reader_case_t{"mat_zero_rows.mat", kind_t::mat, false, {"z"}},
                              // Mangled object headers that the HDF5 library leaked on.
                              reader_case_t{"hdf5_error_path.h5", kind_t::hdf5, true, {}}),
                          [](const auto& info) {
@@ -87,6 +91,15 @@ INSTANTIATE_TEST_SUITE_P(Inputs, FuzzRegression,
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return name;
                          });
+
+// The largest channel count a WAV header holds: the listing ends (the count
+// once wrapped the loop's counter).
+TEST(FuzzRegressionWav, SixtyFiveThousandChannelsAreListed) {
+  rd::ReaderWAV reader(regression("wav_65535_channels.wav"));
+  reader.scan();
+  ASSERT_EQ(reader.root.children.size(), 65535u);
+  EXPECT_EQ(reader.root.children.back().full_name, "channel65535");
+}
 
 // A 220-byte 7z whose database makes the archive library ask for 25 GB: the
 // extraction fails with the archive error and writes nothing.
@@ -102,6 +115,17 @@ TEST(FuzzRegressionArchive, SevenZipHugeAllocationFailsCleanly) {
   }
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_EQ(std::distance(fs::directory_iterator(fence), fs::directory_iterator()), 1);
+}
+
+// A PAX time in the year 2603 overflowed the file clock's nanoseconds; it is
+// pinned to the clock's last representable second we allow (2255).
+TEST(FuzzRegressionArchive, FarFutureTimeIsPinned) {
+  const fs::path folder = ombrix::test::scratch_dir("fuzz_regression_tgz");
+  trenka::zip::extract_tgz(regression("tgz_mtime_year_2603.tar.gz").native(), folder.native());
+  EXPECT_EQ(ombrix::test::read_file(folder / "late.txt"), "x");
+  const auto want =
+      std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point(std::chrono::seconds(9'000'000'000)));
+  EXPECT_EQ(fs::last_write_time(folder / "late.txt"), want);
 }
 
 }  // namespace
