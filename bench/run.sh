@@ -11,7 +11,7 @@ data="$build/bench-data"
 ours="$build/bench-ours.tsv"; peer="$build/bench-peer.tsv"
 : > "$ours"; : > "$peer"
 for exe in "$build"/bench/bench_*; do
-  [ -x "$exe" ] || continue
+  [ -x "$exe" ] && [ -f "$root/bench/$(basename "$exe").cpp" ] || continue
   for figure in $("$exe" "$data" --list); do
     echo "bench: $(basename "$exe") $figure" >&2
     "$exe" "$data" "$figure" >> "$ours"
