@@ -128,6 +128,37 @@ TEST(FuzzRegressionArchive, FarFutureTimeIsPinned) {
   EXPECT_EQ(fs::last_write_time(folder / "late.txt"), want);
 }
 
+// Entry names that are not UTF-8 (Latin-1 "café"): written under their stored
+// bytes, nothing dropped.
+struct name_case_t {
+  const char* file;
+  void (*extract)(std::string_view, std::string_view);
+};
+
+class FuzzRegressionNames : public ::testing::TestWithParam<name_case_t> {};
+
+TEST_P(FuzzRegressionNames, NonUtf8NameIsKept) {
+  const fs::path folder = ombrix::test::scratch_dir("names") / fs::path(GetParam().file).stem();
+  fs::create_directories(folder);
+  GetParam().extract(regression(GetParam().file).native(), folder.native());
+  EXPECT_EQ(ombrix::test::read_file(folder / "caf\xe9.txt"), "x");
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, FuzzRegressionNames,
+                         ::testing::Values(name_case_t{"latin1_name.tar.gz", trenka::zip::extract_tgz},
+                                           name_case_t{"latin1_name.zip", trenka::zip::extract_zip}),
+                         [](const auto& info) { return std::string(info.index == 0 ? "tgz" : "zip"); });
+
+// A data file whose path is not UTF-8 opens like any other.
+TEST(FuzzRegressionNames, NonUtf8PathOpens) {
+  const fs::path copy = ombrix::test::scratch_dir("names") / "canal\xff.wav";
+  fs::create_directories(copy.parent_path());
+  fs::copy_file(regression("wav_65535_channels.wav"), copy, fs::copy_options::overwrite_existing);
+  rd::ReaderWAV reader(copy);
+  reader.scan();
+  EXPECT_EQ(reader.root.children.size(), 65535u);
+}
+
 }  // namespace
 
 }  // namespace morvit::test
