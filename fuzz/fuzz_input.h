@@ -61,11 +61,11 @@ inline constexpr int max_loads = 64;
 
 // Scans and loads a reader made from the input; errors thrown as exceptions are
 // the expected outcome of bad input, anything else is a finding.
-template <typename ReaderT>
-int read_all(const std::uint8_t* data, std::size_t size, const char* suffix) {
+template <typename ReaderT, typename... Args>
+int read_all(const std::uint8_t* data, std::size_t size, const char* suffix, Args... args) {
   const std::filesystem::path path = input_file(data, size, suffix);
   try {
-    ReaderT reader(path);
+    ReaderT reader(path, args...);
     reader.scan();
     int budget = max_loads;
     load_all(reader, reader.root, budget);

@@ -13,9 +13,11 @@ rss_mb="${FUZZ_RSS_MB:-2048}"
 
 fuzz="$build/fuzz"
 fixtures="$fuzz/fixtures"
-if [ ! -f "$fixtures/.done" ]; then
+# Written again when the set of writers changes.
+writers="$(cd "$root/tests/fixtures/writers" && ls *.py | tr '\n' ' ')"
+if [ "$(cat "$fixtures/.done" 2>/dev/null)" != "$writers" ]; then
   "$root/.venv/bin/python" "$root/tests/fixtures/make_fixtures.py" "$fixtures" >/dev/null 2>&1
-  touch "$fixtures/.done"
+  echo "$writers" > "$fixtures/.done"
 fi
 
 # Seed files of a target: fixture files matching the patterns, up to 64 KiB each.
@@ -35,8 +37,8 @@ seed fuzz_hdf5 'hdf5/*.h5'
 seed fuzz_zip '*/*.zip' '*/*/*.zip' '*/*.ZIP'
 seed fuzz_tgz '*/*.tar.gz' '*/*.tar'
 seed fuzz_7z '*/*.7z'
-seed fuzz_csv 'csv/*.csv' 'csv/*.txt'
-seed fuzz_excel 'excel/*.xlsx' 'excel/*.xls'
+seed fuzz_delimited 'delimited/*.csv' 'delimited/*.txt' 'delimited/*.tsv'
+seed fuzz_xlsx 'xlsx/*.xlsx'
 mkdir -p "$fuzz/seeds/fuzz_utc"
 i=0
 for text in "2024-03-05 12:34:56.789Z" "2024-03-05 12:34:56" "123:12:34:56" "123:12:34:56.789" \
@@ -60,8 +62,11 @@ for target in fuzz_ardupilot_bin fuzz_ardupilot_txt fuzz_mat fuzz_hdf5 fuzz_wav;
   fi
 done
 
+# fuzz_hdf5 runs only when named: within seconds it stops inside Debian's HDF5
+# library itself (1.10.8: null writes in H5F__accum_read, bad frees when
+# listing compact groups), which no check of ours can keep out.
 if [ $# -eq 0 ]; then
-  set -- $(cd "$fuzz" && ls fuzz_* 2>/dev/null | grep -v '\.' )
+  set -- $(cd "$fuzz" && ls fuzz_* 2>/dev/null | grep -v '\.' | grep -v '^fuzz_hdf5$')
 fi
 
 # The targets share one sanitizer runtime with libtrenka; it must load first.
