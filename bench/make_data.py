@@ -5,6 +5,7 @@ import sys
 
 import h5py
 import numpy as np
+import pandas as pd
 import pyarrow as pa
 import pyarrow.parquet as pq
 import scipy.io
@@ -49,6 +50,15 @@ def main(out: pathlib.Path):
         spec.loader.exec_module(ardupilot)
         # About 84 bytes of log per step: 1.2 million steps make about 100 MB.
         flight.write_bytes(ardupilot.binary(ardupilot.records(1_200_000)))
+
+    # 10 columns (time and 9 values) of 10^6 and 10^7 rows.
+    for rows, name in ((1_000_000, "wide.csv"), (10_000_000, "wide10.csv")):
+        csv = out / name
+        if not csv.exists():
+            rng = np.random.default_rng(13)
+            cols = {"time": np.arange(rows, dtype=np.float64) * 1e-3}
+            cols.update({f"c{i}": rng.standard_normal(rows) for i in range(9)})
+            pd.DataFrame(cols).to_csv(csv, index=False)
 
 
 if __name__ == "__main__":

@@ -33,12 +33,14 @@ def cell(v, fmt):
 def main(ours_path, peer_path):
     ours, peer = read(ours_path), read(peer_path)
     print(f"cores: {os.cpu_count()}   ratio = ours / peer, '!' above its goal")
-    print(f"{'figure':24s} {'ours s':>9s} {'peer s':>9s} {'time':>10s} "
+    print(f"{'figure':28s} {'ours s':>9s} {'peer s':>9s} {'time':>10s} "
           f"{'ours MB':>8s} {'peer MB':>8s} {'RSS':>10s} {'goal':>5s}")
-    for name in sorted(set(ours) | set(peer)):
-        o, p = ours.get(name, (None, None)), peer.get(name, (None, None))
+    # A peer figure named "<figure>/<peer>" compares with our "<figure>".
+    rows = sorted(set(peer) | (set(ours) - {n.split("/")[0] for n in peer}))
+    for name in rows:
+        o, p = ours.get(name.split("/")[0], (None, None)), peer.get(name, (None, None))
         g = goal(name)
-        print(f"{name:24s} {cell(o[0], '9.4f')} {cell(p[0], '9.4f')} {ratio(o[0], p[0], g)} "
+        print(f"{name:28s} {cell(o[0], '9.4f')} {cell(p[0], '9.4f')} {ratio(o[0], p[0], g)} "
               f"{cell(o[1], '8.0f')} {cell(p[1], '8.0f')} {ratio(o[1], p[1], g)} {g:5.1f}")
 
 

@@ -15,7 +15,7 @@ packages=(
   libhdf5-dev libmatio-dev
   libimgui-dev libstb-dev libglfw3-dev libfreetype-dev libcairo2-dev libgl-dev
   python3.11 python3.11-dev python3.11-venv
-  xvfb xdotool fonts-dejavu-core 7zip
+  xvfb xdotool xclip fonts-dejavu-core 7zip
 )
 
 sudo_cmd=()

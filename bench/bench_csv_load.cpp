@@ -1,0 +1,59 @@
+// 10-column CSV files (time and 9 values) of 10^6 and 10^7 rows through the
+// delimited reader: open lists the columns; the loads open the file too.
+#include <string>
+
+#include "base/services/app.h"
+#include "bench/figure.h"
+#include "bench/tree.h"
+#include "module/data/reader_delimited.h"
+
+namespace {
+
+using morvit::rd::ReaderDelimited;
+using ombrix::bench::leaves;
+using ombrix::bench::load;
+
+constexpr std::size_t columns = 10;
+
+ombrix::bench::figure_t open_figure(const char* name, const char* file, int repeats) {
+  return {name, repeats, [file](const std::string& data) {
+            ReaderDelimited reader(data + file, ',');
+            reader.scan();
+            return leaves(reader).size() >= columns - 1;
+          }};
+}
+
+ombrix::bench::figure_t load_one_figure(const char* name, const char* file, int repeats, std::size_t rows) {
+  return {name, repeats, [file, rows](const std::string& data) {
+            ReaderDelimited reader(data + file, ',');
+            reader.scan();
+            return load(reader, leaves(reader).back()) == rows;
+          }};
+}
+
+ombrix::bench::figure_t load_all_figure(const char* name, const char* file, int repeats, std::size_t rows) {
+  return {name, repeats, [file, rows](const std::string& data) {
+            ReaderDelimited reader(data + file, ',');
+            reader.scan();
+            std::size_t total = 0;
+            for (const auto& full_name : leaves(reader)) total += load(reader, full_name);
+            return total >= (columns - 1) * rows;
+          }};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  trenka::init_pyd();
+  const int rc = ombrix::bench::run(argc, argv,
+                                    {
+                                        open_figure("csv_1e6.open", "/wide.csv", 3),
+                                        load_one_figure("csv_1e6.load_one", "/wide.csv", 3, 1'000'000),
+                                        load_all_figure("csv_1e6.load_all", "/wide.csv", 3, 1'000'000),
+                                        open_figure("csv_1e7.open", "/wide10.csv", 1),
+                                        load_one_figure("csv_1e7.load_one", "/wide10.csv", 1, 10'000'000),
+                                        load_all_figure("csv_1e7.load_all", "/wide10.csv", 1, 10'000'000),
+                                    });
+  trenka::shut();
+  return rc;
+}

@@ -1,0 +1,148 @@
+// The reader choice: the first test that succeeds decides.
+//
+//   path with '/' separators -> exists? -> plug-ins (native, then Python)
+//   -> archive (extract, then the choice again on its first file, one level deep)
+//   -> regular file? -> HDF5 -> .mat -> .xlsx -> delimited probe (tab , ; |)
+//   -> Parquet -> ArduPilot binary -> ArduPilot text -> WAVE -> not compatible
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "base/services/exc.h"
+#include "base/services/format.h"
+#include "base/services/sys.h"
+#include "module/data/archives.h"
+#include "module/data/bank.h"
+#include "module/data/line_source.h"
+#include "module/data/reader.h"
+#include "module/data/reader_delimited.h"
+#include "module/data/reader_factories.h"
+#include "module/data/report.h"
+
+namespace morvit::rd {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNotCompatible = "File is not compatible with any built-in loaders or plugins";
+// An archive's first file is opened; an archive inside it is not extracted.
+constexpr int kArchiveDepth = 1;
+constexpr std::size_t kArduPilotHead = 89;
+constexpr std::size_t kWaveHead = 12;
+constexpr std::size_t kParquetMagic = 4;
+
+std::string with_slashes(std::string_view text) {
+  std::string p(text);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return p;
+}
+
+// Up to n leading bytes of a file, read in binary mode.
+std::string head(const fs::path& p, std::size_t n) {
+  trenka::sys::File file(p, trenka::sys::File::mode_read | trenka::sys::File::mode_binary);
+  const std::uint64_t got = file.read();
+  return std::string(file.buffer().data, std::min<std::uint64_t>(got, n));
+}
+
+bool is_archive(const fs::path& p) {
+  return trenka::sys::ext_check(p, ".7z") || trenka::sys::ext_check(p, ".zip") ||
+         trenka::sys::ext_check(p, ".tar.gz");
+}
+
+bool is_regular(const fs::path& p) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(p, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) throw fs::filesystem_error("status", p, ec);
+  return fs::is_regular_file(st);
+}
+
+std::shared_ptr<Reader> built_in(const fs::path& p) {
+  if (is_hdf5(p)) return make_hdf5_reader(p);
+  if (trenka::sys::ext_check(p, ".mat")) return make_mat_reader(p);
+  if (trenka::sys::ext_check(p, ".xlsx")) return make_xlsx_reader(p);
+  for (char d : ReaderDelimited::delimiters) {
+    if (ReaderDelimited::probe(p, d)) return make_delimited_reader(p, d);
+  }
+  const std::string bytes = head(p, kArduPilotHead);
+  if (trenka::sys::ext_check(p, ".parquet") || bytes.compare(0, kParquetMagic, "PAR1") == 0) {
+    return make_parquet_reader(p);
+  }
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xA3 &&
+      static_cast<unsigned char>(bytes[1]) == 0x95) {
+    return make_ardupilot_bin_reader(p);
+  }
+  {
+    LineSource text(p);
+    std::string_view first;
+    if (text.next(first) && first.find("FMT, ") != std::string_view::npos) return make_ardupilot_txt_reader(p);
+  }
+  if (trenka::sys::ext_check(p, ".wav") && bytes.size() >= kWaveHead && bytes.compare(8, 4, "WAVE") == 0) {
+    return make_wav_reader(p);
+  }
+  return nullptr;
+}
+
+// The kind of a plug-in file by its name: native library or Python module.
+enum class plugin_kind_t { native, python, unsupported };
+
+plugin_kind_t plugin_kind(const fs::path& q) {
+  const std::string name = q.filename().string();
+  auto ends = [&](std::string_view tail) {
+    return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  // Python extension modules are shared objects with a tag before ".so".
+  if (ends(".py") || ends(".abi3.so") || (ends(".so") && name.find(".cpython-") != std::string::npos)) {
+    return plugin_kind_t::python;
+  }
+  if (ends(".so")) return plugin_kind_t::native;
+  return plugin_kind_t::unsupported;
+}
+
+}  // namespace
+
+std::shared_ptr<Reader> Bank::create_reader_from_file(std::string_view path) {
+  return choose_reader(path, 0);
+}
+
+std::shared_ptr<Reader> Bank::choose_reader(std::string_view path, int archive_depth) {
+  trace_scope traced("create_reader_from_file");
+  const fs::path p = with_slashes(path);
+  if (!trenka::sys::exists(p)) throw trenka::exc::error_t(trenka::format("File {} not found", p.string()));
+
+  if (auto reader = plugin_reader_for(p)) return reader;
+
+  if (is_archive(p)) {
+    if (archive_depth >= kArchiveDepth) {
+      throw trenka::exc::error_t(trenka::format("Archive {} lies inside another archive and is not opened", p.string()));
+    }
+    const archive_t& record = open_archive(path);
+    return choose_reader(record.files.front(), archive_depth + 1);
+  }
+
+  if (!is_regular(p)) throw trenka::exc::error_t(kNotCompatible);
+  if (auto reader = built_in(p)) return reader;
+  throw trenka::exc::error_t(kNotCompatible);
+}
+
+std::shared_ptr<Reader> Bank::create_reader_from_file(std::string_view path, std::string_view plugin) {
+  trace_scope traced("create_reader_from_file");
+  const fs::path p = with_slashes(path);
+  const fs::path q = with_slashes(plugin);
+  if (!trenka::sys::exists(p)) throw trenka::exc::error_t(trenka::format("File {:s} not found", p.string()));
+  if (!trenka::sys::exists(q)) throw trenka::exc::error_t(trenka::format("Plugin {:s} not found", q.string()));
+  if (plugin_kind(q) == plugin_kind_t::unsupported) throw trenka::exc::error_t("Extension not supported for plugin");
+  return make_named_plugin_reader(p, q);
+}
+
+std::shared_ptr<Reader> Bank::create_reader_from_realtime(std::string_view plugin) {
+  trace_scope traced("create_reader_from_realtime");
+  const fs::path q = with_slashes(plugin);
+  if (!trenka::sys::exists(q)) throw trenka::exc::error_t(trenka::format("Plugin {:s} not found", q.string()));
+  if (plugin_kind(q) != plugin_kind_t::native) throw trenka::exc::error_t("Extension not supported for plugin");
+  return make_realtime_reader(q);
+}
+
+}  // namespace morvit::rd

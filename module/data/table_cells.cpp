@@ -1,0 +1,114 @@
+#include "module/data/table_cells.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+namespace morvit::rd {
+
+namespace {
+
+constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+cell_kind_t kind_of(std::string_view cell) {
+  if (cell.size() >= 2 && cell[0] == '0' && (cell[1] == 'x' || cell[1] == 'X')) return cell_hexadecimal;
+  if (!cell.empty() && is_letter(cell[0])) return cell_text;
+  return cell_number;
+}
+
+bool says_nothing(std::string_view cell) {
+  if (cell.empty()) return true;
+  if (cell.size() != 3) return false;
+  return std::tolower(static_cast<unsigned char>(cell[0])) == 'n' &&
+         std::tolower(static_cast<unsigned char>(cell[1])) == 'a' &&
+         std::tolower(static_cast<unsigned char>(cell[2])) == 'n';
+}
+
+double to_number(std::string_view cell, bool* ok) {
+  double value = 0;
+  const auto r = std::from_chars(cell.data(), cell.data() + cell.size(), value, std::chars_format::general);
+  if (r.ec == std::errc::invalid_argument) {
+    if (ok) *ok = false;
+    return kNoNumber;
+  }
+  if (r.ec == std::errc::result_out_of_range) {
+    // Beyond the double range: infinity, or 0 for underflow.
+    const bool negative = cell[0] == '-';
+    const char* p = cell.data() + (negative ? 1 : 0);
+    const char* e = static_cast<const char*>(std::memchr(p, 'e', static_cast<std::size_t>(r.ptr - p)));
+    if (e == nullptr) e = static_cast<const char*>(std::memchr(p, 'E', static_cast<std::size_t>(r.ptr - p)));
+    const bool tiny = e != nullptr && e + 1 < r.ptr && e[1] == '-';
+    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    if (negative) value = -value;
+  }
+  if (ok) *ok = true;
+  return value;
+}
+
+double to_hexadecimal(std::string_view cell) {
+  std::size_t i = 0;
+  while (i < cell.size() && std::isspace(static_cast<unsigned char>(cell[i]))) ++i;
+  bool negative = false;
+  if (i < cell.size() && (cell[i] == '+' || cell[i] == '-')) negative = cell[i++] == '-';
+  if (i + 2 < cell.size() && cell[i] == '0' && (cell[i + 1] == 'x' || cell[i + 1] == 'X') &&
+      hex_digit(cell[i + 2]) >= 0) {
+    i += 2;
+  }
+  // Magnitudes up to 2^63 fit an unsigned 64-bit accumulator; beyond it clamps.
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;
+  std::uint64_t magnitude = 0;
+  bool clamped = false;
+  for (; i < cell.size(); ++i) {
+    const int d = hex_digit(cell[i]);
+    if (d < 0) break;
+    if (!clamped) {
+      if (magnitude > (kLimit >> 4)) {
+        clamped = true;
+      } else {
+        magnitude = (magnitude << 4) | static_cast<std::uint64_t>(d);
+        if (magnitude > kLimit) clamped = true;
+      }
+    }
+  }
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  if (negative) {
+    if (clamped || magnitude >= kLimit) return static_cast<double>(kMin);
+    return static_cast<double>(-static_cast<std::int64_t>(magnitude));
+  }
+  if (clamped || magnitude >= kLimit) return static_cast<double>(kMax);
+  return static_cast<double>(static_cast<std::int64_t>(magnitude));
+}
+
+bool cell_at(std::string_view line, char delimiter, std::uint64_t column, std::string_view& cell) {
+  const char* p = line.data();
+  const char* end = p + line.size();
+  for (std::uint64_t k = 0; k < column; ++k) {
+    const void* d = std::memchr(p, delimiter, static_cast<std::size_t>(end - p));
+    if (d == nullptr) return false;
+    p = static_cast<const char*>(d) + 1;
+  }
+  const void* d = std::memchr(p, delimiter, static_cast<std::size_t>(end - p));
+  const char* stop = d ? static_cast<const char*>(d) : end;
+  cell = std::string_view(p, static_cast<std::size_t>(stop - p));
+  return true;
+}
+
+std::string_view first_cell(std::string_view line, char delimiter) {
+  const std::size_t at = line.find(delimiter);
+  return at == std::string_view::npos ? line : line.substr(0, at);
+}
+
+}  // namespace morvit::rd

@@ -1,0 +1,40 @@
+#pragma once
+// Cells of the text tables read by the delimited and clipboard readers: the
+// first column is time, every other column one variable whose cells are
+// numbers, hexadecimal integers or texts (numbered through the tag table).
+#include <cstdint>
+#include <string_view>
+
+namespace morvit::rd {
+
+enum cell_kind_t : std::uint8_t {
+  cell_number = 0,
+  cell_hexadecimal = 1,
+  cell_text = 2,
+};
+
+// The kind a column takes from a cell: "0x…"/"0X…" hexadecimal, a leading
+// letter text, anything else a number.
+cell_kind_t kind_of(std::string_view cell);
+
+// A cell that says nothing about its column's kind: empty or a spelling of nan.
+// The kind is taken from the first cell that is not one of these, so a column
+// starting with gaps still reads as numbers.
+bool says_nothing(std::string_view cell);
+
+// The longest leading decimal number (general format, or inf/infinity/nan in any
+// letter case; no leading '+' or white space). NaN and *ok false when there is none.
+double to_number(std::string_view cell, bool* ok = nullptr);
+
+// A signed 64-bit integer in base 16 (leading white space, a sign and 0x/0X
+// accepted; stops at the first non-digit; no digits give 0; clamped to the range).
+double to_hexadecimal(std::string_view cell);
+
+// The cell at a column (0 = the first) of a line cut at the delimiter; false
+// when the line has no such cell.
+bool cell_at(std::string_view line, char delimiter, std::uint64_t column, std::string_view& cell);
+
+// The first cell of a line: the text up to the first delimiter.
+std::string_view first_cell(std::string_view line, char delimiter);
+
+}  // namespace morvit::rd

@@ -1,0 +1,230 @@
+#include "module/data/reader_delimited.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/services/tag.h"
+#include "module/data/line_source.h"
+#include "tests/module/data/bank_support.h"
+#include "tests/module/data/embedded_python.h"
+
+namespace morvit::test {
+
+namespace {
+
+using doubles = std::vector<double>;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::vector<std::string> names_of(const rd::Reader& r) {
+  std::vector<std::string> names;
+  for (const auto& e : r.root.children) names.push_back(e.name);
+  return names;
+}
+
+void expect_same(const doubles& got, const doubles& want, const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    if (std::isnan(want[i])) {
+      EXPECT_TRUE(std::isnan(got[i])) << what << " [" << i << "] = " << got[i];
+    } else {
+      EXPECT_DOUBLE_EQ(got[i], want[i]) << what << " [" << i << "]";
+    }
+  }
+}
+
+struct table_case_t {
+  const char* name;
+  std::string text;
+  char delimiter;
+  std::uint64_t header_lines;
+  std::vector<std::string> names;
+  std::string column;
+  doubles x;
+  doubles y;
+};
+
+class DelimitedTable : public BankTest, public ::testing::WithParamInterface<table_case_t> {};
+
+TEST_P(DelimitedTable, ScansAndLoads) {
+  const table_case_t& c = GetParam();
+  const auto path = ombrix::test::scratch_dir("delimited") / "table.txt";
+  ombrix::test::write_file(path, c.text);
+  rd::ReaderDelimited reader(path, c.delimiter);
+  reader.scan();
+  EXPECT_EQ(reader.header_lines, c.header_lines);
+  EXPECT_EQ(names_of(reader), c.names);
+  rd::rto_t request;
+  request.main_name = c.column;
+  request.full_name = c.column;
+  reader.load(request);
+  expect_same(values(request.x), c.x, "x");
+  expect_same(values(request.y), c.y, "y");
+}
+
+const std::vector<table_case_t> kTables = {
+    {"UnitRowIsAHeaderLine", "time;a;b\ns;m;V\n0.0;1;2\n0.1;3;4\n", ';', 2, {"a", "b"}, "b", {0.0, 0.1}, {2, 4}},
+    {"ThreeLinesHaveOneHeader", "t,a\ns,5\n1,2\n", ',', 1, {"a"}, "a", {0, 1}, {5, 2}},
+    {"TrailingDelimiterNamesAnEmptyVariable", "time;a;b;\n0;1;2;\n1;3;4;\n2;5;6;\n", ';', 1, {"a", "b", ""}, "a",
+     {0, 1, 2}, {1, 3, 5}},
+    {"HexFirstCellIsHeaderOnlyWithALetter", "0x1F,v\n0x12,1\n0x13,2\n0x14,3\n", ',', 1, {"v"}, "v",
+     {0, 1, 2}, {1, 2, 3}},
+    {"ClockTimesConvertAsClockTexts", "t\tv\n00:01:02\t1\n00:01:03\t2\n00:02:00\t3\n", '\t', 1, {"v"}, "v",
+     {62, 63, 120}, {1, 2, 3}},
+    {"HexColumnReadsEveryCellInBase16", "t|h\n0|0x1A\n1|26\n2|0xff\n", '|', 1, {"h"}, "h", {0, 1, 2}, {26, 38, 255}},
+    {"MissingCellSkipsTheRow", "t,a,b\n0,1,2\n1,,3\n2,4\n3,5,6\n", ',', 1, {"a", "b"}, "b", {0, 1, 3}, {2, 3, 6}},
+    {"EmptyLineEndsTheData", "t,a\n0,1\n1,2\n\n2,3\n", ',', 1, {"a"}, "a", {0, 1}, {1, 2}},
+    {"LeadingNanKeepsANumberColumn", "t,a\n0,nan\n1,2.5\n2,\n3,4\n", ',', 1, {"a"}, "a", {0, 1, 3}, {kNaN, 2.5, 4}},
+    {"UnreadableNumberIsNan", "t,a\n0,1\n1,N/A\n2,3\n", ',', 1, {"a"}, "a", {0, 1, 2}, {1, kNaN, 3}},
+    {"UnterminatedQuoteReadsAsNan", "t,a\n0,1\n1,\"2\n2,3\n", ',', 1, {"a"}, "a", {0, 1, 2}, {1, kNaN, 3}},
+    {"CrLfLines", "t,a\r\n0,1\r\n1,2\r\n2,3\r\n", ',', 1, {"a"}, "a", {0, 1, 2}, {1, 2, 3}},
+    {"FallingTimeBecomesIndexes", "t,a\n5,1\n3,2\n4,3\n", ',', 1, {"a"}, "a", {0, 1, 2}, {1, 2, 3}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DelimitedTable, ::testing::ValuesIn(kTables),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BankTest, TextColumnLoadsTagNumbersOfItsSource) {
+  const auto path = ombrix::test::scratch_dir("delimited") / "states.csv";
+  ombrix::test::write_file(path, "t,state\n0,ON\n1,OFF\n2,ON\n");
+  rd::ReaderDelimited reader(path, ',');
+  reader.scan();
+  rd::rto_t request;
+  request.main_name = "state";
+  request.full_name = "state";
+  reader.load(request);
+  ASSERT_EQ(request.y.size(), 3u);
+  EXPECT_EQ(trenka::tag::get("state", request.y[0]), "ON");
+  EXPECT_EQ(trenka::tag::get("state", request.y[1]), "OFF");
+  EXPECT_EQ(request.y[0], request.y[2]);
+}
+
+TEST_F(BankTest, UnreadableCellsAreNamedInOneNotice) {
+  const auto path = ombrix::test::scratch_dir("delimited") / "bad.csv";
+  ombrix::test::write_file(path, "t,a\n0,1\n1,N/A\n2,-\n3,4\n");
+  rd::ReaderDelimited reader(path, ',');
+  reader.scan();
+  rd::rto_t request;
+  request.full_name = "a";
+  capture_stdout();
+  reader.load(request);
+  const std::string out = captured_stdout();
+  EXPECT_NE(out.find("2 cells are not numbers"), std::string::npos) << out;
+  EXPECT_NE(out.find("line 3: 'N/A'"), std::string::npos) << out;
+}
+
+// Lines written after scan are read, past the reserve made from the old count.
+TEST_F(BankTest, FileGrownAfterScanLoadsWhole) {
+  const auto path = ombrix::test::scratch_dir("delimited") / "growing.csv";
+  std::string text = "t,a\n";
+  for (int i = 0; i < 5; ++i) text += std::to_string(i) + "," + std::to_string(i * 2) + "\n";
+  ombrix::test::write_file(path, text);
+  rd::ReaderDelimited reader(path, ',');
+  reader.scan();
+  for (int i = 5; i < 1000; ++i) text += std::to_string(i) + "," + std::to_string(i * 2) + "\n";
+  ombrix::test::write_file(path, text);
+  rd::rto_t request;
+  request.full_name = "a";
+  reader.load(request);
+  ASSERT_EQ(request.y.size(), 1000u);
+  EXPECT_EQ(request.x.size(), 1000u);
+  EXPECT_EQ(request.y[999], 1998.0);
+}
+
+TEST_F(BankTest, UnknownNameThrowsUnlessQuiet) {
+  const auto path = ombrix::test::scratch_dir("delimited") / "t.csv";
+  ombrix::test::write_file(path, "t,a\n0,1\n1,2\n2,3\n");
+  rd::ReaderDelimited reader(path, ',');
+  reader.scan();
+  rd::rto_t request;
+  request.full_name = "zz";
+  EXPECT_THROW(reader.load(request), std::exception);
+  request.quiet = true;
+  reader.load(request);
+  EXPECT_TRUE(request.x.empty());
+}
+
+struct probe_case_t {
+  const char* name;
+  std::string text;
+  char delimiter;
+  bool passes;
+};
+
+class DelimitedProbe : public BankTest, public ::testing::WithParamInterface<probe_case_t> {};
+
+TEST_P(DelimitedProbe, SameCountOnThreeLines) {
+  const auto path = ombrix::test::scratch_dir("probe") / "p.txt";
+  ombrix::test::write_file(path, GetParam().text);
+  EXPECT_EQ(rd::ReaderDelimited::probe(path, GetParam().delimiter), GetParam().passes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DelimitedProbe,
+                         ::testing::Values(probe_case_t{"Equal", "a,b\n1,2\n3,4\n", ',', true},
+                                           probe_case_t{"Unequal", "a,b\n1,2,3\n3,4\n", ',', false},
+                                           probe_case_t{"TwoLines", "a,b\n1,2\n", ',', false},
+                                           probe_case_t{"None", "ab\n12\n34\n", ',', false},
+                                           probe_case_t{"OtherDelimiter", "a;b\n1;2\n3;4\n", ',', false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineSource, LongLinesComeInPiecesAndEndsAreStripped) {
+  const auto path = ombrix::test::scratch_dir("lines") / "l.txt";
+  const std::string long_line(5'000'000, 'q');
+  ombrix::test::write_file(path, "one\r\n" + long_line + "\r\nlast");
+  rd::LineSource source(path);
+  std::string_view line;
+  ASSERT_TRUE(source.next(line));
+  EXPECT_EQ(line, "one");
+  std::size_t total = 0;
+  int pieces = 0;
+  while (source.next(line) && line != "last") {
+    total += line.size();
+    ++pieces;
+  }
+  EXPECT_EQ(line, "last");
+  EXPECT_EQ(total, long_line.size());
+  EXPECT_GT(pieces, 1);
+  EXPECT_EQ(rd::count_lines(path), 3u + static_cast<unsigned>(pieces) - 1u);
+}
+
+// Every pandas-written file, opened through the Bank, gives what pandas reads.
+class DelimitedFixture : public BankTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DelimitedFixture, MatchesPandas) {
+  const auto path = fixture("delimited", GetParam());
+  std::ifstream in(path.string() + ".expected.json");
+  ASSERT_TRUE(in) << path;
+  const nlohmann::json expected = nlohmann::json::parse(in);
+  auto c = rd::bank->create_container_from_file(path.string(), true);
+  ASSERT_TRUE(c) << take_python_error();
+  auto* reader = dynamic_cast<rd::ReaderDelimited*>(c->readers.front().get());
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(std::string(1, reader->delimiter), expected["separator"].get<std::string>());
+  const doubles time = expected["time"].get<doubles>();
+  for (const auto& [name, column] : expected["columns"].items()) {
+    auto s = loaded_series(*c, name);
+    ASSERT_TRUE(s);
+    expect_same(values(s->x), time, name + " x");
+    ASSERT_EQ(s->y.size(), column.size()) << name;
+    for (std::size_t i = 0; i < column.size(); ++i) {
+      if (column[i].is_string()) {
+        EXPECT_EQ(trenka::tag::get(name, s->y[i]), column[i].get<std::string>()) << name << i;
+      } else if (column[i].is_null()) {
+        EXPECT_TRUE(std::isnan(s->y[i])) << name << i;
+      } else {
+        EXPECT_DOUBLE_EQ(s->y[i], column[i].get<double>()) << name << i;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DelimitedFixture,
+                         ::testing::Values("comma.csv", "semicolon.csv", "iso_times.tsv", "leading_nan.txt"));
+
+}  // namespace
+
+}  // namespace morvit::test

@@ -1,0 +1,96 @@
+#include "module/data/table_cells.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace morvit::test {
+
+namespace {
+
+using rd::cell_kind_t;
+
+struct kind_case_t {
+  const char* cell;
+  cell_kind_t kind;
+};
+
+class CellKind : public ::testing::TestWithParam<kind_case_t> {};
+
+TEST_P(CellKind, FromTheFirstCharacters) { EXPECT_EQ(rd::kind_of(GetParam().cell), GetParam().kind); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, CellKind,
+                         ::testing::Values(kind_case_t{"0x1A", rd::cell_hexadecimal},
+                                           kind_case_t{"0X1a", rd::cell_hexadecimal},
+                                           kind_case_t{"ON", rd::cell_text}, kind_case_t{"nan", rd::cell_text},
+                                           kind_case_t{"1.5e-3", rd::cell_number},
+                                           kind_case_t{"-2", rd::cell_number}, kind_case_t{"", rd::cell_number},
+                                           kind_case_t{"0", rd::cell_number},
+                                           kind_case_t{"\"quoted\"", rd::cell_number}));
+
+struct number_case_t {
+  const char* cell;
+  double value;  // NaN: expect NaN
+  bool ok;
+};
+
+class Number : public ::testing::TestWithParam<number_case_t> {};
+
+TEST_P(Number, LongestDecimalPrefix) {
+  bool ok = !GetParam().ok;
+  const double v = rd::to_number(GetParam().cell, &ok);
+  EXPECT_EQ(ok, GetParam().ok);
+  if (std::isnan(GetParam().value)) {
+    EXPECT_TRUE(std::isnan(v)) << v;
+  } else {
+    EXPECT_DOUBLE_EQ(v, GetParam().value);
+  }
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(Cases, Number,
+                         ::testing::Values(number_case_t{"1.5e-3", 1.5e-3, true}, number_case_t{"-42", -42, true},
+                                           number_case_t{"3.25V", 3.25, true}, number_case_t{"INF", kInf, true},
+                                           number_case_t{"-Infinity", -kInf, true},
+                                           number_case_t{"NaN", kNaN, true}, number_case_t{"1e999", kInf, true},
+                                           number_case_t{"-1e999", -kInf, true}, number_case_t{"1e-999", 0, true},
+                                           number_case_t{"+1", kNaN, false}, number_case_t{" 1", kNaN, false},
+                                           number_case_t{"N/A", kNaN, false}, number_case_t{"", kNaN, false}));
+
+struct hex_case_t {
+  const char* cell;
+  double value;
+};
+
+class Hexadecimal : public ::testing::TestWithParam<hex_case_t> {};
+
+TEST_P(Hexadecimal, Base16Clamped) { EXPECT_DOUBLE_EQ(rd::to_hexadecimal(GetParam().cell), GetParam().value); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Hexadecimal,
+    ::testing::Values(hex_case_t{"0x1A", 26}, hex_case_t{"26", 38}, hex_case_t{"  -0x10", -16},
+                      hex_case_t{"0xffZ", 255}, hex_case_t{"zz", 0}, hex_case_t{"0x", 0},
+                      hex_case_t{"0x7fffffffffffffff", 9223372036854775807.0},
+                      hex_case_t{"0xffffffffffffffffff", 9223372036854775807.0},
+                      hex_case_t{"-0xffffffffffffffffff", -9223372036854775808.0}));
+
+TEST(CellAt, CountsColumnsFromZero) {
+  std::string_view cell;
+  ASSERT_TRUE(rd::cell_at("a;b;;d", ';', 1, cell));
+  EXPECT_EQ(cell, "b");
+  ASSERT_TRUE(rd::cell_at("a;b;;d", ';', 2, cell));
+  EXPECT_EQ(cell, "");
+  ASSERT_TRUE(rd::cell_at("a;b;;d", ';', 3, cell));
+  EXPECT_EQ(cell, "d");
+  EXPECT_FALSE(rd::cell_at("a;b;;d", ';', 4, cell));
+  EXPECT_EQ(rd::first_cell("t;x", ';'), "t");
+  EXPECT_EQ(rd::first_cell("tx", ';'), "tx");
+}
+
+}  // namespace
+
+}  // namespace morvit::test
