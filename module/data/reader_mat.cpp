@@ -82,7 +82,8 @@ enum class claim_t : std::uint8_t { fits, skip, stop };
 struct extent_t {
   std::uint64_t complete = 0;
   bool truncated = false;
-  std::vector<claim_t> claims;  // one per complete element
+  std::vector<claim_t> claims;   // one per complete element
+  bool claims_past_end = false;  // the first incomplete variable has a readable header
 };
 
 constexpr std::uint32_t v5_class_cell = 1;
@@ -258,12 +259,23 @@ extent_t v4_extent(const std::filesystem::path& path) {
         __builtin_mul_overflow(bytes, element_bytes[precision] * parts, &bytes) ||
         bytes + name_bytes > size - position - sizeof header) {
       extent.truncated = true;
+      extent.claims_past_end = true;
       break;
     }
     ++extent.complete;
     position += sizeof header + name_bytes + bytes;
   }
   return extent;
+}
+
+// Whether the file starts with the 128-byte header of versions 5 and 7.3,
+// whose last two bytes are "IM" in the writer's byte order.
+bool has_v5_header(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char header[v5_header_bytes];
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+  const unsigned char a = header[126], b = header[127];
+  return (a == 'I' && b == 'M') || (a == 'M' && b == 'I');
 }
 
 // Version 7.3 files are HDF5 files; the library hands out a handle even when
@@ -288,6 +300,15 @@ ReaderMAT::~ReaderMAT() {
 void ReaderMAT::scan() {
   // Version 7.3 files are read through HDF5, whose own error printing stays off.
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+  // Without that header the library tries version 4 and allocates whatever the
+  // first variable's header claims, so a few bytes could ask for gigabytes.
+  if (!has_v5_header(path)) {
+    const extent_t v4 = v4_extent(path);
+    if (v4.complete == 0 && v4.claims_past_end) {
+      notice("File '{:s}' ends inside a variable; the variables from there on have been skipped", path.string());
+      return;
+    }
+  }
   mat_file_ = Mat_Open(path.c_str(), MAT_ACC_RDONLY);
   if (mat_file_ != nullptr && Mat_GetVersion(mat_file_) == MAT_FT_MAT73 && !hdf5_opens(path)) {
     Mat_Close(mat_file_);

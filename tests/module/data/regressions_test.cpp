@@ -83,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(Inputs, FuzzRegression,
                              reader_case_t{"mat4_huge_rows.mat", kind_t::mat, false, {}},
                              // A 0 x 7 matrix: no samples, though one side is long.
                              reader_case_t{"mat_zero_rows.mat", kind_t::mat, false, {"z"}},
+                             // 214 bytes without a version 5 header whose first variable claims
+                             // 2^32 columns: the library, trying version 4, allocated them at open.
+                             reader_case_t{"mat4_huge_columns.mat", kind_t::mat, false, {}},
                              // Mangled object headers that the HDF5 library leaked on.
                              reader_case_t{"hdf5_error_path.h5", kind_t::hdf5, true, {}}),
                          [](const auto& info) {
