@@ -2,7 +2,6 @@
 // delimited reader: open lists the columns; the loads open the file too.
 #include <string>
 
-#include "base/services/app.h"
 #include "bench/figure.h"
 #include "bench/tree.h"
 #include "module/data/reader_delimited.h"
@@ -44,16 +43,13 @@ ombrix::bench::figure_t load_all_figure(const char* name, const char* file, int 
 }  // namespace
 
 int main(int argc, char** argv) {
-  trenka::init_pyd();
-  const int rc = ombrix::bench::run(argc, argv,
-                                    {
-                                        open_figure("csv_1e6.open", "/wide.csv", 3),
-                                        load_one_figure("csv_1e6.load_one", "/wide.csv", 3, 1'000'000),
-                                        load_all_figure("csv_1e6.load_all", "/wide.csv", 3, 1'000'000),
-                                        open_figure("csv_1e7.open", "/wide10.csv", 1),
-                                        load_one_figure("csv_1e7.load_one", "/wide10.csv", 1, 10'000'000),
-                                        load_all_figure("csv_1e7.load_all", "/wide10.csv", 1, 10'000'000),
-                                    });
-  trenka::shut();
-  return rc;
+  return ombrix::bench::run(argc, argv,
+                            {
+                                open_figure("csv_1e6.open", "/wide.csv", 3),
+                                load_one_figure("csv_1e6.load_one", "/wide.csv", 3, 1'000'000),
+                                load_all_figure("csv_1e6.load_all", "/wide.csv", 3, 1'000'000),
+                                open_figure("csv_1e7.open", "/wide10.csv", 1),
+                                load_one_figure("csv_1e7.load_one", "/wide10.csv", 1, 10'000'000),
+                                load_all_figure("csv_1e7.load_all", "/wide10.csv", 1, 10'000'000),
+                            });
 }

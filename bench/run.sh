@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Writes the inputs (once), then runs every figure of every benchmark program
-# and of every peer script, each in a process of its own so that its peak RSS
-# is its own, and prints one table of ratios.
+# Writes the inputs (once), then runs every figure of every benchmark program,
+# of every script of ours and of every peer script, each in a process of its
+# own so that its peak RSS is its own, and prints one table of ratios.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -15,6 +15,13 @@ for exe in "$build"/bench/bench_*; do
   for figure in $("$exe" "$data" --list); do
     echo "bench: $(basename "$exe") $figure" >&2
     "$exe" "$data" "$figure" >> "$ours"
+  done
+done
+# Figures of the Python module come from scripts run against build/bin.
+for script in "$root"/bench/ours_*.py; do
+  for figure in $(PYTHONPATH="$root/bench" "$py" "$script" "$data" --list); do
+    echo "bench: $(basename "$script") $figure" >&2
+    PYTHONPATH="$root/bench:$build/bin" "$py" "$script" "$data" "$figure" >> "$ours"
   done
 done
 for script in "$root"/bench/peer_*.py; do

@@ -5,9 +5,14 @@ import ombrix
 
 
 def main(path):
-    container = ombrix.Container(path=path)
+    try:
+        container = ombrix.Container(path=path)
+    except NotImplementedError as e:
+        print(f"ombrix imported from {ombrix.__file__}; opening files is not built yet ({e})")
+        return 0
     print(container)
+    return 0
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    sys.exit(main(sys.argv[1]))

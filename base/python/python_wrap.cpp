@@ -10,6 +10,7 @@
 #include "base/python/redirect.h"
 #include "base/services/app.h"
 #include "base/services/config.h"
+#include "base/services/ilc.h"
 #include "base/services/log.h"
 #include "base/services/sys.h"
 #include "platform/os/dynamic_library.h"
@@ -167,7 +168,7 @@ void PythonWrap::set_callback_morvit(message_callback_t callback) {
   gil_scope_t scope("set_callback_morvit");
   PyObject* result = nullptr;
   if (module_.object != nullptr) {
-    PyObject* capsule = python::PyCapsule_New(&callback, nullptr, nullptr);
+    PyObject* capsule = python::PyCapsule_New(&callback, trenka::ilc::callback_capsule_name, nullptr);
     if (capsule != nullptr) {
       result = python::PyObject_CallMethod2(module_.object, "callback", "O", capsule);
       python::Py_DecRef(capsule);

@@ -16,6 +16,7 @@
 #include "module/data/archives.h"
 #include "module/data/bank.h"
 #include "module/data/line_source.h"
+#include "module/data/plugin_readers.h"
 #include "module/data/reader.h"
 #include "module/data/reader_delimited.h"
 #include "module/data/reader_factories.h"
@@ -85,22 +86,6 @@ std::shared_ptr<Reader> built_in(const fs::path& p) {
   return nullptr;
 }
 
-// The kind of a plug-in file by its name: native library or Python module.
-enum class plugin_kind_t { native, python, unsupported };
-
-plugin_kind_t plugin_kind(const fs::path& q) {
-  const std::string name = q.filename().string();
-  auto ends = [&](std::string_view tail) {
-    return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
-  };
-  // Python extension modules are shared objects with a tag before ".so".
-  if (ends(".py") || ends(".abi3.so") || (ends(".so") && name.find(".cpython-") != std::string::npos)) {
-    return plugin_kind_t::python;
-  }
-  if (ends(".so")) return plugin_kind_t::native;
-  return plugin_kind_t::unsupported;
-}
-
 }  // namespace
 
 std::shared_ptr<Reader> Bank::create_reader_from_file(std::string_view path) {
@@ -133,7 +118,6 @@ std::shared_ptr<Reader> Bank::create_reader_from_file(std::string_view path, std
   const fs::path q = with_slashes(plugin);
   if (!trenka::sys::exists(p)) throw trenka::exc::error_t(trenka::format("File {:s} not found", p.string()));
   if (!trenka::sys::exists(q)) throw trenka::exc::error_t(trenka::format("Plugin {:s} not found", q.string()));
-  if (plugin_kind(q) == plugin_kind_t::unsupported) throw trenka::exc::error_t("Extension not supported for plugin");
   return make_named_plugin_reader(p, q);
 }
 
@@ -141,7 +125,6 @@ std::shared_ptr<Reader> Bank::create_reader_from_realtime(std::string_view plugi
   trace_scope traced("create_reader_from_realtime");
   const fs::path q = with_slashes(plugin);
   if (!trenka::sys::exists(q)) throw trenka::exc::error_t(trenka::format("Plugin {:s} not found", q.string()));
-  if (plugin_kind(q) != plugin_kind_t::native) throw trenka::exc::error_t("Extension not supported for plugin");
   return make_realtime_reader(q);
 }
 

@@ -1,8 +1,7 @@
 #pragma once
-// The readers the choice makes, one small factory each, so the choice does not
-// depend on how each format's reader is built. Plug-in readers come through the
-// plug-in side: a file reader for the first plug-in that accepts a file, and
-// readers for a plug-in named by the user.
+// The built-in readers the choice makes, one small factory each, so the choice
+// does not depend on how each format's reader is built. Plug-in readers come
+// from module/data/plugin_readers.h.
 #include <filesystem>
 #include <memory>
 
@@ -22,13 +21,5 @@ std::shared_ptr<Reader> make_wav_reader(const std::filesystem::path& p);
 // True when the HDF5 library recognises the file (its error printing is off
 // during the probe).
 bool is_hdf5(const std::filesystem::path& p);
-
-// The reader of the first enabled plug-in (native before Python) that accepts
-// the file; null when none does.
-std::shared_ptr<Reader> plugin_reader_for(const std::filesystem::path& p);
-// A file read through a plug-in named by the user (.dll, .so, .pyd, .py).
-std::shared_ptr<Reader> make_named_plugin_reader(const std::filesystem::path& p, const std::filesystem::path& plugin);
-// A live source of a native plug-in.
-std::shared_ptr<Reader> make_realtime_reader(const std::filesystem::path& plugin);
 
 }  // namespace morvit::rd

@@ -150,7 +150,11 @@ class matrix_walk_t {
     if (!tag(dims.next, end, name)) return false;
     headers_fit_ = depth == 0;
     if (elements > bytes) return false;
-    if (mat_class != v5_class_cell && mat_class != v5_class_struct) return true;
+    if (mat_class != v5_class_cell && mat_class != v5_class_struct) {
+      // The data element, when there is one, must end inside the matrix too.
+      v5_tag_t data;
+      return name.next + sizeof(std::uint64_t) > end || tag(name.next, end, data);
+    }
     std::uint64_t position = name.next;
     std::uint64_t children = elements;
     if (mat_class == v5_class_struct) {

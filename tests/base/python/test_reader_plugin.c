@@ -10,6 +10,17 @@
  *   init_error init_code                       Initialize fails with that text and code (default 1)
  *   info                                       information text of Initialize and Load
  *   start_error                                Start fails with that text
+ *   record_calls                               Initialize, Load, Terminate, Start and Stop
+ *                                              append a line each to "<library path>.calls"
+ *   null_name                                  GetParameterName returns null for that index
+ *   load_error load_code                       Load fails with that text and code (default 1)
+ *   load_garbage                               Load succeeds with a count but null arrays
+ *   live live_block                            Initialize of a path that is no readable file
+ *                                              makes a live source of the '|'-separated
+ *                                              variable names; between Start and Stop each
+ *                                              Load gives the next live_block samples (default
+ *                                              4) of the variable: sample k of parameter j has
+ *                                              x = k and y = 1000 * (j + 1) + k
  * The value "(null)" makes a text export return null.
  *
  * Data files: a first line of comma-separated names (the first names time),
@@ -19,7 +30,8 @@
  *
  * Variants: OMBRIX_TEST_NO_EXTENSION (no GetPluginExtension), OMBRIX_TEST_NO_LIVE
  * (no Start, no Stop), OMBRIX_TEST_NO_STOP (Start only), OMBRIX_TEST_INCOMPLETE
- * (no GetConfigHint, no IsCompatible). */
+ * (no GetConfigHint, no IsCompatible), OMBRIX_TEST_NO_MESSAGES (no GetErrorMessage,
+ * no GetInfoMessage). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -28,7 +40,7 @@
 
 #include "base/python/plugin_contract.h"
 
-enum { text_size = 4096, max_files = 8, max_columns = 16 };
+enum { text_size = 4096, max_files = 8, max_columns = 16, max_block = 64 };
 
 static _Thread_local char error_text[text_size];
 static _Thread_local char info_text[text_size];
@@ -45,6 +57,11 @@ typedef struct {
   unsigned long rows;
   char names[max_columns][64];
   double* values[max_columns];
+  int live;
+  int running;
+  unsigned long next[max_columns];
+  double live_x[max_block];
+  double live_y[max_block];
 } file_t;
 
 static file_t files[max_files];
@@ -121,6 +138,15 @@ static unsigned list_size(const char* key, const char* fallback) {
   return n;
 }
 
+static void record(const char* call, const char* path, const char* detail) {
+  char flag[8];
+  char line[2 * text_size + 64];
+  if (!setting("record_calls", flag, sizeof flag)) return;
+  const int with_detail = detail != NULL && detail[0] != 0;
+  snprintf(line, sizeof line, "%s %s%s%s", call, path, with_detail ? " " : "", with_detail ? detail : "");
+  touch(".calls", line);
+}
+
 static void set_info(void) {
   if (!setting("info", info_text, sizeof info_text)) info_text[0] = 0;
 }
@@ -137,9 +163,23 @@ static void drop_file(file_t* file) {
   memset(file, 0, sizeof *file);
 }
 
+static int make_live(file_t* file, const char* path) {
+  unsigned n = list_size("live", "");
+  if (n == 0) return 0;
+  snprintf(file->names[file->columns++], sizeof file->names[0], "time");
+  for (unsigned i = 0; i < n && file->columns < max_columns; ++i) {
+    const char* name = list_item(0, "live", "", i);
+    snprintf(file->names[file->columns++], sizeof file->names[0], "%s", name != NULL ? name : "");
+  }
+  snprintf(file->path, sizeof file->path, "%s", path);
+  file->live = 1;
+  file->used = 1;
+  return 1;
+}
+
 static int read_file(file_t* file, const char* path) {
   FILE* f = fopen(path, "r");
-  if (f == NULL) return 0;
+  if (f == NULL) return make_live(file, path);
   char line[text_size];
   if (fgets(line, sizeof line, f) != NULL) {
     line[strcspn(line, "\r\n")] = 0;
@@ -208,8 +248,14 @@ OMBRIX_PLUGIN_EXPORT uint8_t IsCompatible(const char* path) {
 
 OMBRIX_PLUGIN_EXPORT uint8_t Initialize(const char* path, const char* const* values) {
   char code[32];
+  char joined[text_size] = "";
   error_text[0] = 0;
   info_text[0] = 0;
+  for (uint32_t i = 0; i < GetConfigCount() && values != NULL; ++i) {
+    size_t used = strlen(joined);
+    snprintf(joined + used, sizeof joined - used, "%s%s", i > 0 ? "|" : "", values[i] != NULL ? values[i] : "(null)");
+  }
+  record("Initialize", path, joined);
   if (setting("init_error", error_text, sizeof error_text)) {
     return setting("init_code", code, sizeof code) ? (uint8_t)strtoul(code, NULL, 10) : 1;
   }
@@ -235,15 +281,50 @@ OMBRIX_PLUGIN_EXPORT uint32_t GetParameterCount(const char* path) {
 }
 
 OMBRIX_PLUGIN_EXPORT const char* GetParameterName(const char* path, uint32_t index) {
+  char null_index[32];
+  if (setting("null_name", null_index, sizeof null_index) && strtoul(null_index, NULL, 10) == index) return NULL;
   file_t* file = find_file(path);
   return file != NULL && index + 1 < file->columns ? file->names[index + 1] : NULL;
 }
 
+static uint8_t load_live(file_t* file, uint64_t index, uint64_t* count, double** x, double** y) {
+  char block_text[32];
+  unsigned long block = setting("live_block", block_text, sizeof block_text) ? strtoul(block_text, NULL, 10) : 4;
+  if (block > max_block) block = max_block;
+  if (!file->running) {
+    snprintf(error_text, sizeof error_text, "Live source '%.1000s' is not started", file->path);
+    return 4;
+  }
+  for (unsigned long i = 0; i < block; ++i) {
+    unsigned long k = file->next[index + 1]++;
+    file->live_x[i] = (double)k;
+    file->live_y[i] = 1000.0 * (double)(index + 1) + (double)k;
+  }
+  *count = block;
+  *x = file->live_x;
+  *y = file->live_y;
+  return 0;
+}
+
 OMBRIX_PLUGIN_EXPORT uint8_t Load(const char* path, uint64_t index, uint64_t* count, double** x, double** y) {
+  char detail[32];
+  char code[32];
   error_text[0] = 0;
   info_text[0] = 0;
+  snprintf(detail, sizeof detail, "%llu", (unsigned long long)index);
+  record("Load", path, detail);
+  if (setting("load_error", error_text, sizeof error_text)) {
+    return setting("load_code", code, sizeof code) ? (uint8_t)strtoul(code, NULL, 10) : 1;
+  }
   file_t* file = find_file(path);
   if (file == NULL || index + 1 >= file->columns) return 1;
+  if (setting("load_garbage", code, sizeof code)) {
+    *count = file->rows > 0 ? file->rows : 1;
+    *x = NULL;
+    *y = NULL;
+    return 0;
+  }
+  if (file->live) return load_live(file, index, count, x, y);
   *count = file->rows;
   *x = file->values[0];
   *y = file->values[index + 1];
@@ -252,24 +333,51 @@ OMBRIX_PLUGIN_EXPORT uint8_t Load(const char* path, uint64_t index, uint64_t* co
 }
 
 OMBRIX_PLUGIN_EXPORT uint8_t Terminate(const char* path) {
+  record("Terminate", path, NULL);
   file_t* file = find_file(path);
   if (file == NULL) return 1;
   drop_file(file);
   return 0;
 }
 
+#ifndef OMBRIX_TEST_NO_MESSAGES
 OMBRIX_PLUGIN_EXPORT const char* GetErrorMessage(void) { return error_text; }
 OMBRIX_PLUGIN_EXPORT const char* GetInfoMessage(void) { return info_text; }
+#endif
+
+#ifndef OMBRIX_TEST_NO_LIVE
+/* With `live` set, Start and Stop keep the running state of live sources and
+ * refuse unknown paths and repeated calls. */
+static uint8_t switch_live(const char* path, int running) {
+  char names[text_size];
+  if (!setting("live", names, sizeof names)) return 0;
+  file_t* file = find_file(path);
+  if (file == NULL || !file->live) {
+    snprintf(error_text, sizeof error_text, "Live source '%.1000s' is unknown", path);
+    return 6;
+  }
+  if (file->running == running) {
+    snprintf(error_text, sizeof error_text, "Live source '%.1000s' is %s", path,
+             running ? "already running" : "not running");
+    return 5;
+  }
+  file->running = running;
+  return 0;
+}
+#endif
 
 #ifndef OMBRIX_TEST_NO_LIVE
 OMBRIX_PLUGIN_EXPORT uint8_t Start(const char* path) {
   error_text[0] = 0;
-  return setting("start_error", error_text, sizeof error_text) ? 1 : 0;
+  record("Start", path, NULL);
+  if (setting("start_error", error_text, sizeof error_text)) return 1;
+  return switch_live(path, 1);
 }
 #ifndef OMBRIX_TEST_NO_STOP
 OMBRIX_PLUGIN_EXPORT uint8_t Stop(const char* path) {
   error_text[0] = 0;
-  return 0;
+  record("Stop", path, NULL);
+  return switch_live(path, 0);
 }
 #endif
 #endif

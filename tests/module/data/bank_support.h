@@ -55,7 +55,9 @@ inline std::string take_python_error() {
 inline std::shared_ptr<TimeSeries> loaded_series(Container& c, const std::string& name) {
   auto s = c.find(name).lock();
   EXPECT_TRUE(s) << "no series " << name;
-  if (s) EXPECT_EQ(s->load(), 0) << name;
+  if (s) {
+    EXPECT_EQ(s->load(), 0) << name;
+  }
   return s;
 }
 

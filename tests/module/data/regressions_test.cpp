@@ -71,29 +71,33 @@ TEST_P(FuzzRegression, ListsWhatCanBeTrusted) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, FuzzRegression,
-                         ::testing::Values(
-                             // A cell's second element declares a dimensions block of about a GiB.
-                             reader_case_t{"mat_cell_huge_dims.mat", kind_t::mat, false, {"a"}},
-                             // A 10-element vector whose dimensions claim 10^9 elements: skipped,
-                             // not listed with 10^9 samples of which 10 are in the file.
-                             reader_case_t{"mat_vector_huge_dims.mat", kind_t::mat, false, {"z"}},
-                             // A version 4 vector whose rows claim 800 MB in a 200-byte file: the
-                             // file ends inside it, so nothing from there on is read.
-                             reader_case_t{"mat4_huge_rows.mat", kind_t::mat, false, {}},
-                             // A 0 x 7 matrix: no samples, though one side is long.
-                             reader_case_t{"mat_zero_rows.mat", kind_t::mat, false, {"z"}},
-                             // 214 bytes without a version 5 header whose first variable claims
-                             // 2^32 columns: the library, trying version 4, allocated them at open.
-                             reader_case_t{"mat4_huge_columns.mat", kind_t::mat, false, {}},
-                             // Mangled object headers that the HDF5 library leaked on.
-                             reader_case_t{"hdf5_error_path.h5", kind_t::hdf5, true, {}}),
-                         [](const auto& info) {
-                           std::string name = fs::path(info.param.file).stem().string();
-                           for (char& ch : name)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, FuzzRegression,
+    ::testing::Values(
+        // A cell's second element declares a dimensions block of about a GiB.
+        reader_case_t{"mat_cell_huge_dims.mat", kind_t::mat, false, {"a"}},
+        // A 10-element vector whose dimensions claim 10^9 elements: skipped,
+        // not listed with 10^9 samples of which 10 are in the file.
+        reader_case_t{"mat_vector_huge_dims.mat", kind_t::mat, false, {"z"}},
+        // A version 4 vector whose rows claim 800 MB in a 200-byte file: the
+        // file ends inside it, so nothing from there on is read.
+        reader_case_t{"mat4_huge_rows.mat", kind_t::mat, false, {}},
+        // A 0 x 7 matrix: no samples, though one side is long.
+        reader_case_t{"mat_zero_rows.mat", kind_t::mat, false, {"z"}},
+        // 214 bytes without a version 5 header whose first variable claims
+        // 2^32 columns: the library, trying version 4, allocated them at open.
+        reader_case_t{"mat4_huge_columns.mat", kind_t::mat, false, {}},
+        // A struct field's text data claims 1.7 GB inside a 56-byte element: the
+        // variables before the struct are kept.
+        reader_case_t{"mat_char_data_claims_gigabytes.mat", kind_t::mat, false, {"speed", "single", "flags"}},
+        // Mangled object headers that the HDF5 library leaked on.
+        reader_case_t{"hdf5_error_path.h5", kind_t::hdf5, true, {}}),
+    [](const auto& info) {
+      std::string name = fs::path(info.param.file).stem().string();
+      for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
 
 // The largest channel count a WAV header holds: the listing ends (the count
 // once wrapped the loop's counter).

@@ -1,0 +1,49 @@
+"""Our figures: ombrix.Array element-wise arithmetic, comparison and sum on
+10^7 doubles, and list conversions on 10^6 (the peer is peer_array_arith.py).
+The module starts with HOME in the data folder, so no user folder is touched."""
+import os
+import pathlib
+import sys
+
+import numpy as np
+
+from peer import run
+
+N = 10_000_000
+N_LIST = 1_000_000
+
+
+def figures():
+    state = {}
+
+    def arrays(data):
+        if not state:
+            home = pathlib.Path(data) / "bench-home"
+            home.mkdir(parents=True, exist_ok=True)
+            os.environ["HOME"] = str(home)
+            import ombrix
+
+            rng = np.random.default_rng(7)
+            state["ombrix"] = ombrix
+            state["a"] = ombrix.Array(rng.standard_normal(N).tolist())
+            state["b"] = ombrix.Array((rng.standard_normal(N) + 3.0).tolist())
+            state["small"] = rng.standard_normal(N_LIST).tolist()
+            state["small_array"] = ombrix.Array(state["small"])
+        return state
+
+    def figure(body):
+        return lambda data: body(arrays(data)) is not False
+
+    return {
+        "array_add_1e7": (7, figure(lambda s: s["a"] + s["b"])),
+        "array_mul_scalar_1e7": (7, figure(lambda s: s["a"] * 2.5)),
+        "array_lt_1e7": (7, figure(lambda s: s["a"] < s["b"])),
+        "array_mod_1e7": (7, figure(lambda s: s["a"] % s["b"])),
+        "array_sum_1e7": (7, figure(lambda s: s["a"].sum())),
+        "array_from_list_1e6": (7, figure(lambda s: s["ombrix"].Array(s["small"]))),
+        "array_to_list_1e6": (7, figure(lambda s: s["small_array"].to_list())),
+    }
+
+
+if __name__ == "__main__":
+    sys.exit(run(figures()))

@@ -1,0 +1,170 @@
+#pragma once
+// The element engines of ombrix.Array: they apply a kernel element by element
+// and return a new Array (or NotImplemented for operands they do not take).
+//
+//   array_binary   Array op Array   max length, the shorter operand padded with 0.0
+//                  Array op number  one result per element
+//                  number op Array
+//   array_inplace  writes into the left Array's own (shared) buffer, then gives
+//                  a new Array holding a copy of the updated elements
+//   array_unary    f(element)
+//
+// Inputs are pinned (a copy of their vector is held) for the whole operation,
+// so memory pressure during the result's allocation never frees them.
+#include <Python.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+#include "base/services/shared_vector.h"
+#include "module/api/convert.h"
+#include "module/data/records.h"
+#include "platform/os/large_block.h"
+
+namespace morvit::fn {
+
+using vector_t = trenka::shared_vector<double>;
+
+extern PyTypeObject array_type;
+
+// The Array record of o, or null for any other object (exact type only: the
+// type cannot be subclassed).
+inline ArrayObject* array_of(PyObject* o) {
+  return o != nullptr && Py_IS_TYPE(o, &array_type) ? reinterpret_cast<ArrayObject*>(o) : nullptr;
+}
+
+// A new Array made by the type's new slot (no init), holding v (shared).
+PyObject* array_from_vector(vector_t v, std::uint64_t reserved = 0);
+// A new Array of a's length, all 0.0.
+PyObject* array_like(PyObject* a);
+// One element per item of a list or tuple (float conversion); null without an
+// error for any other object; null with the error when an item fails.
+PyObject* array_from_sequence(PyObject* sequence);
+// Four interleaved partial sums combined as (p0 + p2) + (p1 + p3), added to
+// init; the elements left over are added one by one.
+double array_sum(const double* first, const double* end, double init);
+// A new vector with its own copy of v's elements.
+vector_t copy_of(const vector_t& v);
+
+// A block of n doubles that a kernel fills completely before it becomes a
+// vector's buffer (no zero-filling first).
+class result_block {
+ public:
+  explicit result_block(std::uint64_t n) : n_(n) {
+    if (n > SIZE_MAX / sizeof(double)) throw std::bad_alloc();
+    p_ = static_cast<double*>(ombrix::os::allocate_large_block(n * sizeof(double)));
+    if (p_ == nullptr) throw std::bad_alloc();
+  }
+  ~result_block() { std::free(p_); }
+  result_block(const result_block&) = delete;
+  result_block& operator=(const result_block&) = delete;
+
+  double* data() { return p_; }
+  // The filled block as a vector (accounted in the memory budget).
+  vector_t take() {
+    vector_t v;
+    double* p = std::exchange(p_, nullptr);
+    v.assign_move(n_, p);
+    return v;
+  }
+
+ private:
+  std::uint64_t n_;
+  double* p_;
+};
+
+template <typename K>
+vector_t binary_arrays(vector_t a, vector_t b, K k) {
+  const std::uint64_t na = a.size(), nb = b.size();
+  const std::uint64_t common = na < nb ? na : nb;
+  result_block r(na > nb ? na : nb);
+  double* out = r.data();
+  const double* pa = a.data();
+  const double* pb = b.data();
+  for (std::uint64_t i = 0; i < common; ++i) out[i] = k(pa[i], pb[i]);
+  for (std::uint64_t i = common; i < na; ++i) out[i] = k(pa[i], 0.0);
+  for (std::uint64_t i = common; i < nb; ++i) out[i] = k(0.0, pb[i]);
+  return r.take();
+}
+
+template <typename K>
+vector_t binary_scalar(vector_t a, double s, K k) {
+  const std::uint64_t n = a.size();
+  result_block r(n);
+  double* out = r.data();
+  const double* pa = a.data();
+  for (std::uint64_t i = 0; i < n; ++i) out[i] = k(pa[i], s);
+  return r.take();
+}
+
+template <typename K>
+vector_t scalar_binary(double s, vector_t b, K k) {
+  const std::uint64_t n = b.size();
+  result_block r(n);
+  double* out = r.data();
+  const double* pb = b.data();
+  for (std::uint64_t i = 0; i < n; ++i) out[i] = k(s, pb[i]);
+  return r.take();
+}
+
+template <typename F>
+vector_t unary(vector_t a, F f) {
+  const std::uint64_t n = a.size();
+  result_block r(n);
+  double* out = r.data();
+  const double* pa = a.data();
+  for (std::uint64_t i = 0; i < n; ++i) out[i] = f(pa[i]);
+  return r.take();
+}
+
+// Throws python_error_t when a number fails to convert.
+template <typename K>
+PyObject* array_binary(PyObject* left, PyObject* right, K k) {
+  if (ArrayObject* l = array_of(left)) {
+    if (ArrayObject* r = array_of(right)) return array_from_vector(binary_arrays(l->data, r->data, k));
+    if (is_scalar(right)) {
+      const double s = scalar_of(right);
+      return array_from_vector(binary_scalar(l->data, s, k));
+    }
+    Py_RETURN_NOTIMPLEMENTED;
+  }
+  if (ArrayObject* r = array_of(right)) {
+    if (is_scalar(left)) {
+      const double s = scalar_of(left);
+      return array_from_vector(scalar_binary(s, r->data, k));
+    }
+  }
+  Py_RETURN_NOTIMPLEMENTED;
+}
+
+template <typename K>
+PyObject* array_inplace(PyObject* self, PyObject* other, K k) {
+  ArrayObject* a = array_of(self);
+  if (a == nullptr) Py_RETURN_NOTIMPLEMENTED;
+  vector_t v = a->data;
+  double* p = v.data();
+  if (ArrayObject* o = array_of(other)) {
+    vector_t w = o->data;
+    const double* q = w.data();
+    const std::uint64_t n = v.size() < w.size() ? v.size() : w.size();
+    for (std::uint64_t i = 0; i < n; ++i) p[i] = k(p[i], q[i]);
+  } else if (is_scalar(other)) {
+    const double s = scalar_of(other);
+    const std::uint64_t n = v.size();
+    for (std::uint64_t i = 0; i < n; ++i) p[i] = k(p[i], s);
+  } else {
+    Py_RETURN_NOTIMPLEMENTED;
+  }
+  return array_from_vector(copy_of(v));
+}
+
+template <typename F>
+PyObject* array_unary(PyObject* self, F f) {
+  ArrayObject* a = array_of(self);
+  if (a == nullptr) Py_RETURN_NOTIMPLEMENTED;
+  return array_from_vector(unary(a->data, f));
+}
+
+}  // namespace morvit::fn

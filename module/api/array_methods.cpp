@@ -1,0 +1,177 @@
+// The methods of ombrix.Array.
+#include <cmath>
+#include <cstdint>
+
+#include "module/api/array_engine.h"
+#include "module/api/array_type.h"
+#include "module/api/elem_kernels.h"
+#include "module/api/guard.h"
+#include "module/data/report.h"
+
+namespace morvit::fn {
+
+namespace {
+
+constexpr double ten = 10.0;
+
+const vector_t& data_of(PyObject* self) { return reinterpret_cast<ArrayObject*>(self)->data; }
+
+PyObject* clone(PyObject* self, PyObject*) {
+  return guard(
+      [&] { return array_from_vector(copy_of(data_of(self)), reinterpret_cast<ArrayObject*>(self)->reserved); },
+      static_cast<PyObject*>(nullptr));
+}
+
+PyObject* to_list(PyObject* self, PyObject*) {
+  return guard(
+      [&]() -> PyObject* {
+        const vector_t v = data_of(self);
+        PyObject* list = PyList_New(static_cast<Py_ssize_t>(v.size()));
+        if (list == nullptr) return nullptr;
+        for (std::uint64_t i = 0; i < v.size(); ++i) {
+          PyObject* item = PyFloat_FromDouble(v[i]);
+          if (item == nullptr) {
+            Py_DECREF(list);
+            return nullptr;
+          }
+          PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);
+        }
+        return list;
+      },
+      static_cast<PyObject*>(nullptr));
+}
+
+PyObject* avg(PyObject* self, PyObject*) {
+  const vector_t& v = data_of(self);
+  const std::uint64_t n = v.size();
+  double sum = 0.0;
+  const double count = static_cast<double>(n);
+  for (std::uint64_t i = 0; i < n; ++i) sum += v[i] / count;
+  return PyFloat_FromDouble(sum);
+}
+
+PyObject* sum(PyObject* self, PyObject*) {
+  const vector_t& v = data_of(self);
+  return PyFloat_FromDouble(array_sum(v.begin(), v.end(), 0.0));
+}
+
+template <typename Test>
+PyObject* count_if(PyObject* self, Test test) {
+  const vector_t& v = data_of(self);
+  std::uint64_t count = 0;
+  for (double x : v) count += test(x) ? 1 : 0;
+  return PyLong_FromUnsignedLongLong(count);
+}
+
+// The common body of count_eq, count_gt, count_lt and count_ne.
+template <typename Test>
+PyObject* count_impl(PyObject* self, PyObject* args, Test test) {
+  return guard(
+      [&]() -> PyObject* {
+        const Py_ssize_t n = PyTuple_GET_SIZE(args);
+        if (n != 1)
+          return raise_error(PyExc_ValueError, "Function '{:s}' takes 1 arguments ({:d} given)", "count_impl", n);
+        const double w = float_of(PyTuple_GET_ITEM(args, 0));
+        return count_if(self, [&](double x) { return test(x, w); });
+      },
+      static_cast<PyObject*>(nullptr));
+}
+
+PyObject* count_bt(PyObject* self, PyObject* args) {
+  return guard(
+      [&]() -> PyObject* {
+        const Py_ssize_t n = PyTuple_GET_SIZE(args);
+        if (n != 2)
+          return raise_error(PyExc_ValueError, "Function '{:s}' takes 2 arguments ({:d} given)", "count_bt", n);
+        const double lo = float_of(PyTuple_GET_ITEM(args, 0));
+        const double hi = float_of(PyTuple_GET_ITEM(args, 1));
+        return count_if(self, [&](double x) { return lo < x && x < hi; });
+      },
+      static_cast<PyObject*>(nullptr));
+}
+
+PyObject* count_eq(PyObject* self, PyObject* args) {
+  return count_impl(self, args, [](double x, double w) { return x == w; });
+}
+PyObject* count_gt(PyObject* self, PyObject* args) {
+  return count_impl(self, args, [](double x, double w) { return x > w; });
+}
+PyObject* count_lt(PyObject* self, PyObject* args) {
+  return count_impl(self, args, [](double x, double w) { return x < w; });
+}
+PyObject* count_ne(PyObject* self, PyObject* args) {
+  return count_impl(self, args, [](double x, double w) { return x != w; });
+}
+
+template <typename K>
+PyObject* logical(PyObject* self, PyObject* args, const char* name) {
+  return guard(
+      [&]() -> PyObject* {
+        const Py_ssize_t n = PyTuple_GET_SIZE(args);
+        if (n != 1) return raise_error(PyExc_ValueError, "Function '{:s}' takes 1 arguments ({:d} given)", name, n);
+        return array_binary(self, PyTuple_GET_ITEM(args, 0), K{});
+      },
+      static_cast<PyObject*>(nullptr));
+}
+
+PyObject* logical_and(PyObject* self, PyObject* args) {
+  return logical<kernel::logical_and>(self, args, "logical_and");
+}
+PyObject* logical_or(PyObject* self, PyObject* args) { return logical<kernel::logical_or>(self, args, "logical_or"); }
+PyObject* logical_xor(PyObject* self, PyObject* args) {
+  return logical<kernel::logical_xor>(self, args, "logical_xor");
+}
+
+PyObject* round_array(PyObject* self, PyObject* args) {
+  return guard(
+      [&]() -> PyObject* {
+        const Py_ssize_t n = PyTuple_GET_SIZE(args);
+        if (n > 1) return raise_error(PyExc_Exception, "{:s}", "Wrong number of arguments");
+        long long digits = 0;
+        if (n == 1) {
+          PyObject* given = PyTuple_GET_ITEM(args, 0);
+          if (!PyLong_Check(given)) return raise_error(PyExc_Exception, "{:s}", "Precision must be an integer");
+          digits = PyLong_AsLongLong(given);
+          if (digits == -1) throw_if_python_error();
+        }
+        vector_t v = copy_of(data_of(self));
+        if (digits == 0) {
+          for (double& x : v) x = std::round(x);
+        } else {
+          const double p = std::pow(ten, static_cast<double>(digits));
+          for (double& x : v) x = std::round(x * p) / p;
+        }
+        return array_from_vector(std::move(v));
+      },
+      static_cast<PyObject*>(nullptr));
+}
+
+}  // namespace
+
+PyObject* array_logical_not(PyObject* self, PyObject*) {
+  return guard([&] { return array_unary(self, kernel::logical_not{}); }, static_cast<PyObject*>(nullptr));
+}
+
+PyMethodDef array_methods[] = {
+    {"clone", clone, METH_VARARGS, "Clone ombrix.Array and its content"},
+    {"to_list", to_list, METH_VARARGS, "Convert ombrix.Array to standard Python list"},
+    {"avg", avg, METH_VARARGS, "Return ombrix.Array's average value"},
+    {"sum", sum, METH_VARARGS, "Return ombrix.Array's values sum"},
+    {"count_bt", count_bt, METH_VARARGS, "Return number of elements that are between the specified limits"},
+    {"count_eq", count_eq, METH_VARARGS, "Return number of elements that are equal to the argument"},
+    {"count_gt", count_gt, METH_VARARGS, "Return number of elements that are greater than the argument"},
+    {"count_lt", count_lt, METH_VARARGS, "Return number of elements that are less than the argument"},
+    {"count_ne", count_ne, METH_VARARGS, "Return number of elements that are not equal to the argument"},
+    {"logical_and", logical_and, METH_VARARGS,
+     "Return new ombrix.Array with 0's and 1's, result from logical and operation"},
+    {"logical_or", logical_or, METH_VARARGS,
+     "Return new ombrix.Array with 0's and 1's, result from logical or operation"},
+    {"logical_not", array_logical_not, METH_NOARGS,
+     "Return new ombrix.Array with 0's and 1's, result from logical not operation"},
+    {"logical_xor", logical_xor, METH_VARARGS,
+     "Return new ombrix.Array with 0's and 1's, result from logical xor operation"},
+    {"__round__", round_array, METH_VARARGS,
+     "Return ombrix.Array rounded to ndigits precision after the decimal point"},
+    {nullptr, nullptr, 0, nullptr}};
+
+}  // namespace morvit::fn

@@ -1,0 +1,116 @@
+#include "module/api/convert.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "module/api/guard.h"
+
+namespace morvit::fn {
+
+namespace {
+
+// Bytes of a bytes object up to the first zero byte.
+std::string bytes_text(PyObject* bytes) {
+  const char* text = PyBytes_AsString(bytes);
+  return text != nullptr ? std::string(text) : std::string();
+}
+
+// Holds one owned reference.
+struct owned_t {
+  explicit owned_t(PyObject* o) : p(o) {}
+  ~owned_t() { Py_XDECREF(p); }
+  owned_t(const owned_t&) = delete;
+  owned_t& operator=(const owned_t&) = delete;
+  PyObject* p;
+};
+
+bool is_index_like(PyObject* o) { return PyIndex_Check(o) && !PyFloat_Check(o); }
+
+}  // namespace
+
+std::string unicode_to_string(PyObject* o) {
+  owned_t bytes(PyUnicode_AsEncodedString(o, "UTF-8", "strict"));
+  if (bytes.p == nullptr) {
+    PyErr_Clear();
+    throw std::runtime_error("Object is not unicode");
+  }
+  return bytes_text(bytes.p);
+}
+
+std::string object_to_string(PyObject* o) {
+  if (PyUnicode_Check(o)) {
+    owned_t bytes(PyUnicode_AsEncodedString(o, "UTF-8", "strict"));
+    if (bytes.p == nullptr) {
+      PyErr_Clear();
+      throw std::runtime_error("Error converting Python string to standard string");
+    }
+    return bytes_text(bytes.p);
+  }
+  owned_t text(PyObject_Str(o));
+  if (text.p == nullptr) {
+    PyErr_Clear();
+    throw std::runtime_error("Error converting Python object to string");
+  }
+  owned_t bytes(PyUnicode_AsEncodedString(text.p, "UTF-8", "strict"));
+  if (bytes.p == nullptr) {
+    PyErr_Clear();
+    throw std::runtime_error("Error encoding Python string to utf-8");
+  }
+  return bytes_text(bytes.p);
+}
+
+double number_to_double(PyObject* o) {
+  if (PyFloat_Check(o)) return float_of(o);
+  if (PyLong_Check(o)) return static_cast<double>(i64_of(o));
+  return float_of(o);
+}
+
+double float_of(PyObject* o) {
+  const double v = PyFloat_AsDouble(o);
+  if (v == -1.0) throw_if_python_error();
+  return v;
+}
+
+std::int64_t i64_of(PyObject* o) {
+  owned_t index(PyNumber_Index(o));
+  if (index.p == nullptr) throw python_error_t{};
+  const long long v = PyLong_AsLongLong(index.p);
+  if (v == -1) throw_if_python_error();
+  return v;
+}
+
+std::uint64_t u64_of(PyObject* o) {
+  owned_t index(PyNumber_Index(o));
+  if (index.p == nullptr) throw python_error_t{};
+  const unsigned long long v = PyLong_AsUnsignedLongLong(index.p);
+  if (v == static_cast<unsigned long long>(-1)) throw_if_python_error();
+  return v;
+}
+
+bool is_scalar(PyObject* o) {
+  if (PyFloat_Check(o) || PyLong_Check(o)) return true;
+  // Sequences (numpy arrays, lists) may convert when they hold one element;
+  // they are not numbers.
+  if (PySequence_Check(o)) return false;
+  PyNumberMethods* nb = Py_TYPE(o)->tp_as_number;
+  return is_index_like(o) || (nb != nullptr && nb->nb_float != nullptr);
+}
+
+double scalar_of(PyObject* o) {
+  if (PyFloat_Check(o)) return float_of(o);
+  if (PyLong_Check(o) || is_index_like(o)) return static_cast<double>(i64_of(o));
+  return float_of(o);
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace morvit::fn

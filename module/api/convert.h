@@ -1,0 +1,38 @@
+#pragma once
+// Conversions from Python objects used across the module. Each one either
+// gives a value or fails loudly: texts throw std::runtime_error, numbers throw
+// python_error_t with the runtime's own error set; no conversion leaves a
+// pending Python error behind a returned value.
+#include <Python.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace morvit::fn {
+
+// The UTF-8 text of a Python str, up to its first zero byte.
+std::string unicode_to_string(PyObject* o);
+// The UTF-8 text of any object (str() for non-texts).
+std::string object_to_string(PyObject* o);
+// A float, an int, or any object with __float__ or __index__ (numpy scalars).
+double number_to_double(PyObject* o);
+
+// Python's float conversion, checked.
+double float_of(PyObject* o);
+// An int or an __index__ object as an unsigned 64-bit id (no negative values).
+std::uint64_t u64_of(PyObject* o);
+// An int or an __index__ object as a signed 64-bit integer.
+std::int64_t i64_of(PyObject* o);
+
+// True for objects that the element engines take as one number: float, int,
+// and other scalars with __float__ or __index__ that are not sequences.
+bool is_scalar(PyObject* o);
+// The value of such a scalar: an int through a signed 64-bit integer, anything
+// else through float().
+double scalar_of(PyObject* o);
+
+// ASCII case-insensitive equality.
+bool iequals(std::string_view a, std::string_view b);
+
+}  // namespace morvit::fn

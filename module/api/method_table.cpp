@@ -1,0 +1,169 @@
+// The module's 98 functions, in table order. Functions that are not built yet
+// raise NotImplementedError naming themselves.
+#include <algorithm>
+#include <cstddef>
+
+#include "module/api/functions.h"
+
+namespace morvit::fn {
+
+namespace {
+
+template <std::size_t N>
+struct name_t {
+  constexpr name_t(const char (&text)[N]) { std::copy_n(text, N, chars); }
+  char chars[N];
+};
+
+template <name_t Name>
+PyObject* later(PyObject*, PyObject*, PyObject*) {
+  PyErr_Format(PyExc_NotImplementedError, "Function '%s' is not implemented yet", Name.chars);
+  return nullptr;
+}
+
+// Positional entries are called with (self, args) only.
+template <native_t F>
+PyObject* positional(PyObject* self, PyObject* args) {
+  return F(self, args, nullptr);
+}
+
+constexpr int pk = METH_VARARGS | METH_KEYWORDS;
+constexpr int p = METH_VARARGS;
+
+template <native_t F>
+PyCFunction with_keywords() {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(F));
+}
+
+}  // namespace
+
+#define OMBRIX_PK(name, fn, doc) \
+  { name, with_keywords<fn>(), pk, doc }
+#define OMBRIX_P(name, fn, doc) \
+  { name, positional<fn>, p, doc }
+#define OMBRIX_LATER_PK(name, doc) \
+  { name, with_keywords<later<name>>(), pk, doc }
+#define OMBRIX_LATER_P(name, doc) \
+  { name, positional<later<name>>, p, doc }
+
+PyMethodDef method_table[] = {
+    OMBRIX_P("callback", callback, "Internal use only"),
+    OMBRIX_P("exit", app_exit, "Exit application"),
+    OMBRIX_PK("selfie", app_selfie, "Take screenshot of application window"),
+    OMBRIX_LATER_PK(
+        "export_to_file",
+        "Export a ombrix.Container or a list of ombrix.TimeSeries objects to a delimiter-separated values file"),
+    OMBRIX_LATER_P("create_array",
+                   "Create new ombrix.Array from a capsule (containing a pointer to the data) and its number of "
+                   "elements. The new instance will retain the ownership of the pointer"),
+    OMBRIX_LATER_P("create_array_random", "Create new ombrix.Array object with random values between -1.0 and 1.0"),
+    OMBRIX_LATER_P("create_array_ones", "Create new ombrix.Array object with all values set to 1.0"),
+    OMBRIX_LATER_P("create_array_zeros", "Create new ombrix.Array object with all values set to 0.0"),
+    OMBRIX_LATER_P("create_from_clipboard", "Create new ombrix.Container object from clipboard content"),
+    OMBRIX_LATER_PK("create_chirp", "Create new ombrix.TimeSeries object with a chirp signal in the y-axis"),
+    OMBRIX_LATER_PK("create_const", "Create new ombrix.TimeSeries object with a constant value in the y-axis"),
+    OMBRIX_LATER_PK("create_ramp", "Create new ombrix.TimeSeries object with a ramp signal in the y-axis"),
+    OMBRIX_LATER_PK("create_random", "Create new ombrix.TimeSeries object with a random values in the y-axis"),
+    OMBRIX_LATER_PK("create_sine", "Create new ombrix.TimeSeries object with a sine wave in the y-axis"),
+    OMBRIX_LATER_PK("create_step", "Create new ombrix.TimeSeries object with a step signal in the y-axis"),
+    OMBRIX_LATER_PK("create_mesh_sinc", "Create new ombrix.Mesh object with the sinc function values in the y-axis"),
+    OMBRIX_LATER_PK("find_by_ratio", "Find compatible ombrix.Container for merging"),
+    OMBRIX_LATER_P("find", "Find first ombrix.TimeSeries using regular expression"),
+    OMBRIX_LATER_P("list", "List all ombrix.TimeSeries using regular expression"),
+    OMBRIX_PK("get_config", get_config, "Get configuration parameter"),
+    OMBRIX_PK("set_config", set_config, "Set configuration parameter"),
+    OMBRIX_PK("bookmark", misc_bookmark, "Insert bookmark in the horizontal scrollbar"),
+    OMBRIX_PK("close", misc_close, "Close pages or charts"),
+    OMBRIX_PK("reset", misc_reset, "Reset global parameters"),
+    OMBRIX_P("set", misc_set, "Set global parameters"),
+    OMBRIX_LATER_PK("save", "Save chart to file"),
+    OMBRIX_LATER_PK("set_chart", "Set chart parameters"),
+    OMBRIX_LATER_PK("synoptic", "Create an empty chart for displaying synoptic objects"),
+    OMBRIX_LATER_PK("bode", "Plot the Bode Diagram from input and output ombrix.TimeSeries objects"),
+    OMBRIX_LATER_PK("boolplot", "Plot a ombrix.TimeSeries object interpreting its data as boolean"),
+    OMBRIX_LATER_PK("crossplot", "Plot a ombrix.TimeSeries object against another one"),
+    OMBRIX_LATER_PK("scatterplot", "Plot each sample of a ombrix.TimeSeries object as a disconnected dot"),
+    OMBRIX_LATER_PK("fft", "Plot the Fast Fourier Transform of a ombrix.TimeSeries object"),
+    OMBRIX_LATER_PK("heatmap", "Plot heatmap between two ombrix.TimeSeries objects"),
+    OMBRIX_LATER_PK("hist", "Plot the histogram of a ombrix.TimeSeries object"),
+    OMBRIX_LATER_PK("plot", "Plot ombrix.TimeSeries against time"),
+    OMBRIX_LATER_PK("spectrogram", "Plot the spectrogram of a ombrix.TimeSeries"),
+    OMBRIX_LATER_PK("xcorrplot", "Plot the cross-correlation between two ombrix.TimeSeries objects"),
+    OMBRIX_LATER_PK("plot3d", "Plot ombrix.TimeSeries in 3d projection"),
+    OMBRIX_LATER_PK("mesh", "Plot the surface of a ombrix.Mesh object"),
+    OMBRIX_LATER_PK("circle", "Create a circle in a chart"),
+    OMBRIX_LATER_PK("datatip", "Create a datatip in a chart"),
+    OMBRIX_LATER_PK("flag", "Create a flag in all charts"),
+    OMBRIX_LATER_PK("mark", "Create a mark in all charts"),
+    OMBRIX_LATER_PK("legend", "Setup the legend in a chart"),
+    OMBRIX_LATER_PK("rectangle", "Create a rectangle in a chart"),
+    OMBRIX_LATER_PK("text", "Create a text in a chart"),
+    OMBRIX_LATER_PK("angular_distance", "Minimum distance between two angles"),
+    OMBRIX_LATER_P("derivative", "Discrete derivative"),
+    OMBRIX_LATER_P("integral", "Discrete integration (numerical quadrature), calculated using the trapezoidal rule"),
+    OMBRIX_LATER_P("diff", "Differences between adjacent elements"),
+    OMBRIX_LATER_P("accumulate", "The nth element is the sum of the 1...n elements of the argument"),
+    OMBRIX_LATER_PK("unpack",
+                    "Unpack values, selecting the desired bits and applying offset and resolution (bit extraction)"),
+    OMBRIX_LATER_PK("debounce",
+                    "Debounce. Persistences should be provided in the same unit of the argument's time vector"),
+    OMBRIX_LATER_PK("hysteresis",
+                    "Output 1 if the argument is bigger than the upper threshold and 0 if the argument is smaller "
+                    "than the lower threshold"),
+    OMBRIX_LATER_PK("clamp",
+                    "If argument is less than lower limit, returns lower limit; otherwise if argument is greater "
+                    "than upper limit, returns higher limit; otherwise returns argument"),
+    OMBRIX_LATER_PK("drop", "Drop elements within either of the specified limits"),
+    OMBRIX_LATER_PK("in_range", "Check whether argument is within boundaries"),
+    OMBRIX_LATER_PK("stale", "Check whether argument has been the same in the previous samples"),
+    OMBRIX_LATER_PK("lowpass", "Low-pass filter"),
+    OMBRIX_LATER_PK("highpass", "High-pass filter"),
+    OMBRIX_LATER_PK("lerp", "Linear interpolation"),
+    OMBRIX_LATER_PK("lut1d", "Lookup table interpolation (1D)"),
+    OMBRIX_LATER_PK("lut2d", "Lookup table interpolation (2D)"),
+    OMBRIX_LATER_PK("insight", "List events that happened before rising edge of the input"),
+    OMBRIX_LATER_PK("fftdata", "Calculate FFT data"),
+    OMBRIX_LATER_PK("heatmapdata", "Calculate heatmap data"),
+    OMBRIX_LATER_PK("histdata", "Calculate histogram data"),
+    OMBRIX_LATER_P("estimate_sampling_frequency", "Estimate each sample frequency"),
+    OMBRIX_LATER_P("estimate_sampling_period", "Estimate each sample period"),
+    OMBRIX_LATER_P("fit_linear", "Linear curve fit: Y = A*X + B"),
+    OMBRIX_LATER_P("fit_exp", "Exponential curve fit: Y = A * exp(B*X)"),
+    OMBRIX_LATER_P("fit_polynomial", "Polynomial curve fit: Y = B0 + B1*X + B2*X^2 + ...  + Bn*X^n"),
+    OMBRIX_LATER_P("convert", "Convert between units"),
+    OMBRIX_LATER_P("cos", "Cosine (radians)"),
+    OMBRIX_LATER_P("sin", "Sine (radians)"),
+    OMBRIX_LATER_P("tan", "Tangent (radians)"),
+    OMBRIX_LATER_P("cosd", "Cosine (degrees)"),
+    OMBRIX_LATER_P("sind", "Sine (degrees)"),
+    OMBRIX_LATER_P("tand", "Tangent (degrees)"),
+    OMBRIX_LATER_P("acos", "Arc cosine (radians)"),
+    OMBRIX_LATER_P("asin", "Arc sine (radians)"),
+    OMBRIX_LATER_P("atan", "Arc tangent (radians)"),
+    OMBRIX_LATER_P("acosd", "Arc cosine (degrees)"),
+    OMBRIX_LATER_P("asind", "Arc sine (degrees)"),
+    OMBRIX_LATER_P("atand", "Arc tangent (degrees)"),
+    OMBRIX_LATER_P("ceil", "Computes the smallest integer value not less than argument"),
+    OMBRIX_LATER_P("floor", "Computes the largest integer value not greater than argument"),
+    OMBRIX_LATER_P("round",
+                   "Computes the nearest integer value to arg (in floating-point format), rounding halfway cases "
+                   "away from zero"),
+    OMBRIX_LATER_P("trunc", "Computes the nearest integer not greater in magnitude than the argument"),
+    OMBRIX_LATER_P("exp", "Power of base e"),
+    OMBRIX_LATER_P("sqrt", "Square root"),
+    OMBRIX_LATER_P("log", "Natural logarithm (base e)"),
+    OMBRIX_LATER_P("log10", "Logarithm of base 10"),
+    OMBRIX_LATER_PK("merge", "Find compatible ombrix.Container and merge file into it"),
+    OMBRIX_PK("set_page", page_set_page, "Set page parameters"),
+    OMBRIX_PK("new_page", page_new_page, "Create page"),
+    OMBRIX_PK("del_page", page_del_page, "Remove page"),
+    {nullptr, nullptr, 0, nullptr}};
+
+#undef OMBRIX_PK
+#undef OMBRIX_P
+#undef OMBRIX_LATER_PK
+#undef OMBRIX_LATER_P
+
+static_assert(sizeof(method_table) / sizeof(method_table[0]) == method_count + 1);
+
+}  // namespace morvit::fn

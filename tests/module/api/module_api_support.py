@@ -1,0 +1,59 @@
+"""Fixtures and helpers shared by the module's Python tests (imported by each
+test file, so that no second conftest module shadows the suite's own).
+
+The module under test starts once per test process, in module mode, with a
+session HOME of its own (its folders and settings stay there for the
+session). Tests that need a fresh start run a child interpreter
+(`run_python`)."""
+import os
+import subprocess
+import sys
+
+import pytest
+
+
+@pytest.fixture(scope="session")
+def session_home(tmp_path_factory):
+    return tmp_path_factory.mktemp("session-home")
+
+
+@pytest.fixture(scope="session")
+def om(session_home):
+    saved = os.environ.get("HOME")
+    os.environ["HOME"] = str(session_home)
+    try:
+        import ombrix
+    finally:
+        if saved is not None:
+            os.environ["HOME"] = saved
+    return ombrix
+
+
+@pytest.fixture
+def probe(om):
+    """The recording handler installed through ombrix.callback, emptied."""
+    import _ombrix_probe
+
+    om.callback(_ombrix_probe.capsule())
+    _ombrix_probe.clear()
+    yield _ombrix_probe
+    _ombrix_probe.set_online(False)
+    _ombrix_probe.clear()
+
+
+def run_python(code, home, check=True):
+    """Runs code in a child interpreter with HOME set; returns the result."""
+    env = dict(os.environ, HOME=str(home))
+    result = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, timeout=120)
+    if check:
+        assert result.returncode == 0, result.stderr
+    return result
+
+
+def djb2(name):
+    """The message-name hash: djb2 with XOR, bytes taken as signed chars."""
+    h = 5381
+    for b in name.encode():
+        c = b - 256 if b >= 128 else b
+        h = ((h * 33) ^ (c & 0xFFFFFFFF)) & 0xFFFFFFFF
+    return h
