@@ -2,10 +2,12 @@
 # missing (scripts/setup.sh) and build into build/, whose bin/ is the program folder.
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 PY         := .venv/bin/python
 
-.PHONY: all setup configure build run test test-asan bench clean
+.PHONY: all setup setup-fuzz configure build run test test-asan bench fuzz clean
 
 all: build
 
@@ -37,5 +39,18 @@ bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 	@bash bench/run.sh $(BUILD)
 
+# Fuzzing, not part of `make test`: clang with libFuzzer, ASan and UBSan, each
+# target for FUZZ_SECONDS (FUZZ_JOBS at a time; FUZZ_TARGETS to pick some).
+setup-fuzz: setup
+	@bash scripts/setup_fuzz.sh
+
+$(BUILD_FUZZ)/build.ninja: | setup-fuzz
+	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DOMBRIX_FUZZ=ON
+
+fuzz: setup-fuzz $(BUILD_FUZZ)/build.ninja
+	cmake --build $(BUILD_FUZZ) --target fuzzers -j $(JOBS)
+	@bash fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

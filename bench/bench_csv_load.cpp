@@ -1,39 +1,55 @@
-// A 1,000,000-row by 10-column CSV file through the delimited reader, which
-// reads the file again for every column it loads:
-//   csv_load_all_columns  the scan, then one load per column
-//   csv_load_one_column   the scan, then the load of the last column
-#include <cstdio>
+// 10-column CSV files (time and 9 values) of 10^6 and 10^7 rows through the
+// delimited reader: open lists the columns; the loads open the file too.
 #include <string>
 
 #include "bench/figure.h"
+#include "bench/tree.h"
 #include "module/data/reader_delimited.h"
 
+namespace {
+
+using morvit::rd::ReaderDelimited;
+using ombrix::bench::leaves;
+using ombrix::bench::load;
+
+constexpr std::size_t columns = 10;
+
+ombrix::bench::figure_t open_figure(const char* name, const char* file, int repeats) {
+  return {name, repeats, [file](const std::string& data) {
+            ReaderDelimited reader(data + file, ',');
+            reader.scan();
+            return leaves(reader).size() >= columns - 1;
+          }};
+}
+
+ombrix::bench::figure_t load_one_figure(const char* name, const char* file, int repeats, std::size_t rows) {
+  return {name, repeats, [file, rows](const std::string& data) {
+            ReaderDelimited reader(data + file, ',');
+            reader.scan();
+            return load(reader, leaves(reader).back()) == rows;
+          }};
+}
+
+ombrix::bench::figure_t load_all_figure(const char* name, const char* file, int repeats, std::size_t rows) {
+  return {name, repeats, [file, rows](const std::string& data) {
+            ReaderDelimited reader(data + file, ',');
+            reader.scan();
+            std::size_t total = 0;
+            for (const auto& full_name : leaves(reader)) total += load(reader, full_name);
+            return total >= (columns - 1) * rows;
+          }};
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 2) return 2;
-  const std::string path = std::string(argv[1]) + "/wide.csv";
-  std::uint64_t samples = 0;
-  ombrix::bench::figure("csv_load_all_columns", 3, [&] {
-    morvit::rd::ReaderDelimited reader(path, ',');
-    reader.scan();
-    samples = 0;
-    for (const auto& e : reader.root.children) {
-      morvit::rd::rto_t request;
-      request.main_name = e.name;
-      request.full_name = e.full_name;
-      reader.load(request);
-      samples += request.y.size();
-    }
-  });
-  std::uint64_t one = 0;
-  ombrix::bench::figure("csv_load_one_column", 3, [&] {
-    morvit::rd::ReaderDelimited reader(path, ',');
-    reader.scan();
-    const auto& e = reader.root.children.back();
-    morvit::rd::rto_t request;
-    request.main_name = e.name;
-    request.full_name = e.full_name;
-    reader.load(request);
-    one = request.y.size();
-  });
-  return samples > 0 && one > 0 ? 0 : 1;
+  return ombrix::bench::run(argc, argv,
+                            {
+                                open_figure("csv_1e6.open", "/wide.csv", 3),
+                                load_one_figure("csv_1e6.load_one", "/wide.csv", 3, 1'000'000),
+                                load_all_figure("csv_1e6.load_all", "/wide.csv", 3, 1'000'000),
+                                open_figure("csv_1e7.open", "/wide10.csv", 1),
+                                load_one_figure("csv_1e7.load_one", "/wide10.csv", 1, 10'000'000),
+                                load_all_figure("csv_1e7.load_all", "/wide10.csv", 1, 10'000'000),
+                            });
 }

@@ -1,25 +1,62 @@
 #pragma once
-// Timing helper of the benchmark programs: runs a body a few times and prints
-// the best wall time as "<figure>\t<seconds>".
+// Harness of the benchmark programs. A program lists its figures; run.sh runs
+// each figure in a process of its own, so that the peak RSS it prints belongs
+// to that figure alone:
+//   bench_x <data> --list      one figure name per line
+//   bench_x <data> <figure>    "<figure>\t<best seconds>\t<peak RSS KiB>"
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace ombrix::bench {
 
-template <typename Body>
-void figure(const std::string& name, int repeats, Body&& body) {
-  double best = std::numeric_limits<double>::infinity();
-  for (int i = 0; i < repeats; ++i) {
-    auto t0 = std::chrono::steady_clock::now();
-    body();
-    std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
-    best = std::min(best, dt.count());
+struct figure_t {
+  std::string name;
+  int repeats;
+  // Runs the figure once; false when the result is wrong (the run then fails).
+  std::function<bool(const std::string& data)> body;
+};
+
+inline long peak_rss_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+inline int run(int argc, char** argv, const std::vector<figure_t>& figures) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <data folder> --list | <figure>\n", argv[0]);
+    return 2;
   }
-  std::printf("%s\t%.6f\n", name.c_str(), best);
-  std::fflush(stdout);
+  const std::string data = argv[1], wanted = argv[2];
+  if (wanted == "--list") {
+    for (const auto& f : figures) std::printf("%s\n", f.name.c_str());
+    return 0;
+  }
+  for (const auto& f : figures) {
+    if (f.name != wanted) continue;
+    double best = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < f.repeats; ++i) {
+      auto t0 = std::chrono::steady_clock::now();
+      if (!f.body(data)) {
+        std::fprintf(stderr, "%s: wrong result\n", f.name.c_str());
+        return 1;
+      }
+      std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
+      best = std::min(best, dt.count());
+    }
+    std::printf("%s\t%.6f\t%ld\n", f.name.c_str(), best, peak_rss_kib());
+    std::fflush(stdout);
+    return 0;
+  }
+  std::fprintf(stderr, "no figure %s\n", wanted.c_str());
+  return 2;
 }
 
 }  // namespace ombrix::bench

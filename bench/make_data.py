@@ -8,30 +8,39 @@ import numpy as np
 import pandas as pd
 import pyarrow as pa
 import pyarrow.parquet as pq
+import scipy.io
 
 
 def main(out: pathlib.Path):
     out.mkdir(parents=True, exist_ok=True)
-    wide = out / "wide.parquet"
-    if not wide.exists():
-        rng = np.random.default_rng(7)
-        n = 1_000_000
-        cols = {"time": np.arange(n, dtype=np.float64) * 1e-3}
-        cols.update({f"s{i}": rng.standard_normal(n) for i in range(20)})
-        pq.write_table(pa.table(cols), wide)
     series = out / "series.h5"
     if not series.exists():
         with h5py.File(series, "w") as f:
             f.create_dataset("value", data=np.random.default_rng(11).standard_normal(10_000_000))
 
-    column = out / "column.parquet"
-    if not column.exists():
+    # 10^4 datasets of 100 doubles, 100 per group.
+    small = out / "small.h5"
+    if not small.exists():
+        rng = np.random.default_rng(13)
+        with h5py.File(small, "w") as f:
+            for g in range(100):
+                group = f.create_group(f"g{g:02d}")
+                for d in range(100):
+                    group.create_dataset(f"d{d:02d}", data=rng.standard_normal(100))
+
+    vectors = out / "vectors.mat"
+    if not vectors.exists():
+        rng = np.random.default_rng(17)
+        scipy.io.savemat(vectors, {f"s{i}": rng.standard_normal(1_000_000) for i in range(10)},
+                         do_compression=False, oned_as="column")
+
+    table = out / "table.parquet"
+    if not table.exists():
         n = 10_000_000
         rng = np.random.default_rng(11)
-        pq.write_table(pa.table({
-            "t": pa.array(1_700_000_000_000_000 + 1000 * np.arange(n, dtype=np.int64), pa.timestamp("us")),
-            "v": rng.standard_normal(n),
-        }), column)
+        cols = {"t": pa.array(1_700_000_000_000_000 + 1000 * np.arange(n, dtype=np.int64), pa.timestamp("us"))}
+        cols.update({f"s{i}": rng.standard_normal(n) for i in range(5)})
+        pq.write_table(pa.table(cols), table)
 
     flight = out / "flight100.bin"
     if not flight.exists():
@@ -42,13 +51,14 @@ def main(out: pathlib.Path):
         # About 84 bytes of log per step: 1.2 million steps make about 100 MB.
         flight.write_bytes(ardupilot.binary(ardupilot.records(1_200_000)))
 
-    csv = out / "wide.csv"
-    if not csv.exists():
-        rng = np.random.default_rng(13)
-        n = 1_000_000
-        cols = {"time": np.arange(n, dtype=np.float64) * 1e-3}
-        cols.update({f"c{i}": rng.standard_normal(n) for i in range(9)})
-        pd.DataFrame(cols).to_csv(csv, index=False)
+    # 10 columns (time and 9 values) of 10^6 and 10^7 rows.
+    for rows, name in ((1_000_000, "wide.csv"), (10_000_000, "wide10.csv")):
+        csv = out / name
+        if not csv.exists():
+            rng = np.random.default_rng(13)
+            cols = {"time": np.arange(rows, dtype=np.float64) * 1e-3}
+            cols.update({f"c{i}": rng.standard_normal(rows) for i in range(9)})
+            pd.DataFrame(cols).to_csv(csv, index=False)
 
 
 if __name__ == "__main__":

@@ -1,29 +1,28 @@
 """Peer figures: pymavlink's DataFlash reader (DFReader_binary) on the 100 MB
-log. Opening indexes the file (its scan); recv_match(type="ATT") then walks
-the ATT messages for TimeUS and Roll (the load). One run each: it is slow."""
+log. Opening indexes the file; recv_match(type="ATT") then walks the ATT
+messages for TimeUS and Roll (the load). One run each: it is slow."""
 import sys
-import time
 
 from pymavlink import DFReader
 
+from peer import run
 
-def main(data):
-    path = f"{data}/flight100.bin"
-    t0 = time.perf_counter()
-    log = DFReader.DFReader_binary(path, zero_time_base=True)
-    t1 = time.perf_counter()
+
+def open_log(data):
+    return DFReader.DFReader_binary(f"{data}/flight100.bin", zero_time_base=True)
+
+
+def load_one(data):
+    log = open_log(data)
     x, y = [], []
-    while True:
-        m = log.recv_match(type="ATT")
-        if m is None:
-            break
+    while (m := log.recv_match(type="ATT")) is not None:
         x.append(m.TimeUS * 1e-6)
         y.append(m.Roll)
-    t2 = time.perf_counter()
-    print(f"ardupilot_bin_scan\t{t1 - t0:.6f}")
-    print(f"ardupilot_bin_load\t{t2 - t1:.6f}")
-    print(f"ardupilot_bin_scan_and_load\t{t2 - t0:.6f}")
+    return len(y) > 0
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    sys.exit(run({
+        "ardupilot_bin.open": (1, lambda data: open_log(data) is not None),
+        "ardupilot_bin.load_one": (1, load_one),
+    }))

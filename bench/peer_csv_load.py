@@ -1,25 +1,31 @@
-"""Peer figures: pandas.read_csv reading the same CSV file, whole and only
-its time column and last column."""
+"""Peer figures: pandas.read_csv and pyarrow.csv on the same CSV files, each
+figure once per peer ("<figure>/pandas", "<figure>/pyarrow"). Open reads the
+header only; loading one series reads its column with the time column."""
 import sys
-import time
 
 import pandas as pd
+import pyarrow.csv as pc
+
+from peer import run
+
+FILES = {"csv_1e6": ("wide.csv", 3), "csv_1e7": ("wide10.csv", 1)}
 
 
-def main(data):
-    best = float("inf")
-    for _ in range(3):
-        t0 = time.perf_counter()
-        pd.read_csv(f"{data}/wide.csv")
-        best = min(best, time.perf_counter() - t0)
-    print(f"csv_load_all_columns\t{best:.6f}")
-    best = float("inf")
-    for _ in range(3):
-        t0 = time.perf_counter()
-        pd.read_csv(f"{data}/wide.csv", usecols=[0, 9])
-        best = min(best, time.perf_counter() - t0)
-    print(f"csv_load_one_column\t{best:.6f}")
+def figures():
+    out = {}
+    for stem, (name, repeats) in FILES.items():
+        def path(data, name=name):
+            return f"{data}/{name}"
+
+        out[f"{stem}.open/pandas"] = (repeats, lambda d, p=path: len(pd.read_csv(p(d), nrows=0).columns) == 10)
+        out[f"{stem}.load_one/pandas"] = (repeats, lambda d, p=path: len(pd.read_csv(p(d), usecols=["time", "c8"])) > 0)
+        out[f"{stem}.load_all/pandas"] = (repeats, lambda d, p=path: len(pd.read_csv(p(d)).columns) == 10)
+        out[f"{stem}.open/pyarrow"] = (repeats, lambda d, p=path: len(pc.open_csv(p(d)).schema) == 10)
+        out[f"{stem}.load_one/pyarrow"] = (repeats, lambda d, p=path: pc.read_csv(
+            p(d), convert_options=pc.ConvertOptions(include_columns=["time", "c8"])).num_columns == 2)
+        out[f"{stem}.load_all/pyarrow"] = (repeats, lambda d, p=path: pc.read_csv(p(d)).num_columns == 10)
+    return out
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    sys.exit(run(figures()))

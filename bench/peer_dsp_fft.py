@@ -1,22 +1,23 @@
 """Peer figures: numpy's FFT amplitude spectrum of the same signals."""
 import sys
-import time
 
 import numpy as np
 
+from peer import run
 
-def main(data):
-    for bits in (16, 20):
-        n = 1 << bits
+signals = {}
+
+
+def spectrum(bits):
+    n = 1 << bits
+    if n not in signals:
         i = np.arange(n, dtype=np.float64)
-        y = np.sin(0.37 * i) + 0.25 * np.cos(0.011 * i)
-        best = float("inf")
-        for _ in range(10 if bits > 16 else 50):
-            t0 = time.perf_counter()
-            (np.abs(np.fft.fft(y)[: n // 2]) * np.pi / n)[1]
-            best = min(best, time.perf_counter() - t0)
-        print(f"dsp_fft_amplitude_2^{bits}\t{best:.6f}")
+        signals[n] = np.sin(0.37 * i) + 0.25 * np.cos(0.011 * i)
+    return np.isfinite((np.abs(np.fft.fft(signals[n])[: n // 2]) * np.pi / n)[1])
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else ".")
+    sys.exit(run({
+        "fft_amplitude.2^16": (50, lambda data: spectrum(16)),
+        "fft_amplitude.2^20": (10, lambda data: spectrum(20)),
+    }))

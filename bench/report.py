@@ -1,4 +1,7 @@
-"""Joins our figures and the peers' by name and prints them side by side."""
+"""Joins our figures and the peers' by name and prints one table: best wall
+times, peak RSS of the process that ran the figure, and ours / peer for both.
+A ratio above its goal (1.5; 1.0 for delimited text) is marked with '!'."""
+import os
 import sys
 
 
@@ -6,21 +9,39 @@ def read(path):
     figures = {}
     with open(path) as f:
         for line in f:
-            name, _, seconds = line.strip().partition("\t")
-            if seconds:
-                figures[name] = float(seconds)
+            parts = line.strip().split("\t")
+            if len(parts) == 3:
+                figures[parts[0]] = (float(parts[1]), int(parts[2]) / 1024.0)
     return figures
+
+
+def goal(name):
+    return 1.0 if name.startswith("csv") else 1.5
+
+
+def ratio(o, p, limit):
+    if o is None or not p:
+        return f"{'-':>9s} "
+    r = o / p
+    return f"{r:9.2f}{'!' if r > limit else ' '}"
+
+
+def cell(v, fmt):
+    return format(v, fmt) if v is not None else f"{'-':>{fmt.split('.')[0]}s}"
 
 
 def main(ours_path, peer_path):
     ours, peer = read(ours_path), read(peer_path)
-    print(f"{'figure':40s} {'ours [s]':>12s} {'peer [s]':>12s} {'ours/peer':>10s}")
-    for name in sorted(set(ours) | set(peer)):
-        o, p = ours.get(name), peer.get(name)
-        ratio = f"{o / p:10.2f}" if o is not None and p else f"{'-':>10s}"
-        fo = f"{o:12.4f}" if o is not None else f"{'-':>12s}"
-        fp = f"{p:12.4f}" if p is not None else f"{'-':>12s}"
-        print(f"{name:40s} {fo} {fp} {ratio}")
+    print(f"cores: {os.cpu_count()}   ratio = ours / peer, '!' above its goal")
+    print(f"{'figure':28s} {'ours s':>9s} {'peer s':>9s} {'time':>10s} "
+          f"{'ours MB':>8s} {'peer MB':>8s} {'RSS':>10s} {'goal':>5s}")
+    # A peer figure named "<figure>/<peer>" compares with our "<figure>".
+    rows = sorted(set(peer) | (set(ours) - {n.split("/")[0] for n in peer}))
+    for name in rows:
+        o, p = ours.get(name.split("/")[0], (None, None)), peer.get(name, (None, None))
+        g = goal(name)
+        print(f"{name:28s} {cell(o[0], '9.4f')} {cell(p[0], '9.4f')} {ratio(o[0], p[0], g)} "
+              f"{cell(o[1], '8.0f')} {cell(p[1], '8.0f')} {ratio(o[1], p[1], g)} {g:5.1f}")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every benchmark program, every script of ours and every peer script in
-# one go and prints ratios.
+# Writes the inputs (once), then runs every figure of every benchmark program,
+# of every script of ours and of every peer script, each in a process of its
+# own so that its peak RSS is its own, and prints one table of ratios.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -10,13 +11,23 @@ data="$build/bench-data"
 ours="$build/bench-ours.tsv"; peer="$build/bench-peer.tsv"
 : > "$ours"; : > "$peer"
 for exe in "$build"/bench/bench_*; do
-  [ -x "$exe" ] && "$exe" "$data" >> "$ours"
+  [ -x "$exe" ] && [ -f "$root/bench/$(basename "$exe").cpp" ] || continue
+  for figure in $("$exe" "$data" --list); do
+    echo "bench: $(basename "$exe") $figure" >&2
+    "$exe" "$data" "$figure" >> "$ours"
+  done
 done
 # Figures of the Python module come from scripts run against build/bin.
 for script in "$root"/bench/ours_*.py; do
-  PYTHONPATH="$build/bin" "$py" "$script" "$data" >> "$ours"
+  for figure in $(PYTHONPATH="$root/bench" "$py" "$script" "$data" --list); do
+    echo "bench: $(basename "$script") $figure" >&2
+    PYTHONPATH="$root/bench:$build/bin" "$py" "$script" "$data" "$figure" >> "$ours"
+  done
 done
 for script in "$root"/bench/peer_*.py; do
-  PYTHONPATH="$build/bin" "$py" "$script" "$data" >> "$peer"
+  for figure in $(PYTHONPATH="$root/bench" "$py" "$script" "$data" --list); do
+    echo "bench: $(basename "$script") $figure" >&2
+    PYTHONPATH="$root/bench:$build/bin" "$py" "$script" "$data" "$figure" >> "$peer"
+  done
 done
 "$py" "$root/bench/report.py" "$ours" "$peer"

@@ -183,7 +183,7 @@ void read_recent(const json& list, config_t& cfg) {
 void read_plugins(const json& section, config_t& cfg) {
   for (const auto& [name, value] : as_object(section, "section \"plugins\"")) {
     cfg.plugins.emplace(name, at(fmt_ns::format("key \"plugins\".\"{:s}\"", name),
-                                 [&] { return value.get<bool>(); }));
+                                 [&value = value] { return value.get<bool>(); }));
   }
 }
 
@@ -194,7 +194,7 @@ void read_texts(const json& values, std::string_view where,
   for (const auto& [key, value] : as_object(values, where)) {
     if (std::find(skip.begin(), skip.end(), key) != skip.end()) continue;
     out[key] = at(fmt_ns::format("{:s} key \"{:s}\"", where, key),
-                  [&] { return value.get<std::string>(); });
+                  [&value = value] { return value.get<std::string>(); });
   }
 }
 

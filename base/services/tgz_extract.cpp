@@ -8,6 +8,7 @@
 //                        └─ data expected: write (or skip) up to 512 bytes
 //   done → rest of the stream read (gzip CRC check), times and modes set newest
 //   first, stream closed.
+#include <algorithm>
 #include <zlib.h>
 
 #include <array>
@@ -43,6 +44,10 @@ constexpr std::size_t name_at = 0, name_len = 100;
 constexpr std::size_t mode_at = 100, mode_len = 8;
 constexpr std::size_t size_at = 124, size_len = 12;
 constexpr std::size_t mtime_at = 136, mtime_len = 12;
+// The file clock counts nanoseconds in 64 bits from an epoch in 2174: stored
+// times outside 1906...2255 are pinned to these ends instead of overflowing.
+constexpr std::int64_t min_mtime = -2'000'000'000;
+constexpr std::int64_t max_mtime = 9'000'000'000;
 constexpr std::size_t checksum_at = 148, checksum_len = 8;
 constexpr std::size_t type_at = 156;
 constexpr std::size_t magic_at = 257;
@@ -416,8 +421,9 @@ class tar_reader_t {
   void apply_attributes() {
     for (auto it = attributes_.rbegin(); it != attributes_.rend(); ++it) {
       std::error_code ec;
+      const std::int64_t seconds = std::clamp(it->mtime, min_mtime, max_mtime);
       const auto when = std::chrono::file_clock::from_sys(
-          std::chrono::system_clock::time_point(std::chrono::seconds(it->mtime)));
+          std::chrono::system_clock::time_point(std::chrono::seconds(seconds)));
       fs::last_write_time(it->path, when, ec);
       detail::apply_mode(it->path, it->mode);
     }

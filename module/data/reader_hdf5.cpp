@@ -16,6 +16,7 @@
 #include "base/services/format.h"
 #include "base/services/tag.h"
 #include "module/data/report.h"
+#include "platform/os/large_block.h"
 
 namespace morvit::rd {
 
@@ -130,10 +131,11 @@ class VlenReclaim {
   void* buffer_;
 };
 
-// An unaccounted block of n doubles for shared_vector::assign_move.
+// An unaccounted block of n doubles for shared_vector::assign_move; large
+// ones on huge pages, which a 10^7-sample load fills with far fewer faults.
 double* allocate_doubles(std::uint64_t n) {
   if (n > std::numeric_limits<std::size_t>::max() / sizeof(double)) throw std::bad_alloc();
-  void* block = std::malloc(n ? n * sizeof(double) : 1);
+  void* block = ombrix::os::allocate_large_block(n * sizeof(double));
   if (block == nullptr) throw std::bad_alloc();
   return static_cast<double*>(block);
 }

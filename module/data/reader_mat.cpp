@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "base/services/exc.h"
 #include "base/services/format.h"
@@ -22,6 +23,10 @@ constexpr std::size_t min_size = 5;
 
 constexpr std::uint64_t v5_header_bytes = 128;
 constexpr std::uint32_t v5_compressed = 15;
+constexpr std::uint32_t v5_matrix = 14;
+constexpr std::uint32_t v5_class_sparse = 5;
+constexpr std::uint32_t v5_class_first_numeric = 6;
+constexpr std::uint32_t v5_class_last_numeric = 15;
 
 struct free_variable {
   void operator()(matvar_t* variable) const { Mat_VarFree(variable); }
@@ -52,7 +57,9 @@ bool data_complete(const matvar_t& variable) {
   std::size_t bytes = 0;
   if (variable.data == nullptr || variable.data_size <= 0) return false;
   if (__builtin_mul_overflow(variable.dims[0], variable.dims[1], &elements)) return false;
-  if (__builtin_mul_overflow(elements, static_cast<std::size_t>(variable.data_size), &bytes)) return false;
+  if (elements == 0 || __builtin_mul_overflow(elements, static_cast<std::size_t>(variable.data_size), &bytes)) {
+    return false;
+  }
   return variable.nbytes >= bytes;
 }
 
@@ -65,13 +72,131 @@ std::uint32_t word_at(const unsigned char* p, bool swap) {
 // How many top-level elements of a version 5 file lie wholly inside it, and
 // whether the last one runs past its end. The library stops quietly at such an
 // end, so this is the only sign of a cut file.
-struct v5_extent_t {
+// Also tells, per element, whether an uncompressed variable claims more than it
+// holds (see matrix_walk_t): the library would allocate that claim before
+// reading, so a small hostile file could ask for gigabytes.
+// A numeric array whose only fault is its element count can be stepped over by
+// reading its header alone; any other oversized variable ends the listing.
+enum class claim_t : std::uint8_t { fits, skip, stop };
+
+struct extent_t {
   std::uint64_t complete = 0;
   bool truncated = false;
+  std::vector<claim_t> claims;   // one per complete element
+  bool claims_past_end = false;  // the first incomplete variable has a readable header
 };
 
-v5_extent_t v5_extent(const std::filesystem::path& path) {
-  v5_extent_t extent;
+constexpr std::uint32_t v5_class_cell = 1;
+constexpr std::uint32_t v5_class_struct = 2;
+constexpr int v5_max_depth = 32;
+
+// A data element's tag: its type and the bytes of its data, which start at
+// data; next is where the following element starts.
+struct v5_tag_t {
+  std::uint32_t type = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t data = 0;
+  std::uint64_t next = 0;
+};
+
+// Walks the elements of one uncompressed matrix: true while every array in it
+// (struct fields and cells included) holds at least one byte per element its
+// dimensions claim, and the counts of fields and cells fit the bytes they need.
+class matrix_walk_t {
+ public:
+  matrix_walk_t(std::ifstream& in, bool swap) : in_(in), swap_(swap) {}
+
+  // Reads the tag at position, which must end before end.
+  bool tag(std::uint64_t position, std::uint64_t end, v5_tag_t& out) {
+    unsigned char raw[8];
+    if (position + sizeof raw > end) return false;
+    in_.seekg(static_cast<std::streamoff>(position));
+    if (!in_.read(reinterpret_cast<char*>(raw), sizeof raw)) return false;
+    const std::uint32_t first = word_at(raw, swap_);
+    if ((first >> 16) != 0) {  // small element: data in the tag's second word
+      out = {first & 0xffff, first >> 16, position + 4, position + 8};
+      return out.bytes <= 4;
+    }
+    out = {first, word_at(raw + 4, swap_), position + 8, 0};
+    out.next = out.data + (out.bytes + 7) / 8 * 8;
+    return out.data + out.bytes <= end;
+  }
+
+  bool word(std::uint64_t position, std::uint32_t& out) {
+    unsigned char raw[4];
+    in_.seekg(static_cast<std::streamoff>(position));
+    if (!in_.read(reinterpret_cast<char*>(raw), sizeof raw)) return false;
+    out = word_at(raw, swap_);
+    return true;
+  }
+
+  // The matrix whose data (array flags first) span [begin, end). A sub-element
+  // running past its matrix is an oversized claim too: the library allocates
+  // by the sizes it declares.
+  bool fits(std::uint64_t begin, std::uint64_t end, int depth, std::uint32_t& mat_class) {
+    v5_tag_t flags, dims, name;
+    if (depth > v5_max_depth) return true;
+    if (!tag(begin, end, flags) || flags.bytes < 8 || !word(flags.data, mat_class)) return false;
+    mat_class &= 0xff;
+    if (!tag(flags.next, end, dims)) return false;
+    if (mat_class == v5_class_sparse) return true;
+    std::uint64_t elements = 1;
+    for (std::uint64_t i = 0; i + 4 <= dims.bytes; i += 4) {
+      std::uint32_t d = 0;
+      if (!word(dims.data + i, d)) return false;
+      if (__builtin_mul_overflow(elements, static_cast<std::uint64_t>(d), &elements)) return false;
+    }
+    const std::uint64_t bytes = end - begin;
+    if (!tag(dims.next, end, name)) return false;
+    headers_fit_ = depth == 0;
+    if (elements > bytes) return false;
+    if (mat_class != v5_class_cell && mat_class != v5_class_struct) {
+      // The data element, when there is one, must end inside the matrix too.
+      v5_tag_t data;
+      return name.next + sizeof(std::uint64_t) > end || tag(name.next, end, data);
+    }
+    std::uint64_t position = name.next;
+    std::uint64_t children = elements;
+    if (mat_class == v5_class_struct) {
+      v5_tag_t length, names;
+      std::uint32_t name_length = 0;
+      if (!tag(position, end, length) || !word(length.data, name_length) || name_length == 0) return false;
+      if (!tag(length.next, end, names)) return false;
+      const std::uint64_t fields = names.bytes / name_length;
+      if (__builtin_mul_overflow(children, fields, &children)) return false;
+      position = names.next;
+    }
+    constexpr std::uint64_t min_child_bytes = 8;  // a child is at least its tag
+    if (children > bytes / min_child_bytes) return false;
+    for (std::uint64_t i = 0; i < children; ++i) {
+      v5_tag_t child;
+      if (!tag(position, end, child)) return false;
+      std::uint32_t child_class = 0;
+      if (child.type == v5_matrix && !fits(child.data, child.data + child.bytes, depth + 1, child_class)) return false;
+      position = child.next;
+    }
+    return true;
+  }
+
+  // Whether the outermost matrix's flags, dimensions and name lie inside it.
+  bool headers_fit() const { return headers_fit_; }
+
+ private:
+  std::ifstream& in_;
+  bool swap_;
+  bool headers_fit_ = false;
+};
+
+claim_t matrix_claim(std::ifstream& in, std::uint64_t body, std::uint64_t bytes, bool swap) {
+  matrix_walk_t walk(in, swap);
+  std::uint32_t mat_class = 0;
+  if (walk.fits(body, body + bytes, 0, mat_class)) return claim_t::fits;
+  const bool numeric = mat_class >= v5_class_first_numeric && mat_class <= v5_class_last_numeric;
+  return numeric && walk.headers_fit() ? claim_t::skip : claim_t::stop;
+}
+
+extent_t v5_extent(const std::filesystem::path& path) {
+  extent_t extent;
   std::ifstream in(path, std::ios::binary);
   unsigned char header[v5_header_bytes];
   if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return extent;
@@ -94,10 +219,67 @@ v5_extent_t v5_extent(const std::filesystem::path& path) {
       extent.truncated = true;
       break;
     }
+    extent.claims.push_back(type == v5_matrix ? matrix_claim(in, position + sizeof tag, bytes, swap) : claim_t::fits);
+    in.clear();  // the walk may have read up to the end
     ++extent.complete;
     position = type == v5_compressed ? end : (end + 7) / 8 * 8;
   }
   return extent;
+}
+
+// How many version 4 variables lie wholly inside the file: each is a header of
+// five 32-bit words (type, rows, columns, imaginary flag, name length), the
+// name, then rows x columns elements (twice that with an imaginary part). The
+// library allocates a variable's claim before reading it.
+extent_t v4_extent(const std::filesystem::path& path) {
+  constexpr std::uint32_t max_type = 4052;
+  constexpr std::uint64_t element_bytes[] = {8, 4, 4, 2, 2, 1};
+  extent_t extent;
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(0, std::ios::end);
+  const std::uint64_t size = static_cast<std::uint64_t>(in.tellg());
+  std::uint64_t position = 0;
+  while (position < size) {
+    unsigned char header[20];
+    in.seekg(static_cast<std::streamoff>(position));
+    if (position + sizeof header > size || !in.read(reinterpret_cast<char*>(header), sizeof header)) {
+      extent.truncated = true;
+      break;
+    }
+    // The type reads below max_type in the writer's byte order only.
+    bool swap = false;
+    std::uint32_t type = word_at(header, swap);
+    if (type > max_type) type = word_at(header, swap = true);
+    const std::uint32_t precision = type / 10 % 10;
+    if (type > max_type || precision >= std::size(element_bytes)) {
+      extent.truncated = true;
+      break;
+    }
+    std::uint64_t bytes = 0;
+    const std::uint64_t parts = word_at(header + 12, swap) != 0 ? 2 : 1;
+    const std::uint64_t name_bytes = word_at(header + 16, swap);
+    if (__builtin_mul_overflow(static_cast<std::uint64_t>(word_at(header + 4, swap)),
+                               static_cast<std::uint64_t>(word_at(header + 8, swap)), &bytes) ||
+        __builtin_mul_overflow(bytes, element_bytes[precision] * parts, &bytes) ||
+        bytes + name_bytes > size - position - sizeof header) {
+      extent.truncated = true;
+      extent.claims_past_end = true;
+      break;
+    }
+    ++extent.complete;
+    position += sizeof header + name_bytes + bytes;
+  }
+  return extent;
+}
+
+// Whether the file starts with the 128-byte header of versions 5 and 7.3,
+// whose last two bytes are "IM" in the writer's byte order.
+bool has_v5_header(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char header[v5_header_bytes];
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+  const unsigned char a = header[126], b = header[127];
+  return (a == 'I' && b == 'M') || (a == 'M' && b == 'I');
 }
 
 // Version 7.3 files are HDF5 files; the library hands out a handle even when
@@ -122,6 +304,15 @@ ReaderMAT::~ReaderMAT() {
 void ReaderMAT::scan() {
   // Version 7.3 files are read through HDF5, whose own error printing stays off.
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+  // Without that header the library tries version 4 and allocates whatever the
+  // first variable's header claims, so a few bytes could ask for gigabytes.
+  if (!has_v5_header(path)) {
+    const extent_t v4 = v4_extent(path);
+    if (v4.complete == 0 && v4.claims_past_end) {
+      notice("File '{:s}' ends inside a variable; the variables from there on have been skipped", path.string());
+      return;
+    }
+  }
   mat_file_ = Mat_Open(path.c_str(), MAT_ACC_RDONLY);
   if (mat_file_ != nullptr && Mat_GetVersion(mat_file_) == MAT_FT_MAT73 && !hdf5_opens(path)) {
     Mat_Close(mat_file_);
@@ -129,13 +320,30 @@ void ReaderMAT::scan() {
   }
   if (mat_file_ == nullptr) throw trenka::exc::error_t(trenka::format("Could not open MAT file '{:s}'", path.string()));
 
-  v5_extent_t extent;
+  extent_t extent;
   if (Mat_GetVersion(mat_file_) == MAT_FT_MAT5) extent = v5_extent(path);
+  if (Mat_GetVersion(mat_file_) == MAT_FT_MAT4) extent = v4_extent(path);
   std::uint64_t read = 0;
-  while (matvar_t* next = Mat_VarReadNext(mat_file_)) {
+  for (;; ++read) {
+    const claim_t claim = read < extent.claims.size() ? extent.claims[read] : claim_t::fits;
+    if (claim == claim_t::stop) {
+      notice("File '{:s}': variable {:d} claims more data than it holds; the variables from there on have been skipped",
+             path.string(), read + 1);
+      break;
+    }
+    if (claim == claim_t::skip) {
+      // Its header alone is read, which moves the file on to the next variable.
+      variable_ptr skipped(Mat_VarReadNextInfo(mat_file_));
+      notice("File '{:s}': variable {:d} claims more data than it holds and has been skipped", path.string(), read + 1);
+      if (skipped == nullptr) break;
+      continue;
+    }
+    // The variable the file ends inside of is not trusted, nor read: the
+    // library would allocate all it claims.
+    if (extent.truncated && read >= extent.complete) break;
+    matvar_t* next = Mat_VarReadNext(mat_file_);
+    if (next == nullptr) break;
     variable_ptr variable(next);
-    // The variable the file ends inside of is not trusted, however it was read.
-    if (extent.truncated && read++ >= extent.complete) break;
     if (add_variable(*variable, root)) kept_.push_back(variable.release());
   }
   if (extent.truncated) {
@@ -171,7 +379,7 @@ bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent) {
   }
   const std::size_t d0 = variable.dims[0];
   const std::size_t d1 = variable.dims[1];
-  if (d0 < min_size && d1 < min_size) {
+  if ((d0 < min_size && d1 < min_size) || d0 == 0 || d1 == 0) {
     notice("Variable '{:s}' is too small and has been skipped", name);
     return false;
   }

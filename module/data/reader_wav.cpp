@@ -109,7 +109,7 @@ void ReaderWAV::scan() {
   ByteSource src(path);
   const wav_t wav = read_header(src, path.string());
   check_layout(wav);
-  for (std::uint16_t k = 1; k <= wav.channels; ++k) {
+  for (std::uint32_t k = 1; k <= wav.channels; ++k) {  // wider than the count: 65535 channels end
     std::string name = trenka::format("channel{}", k);
     index[name] = k - 1;
     root.children.push_back(entry_t{name, name, {}});

@@ -1,1 +1,0 @@
-target_link_libraries(bench_parquet_column PRIVATE morvit_data Python3::Python)

@@ -1,1 +1,0 @@
-target_link_libraries(bench_parquet_read PRIVATE parquet_shared)

@@ -1,0 +1,30 @@
+#pragma once
+// The full names of a reader's variables (the leaves of its tree), in order.
+#include <string>
+#include <vector>
+
+#include "module/data/reader.h"
+
+namespace ombrix::bench {
+
+inline void leaves(const morvit::rd::entry_t& entry, std::vector<std::string>& out) {
+  if (entry.children.empty() && !entry.full_name.empty()) out.push_back(entry.full_name);
+  for (const auto& child : entry.children) leaves(child, out);
+}
+
+inline std::vector<std::string> leaves(const morvit::rd::Reader& reader) {
+  std::vector<std::string> out;
+  leaves(reader.root, out);
+  return out;
+}
+
+// Loads one variable; its sample count.
+inline std::size_t load(morvit::rd::Reader& reader, const std::string& full_name) {
+  morvit::rd::rto_t request;
+  request.main_name = full_name;
+  request.full_name = full_name;
+  reader.load(request);
+  return request.y.size();
+}
+
+}  // namespace ombrix::bench

@@ -1,0 +1,10 @@
+// libFuzzer target: ReaderXLSX scans and loads every variable of an arbitrary file.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_input.h"
+#include "module/data/reader_xlsx.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return ombrix::fuzz::read_all<morvit::rd::ReaderXLSX>(data, size, ".xlsx");
+}

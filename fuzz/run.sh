@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for a bounded time: fuzz/run.sh <build folder> [seconds]
+# [targets...]. Seeds come from the test fixture writers; each target keeps its
+# corpus in <build>/fuzz/corpus/<target> between runs, and a crashing input is
+# saved as <build>/fuzz/artifacts/<target>-crash-<hash>.
+set -uo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "${1:-build-fuzz}" && pwd)"
+seconds="${2:-60}"
+shift 2 2>/dev/null || shift $#
+rss_mb="${FUZZ_RSS_MB:-2048}"
+
+fuzz="$build/fuzz"
+fixtures="$fuzz/fixtures"
+# Written again when the set of writers changes.
+writers="$(cd "$root/tests/fixtures/writers" && ls *.py | tr '\n' ' ')"
+if [ "$(cat "$fixtures/.done" 2>/dev/null)" != "$writers" ]; then
+  "$root/.venv/bin/python" "$root/tests/fixtures/make_fixtures.py" "$fixtures" >/dev/null 2>&1
+  echo "$writers" > "$fixtures/.done"
+fi
+
+# Seed files of a target: fixture files matching the patterns, up to 64 KiB each.
+seed() {
+  local target="$1"; shift
+  local dir="$fuzz/seeds/$target"
+  rm -rf "$dir"; mkdir -p "$dir"
+  for pattern in "$@"; do
+    find "$fixtures" -type f -path "$fixtures/$pattern" -size -65k -exec cp -t "$dir" {} + 2>/dev/null
+  done
+}
+seed fuzz_wav 'wav/*.wav'
+seed fuzz_ardupilot_bin 'ardupilot/*.bin'
+seed fuzz_ardupilot_txt 'ardupilot/*.log'
+seed fuzz_mat 'mat/*.mat'
+seed fuzz_hdf5 'hdf5/*.h5'
+seed fuzz_zip '*/*.zip' '*/*/*.zip' '*/*.ZIP'
+seed fuzz_tgz '*/*.tar.gz' '*/*.tar'
+seed fuzz_7z '*/*.7z'
+seed fuzz_delimited 'delimited/*.csv' 'delimited/*.txt' 'delimited/*.tsv'
+seed fuzz_xlsx 'xlsx/*.xlsx'
+mkdir -p "$fuzz/seeds/fuzz_utc"
+i=0
+for text in "2024-03-05 12:34:56.789Z" "2024-03-05 12:34:56" "123:12:34:56" "123:12:34:56.789" \
+            "05:12:34:56" "05:12:34:56.789" "12:34:56" "12:34:56.789" "34:56" "34:56.789" \
+            "2024-Mar-05 12:34:56.5" "1:2:3.4"; do
+  printf '%s' "$text" > "$fuzz/seeds/fuzz_utc/seed$i"; i=$((i + 1))
+done
+
+# A small fixture cut short, for readers whose fixtures are all larger than 64 KiB.
+for target in fuzz_ardupilot_bin fuzz_ardupilot_txt fuzz_mat fuzz_hdf5 fuzz_wav; do
+  dir="$fuzz/seeds/$target"
+  if [ -z "$(ls -A "$dir")" ]; then
+    case $target in
+      fuzz_ardupilot_bin) src="$fixtures/ardupilot/flight.bin" ;;
+      fuzz_ardupilot_txt) src="$fixtures/ardupilot/flight.log" ;;
+      fuzz_mat) src="$fixtures/mat/v5.mat" ;;
+      fuzz_hdf5) src="$fixtures/hdf5/tree.h5" ;;
+      fuzz_wav) src="$fixtures/wav/pcm8_mono.wav" ;;
+    esac
+    head -c 32768 "$src" > "$dir/head"
+  fi
+done
+
+# fuzz_hdf5 runs only when named: within seconds it stops inside Debian's HDF5
+# library itself (1.10.8: null writes in H5F__accum_read, bad frees when
+# listing compact groups), which no check of ours can keep out.
+if [ $# -eq 0 ]; then
+  set -- $(cd "$fuzz" && ls fuzz_* 2>/dev/null | grep -v '\.' | grep -v '^fuzz_hdf5$')
+fi
+
+# The targets share one sanitizer runtime with libtrenka; it must load first.
+asan_runtime="$(clang++ -print-runtime-dir)/libclang_rt.asan-x86_64.so"
+
+mkdir -p "$fuzz/artifacts" "$fuzz/logs" "$fuzz/results"
+# Huge sizes read from a hostile header reach malloc inside the format
+# libraries (libarchive, matio, HDF5), which check for null. Under ASan such a
+# block would be mapped and its shadow written, so malloc above the RSS limit
+# returns null here; operator new of that size still stops the run.
+export ASAN_OPTIONS="allocator_may_return_null=1:max_allocation_size_mb=${rss_mb}:${ASAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:${LSAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:${UBSAN_OPTIONS:-}"
+
+run_one() {
+  local target="$1" corpus="$fuzz/corpus/$1" log="$fuzz/logs/$1.log"
+  mkdir -p "$corpus"
+  local start rc took runs result
+  start=$(date +%s)
+  LD_PRELOAD="$asan_runtime" "$fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb="$rss_mb" \
+    -artifact_prefix="$fuzz/artifacts/$target-" -print_final_stats=1 \
+    "$corpus" "$fuzz/seeds/$target" > "$log" 2>&1
+  rc=$?
+  took=$(( $(date +%s) - start ))
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
+  if [ $rc -eq 0 ]; then result=clean; else result="FAILED (see $log)"; fi
+  printf '%-20s %8s %10s %8s  %s\n' "$target" "$took" "${runs:-?}" "$(ls "$corpus" | wc -l)" "$result" \
+    > "$fuzz/results/$target"
+  return $rc
+}
+
+# FUZZ_JOBS targets at a time (1 by default: each runs for the full time alone).
+jobs="${FUZZ_JOBS:-1}"
+targets=()
+for target in "$@"; do
+  [ -x "$fuzz/$target" ] && targets+=("$target")
+done
+rm -f "$fuzz/results"/*
+running=0
+for target in "${targets[@]}"; do
+  run_one "$target" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then wait -n; running=$((running - 1)); fi
+done
+wait
+
+failed=0
+echo "fuzz: $(nproc) cores, ${seconds} s per target, $jobs at a time"
+printf '%-20s %8s %10s %8s  %s\n' target seconds runs corpus result
+for target in "${targets[@]}"; do
+  cat "$fuzz/results/$target"
+  grep -q FAILED "$fuzz/results/$target" && failed=1
+done
+exit $failed
