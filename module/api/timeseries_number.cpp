@@ -66,20 +66,30 @@ PyObject* merged_result(const samples_t& a, const samples_t& b) {
   if (r.r == nullptr) throw python_error_t{};
   vector_t x;
   x.assign(merged.size(), merged.data());
-  vector_t y;
-  y.resize(merged.size());
   PyObject* xo = array_from_vector(std::move(x));
   if (xo == nullptr) throw python_error_t{};
-  auto* rec = reinterpret_cast<TimeSeriesObject*>(r.r);
-  Py_XSETREF(rec->xdata, xo);
-  set_y(r.r, std::move(y));
+  Py_XSETREF(reinterpret_cast<TimeSeriesObject*>(r.r)->xdata, xo);
   return r.release();
 }
 
 PyObject* like_result(PyObject* source) {
-  PyObject* r = create_timeseries_like(source);
-  if (r == nullptr) throw python_error_t{};
-  return r;
+  const samples_t s = loaded_samples(source);
+  const std::uint64_t n = s.y.size();
+  if (s.x.size() < n) {
+    // Short x: the general maker pads it with zeros.
+    PyObject* r = create_timeseries_like(source);
+    if (r == nullptr) throw python_error_t{};
+    return r;
+  }
+  // The caller sets y; x is copied without zero-filling first.
+  result_holder r{create_timeseries()};
+  if (r.r == nullptr) throw python_error_t{};
+  vector_t x;
+  x.assign(n, s.x.data());
+  PyObject* xo = array_from_vector(std::move(x));
+  if (xo == nullptr) throw python_error_t{};
+  Py_XSETREF(reinterpret_cast<TimeSeriesObject*>(r.r)->xdata, xo);
+  return r.release();
 }
 
 void check_paired(const samples_t& a, const samples_t& b) {
@@ -93,7 +103,13 @@ void check_paired(const samples_t& a, const samples_t& b) {
 
 PyObject* create_timeseries_merged(PyObject* a, PyObject* b) {
   return guard(
-      [&]() -> PyObject* { return ts_ops::merged_result(ts_ops::loaded_samples(a), ts_ops::loaded_samples(b)); },
+      [&]() -> PyObject* {
+        ts_ops::result_holder r{ts_ops::merged_result(ts_ops::loaded_samples(a), ts_ops::loaded_samples(b))};
+        vector_t y;
+        y.resize(as_array(reinterpret_cast<TimeSeriesObject*>(r.r)->xdata)->data.size());
+        ts_ops::set_y(r.r, std::move(y));
+        return r.release();
+      },
       static_cast<PyObject*>(nullptr));
 }
 

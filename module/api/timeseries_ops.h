@@ -54,10 +54,11 @@ samples_t loaded_samples(PyObject* o);
 std::string_view name_of(PyObject* o);
 // Replaces r's y by v.
 void set_y(PyObject* r, vector_t v);
-// A new series whose x is the merged union of a's and b's axes, y zeros
-// (filled by the caller). Throws python_error_t with the error set.
+// A new series whose x is the merged union of a's and b's axes, y not set yet
+// (the caller sets it). Throws python_error_t with the error set.
 PyObject* merged_result(const samples_t& a, const samples_t& b);
-// create_timeseries_like, throwing python_error_t on failure.
+// A new series on the source's axis (its first n x values, n = its y count), y
+// not set yet (the caller sets it). Throws python_error_t with the error set.
 PyObject* like_result(PyObject* source);
 // Drops the new reference r when the body throws.
 struct result_holder {

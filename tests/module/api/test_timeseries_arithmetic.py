@@ -264,3 +264,12 @@ def test_long_interleaved_axes(om):
     B2 = (bx, rng.normal(size=len(bx)))
     t, ya, yb = on_union(A2, B2)
     check(series(om, A2) - series(om, B2), t, ya - yb)
+
+
+def test_result_axis_follows_the_y_count(om):
+    # y longer than x: the result takes x padded with zeros, one time per value.
+    a = om.TimeSeries([1.0, 2.0], [1.0, 2.0])
+    a.ydata = om.Array([1.0, 2.0, 3.0])
+    check(a + 1, [1, 2, 0], [2, 3, 4])
+    a.ydata = om.Array([5.0])
+    check(-a, [1], [-5])
