@@ -1,5 +1,5 @@
 // The number protocol and the comparisons of ombrix.TimeSeries, and the
-// shared pieces of their drivers.
+// helpers their drivers share.
 #include <cstring>
 #include <limits>
 #include <vector>

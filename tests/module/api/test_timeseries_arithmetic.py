@@ -273,3 +273,25 @@ def test_result_axis_follows_the_y_count(om):
     check(a + 1, [1, 2, 0], [2, 3, 4])
     a.ydata = om.Array([5.0])
     check(-a, [1], [-5])
+
+
+@pytest.mark.parametrize("run", [lambda a, b: a + b, lambda a, b: a * 2, lambda a, b: a < b, lambda a, b: -a,
+                                 lambda a, b: a + 2**70, lambda a, b: a + "x", lambda a, b: a + om_empty()])
+def test_refcounts_come_back(om, run):
+    import sys
+
+    a = om.TimeSeries([0.0, 1.0], [1.0, 2.0])
+    b = om.TimeSeries([0.5], [3.0])
+    before = sys.getrefcount(a), sys.getrefcount(b), sys.getrefcount(a.ydata), sys.getrefcount(b.xdata)
+    for _ in range(3):
+        try:
+            run(a, b)
+        except (OverflowError, TypeError, ValueError):
+            pass
+    assert (sys.getrefcount(a), sys.getrefcount(b), sys.getrefcount(a.ydata), sys.getrefcount(b.xdata)) == before
+
+
+def om_empty():
+    import ombrix
+
+    return ombrix.TimeSeries([], [])
