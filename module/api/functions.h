@@ -34,6 +34,28 @@ PyObject* merge_into_compatible(PyObject* self, PyObject* args, PyObject* kwargs
 PyObject* find_series(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* list_series(PyObject* self, PyObject* args, PyObject* kwargs);
 
+// Element math functions on arrays and series.
+PyObject* math_cos(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* math_sin(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* math_tan(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* math_cosd(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* math_sind(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* math_tand(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* math_acos(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* math_asin(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* math_atan(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* math_acosd(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* math_asind(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* math_atand(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* math_ceil(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* math_floor(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* math_round(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* math_trunc(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* math_exp(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* math_sqrt(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* math_log(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* math_log10(PyObject* self, PyObject* args, PyObject* kwargs);
+
 // The module's method table: 98 entries and the closing empty one.
 extern PyMethodDef method_table[];
 inline constexpr int method_count = 98;

@@ -339,6 +339,8 @@ PyMemberDef members[] = {{"id64", T_ULONGLONG, offsetof(TimeSeriesObject, id64),
 // The sequence and mapping protocols (timeseries_access.cpp).
 extern PySequenceMethods timeseries_sequence;
 extern PyMappingMethods timeseries_mapping;
+extern PyNumberMethods timeseries_number;
+PyObject* timeseries_richcompare(PyObject* a, PyObject* b, int code);
 
 TimeSeriesObject* timeseries_of(PyObject* o) {
   return o != nullptr && PyObject_TypeCheck(o, &timeseries_type) ? record(o) : nullptr;
@@ -501,6 +503,8 @@ PyTypeObject make_timeseries_type() {
   t.tp_repr = repr_timeseries;
   t.tp_as_sequence = &timeseries_sequence;
   t.tp_as_mapping = &timeseries_mapping;
+  t.tp_as_number = &timeseries_number;
+  t.tp_richcompare = timeseries_richcompare;
   t.tp_getattro = PyObject_GenericGetAttr;
   t.tp_setattro = PyObject_GenericSetAttr;
   t.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE;

@@ -26,7 +26,9 @@ del_page""".split()
 
 BUILT = {"callback", "exit", "selfie", "get_config", "set_config", "bookmark", "close", "reset", "set",
          "set_page", "new_page", "del_page", "create_array",
-         "find_by_ratio", "find", "list", "merge"}
+         "find_by_ratio", "find", "list", "merge",
+         "cos", "sin", "tan", "cosd", "sind", "tand", "acos", "asin", "atan", "acosd", "asind", "atand",
+         "ceil", "floor", "round", "trunc", "exp", "sqrt", "log", "log10"}
 
 
 def test_fresh_home_gets_folders_and_log(tmp_path):

@@ -1,0 +1,200 @@
+#pragma once
+// The drivers behind the operators of ombrix.TimeSeries and the element math
+// functions. Each takes an operator record (the element kernel and the text
+// written into the result's name) and gives a new reference, NotImplemented,
+// or null with the Python error set.
+//
+//   binary_op          series op series  on the union of both time axes, each
+//                                        operand held at its last sample
+//                      series op number, number op series  on the series' axis
+//   binary_inplace_op  writes into the left series' own y buffer (pairs by
+//                      index with a series), then gives a new series holding a
+//                      copy of the new values
+//   unary_op           f(y) on the series' axis
+//
+// The kernels are functors so that the loops inline them.
+#include <Python.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/services/format.h"
+#include "module/api/array_engine.h"
+#include "module/api/guard.h"
+#include "module/api/messages.h"
+#include "module/api/timeseries_type.h"
+#include "module/data/records.h"
+
+namespace morvit::fn {
+
+template <typename K>
+struct operator_t {
+  K kernel;
+  std::string_view text;
+};
+
+namespace ts_ops {
+
+// A loaded series' samples, pinned for the whole operation.
+struct samples_t {
+  vector_t x;
+  vector_t y;
+  std::uint64_t n = 0;  // pairs usable: min of both counts
+};
+
+// The series itself (borrowed) when o is one by type name, else null.
+TimeSeriesObject* series_operand(PyObject* o);
+// float → its value; int → through a signed 64-bit integer (OverflowError
+// outside); false for any other kind.
+bool number_operand(PyObject* o, double& value);
+// Loads o (throws python_error_t on failure) and pins its arrays.
+samples_t loaded_samples(PyObject* o);
+// The name text of a series (its script).
+std::string_view name_of(PyObject* o);
+// Replaces r's y by v.
+void set_y(PyObject* r, vector_t v);
+// A new series whose x is the merged union of a's and b's axes, y not set yet
+// (the caller sets it). Throws python_error_t with the error set.
+PyObject* merged_result(const samples_t& a, const samples_t& b);
+// A new series on the source's axis (its first n x values, n = its y count), y
+// not set yet (the caller sets it). Throws python_error_t with the error set.
+PyObject* like_result(PyObject* source);
+// Drops the new reference r when the body throws.
+struct result_holder {
+  PyObject* r;
+  ~result_holder() { Py_XDECREF(r); }
+  PyObject* release() {
+    PyObject* o = r;
+    r = nullptr;
+    return o;
+  }
+};
+
+template <typename K>
+PyObject* series_with_series(PyObject* a, PyObject* b, const operator_t<K>& op) {
+  const samples_t sa = loaded_samples(a);
+  const samples_t sb = loaded_samples(b);
+  result_holder r{merged_result(sa, sb)};
+  set_script(r.r, trenka::format("({:s}) {:s} ({:s})", name_of(a), op.text, name_of(b)));
+  ArrayObject* rx = as_array(reinterpret_cast<TimeSeriesObject*>(r.r)->xdata);
+  const vector_t axis = rx->data;
+  const std::uint64_t n = axis.size();
+  result_block out(n);
+  double* py = out.data();
+  const double* t = axis.data();
+  const double* ax = sa.x.data();
+  const double* ay = sa.y.data();
+  const double* bx = sb.x.data();
+  const double* by = sb.y.data();
+  const std::uint64_t la = sa.n - 1, lb = sb.n - 1;
+  std::uint64_t ia = 0, ib = 0;
+  for (std::uint64_t k = 0; k < n; ++k) {
+    const double tk = t[k];
+    while (ia < la && ax[ia + 1] <= tk) ++ia;
+    while (ib < lb && bx[ib + 1] <= tk) ++ib;
+    py[k] = op.kernel(ay[ia], by[ib]);
+  }
+  set_y(r.r, out.take());
+  return r.release();
+}
+
+template <typename K>
+PyObject* series_with_number(PyObject* a, double v, const operator_t<K>& op) {
+  result_holder r{like_result(a)};
+  set_script(r.r, trenka::format("({:s}) {:s} {:f}", name_of(a), op.text, v));
+  const samples_t sa = loaded_samples(a);
+  set_y(r.r, binary_scalar(sa.y, v, op.kernel));
+  return r.release();
+}
+
+template <typename K>
+PyObject* number_with_series(double v, PyObject* b, const operator_t<K>& op) {
+  result_holder r{like_result(b)};
+  set_script(r.r, trenka::format("{:f} {:s} ({:s})", v, op.text, name_of(b)));
+  const samples_t sb = loaded_samples(b);
+  set_y(r.r, scalar_binary(v, sb.y, op.kernel));
+  return r.release();
+}
+
+// Writes f(a.y[k], other(k)) into a's own y buffer, then gives the new series.
+template <typename K, typename Other>
+PyObject* inplace_into(PyObject* a, const samples_t& sa, std::string name, Other other, K k) {
+  result_holder r{like_result(a)};
+  set_script(r.r, name);
+  double* p = sa.y.data();
+  const std::uint64_t n = sa.y.size();
+  for (std::uint64_t i = 0; i < n; ++i) p[i] = k(p[i], other(i));
+  set_y(r.r, copy_of(sa.y));
+  return r.release();
+}
+
+// Throws when b has fewer samples than a: in-place pairs samples by index.
+void check_paired(const samples_t& a, const samples_t& b);
+
+}  // namespace ts_ops
+
+template <typename K>
+PyObject* binary_op(PyObject* a, PyObject* b, const operator_t<K>& op) {
+  return guard(
+      [&]() -> PyObject* {
+        refuse_when_online("binary_op");
+        double v = 0.0;
+        if (ts_ops::series_operand(a) != nullptr) {
+          if (ts_ops::series_operand(b) != nullptr) return ts_ops::series_with_series(a, b, op);
+          if (ts_ops::number_operand(b, v)) return ts_ops::series_with_number(a, v, op);
+        }
+        if (ts_ops::series_operand(b) != nullptr && ts_ops::number_operand(a, v))
+          return ts_ops::number_with_series(v, b, op);
+        Py_RETURN_NOTIMPLEMENTED;
+      },
+      static_cast<PyObject*>(nullptr));
+}
+
+template <typename K>
+PyObject* binary_inplace_op(PyObject* a, PyObject* b, const operator_t<K>& op) {
+  return guard(
+      [&]() -> PyObject* {
+        refuse_when_online("binary_inplace_op");
+        if (ts_ops::series_operand(a) == nullptr) Py_RETURN_NOTIMPLEMENTED;
+        double v = 0.0;
+        if (ts_ops::series_operand(b) != nullptr) {
+          const ts_ops::samples_t sa = ts_ops::loaded_samples(a);
+          const ts_ops::samples_t sb = ts_ops::loaded_samples(b);
+          ts_ops::check_paired(sa, sb);
+          const double* q = sb.y.data();
+          return ts_ops::inplace_into(
+              a, sa, trenka::format("{:s} {:s} ({:s})", ts_ops::name_of(a), op.text, ts_ops::name_of(b)),
+              [q](std::uint64_t i) { return q[i]; }, op.kernel);
+        }
+        if (ts_ops::number_operand(b, v)) {
+          const ts_ops::samples_t sa = ts_ops::loaded_samples(a);
+          return ts_ops::inplace_into(
+              a, sa, trenka::format("{:s} {:s} {:f}", ts_ops::name_of(a), op.text, v), [v](std::uint64_t) { return v; },
+              op.kernel);
+        }
+        Py_RETURN_NOTIMPLEMENTED;
+      },
+      static_cast<PyObject*>(nullptr));
+}
+
+// a must be a series (callers check).
+template <typename F>
+PyObject* unary_op(PyObject* a, const operator_t<F>& op) {
+  return guard(
+      [&]() -> PyObject* {
+        refuse_when_online("unary_op");
+        ts_ops::result_holder r{ts_ops::like_result(a)};
+        set_script(r.r, trenka::format("{:s}({:s})", op.text, ts_ops::name_of(a)));
+        const ts_ops::samples_t sa = ts_ops::loaded_samples(a);
+        ts_ops::set_y(r.r, unary(sa.y, op.kernel));
+        return r.release();
+      },
+      static_cast<PyObject*>(nullptr));
+}
+
+// A new series on the merged axis of a and b (both loaded, each with at least
+// one sample), y all zeros; null with the error set.
+PyObject* create_timeseries_merged(PyObject* a, PyObject* b);
+
+}  // namespace morvit::fn
