@@ -300,3 +300,35 @@ def test_clipboard_table_becomes_a_container(tmp_path):
                             text=True, timeout=120)
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == "Container 9 [1.5, 2.5, 3.5]"
+
+
+def _capsule(name, values):
+    import ctypes
+
+    libc = ctypes.CDLL(None)
+    libc.malloc.restype = ctypes.c_void_p
+    libc.malloc.argtypes = [ctypes.c_size_t]
+    new = ctypes.pythonapi.PyCapsule_New
+    new.restype = ctypes.py_object
+    new.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_void_p]
+    block = libc.malloc(8 * max(len(values), 1))
+    (ctypes.c_double * len(values)).from_address(block)[:] = values
+    return new(block, name, None), block, libc
+
+
+def test_create_array_takes_only_its_own_capsule_once(om):
+    capsule, _, _ = _capsule(b"ombrix.array_buffer", [1.5, 2.5])
+    assert om.create_array(capsule, 2).to_list() == [1.5, 2.5]
+    with pytest.raises(ValueError, match="incorrect name"):
+        om.create_array(capsule, 2)
+
+
+@pytest.mark.parametrize("name", [None, b"other.buffer"])
+def test_create_array_refuses_foreign_capsules(om, name):
+    import ctypes
+
+    capsule, block, libc = _capsule(name, [1.0])
+    with pytest.raises(ValueError, match="incorrect name"):
+        om.create_array(capsule, 1)
+    libc.free.argtypes = [ctypes.c_void_p]
+    libc.free(block)
