@@ -5,6 +5,7 @@
 #include "base/python/gil_scope.h"
 #include "base/python/python_wrap.h"
 #include "base/services/format.h"
+#include "base/services/ilc.h"
 
 namespace python {
 namespace {
@@ -121,7 +122,7 @@ std::uint8_t PythonWrap::attach_array(PyObject* parent, const std::string& attri
                                       std::uint64_t count) {
   PyObject* array = nullptr;
   if (module_.object != nullptr) {
-    PyObject* capsule = python::PyCapsule_New(data, nullptr, nullptr);
+    PyObject* capsule = python::PyCapsule_New(data, trenka::ilc::array_capsule_name, nullptr);
     if (capsule != nullptr) {
       array = python::PyObject_CallMethod2(module_.object, "create_array", "OK", capsule,
                                            static_cast<unsigned long long>(count));

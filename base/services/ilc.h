@@ -36,6 +36,12 @@ constexpr std::uint32_t djb2(std::string_view name) {
 // module refuses capsules of any other name.
 inline constexpr const char* callback_capsule_name = "ombrix.ui_callback";
 
+// The name of the capsule that hands a C-heap block of doubles to
+// `ombrix.create_array`; the module takes only capsules of this name, and
+// renames a capsule once taken so that its block is never taken twice.
+inline constexpr const char* array_capsule_name = "ombrix.array_buffer";
+inline constexpr const char* taken_capsule_name = "ombrix.array_buffer.taken";
+
 struct msgdata_t {
   std::uint32_t id = 0;
   std::shared_ptr<void> data;

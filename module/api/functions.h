@@ -28,6 +28,20 @@ PyObject* page_del_page(PyObject* self, PyObject* args, PyObject* kwargs);
 // Arrays over a caller's buffer.
 PyObject* create_array(PyObject* self, PyObject* args, PyObject* kwargs);
 
+// Creators and unit conversion.
+PyObject* create_array_random(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* create_array_ones(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* create_array_zeros(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* create_from_clipboard(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* create_chirp(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* create_const(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* create_ramp(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* create_random(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* create_sine(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* create_step(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* create_mesh_sinc(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* convert(PyObject* self, PyObject* args, PyObject* kwargs);
+
 // Bank lookups.
 PyObject* find_by_ratio(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* merge_into_compatible(PyObject* self, PyObject* args, PyObject* kwargs);

@@ -25,7 +25,9 @@ asin atan acosd asind atand ceil floor round trunc exp sqrt log log10 merge set_
 del_page""".split()
 
 BUILT = {"callback", "exit", "selfie", "get_config", "set_config", "bookmark", "close", "reset", "set",
-         "set_page", "new_page", "del_page", "create_array",
+         "set_page", "new_page", "del_page", "create_array", "create_array_random", "create_array_ones",
+         "create_array_zeros", "create_from_clipboard", "create_chirp", "create_const", "create_ramp",
+         "create_random", "create_sine", "create_step", "create_mesh_sinc", "convert",
          "find_by_ratio", "find", "list", "merge",
          "cos", "sin", "tan", "cosd", "sind", "tand", "acos", "asin", "atan", "acosd", "asind", "atand",
          "ceil", "floor", "round", "trunc", "exp", "sqrt", "log", "log10"}

@@ -23,7 +23,7 @@ ctypes.pythonapi.PyCapsule_GetPointer.argtypes = [ctypes.py_object, ctypes.c_cha
 def create_array(capsule, count):
     if count == 0:
         raise ValueError("no values")
-    address = ctypes.pythonapi.PyCapsule_GetPointer(capsule, None)
+    address = ctypes.pythonapi.PyCapsule_GetPointer(capsule, b"ombrix.array_buffer")
     values = list((ctypes.c_double * count).from_address(address))
     _libc.free(address)
     return Array(values)
