@@ -73,5 +73,7 @@ IPythonWrap* wrap();
 // A valid Python identifier made from any text (file names, series names);
 // dots are kept, so a dotted name stays an attribute path.
 std::string make_identifier(std::string_view text);
+// Whether Python itself takes `text` as an identifier (false without a runtime).
+bool is_python_identifier(std::string_view text);
 
 }  // namespace python

@@ -41,23 +41,7 @@ std::size_t sequence_length(std::string_view text, std::size_t i) {
 // Whether the runtime accepts the character in an identifier (as its first
 // character or a later one). Without a runtime nothing outside ASCII is.
 bool python_accepts(std::string_view character, bool first) {
-  if (python::Py_DecRef == nullptr) return false;
-  gil_lock_t lock;
-  std::string probe = first ? std::string(character) : "_" + std::string(character);
-  PyObject* text = python::PyUnicode_DecodeUTF8(probe.data(), static_cast<Py_ssize_t>(probe.size()), "strict");
-  if (text == nullptr) {
-    python::PyErr_Clear();
-    return false;
-  }
-  PyObject* result = python::PyObject_CallMethod2(text, "isidentifier", nullptr);
-  python::Py_DecRef(text);
-  if (result == nullptr) {
-    python::PyErr_Clear();
-    return false;
-  }
-  const bool accepted = python::PyObject_IsTrue(result) == 1;
-  python::Py_DecRef(result);
-  return accepted;
+  return is_python_identifier(first ? std::string(character) : "_" + std::string(character));
 }
 
 // Keywords cannot be assigned to: "class" becomes "class_", per dotted part.
@@ -77,6 +61,25 @@ std::string avoid_keywords(const std::string& name) {
 }
 
 }  // namespace
+
+bool is_python_identifier(std::string_view text) {
+  if (python::Py_DecRef == nullptr) return false;
+  gil_lock_t lock;
+  PyObject* str = python::PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
+  if (str == nullptr) {
+    python::PyErr_Clear();
+    return false;
+  }
+  PyObject* result = python::PyObject_CallMethod2(str, "isidentifier", nullptr);
+  python::Py_DecRef(str);
+  if (result == nullptr) {
+    python::PyErr_Clear();
+    return false;
+  }
+  const bool accepted = python::PyObject_IsTrue(result) == 1;
+  python::Py_DecRef(result);
+  return accepted;
+}
 
 std::string make_identifier(std::string_view text) {
   std::string source(text);

@@ -38,24 +38,6 @@ void put(FILE* stream, std::string_view text) {
   }
 }
 
-// True when Python itself takes `name` as an identifier.
-bool python_identifier_text(const std::string& name) {
-  PyObject* text = python::PyUnicode_FromString(name.c_str());
-  if (text == nullptr) {
-    python::PyErr_Clear();
-    return false;
-  }
-  PyObject* result = python::PyObject_CallMethod2(text, "isidentifier", nullptr);
-  python::Py_DecRef(text);
-  if (result == nullptr) {
-    python::PyErr_Clear();
-    return false;
-  }
-  const bool yes = python::PyObject_IsTrue(result) == 1;
-  python::Py_DecRef(result);
-  return yes;
-}
-
 void write_container(FILE* stream, IPythonWrapObject& object, const std::string& name) {
   const std::vector<std::string> paths = object.call_get_path();
   if (paths.empty() || paths.front().empty()) return;
@@ -100,7 +82,7 @@ bool bindable_name(const std::string& name) {
   for (std::string_view keyword : keywords) {
     if (name == keyword) return false;
   }
-  return python_identifier_text(name);
+  return is_python_identifier(name);
 }
 
 void PythonWrap::write_script(FILE* stream, bool containers) {
