@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "module/data/reader.h"
 
@@ -71,6 +72,27 @@ int read_all(const std::uint8_t* data, std::size_t size, const char* suffix, Arg
     load_all(reader, reader.root, budget);
   } catch (const std::exception&) {
   }
+  return 0;
+}
+
+// Extracts the input into a folder inside a fence folder; errors thrown as
+// exceptions are expected, anything landing beside the folder is a finding.
+inline int extract_fenced(const std::uint8_t* data, std::size_t size, const char* suffix,
+                          void (*extract)(std::string_view archive, std::string_view folder)) {
+  namespace fs = std::filesystem;
+  const fs::path archive = input_file(data, size, suffix);
+  const fs::path fence = work_dir() / "fence";
+  const fs::path folder = fence / "out";
+  std::error_code ec;
+  fs::remove_all(fence, ec);
+  fs::create_directories(folder);
+  try {
+    extract(archive.native(), folder.native());
+  } catch (const std::exception&) {
+  }
+  for (const auto& item : fs::directory_iterator(fence))
+    if (item.path() != folder) __builtin_trap();
+  fs::remove_all(fence, ec);
   return 0;
 }
 

@@ -2,26 +2,10 @@
 // outside the extraction folder; a file that does is a finding.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <stdexcept>
 
 #include "base/services/zip.h"
 #include "fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  namespace fs = std::filesystem;
-  const fs::path archive = ombrix::fuzz::input_file(data, size, ".zip");
-  const fs::path fence = ombrix::fuzz::work_dir() / "fence";
-  const fs::path folder = fence / "out";
-  std::error_code ec;
-  fs::remove_all(fence, ec);
-  fs::create_directories(folder);
-  try {
-    trenka::zip::extract_zip(archive.native(), folder.native());
-  } catch (const std::exception&) {
-  }
-  for (const auto& item : fs::directory_iterator(fence))
-    if (item.path() != folder) __builtin_trap();
-  fs::remove_all(fence, ec);
-  return 0;
+  return ombrix::fuzz::extract_fenced(data, size, ".zip", trenka::zip::extract_zip);
 }
