@@ -4,6 +4,8 @@
 # a second run installs nothing and takes a second.
 set -euo pipefail
 
+source "$(dirname "${BASH_SOURCE[0]}")/debian_packages.sh"
+
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
@@ -18,23 +20,7 @@ packages=(
   xvfb xdotool xclip fonts-dejavu-core 7zip
 )
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then
-  sudo_cmd=(sudo)
-fi
-
-missing=()
-for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  if [ "$status" != "install ok installed" ]; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing Debian packages: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_missing_packages setup "${packages[@]}"
 
 venv="$root/.venv"
 stamp="$venv/.requirements.sha256"
