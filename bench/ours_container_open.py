@@ -5,21 +5,13 @@ over every registered series. The module starts with HOME in the data folder."""
 import os
 import pathlib
 import sys
-import time
 
 import numpy as np
 import pandas as pd
 
+from peer import run
+
 COLUMNS = 5_000
-
-
-def best(body, repeats=5):
-    t = float("inf")
-    for _ in range(repeats):
-        t0 = time.perf_counter()
-        body()
-        t = min(t, time.perf_counter() - t0)
-    return t
 
 
 def table(path, rows):
@@ -30,21 +22,37 @@ def table(path, rows):
     return path
 
 
-def main(data):
-    data = pathlib.Path(data)
-    home = data / "bench-home"
+def module(data):
+    home = pathlib.Path(data) / "bench-home"
     home.mkdir(parents=True, exist_ok=True)
     os.environ["HOME"] = str(home)
     import ombrix
 
-    short = table(data / "many_columns_10.csv", 10)
-    long = table(data / "many_columns_1000.csv", 1000)
-    print(f"container_open_5e3_vars_10_rows\t{best(lambda: ombrix.Container(path=str(short))):.6f}")
-    print(f"container_open_5e3_vars_1000_rows\t{best(lambda: ombrix.Container(path=str(long))):.6f}")
-    held = [ombrix.Container(path=str(short)) for _ in range(20)]
-    print(f"list_regex_1e5_series\t{best(lambda: ombrix.list('v1.*')):.6f}")
-    del held
+    return ombrix
+
+
+def figures():
+    state = {}
+
+    def open_table(rows):
+        def body(data):
+            path = table(pathlib.Path(data) / f"many_columns_{rows}.csv", rows)
+            module(data).Container(path=str(path))
+        return body
+
+    def list_regex(data):
+        om = module(data)
+        if "held" not in state:
+            path = table(pathlib.Path(data) / "many_columns_10.csv", 10)
+            state["held"] = [om.Container(path=str(path)) for _ in range(20)]
+        om.list("v1.*")
+
+    return {
+        "container_open_5e3_vars_10_rows": (5, open_table(10)),
+        "container_open_5e3_vars_1000_rows": (5, open_table(1000)),
+        "list_regex_1e5_series": (5, list_regex),
+    }
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else ".")
+    sys.exit(run(figures()))

@@ -4,38 +4,38 @@ data folder, so no user folder is touched."""
 import os
 import pathlib
 import sys
-import time
+
+from peer import run
 
 XMAX = 100_000.0
 XDIFF = 0.01  # 10^7 samples
+GRID = {"xmin": 0.0, "xmax": XMAX - XDIFF, "xdiff": XDIFF}
 
 
-def best(body, repeats=5):
-    t = float("inf")
-    for _ in range(repeats):
-        t0 = time.perf_counter()
-        body()
-        t = min(t, time.perf_counter() - t0)
-    return t
+def figures():
+    state = {}
 
+    def module(data):
+        if not state:
+            home = pathlib.Path(data) / "bench-home"
+            home.mkdir(parents=True, exist_ok=True)
+            os.environ["HOME"] = str(home)
+            import ombrix
 
-def main(data):
-    home = pathlib.Path(data) / "bench-home"
-    home.mkdir(parents=True, exist_ok=True)
-    os.environ["HOME"] = str(home)
-    import ombrix
+            state["ombrix"] = ombrix
+            state["series"] = ombrix.create_const(**GRID)
+        return state["ombrix"]
 
-    grid = {"xmin": 0.0, "xmax": XMAX - XDIFF, "xdiff": XDIFF}
-    series = ombrix.create_const(**grid)
-    figures = {
-        "create_sine_1e7": lambda: ombrix.create_sine(**grid),
-        "create_random_normal_1e7": lambda: ombrix.create_random(dist="normal", seed=1, **grid),
-        "create_random_uniform_1e7": lambda: ombrix.create_random(seed=1, **grid),
-        "convert_c_to_f_1e7": lambda: ombrix.convert(series, "c", "f"),
+    def figure(body):
+        return lambda data: body(module(data)) is not False
+
+    return {
+        "create_sine_1e7": (5, figure(lambda om: om.create_sine(**GRID))),
+        "create_random_normal_1e7": (5, figure(lambda om: om.create_random(dist="normal", seed=1, **GRID))),
+        "create_random_uniform_1e7": (5, figure(lambda om: om.create_random(seed=1, **GRID))),
+        "convert_c_to_f_1e7": (5, figure(lambda om: om.convert(state["series"], "c", "f"))),
     }
-    for name, body in figures.items():
-        print(f"{name}\t{best(body):.6f}")
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else ".")
+    sys.exit(run(figures()))

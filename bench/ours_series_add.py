@@ -4,50 +4,46 @@ peer_series_add.py). The module starts with HOME in the data folder."""
 import os
 import pathlib
 import sys
-import time
 
 import numpy as np
+
+from peer import run
 
 N = 10_000_000
 
 
-def best(body, repeats=5):
-    t = float("inf")
-    for _ in range(repeats):
-        t0 = time.perf_counter()
-        body()
-        t = min(t, time.perf_counter() - t0)
-    return t
+def figures():
+    state = {}
 
+    def operands(data):
+        if not state:
+            home = pathlib.Path(data) / "bench-home"
+            home.mkdir(parents=True, exist_ok=True)
+            os.environ["HOME"] = str(home)
+            import ombrix
 
-def main(data):
-    home = pathlib.Path(data) / "bench-home"
-    home.mkdir(parents=True, exist_ok=True)
-    os.environ["HOME"] = str(home)
-    # numpy.random (through hashlib) is imported before the module: importing
-    # hashlib after ombrix crashes the interpreter today.
-    rng = np.random.default_rng(5)
-    import ombrix
+            def series(x, y):
+                ts = ombrix.TimeSeries()
+                ts.xdata = ombrix.Array(x.tolist())
+                ts.ydata = ombrix.Array(y.tolist())
+                return ts
 
+            rng = np.random.default_rng(5)
+            t = np.arange(N, dtype=float)
+            state["a"] = series(t, rng.standard_normal(N))
+            state["b"] = series(t + 0.5, rng.standard_normal(N))
+            state["c"] = series(t, rng.standard_normal(N))
+        return state
 
-    def series(x, y):
-        ts = ombrix.TimeSeries()
-        ts.xdata = ombrix.Array(x.tolist())
-        ts.ydata = ombrix.Array(y.tolist())
-        return ts
+    def figure(body):
+        return lambda data: body(operands(data)) is not False
 
-    t = np.arange(N, dtype=float)
-    a = series(t, rng.standard_normal(N))
-    b = series(t + 0.5, rng.standard_normal(N))
-    c = series(t, rng.standard_normal(N))
-    figures = {
-        "series_add_interleaved_1e7": lambda: a + b,
-        "series_add_same_axis_1e7": lambda: a + c,
-        "series_add_scalar_1e7": lambda: a + 2.5,
+    return {
+        "series_add_interleaved_1e7": (5, figure(lambda s: s["a"] + s["b"])),
+        "series_add_same_axis_1e7": (5, figure(lambda s: s["a"] + s["c"])),
+        "series_add_scalar_1e7": (5, figure(lambda s: s["a"] + 2.5)),
     }
-    for name, body in figures.items():
-        print(f"{name}\t{best(body):.6f}")
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else ".")
+    sys.exit(run(figures()))

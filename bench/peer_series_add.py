@@ -2,20 +2,12 @@
 its last sample on the union of both axes with searchsorted (the same work as
 ours_series_add.py)."""
 import sys
-import time
 
 import numpy as np
 
+from peer import run
+
 N = 10_000_000
-
-
-def best(body, repeats=5):
-    t = float("inf")
-    for _ in range(repeats):
-        t0 = time.perf_counter()
-        body()
-        t = min(t, time.perf_counter() - t0)
-    return t
 
 
 def add_held(ax, ay, bx, by):
@@ -25,19 +17,34 @@ def add_held(ax, ay, bx, by):
     return t, ay[ia] + by[ib]
 
 
-def main(data):
-    rng = np.random.default_rng(5)
-    t = np.arange(N, dtype=float)
-    ay, by, cy = rng.standard_normal(N), rng.standard_normal(N), rng.standard_normal(N)
-    bx = t + 0.5
-    figures = {
-        "series_add_interleaved_1e7": lambda: add_held(t, ay, bx, by),
-        "series_add_same_axis_1e7": lambda: add_held(t, ay, t, cy),
-        "series_add_scalar_1e7": lambda: (t.copy(), ay + 2.5),
+def figures():
+    state = {}
+
+    def operands():
+        if not state:
+            rng = np.random.default_rng(5)
+            state["t"] = np.arange(N, dtype=float)
+            state["ay"], state["by"], state["cy"] = (rng.standard_normal(N) for _ in range(3))
+        return state
+
+    def interleaved(data):
+        s = operands()
+        add_held(s["t"], s["ay"], s["t"] + 0.5, s["by"])
+
+    def same_axis(data):
+        s = operands()
+        add_held(s["t"], s["ay"], s["t"], s["cy"])
+
+    def scalar(data):
+        s = operands()
+        return (s["t"].copy(), s["ay"] + 2.5) is not None
+
+    return {
+        "series_add_interleaved_1e7": (5, interleaved),
+        "series_add_same_axis_1e7": (5, same_axis),
+        "series_add_scalar_1e7": (5, scalar),
     }
-    for name, body in figures.items():
-        print(f"{name}\t{best(body):.6f}")
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else ".")
+    sys.exit(run(figures()))
