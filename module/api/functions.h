@@ -70,6 +70,25 @@ PyObject* math_sqrt(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* math_log(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* math_log10(PyObject* self, PyObject* args, PyObject* kwargs);
 
+// Signal functions on one series (angular_distance: on two).
+PyObject* angular_distance(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* derivative(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* integral(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* diff(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* accumulate(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* unpack(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* debounce(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* hysteresis(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* clamp(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* drop(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* in_range(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* stale(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* lowpass(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* highpass(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* lerp(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* estimate_sampling_frequency(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* estimate_sampling_period(PyObject* self, PyObject* args, PyObject* kwargs);
+
 // The module's method table: 98 entries and the closing empty one.
 extern PyMethodDef method_table[];
 inline constexpr int method_count = 98;
