@@ -5,11 +5,9 @@
 //   module function → parse arguments → builtin_generic<kernel>
 //     real-time refusal → take the series → load it → make the result on its
 //     x → name the result → kernel over x, y → result
-#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <limits>
-#include <string>
 #include <string_view>
 
 #include "base/services/format.h"
