@@ -123,8 +123,8 @@ PyObject* lut2d(PyObject*, PyObject* args, PyObject* kwargs) {
         PyObject* bp2 = nullptr;
         PyObject* val = nullptr;
         int clip = 1;
-        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOOOO|p", const_cast<char**>(keywords), &in1, &in2, &bp1,
-                                         &bp2, &val, &clip))
+        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "OOOOO|p", const_cast<char**>(keywords), &in1, &in2, &bp1, &bp2,
+                                         &val, &clip))
           return nullptr;
         const lut2d_table_t table = lut2d_table(bp1, bp2, val);
         if (!table.ok) return nullptr;
@@ -140,7 +140,8 @@ PyObject* lut2d(PyObject*, PyObject* args, PyObject* kwargs) {
                                        ts_ops::name_of(in1), ts_ops::name_of(in2), list_text(table.bp1),
                                        list_text(table.bp2), matrix_text(table.val, rows, cols), flag_text(clip)));
         // The merge refuses inputs without samples; the cursors need one each.
-        if (a.n == 0 || b.n == 0) return raise_error(PyExc_ValueError, "{:s}", "ombrix.TimeSeries object has no samples");
+        if (a.n == 0 || b.n == 0)
+          return raise_error(PyExc_ValueError, "{:s}", "ombrix.TimeSeries object has no samples");
         const TimeSeriesObject* made = timeseries_of(r.r);
         const vector_t axis = as_array(made->xdata)->data;
         ArrayObject* out = as_array(made->ydata);

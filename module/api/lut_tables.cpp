@@ -41,8 +41,7 @@ bool element_value(PyObject* o, double& value) {
   if (value != -1.0 || PyErr_Occurred() == nullptr) return true;
   if (PyErr_ExceptionMatches(PyExc_TypeError)) {
     PyErr_Clear();
-    raise_error(PyExc_TypeError, "Breakpoints and output values must hold numbers, not '{:s}'",
-                Py_TYPE(o)->tp_name);
+    raise_error(PyExc_TypeError, "Breakpoints and output values must hold numbers, not '{:s}'", Py_TYPE(o)->tp_name);
   }
   return false;
 }
@@ -61,18 +60,26 @@ bool append_values(PyObject* list, std::vector<double>& out) {
 // At least two finite breakpoints in strictly ascending order.
 bool check_axis(const std::vector<double>& bp, std::string_view name) {
   if (bp.size() < min_breakpoints) {
-    raise_error(PyExc_ValueError, "{:s} must hold at least {:d} values ({:d} given)", name, min_breakpoints,
-                bp.size());
+    raise_error(PyExc_ValueError, "{:s} must hold at least {:d} values ({:d} given)", name, min_breakpoints, bp.size());
     return false;
   }
   for (std::size_t i = 0; i < bp.size(); ++i) {
     if (!std::isfinite(bp[i]) || (i > 0 && !(bp[i - 1] < bp[i]))) {
-      raise_error(PyExc_ValueError, "{:s} must be finite and strictly ascending (value {:d} is {:g})", name, i,
-                  bp[i]);
+      raise_error(PyExc_ValueError, "{:s} must be finite and strictly ascending (value {:d} is {:g})", name, i, bp[i]);
       return false;
     }
   }
   return true;
+}
+
+// The separator after the last value becomes the closing bracket; with no
+// values the bracket is added, so an empty list reads "[]".
+void close_bracket(std::string& text) {
+  if (text.back() == ',') {
+    text.back() = ']';
+  } else {
+    text += ']';
+  }
 }
 
 template <typename Table, typename Body>
@@ -156,8 +163,7 @@ lut2d_table_t lut2d_table(PyObject* bp1, PyObject* bp2, PyObject* val) {
 std::string list_text(const std::vector<double>& values) {
   std::string text = "[";
   for (const double v : values) text += trenka::format("{:g},", v);
-  if (values.empty()) text += ']';
-  else text.back() = ']';
+  close_bracket(text);
   return text;
 }
 
@@ -169,12 +175,10 @@ std::string matrix_text(const std::vector<double>& values, std::size_t rows, std
       const std::size_t k = r * cols + c;
       text += trenka::format("{:g},", k < values.size() ? values[k] : 0.0);
     }
-    if (cols == 0) text += ']';
-    else text.back() = ']';
+    close_bracket(text);
     text += ',';
   }
-  if (rows == 0) text += ']';
-  else text.back() = ']';
+  close_bracket(text);
   return text;
 }
 
