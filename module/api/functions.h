@@ -88,6 +88,10 @@ PyObject* highpass(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* lerp(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* estimate_sampling_frequency(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* estimate_sampling_period(PyObject* self, PyObject* args, PyObject* kwargs);
+// Lookup tables and event insight.
+PyObject* lut1d(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* lut2d(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* insight(PyObject* self, PyObject* args, PyObject* kwargs);
 
 // The module's method table: 98 entries and the closing empty one.
 extern PyMethodDef method_table[];

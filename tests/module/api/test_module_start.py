@@ -34,6 +34,7 @@ BUILT = {"callback", "exit", "selfie", "get_config", "set_config", "bookmark", "
 BUILT |= {"angular_distance", "derivative", "integral", "diff", "accumulate", "unpack", "debounce", "hysteresis",
           "clamp", "drop", "in_range", "stale", "lowpass", "highpass", "lerp", "estimate_sampling_frequency",
           "estimate_sampling_period"}
+BUILT |= {"lut1d", "lut2d", "insight"}
 
 
 def test_fresh_home_gets_folders_and_log(tmp_path):

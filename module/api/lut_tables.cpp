@@ -1,0 +1,185 @@
+#include "module/api/lut_tables.h"
+
+#include <cmath>
+#include <new>
+#include <string_view>
+
+#include "base/services/format.h"
+#include "module/data/report.h"
+
+namespace morvit::fn {
+
+namespace {
+
+constexpr std::string_view not_lists = "Breakpoints and output values must be lists";
+constexpr std::string_view breakpoints_name = "Breakpoints";
+constexpr std::string_view rows_name = "Breakpoints 1 (rows)";
+constexpr std::string_view columns_name = "Breakpoints 2 (columns)";
+constexpr std::size_t min_breakpoints = 2;
+
+// Owns one new reference.
+struct owned_t {
+  PyObject* o;
+  ~owned_t() { Py_XDECREF(o); }
+};
+
+bool is_list(PyObject* o) { return o != nullptr && PyList_Check(o); }
+
+// A copy of the list, so that element conversions that run Python code can't
+// change the length under the reader. Null with the error set.
+PyObject* snapshot(PyObject* list) { return PyList_GetSlice(list, 0, PyList_GET_SIZE(list)); }
+
+// A number by its float value: floats, ints (bool too) and any object with
+// __float__ or __index__, such as numpy's scalars. Texts and other objects are
+// refused rather than read as zero.
+bool element_value(PyObject* o, double& value) {
+  if (PyFloat_Check(o)) {
+    value = PyFloat_AS_DOUBLE(o);
+    return true;
+  }
+  value = PyFloat_AsDouble(o);
+  if (value != -1.0 || PyErr_Occurred() == nullptr) return true;
+  if (PyErr_ExceptionMatches(PyExc_TypeError)) {
+    PyErr_Clear();
+    raise_error(PyExc_TypeError, "Breakpoints and output values must hold numbers, not '{:s}'", Py_TYPE(o)->tp_name);
+  }
+  return false;
+}
+
+bool append_values(PyObject* list, std::vector<double>& out) {
+  const Py_ssize_t n = PyList_GET_SIZE(list);
+  out.reserve(out.size() + static_cast<std::size_t>(n));
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    double v = 0.0;
+    if (!element_value(PyList_GET_ITEM(list, i), v)) return false;
+    out.push_back(v);
+  }
+  return true;
+}
+
+// At least two finite breakpoints in strictly ascending order.
+bool check_axis(const std::vector<double>& bp, std::string_view name) {
+  if (bp.size() < min_breakpoints) {
+    raise_error(PyExc_ValueError, "{:s} must hold at least {:d} values ({:d} given)", name, min_breakpoints, bp.size());
+    return false;
+  }
+  for (std::size_t i = 0; i < bp.size(); ++i) {
+    if (!std::isfinite(bp[i]) || (i > 0 && !(bp[i - 1] < bp[i]))) {
+      raise_error(PyExc_ValueError, "{:s} must be finite and strictly ascending (value {:d} is {:g})", name, i, bp[i]);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The separator after the last value becomes the closing bracket; with no
+// values the bracket is added, so an empty list reads "[]".
+void close_bracket(std::string& text) {
+  if (text.back() == ',') {
+    text.back() = ']';
+  } else {
+    text += ']';
+  }
+}
+
+template <typename Table, typename Body>
+Table read_table(Body&& body) {
+  Table t;
+  try {
+    t.ok = body(t);
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+    t.ok = false;
+  }
+  return t;
+}
+
+}  // namespace
+
+lut1d_table_t lut1d_table(PyObject* bp, PyObject* val) {
+  return read_table<lut1d_table_t>([&](lut1d_table_t& t) {
+    if (!is_list(bp) || !is_list(val)) {
+      raise_error(PyExc_TypeError, "{:s}", not_lists);
+      return false;
+    }
+    owned_t bps{snapshot(bp)};
+    owned_t vals{snapshot(val)};
+    if (bps.o == nullptr || vals.o == nullptr) return false;
+    const Py_ssize_t n = PyList_GET_SIZE(bps.o);
+    if (n != PyList_GET_SIZE(vals.o)) {
+      raise_error(PyExc_ValueError, "{:s}", "Breakpoints and output values must have the same length");
+      return false;
+    }
+    t.bp.reserve(static_cast<std::size_t>(n));
+    t.val.reserve(static_cast<std::size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      double b = 0.0;
+      double v = 0.0;
+      if (!element_value(PyList_GET_ITEM(bps.o, i), b)) return false;
+      if (!element_value(PyList_GET_ITEM(vals.o, i), v)) return false;
+      t.bp.push_back(b);
+      t.val.push_back(v);
+    }
+    return check_axis(t.bp, breakpoints_name);
+  });
+}
+
+lut2d_table_t lut2d_table(PyObject* bp1, PyObject* bp2, PyObject* val) {
+  return read_table<lut2d_table_t>([&](lut2d_table_t& t) {
+    if (!is_list(bp1) || !is_list(bp2) || !is_list(val)) {
+      raise_error(PyExc_TypeError, "{:s}", not_lists);
+      return false;
+    }
+    owned_t rows{snapshot(val)};
+    owned_t b1{snapshot(bp1)};
+    owned_t b2{snapshot(bp2)};
+    if (rows.o == nullptr || b1.o == nullptr || b2.o == nullptr) return false;
+    if (PyList_GET_SIZE(b1.o) != PyList_GET_SIZE(rows.o)) {
+      raise_error(PyExc_ValueError, "{:s}", "Breakpoints 1 (rows) and output values must have the same length");
+      return false;
+    }
+    if (!append_values(b1.o, t.bp1) || !append_values(b2.o, t.bp2)) return false;
+    const Py_ssize_t n = PyList_GET_SIZE(rows.o);
+    const Py_ssize_t cols = PyList_GET_SIZE(b2.o);
+    t.val.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(cols));
+    for (Py_ssize_t r = 0; r < n; ++r) {
+      PyObject* row = PyList_GET_ITEM(rows.o, r);
+      if (!PyList_Check(row)) {
+        raise_error(PyExc_TypeError, "{:s}", "Output values must be a list of lists");
+        return false;
+      }
+      owned_t cells{snapshot(row)};
+      if (cells.o == nullptr) return false;
+      if (PyList_GET_SIZE(cells.o) != cols) {
+        raise_error(PyExc_ValueError, "{:s}", "Breakpoints 2 (columns) and output values must have the same length");
+        return false;
+      }
+      if (!append_values(cells.o, t.val)) return false;
+    }
+    return check_axis(t.bp1, rows_name) && check_axis(t.bp2, columns_name);
+  });
+}
+
+std::string list_text(const std::vector<double>& values) {
+  std::string text = "[";
+  for (const double v : values) text += trenka::format("{:g},", v);
+  close_bracket(text);
+  return text;
+}
+
+std::string matrix_text(const std::vector<double>& values, std::size_t rows, std::size_t cols) {
+  std::string text = "[";
+  for (std::size_t r = 0; r < rows; ++r) {
+    text += '[';
+    for (std::size_t c = 0; c < cols; ++c) {
+      const std::size_t k = r * cols + c;
+      text += trenka::format("{:g},", k < values.size() ? values[k] : 0.0);
+    }
+    close_bracket(text);
+    text += ',';
+  }
+  close_bracket(text);
+  return text;
+}
+
+}  // namespace morvit::fn
