@@ -70,6 +70,14 @@ PyObject* math_sqrt(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* math_log(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* math_log10(PyObject* self, PyObject* args, PyObject* kwargs);
 
+// Fits and the numbers behind the spectrum, histogram and heat-map charts.
+PyObject* fftdata(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* heatmapdata(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* histdata(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* fit_linear(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* fit_exp(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* fit_polynomial(PyObject* self, PyObject* args, PyObject* kwargs);
+
 // The module's method table: 98 entries and the closing empty one.
 extern PyMethodDef method_table[];
 inline constexpr int method_count = 98;
