@@ -115,13 +115,15 @@ fit_t fit_pol(const double* x, const double* y, size_t n, size_t order) {
     for (size_t j = 0; j <= m; ++j) a.at(i, j) = s[i + j];
     a.at(i, m + 1) = t[i];
   }
-  // Row exchanges, a pass of their own before the elimination.
-  for (size_t i = 0; i <= m; ++i) {
-    for (size_t k = i + 1; k <= m; ++k) {
-      if (a.at(k, i) > a.at(i, i)) a.swap_rows(i, k);
-    }
-  }
+  // Partial pivoting: each step takes the remaining row whose entry in the
+  // column is largest in magnitude. Exchanging rows by signed value before the
+  // elimination can leave an exact zero pivot on regular systems.
   for (size_t i = 0; i < m; ++i) {
+    size_t pivot = i;
+    for (size_t k = i + 1; k <= m; ++k) {
+      if (std::fabs(a.at(k, i)) > std::fabs(a.at(pivot, i))) pivot = k;
+    }
+    if (pivot != i) a.swap_rows(i, pivot);
     for (size_t k = i + 1; k <= m; ++k) {
       const double f = a.at(k, i) / a.at(i, i);
       for (size_t j = 0; j <= m + 1; ++j) a.at(k, j) -= f * a.at(i, j);

@@ -92,6 +92,13 @@ PyObject* estimate_sampling_period(PyObject* self, PyObject* args, PyObject* kwa
 PyObject* lut1d(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* lut2d(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* insight(PyObject* self, PyObject* args, PyObject* kwargs);
+// Fits and the numbers behind the spectrum, histogram and heat-map charts.
+PyObject* fftdata(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* heatmapdata(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* histdata(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* fit_linear(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* fit_exp(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* fit_polynomial(PyObject* self, PyObject* args, PyObject* kwargs);
 
 // The module's method table: 98 entries and the closing empty one.
 extern PyMethodDef method_table[];

@@ -30,18 +30,16 @@ TEST_P(FitOracle, MatchesNumpyPolyfit) {
   const auto y = oracle::numbers(c.at("y"));
   const auto kind = c.at("kind").get<std::string>();
   const auto& e = c.at("expect");
-  const dsp::fit_t r = kind == "lin" ? dsp::fit_lin(x.data(), y.data(), x.size())
-                       : kind == "exp"
-                           ? dsp::fit_exp(x.data(), y.data(), x.size())
-                           : dsp::fit_pol(x.data(), y.data(), x.size(), c.at("order").get<size_t>());
+  const dsp::fit_t r = kind == "lin"   ? dsp::fit_lin(x.data(), y.data(), x.size())
+                       : kind == "exp" ? dsp::fit_exp(x.data(), y.data(), x.size())
+                                       : dsp::fit_pol(x.data(), y.data(), x.size(), c.at("order").get<size_t>());
   const auto coef = oracle::numbers(e.at("coef"));
   const auto fitted = oracle::numbers(e.at("fitted"));
   const double tol = GetParam().coef_rtol;
   const double scale = oracle::largest_magnitude(coef);
   oracle::expect_array(r.coef.get(), coef, coef.size(), tol * scale, tol, "coef");
   EXPECT_EQ(r.count, x.size());
-  oracle::expect_array(r.fitted.get(), fitted, r.count, tol * oracle::largest_magnitude(fitted), tol,
-                       "fitted");
+  oracle::expect_array(r.fitted.get(), fitted, r.count, tol * oracle::largest_magnitude(fitted), tol, "fitted");
   if (!e.at("r").is_null()) {
     EXPECT_TRUE(oracle::near(r.r, oracle::number(e.at("r")), 1e-9, 0.0)) << "r";
   }
@@ -108,6 +106,39 @@ TEST(DspFit, PolynomialRecoversItsCoefficients) {
   EXPECT_NEAR(r.coef[2], 0.25, 1e-12);
   EXPECT_NEAR(r.r, 1.0, 1e-12);
 }
+
+struct PivotCase {
+  const char* name;
+  std::vector<double> x;
+  std::vector<double> coef;  // constant first
+};
+
+std::ostream& operator<<(std::ostream& os, const PivotCase& c) { return os << c.name; }
+
+class FitPivot : public ::testing::TestWithParam<PivotCase> {};
+
+// Regular systems on which exchanging rows by signed value, before the
+// elimination, leaves an exact zero pivot; pivoting by magnitude solves them.
+TEST_P(FitPivot, RecoversExactPolynomial) {
+  const PivotCase& c = GetParam();
+  std::vector<double> y;
+  for (double x : c.x) {
+    double v = 0.0;
+    for (size_t k = c.coef.size(); k-- > 0;) v = v * x + c.coef[k];
+    y.push_back(v);
+  }
+  const size_t order = c.coef.size() - 1;
+  const dsp::fit_t r = dsp::fit_pol(c.x.data(), y.data(), c.x.size(), order);
+  for (size_t k = 0; k <= order; ++k) EXPECT_NEAR(r.coef[k], c.coef[k], 1e-9) << k;
+  EXPECT_NEAR(r.r, 1.0, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dsp, FitPivot,
+                         ::testing::Values(PivotCase{"zero_pivot_by_sign", {1.0, 3.0, 1.5, -0.5}, {2.0, 0.0, -2.0}},
+                                           PivotCase{
+                                               "zero_pivot_five_points", {0.0, 0.5, 2.5, 4.0, -0.5}, {-1.0, 0.0, -3.0}},
+                                           PivotCase{"zero_pivot_unsorted", {1.0, -0.5, 3.0, 4.0}, {2.0, -2.0, -3.0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DspFit, TooFewSamplesForTheOrderGiveNaN) {
   std::vector<double> x{0, 1, 2}, y{1, 2, 0};

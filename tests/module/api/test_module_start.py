@@ -35,6 +35,7 @@ BUILT |= {"angular_distance", "derivative", "integral", "diff", "accumulate", "u
           "clamp", "drop", "in_range", "stale", "lowpass", "highpass", "lerp", "estimate_sampling_frequency",
           "estimate_sampling_period"}
 BUILT |= {"lut1d", "lut2d", "insight"}
+BUILT |= {"fftdata", "heatmapdata", "histdata", "fit_linear", "fit_exp", "fit_polynomial"}
 
 
 def test_fresh_home_gets_folders_and_log(tmp_path):

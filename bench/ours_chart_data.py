@@ -1,0 +1,64 @@
+"""Our figures: fftdata on 2^20 samples, histdata and heatmapdata on 10^6
+samples, and the linear and order-9 fits on 10^6 samples. The module starts
+with HOME in the data folder, so no user folder is touched."""
+import contextlib
+import io
+import os
+import pathlib
+import sys
+
+import numpy as np
+
+from peer import run
+
+FFT_N = 1 << 20
+N = 1_000_000
+
+
+def figures():
+    state = {}
+
+    def inputs(data):
+        if not state:
+            home = pathlib.Path(data) / "bench-home"
+            home.mkdir(parents=True, exist_ok=True)
+            os.environ["HOME"] = str(home)
+            import ombrix
+
+            def series(x, y):
+                ts = ombrix.TimeSeries()
+                ts.xdata = ombrix.Array(x.tolist())
+                ts.ydata = ombrix.Array(y.tolist())
+                return ts
+
+            rng = np.random.default_rng(9)
+            t = np.arange(FFT_N) * 1e-3
+            state["om"] = ombrix
+            state["fft"] = series(t, np.sin(2 * np.pi * 50.0 * t) + rng.standard_normal(FFT_N))
+            t = np.arange(N) * 1e-3
+            state["a"] = series(t, rng.standard_normal(N))
+            state["b"] = series(t + 5e-4, rng.standard_normal(N))
+            state["line"] = series(np.linspace(-1, 1, N), rng.standard_normal(N))
+        return state
+
+    def figure(body):
+        def timed(data):
+            s = inputs(data)
+            # The fits print their formula; keep it out of the figure lines.
+            with contextlib.redirect_stdout(io.StringIO()):
+                return body(s) is not False
+
+        return timed
+
+    return {
+        "fftdata_2p20": (5, figure(lambda s: len(s["om"].fftdata(s["fft"])[0]) == FFT_N // 2)),
+        "histdata_1e6": (5, figure(lambda s: len(s["om"].histdata(s["a"], nbins=100)) == 100)),
+        "heatmapdata_1e6": (5, figure(lambda s: len(s["om"].heatmapdata(s["a"], s["b"], cols=100, rows=100)[0])
+                                      == 100)),
+        "fit_linear_1e6": (5, figure(lambda s: len(s["om"].fit_linear(s["line"])) == 3)),
+        "fit_polynomial9_1e6": (3, figure(lambda s: len(s["om"].fit_polynomial(s["line"], 9)) == 11)),
+    }
+
+
+if __name__ == "__main__":
+    sys.exit(run(figures()))
