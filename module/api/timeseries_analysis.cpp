@@ -101,7 +101,8 @@ PyObject* gain_offset(PyObject* o, PyObject* args) {
       [&]() -> PyObject* {
         refuse_when_online(name);
         const Py_ssize_t given = PyTuple_GET_SIZE(args);
-        if (given != 2) return raise_error(PyExc_ValueError, "Function '{:s}' takes 2 arguments ({:d} given)", name, given);
+        if (given != 2)
+          return raise_error(PyExc_ValueError, "Function '{:s}' takes 2 arguments ({:d} given)", name, given);
         const double a = float_of(PyTuple_GET_ITEM(args, 0));
         const double b = float_of(PyTuple_GET_ITEM(args, 1));
         TimeSeriesObject* self = record(o);
@@ -203,9 +204,10 @@ PyObject* time_method(PyObject* o, PyObject* args, const char* refusal_name, Py_
 
 template <level_t Kind>
 PyObject* level_method(PyObject* o, PyObject* args) {
-  return time_method(o, args, "time_impl", 1, [](const double* x, const double* y, std::uint64_t n, double level, double) {
-    return time_at_level<Kind>(x, y, n, level);
-  });
+  return time_method(o, args, "time_impl", 1,
+                     [](const double* x, const double* y, std::uint64_t n, double level, double) {
+                       return time_at_level<Kind>(x, y, n, level);
+                     });
 }
 
 // Search ---------------------------------------------------------------------
@@ -354,7 +356,8 @@ PyObject* timeseries_tag(PyObject* o, PyObject* args) {
       [&]() -> PyObject* {
         refuse_when_online("tag");
         const Py_ssize_t given = PyTuple_GET_SIZE(args);
-        if (given != 1) return raise_error(PyExc_ValueError, "Function '{:s}' takes 1 arguments ({:d} given)", "tag", given);
+        if (given != 1)
+          return raise_error(PyExc_ValueError, "Function '{:s}' takes 1 arguments ({:d} given)", "tag", given);
         const std::shared_ptr<TimeSeries> s = record(o)->series;
         if (!s || s->main_name.empty())
           return raise_error(PyExc_Exception, "{:s}", "ombrix.TimeSeries does not have a name associated to it");
@@ -462,7 +465,8 @@ PyObject* timeseries_slice(PyObject* o, PyObject* args, PyObject* kwargs) {
         static const char* keywords[] = {"tini", "tend", nullptr};
         double tini = 0.0;
         double tend = 0.0;
-        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "dd", const_cast<char**>(keywords), &tini, &tend)) return nullptr;
+        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "dd", const_cast<char**>(keywords), &tini, &tend))
+          return nullptr;
         load_or_throw(o);
         TimeSeriesObject* self = record(o);
         const vector_t x = pinned(self->xdata);
