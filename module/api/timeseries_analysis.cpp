@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -271,10 +270,10 @@ void inspect_values(const vector_t& v, char axis, bool increasing_test) {
 // Ascending x, NaN last: a strict weak order even with NaN times.
 bool time_before(double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; }
 
-void gather(const vector_t& from, const std::vector<std::uint64_t>& order, std::vector<double>& to) {
-  to.resize(order.size());
-  for (std::uint64_t i = 0; i < order.size(); ++i) to[i] = from[order[i]];
-}
+struct keyed_t {
+  double x;
+  std::uint64_t index;
+};
 
 }  // namespace
 
@@ -513,17 +512,19 @@ PyObject* timeseries_sort(PyObject* o, PyObject*) {
         if (x.size() != y.size())
           return raise_error(PyExc_ValueError, "Inconsistent sizes: xsize {}, ysize {}", x.size(), y.size());
         // Plain std::vector scratch: no budget accounting, so no memory
-        // pressure can empty the arrays while they are rewritten.
-        std::vector<std::uint64_t> order(x.size());
-        std::iota(order.begin(), order.end(), std::uint64_t{0});
+        // pressure can empty the arrays while they are rewritten. Each time
+        // travels with its index, so the sort reads its keys in order.
+        const std::uint64_t n = x.size();
+        std::vector<keyed_t> order(n);
+        for (std::uint64_t i = 0; i < n; ++i) order[i] = {x[i], i};
         // Stable: samples with equal times keep their order on every platform.
         std::stable_sort(order.begin(), order.end(),
-                         [&](std::uint64_t a, std::uint64_t b) { return time_before(x[a], x[b]); });
-        std::vector<double> sorted;
-        gather(x, order, sorted);
-        xa->data.assign(sorted.size(), sorted.data());
-        gather(y, order, sorted);
-        ya->data.assign(sorted.size(), sorted.data());
+                         [](const keyed_t& a, const keyed_t& b) { return time_before(a.x, b.x); });
+        std::vector<double> sorted(n);
+        for (std::uint64_t i = 0; i < n; ++i) sorted[i] = order[i].x;
+        xa->data.assign(n, sorted.data());
+        for (std::uint64_t i = 0; i < n; ++i) sorted[i] = y[order[i].index];
+        ya->data.assign(n, sorted.data());
         Py_RETURN_NONE;
       },
       static_cast<PyObject*>(nullptr));
