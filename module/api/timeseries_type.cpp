@@ -28,6 +28,7 @@
 #include "module/api/convert.h"
 #include "module/api/guard.h"
 #include "module/api/identifier.h"
+#include "module/api/timeseries_analysis.h"
 #include "module/data/bank.h"
 #include "module/data/reader_detached.h"
 #include "module/data/report.h"
@@ -236,67 +237,44 @@ PyObject* get_script(PyObject* o, PyObject*) {
 
 PyObject* load_method(PyObject* o, PyObject*) { return timeseries_load(o); }
 
-// The analysis methods join later; until then they say so.
-template <const char* Name>
-PyObject* later_method(PyObject*, PyObject*, PyObject*) {
-  PyErr_Format(PyExc_NotImplementedError, "Method '%s' is not implemented yet", Name);
-  return nullptr;
+// Methods taking keywords go through a plain function-pointer cast.
+template <PyObject* (*Method)(PyObject*, PyObject*, PyObject*)>
+PyCFunction with_keywords() {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(Method));
 }
-
-#define OMBRIX_LATER_NAME(name) constexpr char later_##name[] = #name;
-OMBRIX_LATER_NAME(get_fs)
-OMBRIX_LATER_NAME(get_ts)
-OMBRIX_LATER_NAME(axpb)
-OMBRIX_LATER_NAME(aypb)
-OMBRIX_LATER_NAME(avg)
-OMBRIX_LATER_NAME(max)
-OMBRIX_LATER_NAME(min)
-OMBRIX_LATER_NAME(sum)
-OMBRIX_LATER_NAME(tag)
-OMBRIX_LATER_NAME(time_bt)
-OMBRIX_LATER_NAME(time_eq)
-OMBRIX_LATER_NAME(time_gt)
-OMBRIX_LATER_NAME(time_lt)
-OMBRIX_LATER_NAME(time_ne)
-OMBRIX_LATER_NAME(index)
-OMBRIX_LATER_NAME(inspect)
-OMBRIX_LATER_NAME(pattern)
-OMBRIX_LATER_NAME(slice)
-OMBRIX_LATER_NAME(sort)
-#undef OMBRIX_LATER_NAME
-
-#define OMBRIX_LATER(name, doc)                                                                         \
-  {                                                                                                     \
-#name, reinterpret_cast < PyCFunction>(reinterpret_cast <void (*)()>(later_method <later_##name>)), \
-        METH_VARARGS | METH_KEYWORDS, doc                                                               \
-  }
 
 PyMethodDef methods[] = {
     {"get_full_name", get_full_name, METH_NOARGS, "Return variable's unformatted name"},
     {"get_main_name", get_main_name, METH_NOARGS, "Return variable's unformatted name"},
-    OMBRIX_LATER(get_fs, "Return estimated sampling frequency in hertz"),
-    OMBRIX_LATER(get_ts, "Return estimated sampling period in seconds"),
+    {"get_fs", timeseries_get_fs, METH_NOARGS, "Return estimated sampling frequency in hertz"},
+    {"get_ts", timeseries_get_ts, METH_NOARGS, "Return estimated sampling period in seconds"},
     {"get_script", get_script, METH_NOARGS, "Return re-built creation script [beta]"},
-    OMBRIX_LATER(axpb, "Apply gain and offset to x-axis values, as in A*X + B"),
-    OMBRIX_LATER(aypb, "Apply gain and offset to y-axis values, as in A*Y + B"),
-    OMBRIX_LATER(avg, "Return ombrix.TimeSeries' average value. The logic uses ZOH to interpolate between samples"),
-    OMBRIX_LATER(max, "Return ombrix.TimeSeries' maximum y-value"),
-    OMBRIX_LATER(min, "Return ombrix.TimeSeries' minimum y-value"),
-    OMBRIX_LATER(sum, "Return ombrix.TimeSeries' values sum"),
-    OMBRIX_LATER(tag, "Return tag associated with ombrix.TimeSeries"),
-    OMBRIX_LATER(time_bt, "Return total time in which y-axis values are between the specified limits"),
-    OMBRIX_LATER(time_eq, "Return total time in which y-axis values are equal to the argument"),
-    OMBRIX_LATER(time_gt, "Return total time in which y-axis values are greater than the argument"),
-    OMBRIX_LATER(time_lt, "Return total time in which y-axis values are less than the argument"),
-    OMBRIX_LATER(time_ne, "Return total time in which y-axis values are not equal to the argument"),
-    OMBRIX_LATER(index, "Return sample index that match the search criteria"),
-    OMBRIX_LATER(inspect, "Print internal information for debugging"),
+    {"axpb", timeseries_axpb, METH_VARARGS, "Apply gain and offset to x-axis values, as in A*X + B"},
+    {"aypb", timeseries_aypb, METH_VARARGS, "Apply gain and offset to y-axis values, as in A*Y + B"},
+    {"avg", timeseries_avg, METH_NOARGS,
+     "Return ombrix.TimeSeries' average value. The logic uses ZOH to interpolate between samples"},
+    {"max", timeseries_max, METH_NOARGS, "Return ombrix.TimeSeries' maximum y-value"},
+    {"min", timeseries_min, METH_NOARGS, "Return ombrix.TimeSeries' minimum y-value"},
+    {"sum", timeseries_sum, METH_NOARGS, "Return ombrix.TimeSeries' values sum"},
+    {"tag", timeseries_tag, METH_VARARGS, "Return tag associated with ombrix.TimeSeries"},
+    {"time_bt", timeseries_time_bt, METH_VARARGS,
+     "Return total time in which y-axis values are between the specified limits"},
+    {"time_eq", timeseries_time_eq, METH_VARARGS, "Return total time in which y-axis values are equal to the argument"},
+    {"time_gt", timeseries_time_gt, METH_VARARGS,
+     "Return total time in which y-axis values are greater than the argument"},
+    {"time_lt", timeseries_time_lt, METH_VARARGS,
+     "Return total time in which y-axis values are less than the argument"},
+    {"time_ne", timeseries_time_ne, METH_VARARGS,
+     "Return total time in which y-axis values are not equal to the argument"},
+    {"index", with_keywords<timeseries_index>(), METH_VARARGS | METH_KEYWORDS,
+     "Return sample index that match the search criteria"},
+    {"inspect", timeseries_inspect, METH_NOARGS, "Print internal information for debugging"},
     {"load", load_method, METH_NOARGS, "Load data from source"},
-    OMBRIX_LATER(pattern, "Detect pattern and return flags"),
-    OMBRIX_LATER(slice, "Extract subsequence delimited by time arguments"),
-    OMBRIX_LATER(sort, "Sort samples chronologically (i.e. by x-axis values)"),
+    {"pattern", timeseries_pattern, METH_VARARGS, "Detect pattern and return flags"},
+    {"slice", with_keywords<timeseries_slice>(), METH_VARARGS | METH_KEYWORDS,
+     "Extract subsequence delimited by time arguments"},
+    {"sort", timeseries_sort, METH_NOARGS, "Sort samples chronologically (i.e. by x-axis values)"},
     {nullptr, nullptr, 0, nullptr}};
-#undef OMBRIX_LATER
 
 // xdata and ydata take an ombrix.Array, None or a deletion: the rest of the
 // module and the host read these members as Array records.

@@ -181,9 +181,3 @@ def test_refcounts_come_back(om):
             pass
     del ts
     assert (sys.getrefcount(x), sys.getrefcount(y)) == before
-
-
-@pytest.mark.parametrize("name", ["get_fs", "avg", "pattern", "slice"])
-def test_analysis_methods_say_they_come_later(om, name):
-    with pytest.raises(NotImplementedError, match=name):
-        getattr(om.TimeSeries([0], [1]), name)()

@@ -88,10 +88,14 @@ assert p.wrapper_call("plain", "load") == 0
 
 def test_failed_pattern_leaves_minus_one(tmp_path):
     run("""
-ts = ombrix.TimeSeries([0], [1])
+ts = ombrix.TimeSeries()
 p.host_update()
 p.hold("ts")
 assert p.wrapper_call("<held>", "pattern", 0.0, 1.0) == -1
+flat = ombrix.TimeSeries([0, 1, 2], [3, 3, 3])
+p.host_update()
+p.hold("flat")
+assert p.wrapper_call("<held>", "pattern", -1.0, 5.0) == 0x84
 """, tmp_path)
 
 

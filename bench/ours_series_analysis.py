@@ -1,0 +1,53 @@
+"""Our figures: ombrix.TimeSeries sort, time_gt and avg on 10^7 samples (the
+peer is peer_series_analysis.py). Sort works in place, so each run sorts a
+fresh copy of the shuffled times. The module starts with HOME in the data
+folder."""
+import os
+import pathlib
+import sys
+
+import numpy as np
+
+from peer import run
+
+N = 10_000_000
+
+
+def figures():
+    state = {}
+
+    def prepared(data):
+        if not state:
+            home = pathlib.Path(data) / "bench-home"
+            home.mkdir(parents=True, exist_ok=True)
+            os.environ["HOME"] = str(home)
+            import ombrix
+
+            rng = np.random.default_rng(5)
+            ts = ombrix.TimeSeries()
+            state["x"] = ombrix.Array(rng.permutation(N).astype(float).tolist())
+            state["y"] = ombrix.Array(rng.integers(0, 5, N).astype(float).tolist())
+            ts.xdata, ts.ydata = state["x"].clone(), state["y"].clone()
+            ts.sort()
+            state["sorted"] = ts
+            state["work"] = ombrix.TimeSeries()
+        return state
+
+    def sort(data):
+        s = prepared(data)
+        w = s["work"]
+        w.xdata, w.ydata = s["x"].clone(), s["y"].clone()
+        w.sort()
+
+    def figure(body):
+        return lambda data: body(prepared(data)["sorted"]) is not False
+
+    return {
+        "series_sort_1e7": (3, sort),
+        "series_time_gt_1e7": (5, figure(lambda ts: ts.time_gt(2.0))),
+        "series_avg_1e7": (5, figure(lambda ts: ts.avg())),
+    }
+
+
+if __name__ == "__main__":
+    sys.exit(run(figures()))
