@@ -70,6 +70,9 @@ PyObject* math_sqrt(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* math_log(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* math_log10(PyObject* self, PyObject* args, PyObject* kwargs);
 
+// Export to delimited file.
+PyObject* export_to_file(PyObject* self, PyObject* args, PyObject* kwargs);
+
 // The module's method table: 98 entries and the closing empty one.
 extern PyMethodDef method_table[];
 inline constexpr int method_count = 98;
