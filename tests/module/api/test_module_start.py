@@ -31,6 +31,7 @@ BUILT = {"callback", "exit", "selfie", "get_config", "set_config", "bookmark", "
          "find_by_ratio", "find", "list", "merge",
          "cos", "sin", "tan", "cosd", "sind", "tand", "acos", "asin", "atan", "acosd", "asind", "atand",
          "ceil", "floor", "round", "trunc", "exp", "sqrt", "log", "log10"}
+BUILT |= {"export_to_file"}
 
 
 def test_fresh_home_gets_folders_and_log(tmp_path):
