@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -270,15 +269,18 @@ void write_rows(const fs::path& path, char delimiter, double step, double tini, 
   }
   buffer += eol;
   const int decimals = time_decimals(step);
-  // Wide enough for any double with any number of decimals a step can ask for.
+  // Wide enough for any double with any number of decimals a step can ask
+  // for, and for any double in "{:f}" (at most 309 digits, sign and 7 more).
   char time_text[1024];
+  char value_text[512];
   for (std::uint64_t k = 0; k <= last; ++k) {
     const double t = tini + static_cast<double>(k) * step;
     const int length = std::snprintf(time_text, sizeof time_text, "%.*f", decimals, t);
     buffer.append(time_text, static_cast<std::size_t>(std::clamp(length, 0, int{sizeof time_text} - 1)));
     for (column_t& c : columns) {
       buffer += delimiter;
-      trenka::fmt_ns::format_to(std::back_inserter(buffer), "{:f}", c.at(t));
+      const char* end = trenka::fmt_ns::format_to(value_text, "{:f}", c.at(t));
+      buffer.append(value_text, static_cast<std::size_t>(end - value_text));
     }
     buffer += eol;
     if (buffer.size() >= flush_size) target.out().write(buffer);
