@@ -50,6 +50,7 @@ constexpr double max_rows = 1e8;
 // Formatted rows are handed to the C library in pieces of about this size.
 constexpr std::size_t flush_size = 1 << 20;
 constexpr int temp_attempts = 16;
+constexpr std::size_t temp_stem_size = 200;
 constexpr std::string_view eol = "\r\n";
 
 // One column of the file. Holds a reference to the series object for the
@@ -217,9 +218,11 @@ class target_t {
     }
     std::random_device seed;
     std::mt19937_64 random(seed());
+    // Short enough that the sibling's name fits wherever the target's does.
+    const std::string stem = target_.filename().string().substr(0, temp_stem_size);
     for (int i = 0; i < temp_attempts && !out_; ++i) {
       fs::path name = target_;
-      name.replace_filename(trenka::format(".{:s}.{:016x}.part", target_.filename().string(), random()));
+      name.replace_filename(trenka::format(".{:s}.{:016x}.part", stem, random()));
       errno = 0;
       if (FILE* f = std::fopen(name.c_str(), "wbx")) {
         temp_ = std::move(name);

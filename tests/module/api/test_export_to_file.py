@@ -178,6 +178,22 @@ def test_overwrite_replaces_the_content(om, out_dir):
     assert os.stat(target).st_mode & 0o777 == 0o640 and os.listdir(out_dir) == ["o.txt"]
 
 
+def test_a_link_is_written_through(om, out_dir):
+    real = out_dir / "real.txt"
+    real.write_bytes(b"old")
+    link = out_dir / "link.txt"
+    link.symlink_to(real)
+    export(om, link, make_src(om, "ok"), 1.0, 0.0, 1.0)
+    assert link.is_symlink() and real.read_bytes() == rows("Time\ta", "0\t10.000000", "1\t20.000000")
+    assert sorted(os.listdir(out_dir)) == ["link.txt", "real.txt"]
+
+
+def test_a_long_file_name(om, out_dir):
+    target = out_dir / ("n" * 250)
+    assert export(om, target, make_src(om, "ok"), 1.0, 0.0, 1.0) == rows("Time\ta", "0\t10.000000", "1\t20.000000")
+    assert os.listdir(out_dir) == [target.name]
+
+
 @pytest.mark.parametrize(
     "where, text",
     [
