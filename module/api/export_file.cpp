@@ -300,8 +300,7 @@ void export_write(const char* path, char delimiter, double step, double tini, do
   }
   if (!std::isfinite(step)) fail(PyExc_ValueError, trenka::format("Step ({:g}) must be a finite number", step));
   if (!std::isfinite(tini) || !std::isfinite(tend)) {
-    fail(PyExc_ValueError,
-         trenka::format("Start time ({:g}) and end time ({:g}) must be finite numbers", tini, tend));
+    fail(PyExc_ValueError, trenka::format("Start time ({:g}) and end time ({:g}) must be finite numbers", tini, tend));
   }
   if (!((tend - tini) / step < max_rows)) {
     fail(PyExc_ValueError, trenka::format("The time grid from {:g} to {:g} with step {:g} has more than {:g} rows",
@@ -353,8 +352,8 @@ PyObject* export_to_file(PyObject*, PyObject* args, PyObject* kwargs) {
         double tini = 0.0;
         double tend = 0.0;
         PyObject* src = nullptr;
-        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "sCdddO", const_cast<char**>(keywords), &path, &delimiter,
-                                         &step, &tini, &tend, &src)) {
+        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "sCdddO", const_cast<char**>(keywords), &path, &delimiter, &step,
+                                         &tini, &tend, &src)) {
           return nullptr;
         }
         items_t items;
