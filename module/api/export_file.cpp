@@ -47,7 +47,7 @@ namespace fs = std::filesystem;
 
 // Past this many grid rows the call is refused instead of writing for hours.
 constexpr double max_rows = 1e8;
-// Formatted rows are handed to the C library in pieces of about this size.
+// Formatted rows are handed to the C library in chunks of about this size.
 constexpr std::size_t flush_size = 1 << 20;
 constexpr int temp_attempts = 16;
 constexpr std::size_t temp_stem_size = 200;
