@@ -99,6 +99,8 @@ PyObject* histdata(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* fit_linear(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* fit_exp(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* fit_polynomial(PyObject* self, PyObject* args, PyObject* kwargs);
+// Export to delimited file.
+PyObject* export_to_file(PyObject* self, PyObject* args, PyObject* kwargs);
 
 // The module's method table: 98 entries and the closing empty one.
 extern PyMethodDef method_table[];

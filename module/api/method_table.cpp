@@ -50,8 +50,8 @@ PyMethodDef method_table[] = {
     OMBRIX_P("callback", callback, "Internal use only"),
     OMBRIX_P("exit", app_exit, "Exit application"),
     OMBRIX_PK("selfie", app_selfie, "Take screenshot of application window"),
-    OMBRIX_LATER_PK(
-        "export_to_file",
+    OMBRIX_PK(
+        "export_to_file", export_to_file,
         "Export a ombrix.Container or a list of ombrix.TimeSeries objects to a delimiter-separated values file"),
     OMBRIX_P("create_array", create_array,
              "Create new ombrix.Array from a capsule (containing a pointer to the data) and its number of "

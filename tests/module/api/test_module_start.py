@@ -36,6 +36,7 @@ BUILT |= {"angular_distance", "derivative", "integral", "diff", "accumulate", "u
           "estimate_sampling_period"}
 BUILT |= {"lut1d", "lut2d", "insight"}
 BUILT |= {"fftdata", "heatmapdata", "histdata", "fit_linear", "fit_exp", "fit_polynomial"}
+BUILT |= {"export_to_file"}
 
 
 def test_fresh_home_gets_folders_and_log(tmp_path):
