@@ -145,11 +145,18 @@ items_t export_from_list(PyObject* src) {
 }
 
 // Decimals of the time text: none for whole steps, else enough for the
-// fraction's leading digit plus one (0.1 -> 2, 0.25 -> 2, 1.25 -> 2).
+// fraction's leading digit plus one (0.1 -> 2, 0.25 -> 2, 1.25 -> 2), and
+// more while that would round the step itself (0.125 -> 3), up to nine.
 int time_decimals(double step) {
   const double fraction = step - std::trunc(step);
   if (fraction == 0.0) return 0;
-  return static_cast<int>(std::fabs(std::floor(std::log10(fraction)))) + 1;
+  int decimals = static_cast<int>(std::fabs(std::floor(std::log10(fraction)))) + 1;
+  auto rounds_the_step = [&](int d) {
+    const double scale = std::pow(10.0, d);
+    return std::fabs(std::round(fraction * scale) / scale - fraction) > 1e-12;
+  };
+  while (decimals < 9 && rounds_the_step(decimals)) ++decimals;
+  return decimals;
 }
 
 // The index of the last grid time tini + k * step that is not above tend.

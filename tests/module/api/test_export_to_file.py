@@ -87,7 +87,7 @@ def test_exact_bytes(om, out_dir, columns, step, tini, tend, delimiter, expected
 @pytest.mark.parametrize(
     "step, decimals",
     [(0.1, 2), (0.01, 3), (0.05, 3), (0.25, 2), (0.001, 4), (0.5, 2), (1.0, 0), (2.0, 0), (2.5, 2), (1.25, 2),
-     (10.05, 3), (3.3, 2)],
+     (10.05, 3), (3.3, 2), (0.125, 3), (2.0625, 4), (1 / 3, 9)],
 )
 def test_time_decimals(om, out_dir, step, decimals):
     data = export(om, out_dir / "d.txt", [(series(om, X3, Y3), "a")], step, 0.0, 2 * step)
