@@ -286,18 +286,37 @@ def test_clipboard_without_display(tmp_path):
 CLIPBOARD_CHILD = """
 import subprocess
 import ombrix
-subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=b"time,speed\\n0,1.5\\n1,2.5\\n2,3.5\\n", check=True)
+subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=b"time,speed\\n0,1.5\\n1,2.5\\n2,3.5\\n", check=True,
+               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)  # xclip stays to serve the selection
 c = ombrix.create_from_clipboard()
 c.speed.load()
 print(type(c).__name__, c.flags, c.speed.ydata.to_list())
 """
 
 
-@pytest.mark.skipif(shutil.which("xvfb-run") is None or shutil.which("xclip") is None, reason="needs Xvfb and xclip")
-def test_clipboard_table_becomes_a_container(tmp_path):
-    env = dict(os.environ, HOME=str(tmp_path))
-    result = subprocess.run(["xvfb-run", "-a", sys.executable, "-c", CLIPBOARD_CHILD], env=env, capture_output=True,
-                            text=True, timeout=120)
+@pytest.fixture
+def display():
+    # Xvfb picks a free display itself and writes its number to the pipe, so
+    # parallel runs never race for one.
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp"], pass_fds=[write_end],
+                              stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    try:
+        assert number, "Xvfb did not start"
+        yield f":{number}"
+    finally:
+        server.terminate()
+        server.wait(timeout=30)
+
+
+@pytest.mark.skipif(shutil.which("Xvfb") is None or shutil.which("xclip") is None, reason="needs Xvfb and xclip")
+def test_clipboard_table_becomes_a_container(tmp_path, display):
+    env = dict(os.environ, HOME=str(tmp_path), DISPLAY=display)
+    result = subprocess.run([sys.executable, "-c", CLIPBOARD_CHILD], env=env, capture_output=True, text=True,
+                            timeout=120)
     assert result.returncode == 0, result.stderr
     assert result.stdout.strip() == "Container 9 [1.5, 2.5, 3.5]"
 
