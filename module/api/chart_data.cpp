@@ -17,6 +17,7 @@
 #include "module/api/functions.h"
 #include "module/api/guard.h"
 #include "module/api/messages.h"
+#include "module/api/owned.h"
 #include "module/api/timeseries_type.h"
 #include "module/data/records.h"
 #include "module/data/report.h"
@@ -37,10 +38,6 @@ constexpr int max_cells = 1000;
 constexpr double lowest_time = std::numeric_limits<double>::lowest();
 constexpr double highest_time = std::numeric_limits<double>::max();
 
-struct decref_t {
-  void operator()(PyObject* o) const { Py_DECREF(o); }
-};
-using owned_t = std::unique_ptr<PyObject, decref_t>;
 
 owned_t checked(PyObject* made) {
   if (made == nullptr) throw python_error_t{};

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "module/api/guard.h"
+#include "module/api/owned.h"
 
 namespace morvit::fn {
 
@@ -15,48 +16,39 @@ std::string bytes_text(PyObject* bytes) {
   return text != nullptr ? std::string(text) : std::string();
 }
 
-// Holds one owned reference.
-struct owned_t {
-  explicit owned_t(PyObject* o) : p(o) {}
-  ~owned_t() { Py_XDECREF(p); }
-  owned_t(const owned_t&) = delete;
-  owned_t& operator=(const owned_t&) = delete;
-  PyObject* p;
-};
-
 bool is_index_like(PyObject* o) { return PyIndex_Check(o) && !PyFloat_Check(o); }
 
 }  // namespace
 
 std::string unicode_to_string(PyObject* o) {
   owned_t bytes(PyUnicode_AsEncodedString(o, "UTF-8", "strict"));
-  if (bytes.p == nullptr) {
+  if (bytes.get() == nullptr) {
     PyErr_Clear();
     throw std::runtime_error("Object is not unicode");
   }
-  return bytes_text(bytes.p);
+  return bytes_text(bytes.get());
 }
 
 std::string object_to_string(PyObject* o) {
   if (PyUnicode_Check(o)) {
     owned_t bytes(PyUnicode_AsEncodedString(o, "UTF-8", "strict"));
-    if (bytes.p == nullptr) {
+    if (bytes.get() == nullptr) {
       PyErr_Clear();
       throw std::runtime_error("Error converting Python string to standard string");
     }
-    return bytes_text(bytes.p);
+    return bytes_text(bytes.get());
   }
   owned_t text(PyObject_Str(o));
-  if (text.p == nullptr) {
+  if (text.get() == nullptr) {
     PyErr_Clear();
     throw std::runtime_error("Error converting Python object to string");
   }
-  owned_t bytes(PyUnicode_AsEncodedString(text.p, "UTF-8", "strict"));
-  if (bytes.p == nullptr) {
+  owned_t bytes(PyUnicode_AsEncodedString(text.get(), "UTF-8", "strict"));
+  if (bytes.get() == nullptr) {
     PyErr_Clear();
     throw std::runtime_error("Error encoding Python string to utf-8");
   }
-  return bytes_text(bytes.p);
+  return bytes_text(bytes.get());
 }
 
 double number_to_double(PyObject* o) {
@@ -73,16 +65,16 @@ double float_of(PyObject* o) {
 
 std::int64_t i64_of(PyObject* o) {
   owned_t index(PyNumber_Index(o));
-  if (index.p == nullptr) throw python_error_t{};
-  const long long v = PyLong_AsLongLong(index.p);
+  if (index.get() == nullptr) throw python_error_t{};
+  const long long v = PyLong_AsLongLong(index.get());
   if (v == -1) throw_if_python_error();
   return v;
 }
 
 std::uint64_t u64_of(PyObject* o) {
   owned_t index(PyNumber_Index(o));
-  if (index.p == nullptr) throw python_error_t{};
-  const unsigned long long v = PyLong_AsUnsignedLongLong(index.p);
+  if (index.get() == nullptr) throw python_error_t{};
+  const unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
   if (v == static_cast<unsigned long long>(-1)) throw_if_python_error();
   return v;
 }

@@ -15,6 +15,8 @@
 #include "module/api/functions.h"
 #include "module/api/guard.h"
 #include "module/api/messages.h"
+#include "module/api/owned.h"
+#include "module/api/timeseries_ops.h"
 #include "module/api/timeseries_type.h"
 #include "module/data/container.h"
 #include "module/data/report.h"
@@ -44,27 +46,9 @@ struct candidate_t {
 
 bool type_named(PyObject* o, const char* name) { return std::strcmp(Py_TYPE(o)->tp_name, name) == 0; }
 
-// The pinned samples of a loaded series; n counts the pairs.
-struct pinned_t {
-  vector_t x;
-  vector_t y;
-  std::uint64_t n = 0;
-};
+using ts_ops::pinned_samples;
+using pinned_t = ts_ops::samples_t;
 
-pinned_t pinned(PyObject* o) {
-  pinned_t p;
-  const TimeSeriesObject* s = timeseries_of(o);
-  if (ArrayObject* xa = as_array(s->xdata)) p.x = xa->data;
-  if (ArrayObject* ya = as_array(s->ydata)) p.y = ya->data;
-  p.n = std::min(p.x.size(), p.y.size());
-  return p;
-}
-
-// Drops one reference on every way out.
-struct reference_t {
-  PyObject* o;
-  ~reference_t() { Py_XDECREF(o); }
-};
 
 }  // namespace
 
@@ -120,7 +104,7 @@ PyObject* insight(PyObject*, PyObject* args, PyObject* kwargs) {
         PyObject* loaded = timeseries_load(event);
         if (loaded == nullptr) return nullptr;
         Py_DECREF(loaded);
-        const pinned_t e = pinned(event);
+        const pinned_t e = pinned_samples(event);
         const std::vector<double> edges = rising_edges(e.x.data(), e.y.data(), e.n);
         if (edges.size() < 2)
           return raise_error(PyExc_Exception, "{:s}",
@@ -136,14 +120,14 @@ PyObject* insight(PyObject*, PyObject* args, PyObject* kwargs) {
             auto* o = reinterpret_cast<PyObject*>(s->owner);
             if (o == event) continue;
             Py_INCREF(o);
-            const reference_t strong{o};
+            const owned_t strong{o};
             PyObject* done = timeseries_load(o);
             if (done == nullptr) {
               PyErr_Clear();
               continue;
             }
             Py_DECREF(done);
-            const pinned_t p = pinned(o);
+            const pinned_t p = pinned_samples(o);
             insight_scan(s->main_name, p.x.data(), p.y.data(), p.n, edges, window, texts);
           }
         }

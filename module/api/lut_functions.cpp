@@ -20,21 +20,8 @@ namespace {
 
 std::string_view flag_text(int clip) { return clip != 0 ? "True" : "False"; }
 
-// The pinned values of a loaded series; n counts the (x, y) pairs.
-struct pinned_t {
-  vector_t x;
-  vector_t y;
-  std::uint64_t n = 0;
-};
-
-pinned_t pinned(PyObject* o) {
-  pinned_t p;
-  const TimeSeriesObject* s = timeseries_of(o);
-  if (ArrayObject* xa = as_array(s->xdata)) p.x = xa->data;
-  if (ArrayObject* ya = as_array(s->ydata)) p.y = ya->data;
-  p.n = std::min(p.x.size(), p.y.size());
-  return p;
-}
+using ts_ops::pinned_samples;
+using pinned_t = ts_ops::samples_t;
 
 // The sample "at t" of one input while t only grows: the first sample at or
 // after t, else the last one. Needs n > 0.
@@ -90,7 +77,7 @@ PyObject* lut1d(PyObject*, PyObject* args, PyObject* kwargs) {
         if (!table.ok) return nullptr;
         if (check_timeseries(series) == nullptr) return nullptr;
         // Pinned first, so that making the result can't unload the input.
-        const pinned_t in = pinned(series);
+        const pinned_t in = pinned_samples(series);
         ts_ops::result_holder r{create_timeseries_like(series)};
         if (r.r == nullptr) return nullptr;
         set_script(r.r, trenka::format("ombrix.lut1d({:s}, bp={:s}, val={:s}, clip={:s})", ts_ops::name_of(series),
@@ -130,8 +117,8 @@ PyObject* lut2d(PyObject*, PyObject* args, PyObject* kwargs) {
         if (!table.ok) return nullptr;
         if (!check_both(in1, in2)) return nullptr;
         // Pinned first, so that making the result can't unload the inputs.
-        const pinned_t a = pinned(in1);
-        const pinned_t b = pinned(in2);
+        const pinned_t a = pinned_samples(in1);
+        const pinned_t b = pinned_samples(in2);
         ts_ops::result_holder r{create_timeseries_merged(in1, in2)};
         if (r.r == nullptr) return nullptr;
         const std::size_t rows = table.bp1.size();

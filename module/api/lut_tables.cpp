@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/services/format.h"
+#include "module/api/owned.h"
 #include "module/data/report.h"
 
 namespace morvit::fn {
@@ -16,12 +17,6 @@ constexpr std::string_view breakpoints_name = "Breakpoints";
 constexpr std::string_view rows_name = "Breakpoints 1 (rows)";
 constexpr std::string_view columns_name = "Breakpoints 2 (columns)";
 constexpr std::size_t min_breakpoints = 2;
-
-// Owns one new reference.
-struct owned_t {
-  PyObject* o;
-  ~owned_t() { Py_XDECREF(o); }
-};
 
 bool is_list(PyObject* o) { return o != nullptr && PyList_Check(o); }
 
@@ -102,11 +97,11 @@ lut1d_table_t lut1d_table(PyObject* bp, PyObject* val) {
       raise_error(PyExc_TypeError, "{:s}", not_lists);
       return false;
     }
-    owned_t bps{snapshot(bp)};
-    owned_t vals{snapshot(val)};
-    if (bps.o == nullptr || vals.o == nullptr) return false;
-    const Py_ssize_t n = PyList_GET_SIZE(bps.o);
-    if (n != PyList_GET_SIZE(vals.o)) {
+    const owned_t bps{snapshot(bp)};
+    const owned_t vals{snapshot(val)};
+    if (bps.get() == nullptr || vals.get() == nullptr) return false;
+    const Py_ssize_t n = PyList_GET_SIZE(bps.get());
+    if (n != PyList_GET_SIZE(vals.get())) {
       raise_error(PyExc_ValueError, "{:s}", "Breakpoints and output values must have the same length");
       return false;
     }
@@ -115,8 +110,8 @@ lut1d_table_t lut1d_table(PyObject* bp, PyObject* val) {
     for (Py_ssize_t i = 0; i < n; ++i) {
       double b = 0.0;
       double v = 0.0;
-      if (!element_value(PyList_GET_ITEM(bps.o, i), b)) return false;
-      if (!element_value(PyList_GET_ITEM(vals.o, i), v)) return false;
+      if (!element_value(PyList_GET_ITEM(bps.get(), i), b)) return false;
+      if (!element_value(PyList_GET_ITEM(vals.get(), i), v)) return false;
       t.bp.push_back(b);
       t.val.push_back(v);
     }
@@ -130,31 +125,31 @@ lut2d_table_t lut2d_table(PyObject* bp1, PyObject* bp2, PyObject* val) {
       raise_error(PyExc_TypeError, "{:s}", not_lists);
       return false;
     }
-    owned_t rows{snapshot(val)};
-    owned_t b1{snapshot(bp1)};
-    owned_t b2{snapshot(bp2)};
-    if (rows.o == nullptr || b1.o == nullptr || b2.o == nullptr) return false;
-    if (PyList_GET_SIZE(b1.o) != PyList_GET_SIZE(rows.o)) {
+    const owned_t rows{snapshot(val)};
+    const owned_t b1{snapshot(bp1)};
+    const owned_t b2{snapshot(bp2)};
+    if (rows.get() == nullptr || b1.get() == nullptr || b2.get() == nullptr) return false;
+    if (PyList_GET_SIZE(b1.get()) != PyList_GET_SIZE(rows.get())) {
       raise_error(PyExc_ValueError, "{:s}", "Breakpoints 1 (rows) and output values must have the same length");
       return false;
     }
-    if (!append_values(b1.o, t.bp1) || !append_values(b2.o, t.bp2)) return false;
-    const Py_ssize_t n = PyList_GET_SIZE(rows.o);
-    const Py_ssize_t cols = PyList_GET_SIZE(b2.o);
+    if (!append_values(b1.get(), t.bp1) || !append_values(b2.get(), t.bp2)) return false;
+    const Py_ssize_t n = PyList_GET_SIZE(rows.get());
+    const Py_ssize_t cols = PyList_GET_SIZE(b2.get());
     t.val.reserve(static_cast<std::size_t>(n) * static_cast<std::size_t>(cols));
     for (Py_ssize_t r = 0; r < n; ++r) {
-      PyObject* row = PyList_GET_ITEM(rows.o, r);
+      PyObject* row = PyList_GET_ITEM(rows.get(), r);
       if (!PyList_Check(row)) {
         raise_error(PyExc_TypeError, "{:s}", "Output values must be a list of lists");
         return false;
       }
-      owned_t cells{snapshot(row)};
-      if (cells.o == nullptr) return false;
-      if (PyList_GET_SIZE(cells.o) != cols) {
+      const owned_t cells{snapshot(row)};
+      if (cells.get() == nullptr) return false;
+      if (PyList_GET_SIZE(cells.get()) != cols) {
         raise_error(PyExc_ValueError, "{:s}", "Breakpoints 2 (columns) and output values must have the same length");
         return false;
       }
-      if (!append_values(cells.o, t.val)) return false;
+      if (!append_values(cells.get(), t.val)) return false;
     }
     return check_axis(t.bp1, rows_name) && check_axis(t.bp2, columns_name);
   });

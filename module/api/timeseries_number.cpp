@@ -37,7 +37,11 @@ samples_t loaded_samples(PyObject* o) {
   PyObject* loaded = timeseries_load(o);
   if (loaded == nullptr) throw python_error_t{};
   Py_DECREF(loaded);
-  TimeSeriesObject* s = timeseries_of(o);
+  return pinned_samples(o);
+}
+
+samples_t pinned_samples(PyObject* o) {
+  const TimeSeriesObject* s = timeseries_of(o);
   samples_t out;
   if (ArrayObject* xa = as_array(s->xdata)) out.x = xa->data;
   if (ArrayObject* ya = as_array(s->ydata)) out.y = ya->data;

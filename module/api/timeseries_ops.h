@@ -50,6 +50,8 @@ TimeSeriesObject* series_operand(PyObject* o);
 bool number_operand(PyObject* o, double& value);
 // Loads o (throws python_error_t on failure) and pins its arrays.
 samples_t loaded_samples(PyObject* o);
+// Pins o's arrays as they are (no load).
+samples_t pinned_samples(PyObject* o);
 // The name text of a series (its script).
 std::string_view name_of(PyObject* o);
 // Replaces r's y by v.
