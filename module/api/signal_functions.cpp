@@ -100,6 +100,21 @@ void check_time_constant(double tau) {
   if (!(tau >= 0.0)) refuse("Time constant (tau) must be zero or positive");
 }
 
+// A first-order filter of time constant tau (keyword "tau", zero or more).
+template <typename Kernel>
+PyObject* first_order_filter(PyObject* args, PyObject* kwargs, std::string_view name) {
+  PyObject* series = nullptr;
+  double tau = 0.0;
+  static const char* const keywords[] = {"", "tau", nullptr};
+  return with_keywords(
+      args, kwargs, "Od", keywords,
+      [&]() -> PyObject* {
+        check_time_constant(tau);
+        return builtin_generic(series, Kernel{tau}, name, trenka::format("tau={:g}", tau));
+      },
+      &series, &tau);
+}
+
 // The largest bit position unpack reads, counted from base.
 constexpr std::uint64_t top_bit = 63;
 
@@ -241,29 +256,11 @@ PyObject* stale(PyObject*, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* lowpass(PyObject*, PyObject* args, PyObject* kwargs) {
-  PyObject* series = nullptr;
-  double tau = 0.0;
-  static const char* const keywords[] = {"", "tau", nullptr};
-  return with_keywords(
-      args, kwargs, "Od", keywords,
-      [&]() -> PyObject* {
-        check_time_constant(tau);
-        return builtin_generic(series, signal::lowpass_kernel{tau}, "lowpass", trenka::format("tau={:g}", tau));
-      },
-      &series, &tau);
+  return first_order_filter<signal::lowpass_kernel>(args, kwargs, "lowpass");
 }
 
 PyObject* highpass(PyObject*, PyObject* args, PyObject* kwargs) {
-  PyObject* series = nullptr;
-  double tau = 0.0;
-  static const char* const keywords[] = {"", "tau", nullptr};
-  return with_keywords(
-      args, kwargs, "Od", keywords,
-      [&]() -> PyObject* {
-        check_time_constant(tau);
-        return builtin_generic(series, signal::highpass_kernel{tau}, "highpass", trenka::format("tau={:g}", tau));
-      },
-      &series, &tau);
+  return first_order_filter<signal::highpass_kernel>(args, kwargs, "highpass");
 }
 
 PyObject* lerp(PyObject*, PyObject* args, PyObject* kwargs) {
