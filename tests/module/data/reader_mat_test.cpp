@@ -125,6 +125,27 @@ INSTANTIATE_TEST_SUITE_P(
                       file_case_t{"v73", concat({numeric_entries, typed_entries, {"s.t"}}), {"m", "s.q", "cplx"}}),
     [](const auto& info) { return std::string(info.param.stem); });
 
+// Data are read when a series loads: vectors of several matrices, and plain
+// vectors between them, load in any order and again, each as the writer reads it back.
+class ReaderMATLoadOrder : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReaderMATLoadOrder, VectorsOfMatricesLoadInAnyOrder) {
+  const std::string stem = GetParam();
+  rd::ReaderMAT reader(fixture(stem + ".mat"));
+  capture_stdout();
+  reader.scan();
+  for (const char* full_name : {"acc.index_002", "w.index_001", "speed", "acc.index_000", "w", "acc.index_002",
+                                "m62.index_001", "w.index_002", "col", "acc"}) {
+    SCOPED_TRACE(full_name);
+    rd::rto_t request = request_for(full_name);
+    reader.load(request);
+    EXPECT_EQ(values(request.y), expected(stem, full_name));
+    EXPECT_EQ(request.x.size(), request.y.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReaderMATLoadOrder, ::testing::Values("v5", "v5z", "v4", "v73"));
+
 TEST(ReaderMAT, SeriesOfAContainerLoadThroughIt) {
   rd::bank = std::make_unique<rd::Bank>();
   {
