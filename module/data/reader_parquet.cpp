@@ -3,6 +3,11 @@
 #include <arrow/api.h>
 #include <arrow/io/file.h>
 #include <parquet/arrow/reader.h>
+#include <parquet/arrow/schema.h>
+#include <parquet/column_reader.h>
+#include <parquet/file_reader.h>
+#include <parquet/metadata.h>
+#include <parquet/schema.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +16,12 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <unordered_set>
+#include <vector>
 
 #include "base/services/exc.h"
+#include "base/services/format.h"
 #include "module/data/parquet_row_groups.h"
 #include "module/data/report.h"
 #include "module/data/sample_block.h"
@@ -172,6 +180,21 @@ struct time_span_t {
   std::uint64_t size() const { return count; }
 };
 
+// The file's leaf column of a top-level double field stored as doubles, with
+// no repetition and at most nulls; -1 for every other column.
+int double_leaf(parquet::arrow::FileReader& file, int column) {
+  const auto& fields = file.manifest().schema_fields;
+  if (column < 0 || static_cast<std::size_t>(column) >= fields.size()) return -1;
+  const parquet::arrow::SchemaField& field = fields[static_cast<std::size_t>(column)];
+  if (!field.is_leaf() || field.field->type()->id() != arrow::Type::DOUBLE) return -1;
+  const parquet::ColumnDescriptor* leaf = file.parquet_reader()->metadata()->schema()->Column(field.column_index);
+  if (leaf->physical_type() != parquet::Type::DOUBLE || leaf->max_repetition_level() != 0 ||
+      leaf->max_definition_level() > 1) {
+    return -1;
+  }
+  return field.column_index;
+}
+
 // The samples of one load, written in place: rows are appended at n.
 struct samples_t {
   double* x = nullptr;
@@ -323,6 +346,53 @@ class column_rows_t {
     kept_[static_cast<std::size_t>(g.index)] = out.n;
   }
 
+  // Group g of a double column, decoded by the file's own column reader
+  // straight into y: no array in between. The time must cover every row.
+  void read_doubles(const row_group_t& g, parquet::arrow::FileReader& reader, int leaf, time_span_t time,
+                    bool time_gaps) {
+    constexpr std::int64_t batch = 65536;
+    const auto column = reader.parquet_reader()->RowGroup(g.index)->Column(leaf);
+    auto& values = static_cast<parquet::DoubleReader&>(*column);
+    const std::int16_t defined = values.descr()->max_definition_level();
+    std::vector<std::int16_t> levels(defined > 0 ? batch : 0);
+    double* xs = x_.get() + g.first;
+    double* ys = y_.get() + g.first;
+    const double* t = time.data() + g.first;
+    std::uint64_t row = 0;
+    std::uint64_t n = 0;
+    while (row < g.rows && values.HasNext()) {
+      const auto want = static_cast<std::int64_t>(std::min<std::uint64_t>(batch, g.rows - row));
+      std::int64_t got_values = 0;
+      const std::int64_t got =
+          values.ReadBatch(want, defined > 0 ? levels.data() : nullptr, nullptr, ys + n, &got_values);
+      if (got <= 0) break;
+      if (got_values == got && !time_gaps) {
+        std::memcpy(xs + n, t + row, static_cast<std::size_t>(got) * sizeof(double));
+        n += static_cast<std::uint64_t>(got);
+      } else {
+        // The values came packed at n (nulls have none); rows left out close
+        // up behind them, never ahead of the next value read.
+        const std::uint64_t packed = n;
+        std::int64_t k = 0;
+        for (std::int64_t j = 0; j < got; ++j) {
+          if (defined > 0 && levels[static_cast<std::size_t>(j)] != defined) continue;
+          const double v = ys[packed + static_cast<std::uint64_t>(k++)];
+          const double when = t[row + static_cast<std::uint64_t>(j)];
+          if (std::isnan(when)) continue;
+          xs[n] = when;
+          ys[n] = v;
+          ++n;
+        }
+      }
+      row += static_cast<std::uint64_t>(got);
+    }
+    if (row != g.rows) {
+      throw std::runtime_error(trenka::format("Row group {:d} holds {:d} rows of column {:d} where the file says {:d}",
+                                              g.index, row, leaf, g.rows));
+    }
+    kept_[static_cast<std::size_t>(g.index)] = n;
+  }
+
   void hand_to(rto_t& request) {
     double* xs = x_.get();
     double* ys = y_.get();
@@ -462,9 +532,18 @@ void ReaderParquet::load(rto_t& request) {
   const time_span_t time{time_vector.data(), time_vector.size()};
   column_rows_t values(groups, std::min<std::uint64_t>(total, time.size()));
   std::string why;
-  const bool read = read_row_groups(
-      path, *file, column,
-      [&](const row_group_t& g, const arrow::ChunkedArray& part) { values.visit(g, part, time, time_gaps_); }, why);
+  const int leaf = double_leaf(*file, column);
+  const bool read =
+      leaf >= 0 && time.size() >= total
+          ? for_row_groups(path, *file,
+                           [&](const row_group_t& g, parquet::arrow::FileReader& reader) {
+                             values.read_doubles(g, reader, leaf, time, time_gaps_);
+                           },
+                           why)
+          : read_row_groups(
+                path, *file, column,
+                [&](const row_group_t& g, const arrow::ChunkedArray& part) { values.visit(g, part, time, time_gaps_); },
+                why);
   // Scan read no pages, so pages that do not decode are only met here.
   if (!read) throw trenka::exc::error_t(why);
   values.hand_to(request);
