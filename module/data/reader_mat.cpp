@@ -57,6 +57,30 @@ bool is_numeric(matio_classes kind) {
 // A matrix gives one series per vector along its shorter side.
 bool is_matrix(std::size_t d0, std::size_t d1) { return (d0 > min_size && d1 != 1) || (d1 > min_size && d0 != 1); }
 
+// zlib inflates one byte to at most this many.
+constexpr std::uint64_t max_inflation = 1032;
+
+// Whether every numeric array in the variable (struct fields included) claims
+// no more elements than `most`; a compressed variable can hold no more, since
+// each element takes at least one byte.
+bool claims_within(const matvar_t& variable, std::uint64_t most, int depth = 0) {
+  if (depth > 32 || variable.dims == nullptr) return true;
+  if (variable.class_type == MAT_C_STRUCT) {
+    const std::uint32_t fields = Mat_VarGetNumberOfFields(const_cast<matvar_t*>(&variable));
+    for (std::uint32_t i = 0; i < fields; ++i) {
+      const matvar_t* field = Mat_VarGetStructFieldByIndex(const_cast<matvar_t*>(&variable), i, 0);
+      if (field != nullptr && !claims_within(*field, most, depth + 1)) return false;
+    }
+    return true;
+  }
+  if (!is_numeric(variable.class_type)) return true;
+  std::uint64_t elements = 1;
+  for (int k = 0; k < variable.rank; ++k) {
+    if (__builtin_mul_overflow(elements, static_cast<std::uint64_t>(variable.dims[k]), &elements)) return false;
+  }
+  return elements <= most;
+}
+
 std::uint32_t word_at(const unsigned char* p, bool swap) {
   std::uint32_t v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
                     static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
@@ -77,6 +101,7 @@ struct extent_t {
   std::uint64_t complete = 0;
   bool truncated = false;
   std::vector<claim_t> claims;   // one per complete element
+  std::vector<std::uint64_t> packed;  // per complete element: its bytes when compressed, else 0
   bool claims_past_end = false;  // the first incomplete variable has a readable header
 };
 
@@ -214,6 +239,7 @@ extent_t v5_extent(const std::filesystem::path& path) {
       break;
     }
     extent.claims.push_back(type == v5_matrix ? matrix_claim(in, position + sizeof tag, bytes, swap) : claim_t::fits);
+    extent.packed.push_back(type == v5_compressed ? bytes : 0);
     in.clear();  // the walk may have read up to the end
     ++extent.complete;
     position = type == v5_compressed ? end : (end + 7) / 8 * 8;
@@ -340,6 +366,13 @@ void ReaderMAT::scan() {
     matvar_t* next = Mat_VarReadNextInfo(mat_file_);
     if (next == nullptr) break;
     variable_ptr variable(next);
+    // Loads allocate what the header claims; a compressed variable holds no
+    // more than its bytes inflate to.
+    const std::uint64_t packed = read < extent.packed.size() ? extent.packed[read] : 0;
+    if (packed > 0 && !claims_within(*variable, packed * max_inflation)) {
+      notice("File '{:s}': variable {:d} claims more data than it holds and has been skipped", path.string(), read + 1);
+      continue;
+    }
     if (add_variable(*variable, root)) kept_.push_back(variable.release());
   }
   if (extent.truncated) {

@@ -281,6 +281,25 @@ TEST(ReaderMAT, ATruncatedFileKeepsTheWholeVariables) {
   }
 }
 
+// Data are allocated at load by what the header claims: a compressed
+// variable claiming more elements than its bytes can inflate to is skipped at
+// scan, and the variables around it stay.
+TEST(ReaderMAT, ACompressedVariableClaimingTooMuchIsSkipped) {
+  const fs::path path = fixture("claims_z.mat");
+  rd::ReaderMAT reader(path);
+  capture_stdout();
+  reader.scan();
+  EXPECT_EQ(captured_stdout(),
+            "File '" + path.string() + "': variable 2 claims more data than it holds and has been skipped\n");
+  EXPECT_EQ(flat(reader.root), (names{"speed", "after"}));
+  rd::rto_t speed = request_for("speed");
+  reader.load(speed);
+  EXPECT_EQ(values(speed.y), expected("v5", "speed"));
+  rd::rto_t after = request_for("after");
+  reader.load(after);
+  EXPECT_EQ(values(after.y), (doubles{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
 struct open_error_case_t {
   const char* file;
 };
