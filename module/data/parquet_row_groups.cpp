@@ -50,8 +50,8 @@ std::vector<row_group_t> row_groups(parquet::arrow::FileReader& file) {
 
 // Workers take the next group until none is left or one failed. The calling
 // thread works too, with the reader it already has; the others open their own.
-bool for_row_groups(const std::filesystem::path& path, parquet::arrow::FileReader& file,
-                    const row_group_task_t& task, std::string& why) {
+bool for_row_groups(const std::filesystem::path& path, parquet::arrow::FileReader& file, const row_group_task_t& task,
+                    std::string& why) {
   const std::vector<row_group_t> groups = row_groups(file);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
@@ -104,8 +104,9 @@ bool read_row_groups(const std::filesystem::path& path, parquet::arrow::FileRead
         // Plain exceptions: the caller decides what becomes an error.
         if (!status.ok()) throw std::runtime_error(status.ToString());
         if (static_cast<std::uint64_t>(part->length()) != g.rows) {
-          throw std::runtime_error(trenka::format("Row group {:d} holds {:d} rows of column {:d} where the file says {:d}",
-                                                    g.index, part->length(), column, g.rows));
+          throw std::runtime_error(
+              trenka::format("Row group {:d} holds {:d} rows of column {:d} where the file says {:d}", g.index,
+                             part->length(), column, g.rows));
         }
         visit(g, *part);
       },

@@ -38,8 +38,8 @@ using row_group_task_t = std::function<void(const row_group_t&, parquet::arrow::
 
 // Runs the task for every group. False, with the reason in `why`, when a task
 // threw; the other groups may have been done by then.
-bool for_row_groups(const std::filesystem::path& path, parquet::arrow::FileReader& file,
-                    const row_group_task_t& task, std::string& why);
+bool for_row_groups(const std::filesystem::path& path, parquet::arrow::FileReader& file, const row_group_task_t& task,
+                    std::string& why);
 
 // Called on a worker thread for each group, with that group's rows of the column.
 using row_group_visit_t = std::function<void(const row_group_t&, const ::arrow::ChunkedArray&)>;

@@ -100,9 +100,9 @@ enum class claim_t : std::uint8_t { fits, skip, stop };
 struct extent_t {
   std::uint64_t complete = 0;
   bool truncated = false;
-  std::vector<claim_t> claims;   // one per complete element
+  std::vector<claim_t> claims;        // one per complete element
   std::vector<std::uint64_t> packed;  // per complete element: its bytes when compressed, else 0
-  bool claims_past_end = false;  // the first incomplete variable has a readable header
+  bool claims_past_end = false;       // the first incomplete variable has a readable header
 };
 
 constexpr std::uint32_t v5_class_cell = 1;

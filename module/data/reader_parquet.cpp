@@ -158,8 +158,8 @@ bool fill_time_part(const arrow::ChunkedArray& part, double* out, time_check_t& 
       return true;
     case arrow::Type::TIMESTAMP:
       // Timestamps are UTC whatever time zone they are annotated with.
-      check = fill_time<arrow::TimestampType>(
-          part, time_factor(static_cast<const arrow::TimestampType&>(type).unit()), out);
+      check = fill_time<arrow::TimestampType>(part, time_factor(static_cast<const arrow::TimestampType&>(type).unit()),
+                                              out);
       return true;
     case arrow::Type::TIME32:
       check = fill_time<arrow::Time32Type>(part, time_factor(static_cast<const arrow::TimeType&>(type).unit()), out);
@@ -207,8 +207,8 @@ struct samples_t {
 // time or a null value go into neither vector. Rows past the time vector are
 // left out. Without nulls and NaN times the rows are copied straight.
 template <typename Array, typename Value>
-void append_rows(const arrow::ChunkedArray& column, time_span_t time, std::uint64_t first,
-                 samples_t& out, Value value) {
+void append_rows(const arrow::ChunkedArray& column, time_span_t time, std::uint64_t first, samples_t& out,
+                 Value value) {
   const bool time_gaps = out.time_gaps;
   std::uint64_t row = first;
   for (const auto& chunk : column.chunks()) {
@@ -244,16 +244,14 @@ void append_rows(const arrow::ChunkedArray& column, time_span_t time, std::uint6
 }
 
 template <typename T>
-void append_numeric(const arrow::ChunkedArray& column, time_span_t time, std::uint64_t first,
-                    samples_t& out) {
+void append_numeric(const arrow::ChunkedArray& column, time_span_t time, std::uint64_t first, samples_t& out) {
   using array_t = typename arrow::TypeTraits<T>::ArrayType;
   append_rows<array_t>(column, time, first, out,
                        [](const array_t& a, std::int64_t j) { return static_cast<double>(a.raw_values()[j]); });
 }
 
 // One column part (a row group's rows) of the listed types into the samples.
-void append_column(const arrow::ChunkedArray& c, time_span_t t, std::uint64_t first,
-                   samples_t& out) {
+void append_column(const arrow::ChunkedArray& c, time_span_t t, std::uint64_t first, samples_t& out) {
   switch (c.type()->id()) {
     case arrow::Type::BOOL:
       append_rows<arrow::BooleanArray>(
@@ -535,11 +533,12 @@ void ReaderParquet::load(rto_t& request) {
   const int leaf = double_leaf(*file, column);
   const bool read =
       leaf >= 0 && time.size() >= total
-          ? for_row_groups(path, *file,
-                           [&](const row_group_t& g, parquet::arrow::FileReader& reader) {
-                             values.read_doubles(g, reader, leaf, time, time_gaps_);
-                           },
-                           why)
+          ? for_row_groups(
+                path, *file,
+                [&](const row_group_t& g, parquet::arrow::FileReader& reader) {
+                  values.read_doubles(g, reader, leaf, time, time_gaps_);
+                },
+                why)
           : read_row_groups(
                 path, *file, column,
                 [&](const row_group_t& g, const arrow::ChunkedArray& part) { values.visit(g, part, time, time_gaps_); },

@@ -46,9 +46,9 @@ class ReaderParquet : public Reader {
   std::uint8_t try_time_column(parquet::arrow::FileReader& file, const std::string& name, int index,
                                column_rows_t* values, bool& filled);
 
-  std::uint64_t rows_ = 0;                             // rows of all row groups
+  std::uint64_t rows_ = 0;                               // rows of all row groups
   std::vector<std::pair<std::string, int>> candidates_;  // time columns to try, in schema order
-  std::mutex time_mutex_;                              // the first loads wait for one build
+  std::mutex time_mutex_;                                // the first loads wait for one build
   bool time_built_ = false;
   bool time_gaps_ = false;  // whether time_vector holds NaN (rows every load leaves out)
 };
