@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -134,7 +133,7 @@ class VlenReclaim {
 // sample index.
 void hand_over_tags(rto_t& request, const std::vector<double>& tags) {
   const std::uint64_t n = tags.size();
-  std::future<sample_block_t> x = index_samples(n);
+  index_samples_t x(n);
   sample_block_t y = allocate_samples(n);
   if (n > 0) std::memcpy(y.get(), tags.data(), n * sizeof(double));
   hand_over(request, n, x.get(), std::move(y));
@@ -266,7 +265,7 @@ void ReaderHDF5::read_numeric(rto_t& request, const H5::DataSet& dataset, const 
   hsize_t n = 0;
   file_space.getSimpleExtentDims(&n);
   // The index is written on other threads while the values are read.
-  std::future<sample_block_t> x = index_samples(n);
+  index_samples_t x(n);
   sample_block_t y = allocate_samples(n);
   if (n > 0) {
     if constexpr (std::is_same_v<T, double>) {

@@ -478,7 +478,7 @@ void ReaderMAT::convert_vector(rto_t& request, matvar_t& variable) {
   const std::size_t start = d0 >= d1 ? c * d0 : c;
   const std::size_t stride = d0 >= d1 ? 1 : d0;
 
-  std::future<sample_block_t> x = index_samples(n);
+  index_samples_t x(n);
   sample_block_t y = allocate_samples(n);
   const std::lock_guard lock(file_mutex_);
   if constexpr (std::is_same_v<T, double>) {

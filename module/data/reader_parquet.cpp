@@ -466,7 +466,7 @@ bool ReaderParquet::build_time(parquet::arrow::FileReader& file, int column, col
   notice("No time-based column could be used as valid source for the time vector.");
   notice("A strictly increasing vector of indexes will be used instead for file '{:s}'", path.string());
   time_gaps_ = false;
-  time_vector.assign_move(rows_, index_samples(rows_).get().release());
+  time_vector.assign_move(rows_, index_samples_t(rows_).get().release());
   return false;
 }
 

@@ -1,9 +1,8 @@
 #include "module/data/sample_index.h"
 
 #include <algorithm>
-#include <thread>
+#include <exception>
 #include <utility>
-#include <vector>
 
 #include "base/services/sys.h"
 
@@ -11,51 +10,52 @@ namespace morvit::rd {
 
 namespace {
 
-// Below this the index is written at once on the calling thread: a thread
-// would cost more than it saves.
-constexpr std::uint64_t threaded_from = std::uint64_t{1} << 18;
+// One share of the index: a few huge pages, so shares fault in their own pages.
+constexpr std::uint64_t share_size = std::uint64_t{1} << 18;
 // Writing is memory-bound: more writers than this gain nothing.
 constexpr unsigned max_writers = 4;
 
-void write_index(double* out, std::uint64_t first, std::uint64_t last) {
-  for (std::uint64_t i = first; i < last; ++i) out[i] = static_cast<double>(i);
-}
-
-sample_block_t index_block(std::uint64_t n) {
-  sample_block_t block = allocate_samples(n);
-  double* out = block.get();
-  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const std::uint64_t writers = n < threaded_from ? 1 : std::min(hardware, max_writers);
-  const std::uint64_t share = (n + writers - 1) / writers;
-  std::vector<std::thread> helpers;
-  for (std::uint64_t k = 1; k < writers; ++k) {
-    const std::uint64_t first = std::min(n, k * share);
-    const std::uint64_t last = std::min(n, first + share);
-    try {
-      helpers.emplace_back([out, first, last] {
-        trenka::sys::set_thread_name("ombrix Index");
-        write_index(out, first, last);
-      });
-    } catch (const std::system_error&) {
-      write_index(out, first, last);  // no thread to be had: written here
-    }
-  }
-  write_index(out, 0, std::min(n, share));
-  for (std::thread& t : helpers) t.join();
-  return block;
-}
-
 }  // namespace
 
-std::future<sample_block_t> index_samples(std::uint64_t n) {
-  if (n >= threaded_from) {
-    try {
-      return std::async(std::launch::async, index_block, n);
-    } catch (const std::system_error&) {
-      // no thread to be had: written when asked for
+index_samples_t::index_samples_t(std::uint64_t n)
+    : n_(n), shares_((n + share_size - 1) / share_size), block_(allocate_samples(n)), out_(block_.get()) {
+  if (shares_ < 2) return;
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  const std::uint64_t helpers = std::min<std::uint64_t>(std::min(hardware, max_writers), shares_);
+  try {
+    helpers_.reserve(helpers);
+    for (std::uint64_t k = 0; k < helpers; ++k) {
+      helpers_.emplace_back([this] {
+        trenka::sys::set_thread_name("ombrix Index");
+        work();
+      });
     }
+  } catch (const std::exception&) {
+    // fewer helpers: get() writes the rest
   }
-  return std::async(std::launch::deferred, index_block, n);
+}
+
+index_samples_t::~index_samples_t() {
+  next_ = shares_;  // no share is started any more
+  for (std::thread& t : helpers_) t.join();
+}
+
+void index_samples_t::work() {
+  double* out = out_;
+  for (std::uint64_t s = next_++; s < shares_; s = next_++) {
+    const std::uint64_t first = s * share_size;
+    const std::uint64_t last = std::min(n_, first + share_size);
+    for (std::uint64_t i = first; i < last; ++i) out[i] = static_cast<double>(i);
+    const std::lock_guard lock(mutex_);
+    if (++done_ == shares_) all_done_.notify_all();
+  }
+}
+
+sample_block_t index_samples_t::get() {
+  work();
+  std::unique_lock lock(mutex_);
+  all_done_.wait(lock, [this] { return done_ == shares_; });
+  return std::move(block_);
 }
 
 void hand_over(rto_t& request, std::uint64_t n, sample_block_t x, sample_block_t y) {
