@@ -1,5 +1,5 @@
 // A MAT version 5 file of 10 vectors of 10^6 doubles through the MAT reader.
-// The reader reads every variable at open, so its open is its load.
+// Open reads the variables' headers; each load reads one vector.
 #include <string>
 
 #include "bench/figure.h"

@@ -1,6 +1,6 @@
 // A Parquet table of 10^7 rows (a timestamp column and five double columns)
-// through the Parquet reader. Open builds the time vector from the timestamp
-// column; each load reads one column.
+// through the Parquet reader. Open reads the metadata; the first load builds
+// the time vector from the timestamp column, and each load reads one column.
 #include <string>
 
 #include "bench/figure.h"

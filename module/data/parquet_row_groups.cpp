@@ -9,6 +9,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "base/services/exc.h"
@@ -48,10 +49,9 @@ std::vector<row_group_t> row_groups(parquet::arrow::FileReader& file) {
 }
 
 // Workers take the next group until none is left or one failed. The calling
-// thread works too, with the reader it already has; the others open their own,
-// since one file reader is not shared between threads.
-bool read_row_groups(const std::filesystem::path& path, parquet::arrow::FileReader& file, int column,
-                     const row_group_visit_t& visit, std::string& why) {
+// thread works too, with the reader it already has; the others open their own.
+bool for_row_groups(const std::filesystem::path& path, parquet::arrow::FileReader& file, const row_group_task_t& task,
+                    std::string& why) {
   const std::vector<row_group_t> groups = row_groups(file);
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
@@ -63,14 +63,7 @@ bool read_row_groups(const std::filesystem::path& path, parquet::arrow::FileRead
   auto work = [&](parquet::arrow::FileReader& reader) {
     for (std::size_t g = next++; g < groups.size() && !failed; g = next++) {
       try {
-        std::shared_ptr<arrow::ChunkedArray> part;
-        const arrow::Status status = reader.RowGroup(groups[g].index)->Column(column)->Read(&part);
-        if (!status.ok()) return fail(status.ToString());
-        if (static_cast<std::uint64_t>(part->length()) != groups[g].rows) {
-          return fail(trenka::format("Row group {:d} holds {:d} rows of column {:d} where the file says {:d}", g,
-                                     part->length(), column, groups[g].rows));
-        }
-        visit(groups[g], *part);
+        task(groups[g], reader);
       } catch (const std::exception& e) {
         return fail(e.what());
       }
@@ -99,6 +92,25 @@ bool read_row_groups(const std::filesystem::path& path, parquet::arrow::FileRead
   work(file);
   for (std::thread& t : threads) t.join();
   return !failed;
+}
+
+bool read_row_groups(const std::filesystem::path& path, parquet::arrow::FileReader& file, int column,
+                     const row_group_visit_t& visit, std::string& why) {
+  return for_row_groups(
+      path, file,
+      [&](const row_group_t& g, parquet::arrow::FileReader& reader) {
+        std::shared_ptr<arrow::ChunkedArray> part;
+        const arrow::Status status = reader.RowGroup(g.index)->Column(column)->Read(&part);
+        // Plain exceptions: the caller decides what becomes an error.
+        if (!status.ok()) throw std::runtime_error(status.ToString());
+        if (static_cast<std::uint64_t>(part->length()) != g.rows) {
+          throw std::runtime_error(
+              trenka::format("Row group {:d} holds {:d} rows of column {:d} where the file says {:d}", g.index,
+                             part->length(), column, g.rows));
+        }
+        visit(g, *part);
+      },
+      why);
 }
 
 }  // namespace morvit::rd

@@ -32,6 +32,15 @@ struct row_group_t {
 // The row groups of the file in order.
 std::vector<row_group_t> row_groups(parquet::arrow::FileReader& file);
 
+// Called on a worker thread for each group, with that worker's own file
+// reader (one file reader is not shared between threads); throws to fail.
+using row_group_task_t = std::function<void(const row_group_t&, parquet::arrow::FileReader&)>;
+
+// Runs the task for every group. False, with the reason in `why`, when a task
+// threw; the other groups may have been done by then.
+bool for_row_groups(const std::filesystem::path& path, parquet::arrow::FileReader& file, const row_group_task_t& task,
+                    std::string& why);
+
 // Called on a worker thread for each group, with that group's rows of the column.
 using row_group_visit_t = std::function<void(const row_group_t&, const ::arrow::ChunkedArray&)>;
 

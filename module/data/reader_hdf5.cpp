@@ -4,9 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -16,7 +14,7 @@
 #include "base/services/format.h"
 #include "base/services/tag.h"
 #include "module/data/report.h"
-#include "platform/os/large_block.h"
+#include "module/data/sample_index.h"
 
 namespace morvit::rd {
 
@@ -131,31 +129,14 @@ class VlenReclaim {
   void* buffer_;
 };
 
-// An unaccounted block of n doubles for shared_vector::assign_move; large
-// ones on huge pages, which a 10^7-sample load fills with far fewer faults.
-double* allocate_doubles(std::uint64_t n) {
-  if (n > std::numeric_limits<std::size_t>::max() / sizeof(double)) throw std::bad_alloc();
-  void* block = ombrix::os::allocate_large_block(n * sizeof(double));
-  if (block == nullptr) throw std::bad_alloc();
-  return static_cast<double*>(block);
-}
-
-// Gives the request x = 0, 1, ... and y: taken over whole when the request is
-// still empty, appended otherwise.
-void hand_over(rto_t& request, trenka::shared_vector<double> y) {
-  const std::uint64_t n = y.size();
-  trenka::shared_vector<double> x;
-  x.assign_move(n, allocate_doubles(n));
-  for (std::uint64_t i = 0; i < n; ++i) x[i] = static_cast<double>(i);
-  if (request.x.empty() && request.y.empty()) {
-    request.x.swap(x);
-    request.y.swap(y);
-    return;
-  }
-  for (std::uint64_t i = 0; i < n; ++i) {
-    request.x.push_back(x[i]);
-    request.y.push_back(y[i]);
-  }
+// Text rows become the tag numbers in tags: the request gets them with the
+// sample index.
+void hand_over_tags(rto_t& request, const std::vector<double>& tags) {
+  const std::uint64_t n = tags.size();
+  index_samples_t x(n);
+  sample_block_t y = allocate_samples(n);
+  if (n > 0) std::memcpy(y.get(), tags.data(), n * sizeof(double));
+  hand_over(request, n, x.get(), std::move(y));
 }
 
 }  // namespace
@@ -283,18 +264,20 @@ void ReaderHDF5::read_numeric(rto_t& request, const H5::DataSet& dataset, const 
   if (rank != 1) throw error_t(trenka::format("Rank '{:d}' is not supported", rank));
   hsize_t n = 0;
   file_space.getSimpleExtentDims(&n);
-  trenka::shared_vector<double> y;
-  y.assign_move(n, allocate_doubles(n));
+  // The index is written on other threads while the values are read.
+  index_samples_t x(n);
+  sample_block_t y = allocate_samples(n);
   if (n > 0) {
     if constexpr (std::is_same_v<T, double>) {
-      dataset.read(y.data(), memory_type);
+      dataset.read(y.get(), memory_type);
     } else {
       const auto staged = std::make_unique_for_overwrite<T[]>(n);
       dataset.read(staged.get(), memory_type);
-      for (hsize_t i = 0; i < n; ++i) y[i] = static_cast<double>(staged[i]);
+      double* out = y.get();
+      for (hsize_t i = 0; i < n; ++i) out[i] = static_cast<double>(staged[i]);
     }
   }
-  hand_over(request, std::move(y));
+  hand_over(request, n, x.get(), std::move(y));
 }
 
 // Texts become the tag table's numbers for (main name, text); the table is
@@ -314,9 +297,7 @@ void ReaderHDF5::read_text_variable(rto_t& request, const H5::DataSet& dataset, 
     }
   } while (!blocks.done());
   trenka::tag::save();
-  trenka::shared_vector<double> y;
-  y.assign(tags.size(), tags.data());
-  hand_over(request, std::move(y));
+  hand_over_tags(request, tags);
 }
 
 // A fixed-width text ends at its first NUL: the padding behind a shorter text
@@ -338,9 +319,7 @@ void ReaderHDF5::read_text_fixed(rto_t& request, const H5::DataSet& dataset, con
     }
   } while (!blocks.done());
   trenka::tag::save();
-  trenka::shared_vector<double> y;
-  y.assign(tags.size(), tags.data());
-  hand_over(request, std::move(y));
+  hand_over_tags(request, tags);
 }
 
 }  // namespace morvit::rd

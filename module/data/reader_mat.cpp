@@ -4,14 +4,17 @@
 #include <matio.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "base/services/exc.h"
 #include "base/services/format.h"
 #include "module/data/report.h"
+#include "module/data/sample_index.h"
 
 namespace morvit::rd {
 
@@ -51,16 +54,31 @@ bool is_numeric(matio_classes kind) {
   }
 }
 
-// Whether the variable's data hold all d0 x d1 elements of its element size.
-bool data_complete(const matvar_t& variable) {
-  std::size_t elements = 0;
-  std::size_t bytes = 0;
-  if (variable.data == nullptr || variable.data_size <= 0) return false;
-  if (__builtin_mul_overflow(variable.dims[0], variable.dims[1], &elements)) return false;
-  if (elements == 0 || __builtin_mul_overflow(elements, static_cast<std::size_t>(variable.data_size), &bytes)) {
-    return false;
+// A matrix gives one series per vector along its shorter side.
+bool is_matrix(std::size_t d0, std::size_t d1) { return (d0 > min_size && d1 != 1) || (d1 > min_size && d0 != 1); }
+
+// zlib inflates one byte to at most this many.
+constexpr std::uint64_t max_inflation = 1032;
+
+// Whether every numeric array in the variable (struct fields included) claims
+// no more elements than `most`; a compressed variable can hold no more, since
+// each element takes at least one byte.
+bool claims_within(const matvar_t& variable, std::uint64_t most, int depth = 0) {
+  if (depth > 32 || variable.dims == nullptr) return true;
+  if (variable.class_type == MAT_C_STRUCT) {
+    const std::uint32_t fields = Mat_VarGetNumberOfFields(const_cast<matvar_t*>(&variable));
+    for (std::uint32_t i = 0; i < fields; ++i) {
+      const matvar_t* field = Mat_VarGetStructFieldByIndex(const_cast<matvar_t*>(&variable), i, 0);
+      if (field != nullptr && !claims_within(*field, most, depth + 1)) return false;
+    }
+    return true;
   }
-  return variable.nbytes >= bytes;
+  if (!is_numeric(variable.class_type)) return true;
+  std::uint64_t elements = 1;
+  for (int k = 0; k < variable.rank; ++k) {
+    if (__builtin_mul_overflow(elements, static_cast<std::uint64_t>(variable.dims[k]), &elements)) return false;
+  }
+  return elements <= most;
 }
 
 std::uint32_t word_at(const unsigned char* p, bool swap) {
@@ -82,8 +100,9 @@ enum class claim_t : std::uint8_t { fits, skip, stop };
 struct extent_t {
   std::uint64_t complete = 0;
   bool truncated = false;
-  std::vector<claim_t> claims;   // one per complete element
-  bool claims_past_end = false;  // the first incomplete variable has a readable header
+  std::vector<claim_t> claims;        // one per complete element
+  std::vector<std::uint64_t> packed;  // per complete element: its bytes when compressed, else 0
+  bool claims_past_end = false;       // the first incomplete variable has a readable header
 };
 
 constexpr std::uint32_t v5_class_cell = 1;
@@ -220,6 +239,7 @@ extent_t v5_extent(const std::filesystem::path& path) {
       break;
     }
     extent.claims.push_back(type == v5_matrix ? matrix_claim(in, position + sizeof tag, bytes, swap) : claim_t::fits);
+    extent.packed.push_back(type == v5_compressed ? bytes : 0);
     in.clear();  // the walk may have read up to the end
     ++extent.complete;
     position = type == v5_compressed ? end : (end + 7) / 8 * 8;
@@ -296,6 +316,7 @@ bool hdf5_opens(const std::filesystem::path& path) {
 ReaderMAT::ReaderMAT(std::filesystem::path p) : Reader(std::move(p)) {}
 
 ReaderMAT::~ReaderMAT() {
+  drop_whole();
   mat_variables_.clear();
   for (matvar_t* variable : kept_) Mat_VarFree(variable);
   if (mat_file_ != nullptr) Mat_Close(mat_file_);
@@ -341,9 +362,17 @@ void ReaderMAT::scan() {
     // The variable the file ends inside of is not trusted, nor read: the
     // library would allocate all it claims.
     if (extent.truncated && read >= extent.complete) break;
-    matvar_t* next = Mat_VarReadNext(mat_file_);
+    // The header only: data are read when a series loads.
+    matvar_t* next = Mat_VarReadNextInfo(mat_file_);
     if (next == nullptr) break;
     variable_ptr variable(next);
+    // Loads allocate what the header claims; a compressed variable holds no
+    // more than its bytes inflate to.
+    const std::uint64_t packed = read < extent.packed.size() ? extent.packed[read] : 0;
+    if (packed > 0 && !claims_within(*variable, packed * max_inflation)) {
+      notice("File '{:s}': variable {:d} claims more data than it holds and has been skipped", path.string(), read + 1);
+      continue;
+    }
     if (add_variable(*variable, root)) kept_.push_back(variable.release());
   }
   if (extent.truncated) {
@@ -383,15 +412,10 @@ bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent) {
     notice("Variable '{:s}' is too small and has been skipped", name);
     return false;
   }
-  if (!data_complete(variable)) {
-    notice("Variable '{:s}' could not be read and has been skipped", name);
-    return false;
-  }
-  const bool matrix = (d0 > min_size && d1 != 1) || (d1 > min_size && d0 != 1);
   parent.children.push_back({name, join(parent.full_name, name), {}});
   entry_t& entry = parent.children.back();
   mat_variables_[entry.full_name] = &variable;
-  if (matrix) add_vectors(variable, entry);
+  if (is_matrix(d0, d1)) add_vectors(variable, entry);
   return true;
 }
 
@@ -407,30 +431,32 @@ void ReaderMAT::add_vectors(matvar_t& variable, entry_t& entry) {
   }
 }
 
+// Matio gives the elements as the variable's class, whatever type the file
+// stores them in.
 void ReaderMAT::load(rto_t& request) {
   const auto found = mat_variables_.find(std::string(request.full_name));
   if (found == mat_variables_.end()) return;
-  const matvar_t& variable = *found->second;
-  switch (variable.data_type) {
-    case MAT_T_INT8:
+  matvar_t& variable = *found->second;
+  switch (variable.class_type) {
+    case MAT_C_INT8:
       return convert_vector<std::int8_t>(request, variable);
-    case MAT_T_UINT8:
+    case MAT_C_UINT8:
       return convert_vector<std::uint8_t>(request, variable);
-    case MAT_T_INT16:
+    case MAT_C_INT16:
       return convert_vector<std::int16_t>(request, variable);
-    case MAT_T_UINT16:
+    case MAT_C_UINT16:
       return convert_vector<std::uint16_t>(request, variable);
-    case MAT_T_INT32:
+    case MAT_C_INT32:
       return convert_vector<std::int32_t>(request, variable);
-    case MAT_T_UINT32:
+    case MAT_C_UINT32:
       return convert_vector<std::uint32_t>(request, variable);
-    case MAT_T_SINGLE:
+    case MAT_C_SINGLE:
       return convert_vector<float>(request, variable);
-    case MAT_T_DOUBLE:
+    case MAT_C_DOUBLE:
       return convert_vector<double>(request, variable);
-    case MAT_T_INT64:
+    case MAT_C_INT64:
       return convert_vector<std::int64_t>(request, variable);
-    case MAT_T_UINT64:
+    case MAT_C_UINT64:
       return convert_vector<std::uint64_t>(request, variable);
     default:
       return;
@@ -438,24 +464,65 @@ void ReaderMAT::load(rto_t& request) {
 }
 
 // Column-major data: vector c is column c when there are at least as many rows
-// as columns, else row c.
+// as columns, else row c. A vector the file does not give whole leaves the
+// request as it was.
 template <typename T>
-void ReaderMAT::convert_vector(rto_t& request, const matvar_t& variable) {
-  if (variable.data_size != static_cast<int>(sizeof(T)) || !data_complete(variable)) return;
+void ReaderMAT::convert_vector(rto_t& request, matvar_t& variable) {
+  if (variable.rank != 2 || variable.dims == nullptr) return;
   const auto at = index.find(std::string(request.full_name));
   const std::uint64_t c = at == index.end() ? 0 : at->second;
   const std::size_t d0 = variable.dims[0];
   const std::size_t d1 = variable.dims[1];
   const std::size_t n = std::max(d0, d1);
+  if (n == 0 || c >= std::min(d0, d1)) return;
   const std::size_t start = d0 >= d1 ? c * d0 : c;
   const std::size_t stride = d0 >= d1 ? 1 : d0;
-  const T* data = static_cast<const T*>(variable.data);
-  if (request.x.empty()) request.x.reserve(n);
-  if (request.y.empty()) request.y.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    request.x.push_back(static_cast<double>(i));
-    request.y.push_back(static_cast<double>(data[start + i * stride]));
+
+  index_samples_t x(n);
+  sample_block_t y = allocate_samples(n);
+  const std::lock_guard lock(file_mutex_);
+  if constexpr (std::is_same_v<T, double>) {
+    if (!read_elements<T>(variable, start, stride, n, y.get())) return;
+  } else {
+    const auto staged = std::make_unique_for_overwrite<T[]>(n);
+    if (!read_elements<T>(variable, start, stride, n, staged.get())) return;
+    double* out = y.get();
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<double>(staged[i]);
   }
+  hand_over(request, n, x.get(), std::move(y));
+}
+
+// A vector is read straight from the file. A matrix is read whole once and
+// kept while its vectors load, since a compressed variable can only be decoded
+// from its start. The library reads linear runs repeatably; a whole-variable
+// read would use up a compressed variable's stream.
+template <typename T>
+bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t stride, std::size_t n, T* out) {
+  constexpr auto most = static_cast<std::size_t>(INT_MAX);
+  const std::size_t d0 = variable.dims[0];
+  const std::size_t d1 = variable.dims[1];
+  if (!is_matrix(d0, d1)) {
+    const std::size_t last = start + stride * (n - 1);
+    return last <= most && Mat_VarReadDataLinear(mat_file_, &variable, out, static_cast<int>(start),
+                                                 static_cast<int>(stride), static_cast<int>(n)) == 0;
+  }
+  if (whole_ != &variable) {
+    drop_whole();
+    std::size_t elements = 0;
+    if (__builtin_mul_overflow(d0, d1, &elements) || elements > most) return false;
+    auto data = std::make_unique_for_overwrite<unsigned char[]>(elements * sizeof(T));
+    if (Mat_VarReadDataLinear(mat_file_, &variable, data.get(), 0, 1, static_cast<int>(elements)) != 0) return false;
+    whole_data_ = std::move(data);
+    whole_ = &variable;
+  }
+  const T* data = reinterpret_cast<const T*>(whole_data_.get());
+  for (std::size_t i = 0; i < n; ++i) out[i] = data[start + i * stride];
+  return true;
+}
+
+void ReaderMAT::drop_whole() {
+  whole_ = nullptr;
+  whole_data_.reset();
 }
 
 }  // namespace morvit::rd

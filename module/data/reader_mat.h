@@ -1,8 +1,11 @@
 #pragma once
-// Reader of MAT files (versions 4, 5 and 7.3): every variable is read whole at
-// scan; numeric vectors become series, a matrix one series per vector along its
-// shorter side ("index_000", ...), a structure its fields with dotted names.
+// Reader of MAT files (versions 4, 5 and 7.3): scan reads the variables'
+// headers only, each load the one vector asked for; numeric vectors become
+// series, a matrix one series per vector along its shorter side ("index_000",
+// ...), a structure its fields with dotted names.
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,13 +30,23 @@ class ReaderMAT : public Reader {
   bool add_variable(matvar_t& variable, entry_t& parent);
   void add_vectors(matvar_t& variable, entry_t& entry);
   template <typename T>
-  void convert_vector(rto_t& request, const matvar_t& variable);
+  void convert_vector(rto_t& request, matvar_t& variable);
+  // Reads elements start, start + stride, ... (n of them) of the variable into
+  // out as T; false when the file does not give them.
+  template <typename T>
+  bool read_elements(matvar_t& variable, std::size_t start, std::size_t stride, std::size_t n, T* out);
+  void drop_whole();
 
   mat_t* mat_file_ = nullptr;
-  // Full name -> the variable holding its data (a matrix for each of its vectors).
+  // Full name -> the variable's header (a matrix's for each of its vectors).
   std::unordered_map<std::string, matvar_t*> mat_variables_;
   // Top-level variables with at least one entry; freed with the reader.
   std::vector<matvar_t*> kept_;
+  // The matrix whose data are held whole, so that its vectors load without
+  // decoding the variable again for each (one at a time).
+  matvar_t* whole_ = nullptr;
+  std::unique_ptr<unsigned char[]> whole_data_;
+  std::mutex file_mutex_;  // loads share the open file and whole_
 };
 
 }  // namespace morvit::rd

@@ -3,6 +3,11 @@
 #include <arrow/api.h>
 #include <arrow/io/file.h>
 #include <parquet/arrow/reader.h>
+#include <parquet/arrow/schema.h>
+#include <parquet/column_reader.h>
+#include <parquet/file_reader.h>
+#include <parquet/metadata.h>
+#include <parquet/schema.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,12 +16,16 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <unordered_set>
+#include <vector>
 
 #include "base/services/exc.h"
+#include "base/services/format.h"
 #include "module/data/parquet_row_groups.h"
 #include "module/data/report.h"
 #include "module/data/sample_block.h"
+#include "module/data/sample_index.h"
 
 namespace morvit::rd {
 
@@ -98,72 +107,92 @@ double half_to_double(std::uint16_t bits) {
   return sign * std::ldexp(mantissa + (1 << mantissa_bits), exponent - exponent_bias - mantissa_bits);
 }
 
-// The whole column, or null when it cannot be read (with the reason in why).
-std::shared_ptr<arrow::ChunkedArray> read_column(parquet::arrow::FileReader& file, int index,
-                                                 std::string* why = nullptr) {
-  std::shared_ptr<arrow::ChunkedArray> column;
-  try {
-    const arrow::Status status = file.ReadColumn(index, &column);
-    if (!status.ok()) {
-      if (why != nullptr) *why = status.ToString();
-      return nullptr;
-    }
-  } catch (const std::exception& e) {
-    if (why != nullptr) *why = e.what();
-    return nullptr;
-  }
-  return column;
-}
+// What filling one part of a time column found: whether its values never
+// fall (a pair with a NaN passes) and whether it holds NaN.
+struct time_check_t {
+  bool ordered = true;
+  bool gaps = false;
+};
 
-// Writes every chunk's rows, in order, as seconds (NaN for nulls).
+// Writes every chunk's rows, in order, as seconds (NaN for nulls), checking
+// them on the way.
 template <typename T>
-void fill_time(const arrow::ChunkedArray& column, double factor, double* out) {
+time_check_t fill_time(const arrow::ChunkedArray& column, double factor, double* out) {
   using array_t = typename arrow::TypeTraits<T>::ArrayType;
+  time_check_t check;
+  double previous = nan;
+  bool falls = false;
   for (const auto& chunk : column.chunks()) {
     const auto& array = static_cast<const array_t&>(*chunk);
     const auto* raw = array.raw_values();
     const std::int64_t length = array.length();
     if (array.null_count() == 0) {
-      for (std::int64_t j = 0; j < length; ++j) out[j] = static_cast<double>(raw[j]) * factor;
+      for (std::int64_t j = 0; j < length; ++j) {
+        const double t = static_cast<double>(raw[j]) * factor;
+        falls |= previous > t;
+        out[j] = previous = t;
+      }
     } else {
-      for (std::int64_t j = 0; j < length; ++j) out[j] = array.IsValid(j) ? static_cast<double>(raw[j]) * factor : nan;
+      check.gaps = true;
+      for (std::int64_t j = 0; j < length; ++j) {
+        const double t = array.IsValid(j) ? static_cast<double>(raw[j]) * factor : nan;
+        falls |= previous > t;
+        out[j] = previous = t;
+      }
     }
     out += length;
   }
+  check.ordered = !falls;
+  return check;
 }
 
 // One part of a temporal column as seconds at out; false for other types.
-bool fill_time_part(const arrow::ChunkedArray& part, double* out) {
+bool fill_time_part(const arrow::ChunkedArray& part, double* out, time_check_t& check) {
   const arrow::DataType& type = *part.type();
   switch (type.id()) {
     case arrow::Type::DATE32:
-      fill_time<arrow::Date32Type>(part, date_factor(static_cast<const arrow::DateType&>(type).unit()), out);
+      check = fill_time<arrow::Date32Type>(part, date_factor(static_cast<const arrow::DateType&>(type).unit()), out);
       return true;
     case arrow::Type::DATE64:
-      fill_time<arrow::Date64Type>(part, date_factor(static_cast<const arrow::DateType&>(type).unit()), out);
+      check = fill_time<arrow::Date64Type>(part, date_factor(static_cast<const arrow::DateType&>(type).unit()), out);
       return true;
     case arrow::Type::TIMESTAMP:
       // Timestamps are UTC whatever time zone they are annotated with.
-      fill_time<arrow::TimestampType>(part, time_factor(static_cast<const arrow::TimestampType&>(type).unit()), out);
+      check = fill_time<arrow::TimestampType>(part, time_factor(static_cast<const arrow::TimestampType&>(type).unit()),
+                                              out);
       return true;
     case arrow::Type::TIME32:
-      fill_time<arrow::Time32Type>(part, time_factor(static_cast<const arrow::TimeType&>(type).unit()), out);
+      check = fill_time<arrow::Time32Type>(part, time_factor(static_cast<const arrow::TimeType&>(type).unit()), out);
       return true;
     case arrow::Type::TIME64:
-      fill_time<arrow::Time64Type>(part, time_factor(static_cast<const arrow::TimeType&>(type).unit()), out);
+      check = fill_time<arrow::Time64Type>(part, time_factor(static_cast<const arrow::TimeType&>(type).unit()), out);
       return true;
     default:
       return false;
   }
 }
 
-bool ordered(const trenka::shared_vector<double>& t) {
-  const std::uint64_t n = t.size();
-  if (n == 0 || !(t[n - 1] > t[0])) return false;
-  for (std::uint64_t i = 0; i + 1 < n; ++i) {
-    if (t[i] > t[i + 1]) return false;
+// The file's times (or row index) that a load pairs the rows with.
+struct time_span_t {
+  const double* start = nullptr;
+  std::uint64_t count = 0;
+  const double* data() const { return start; }
+  std::uint64_t size() const { return count; }
+};
+
+// The file's leaf column of a top-level double field stored as doubles, with
+// no repetition and at most nulls; -1 for every other column.
+int double_leaf(parquet::arrow::FileReader& file, int column) {
+  const auto& fields = file.manifest().schema_fields;
+  if (column < 0 || static_cast<std::size_t>(column) >= fields.size()) return -1;
+  const parquet::arrow::SchemaField& field = fields[static_cast<std::size_t>(column)];
+  if (!field.is_leaf() || field.field->type()->id() != arrow::Type::DOUBLE) return -1;
+  const parquet::ColumnDescriptor* leaf = file.parquet_reader()->metadata()->schema()->Column(field.column_index);
+  if (leaf->physical_type() != parquet::Type::DOUBLE || leaf->max_repetition_level() != 0 ||
+      leaf->max_definition_level() > 1) {
+    return -1;
   }
-  return true;
+  return field.column_index;
 }
 
 // The samples of one load, written in place: rows are appended at n.
@@ -178,8 +207,8 @@ struct samples_t {
 // time or a null value go into neither vector. Rows past the time vector are
 // left out. Without nulls and NaN times the rows are copied straight.
 template <typename Array, typename Value>
-void append_rows(const arrow::ChunkedArray& column, const trenka::shared_vector<double>& time, std::uint64_t first,
-                 samples_t& out, Value value) {
+void append_rows(const arrow::ChunkedArray& column, time_span_t time, std::uint64_t first, samples_t& out,
+                 Value value) {
   const bool time_gaps = out.time_gaps;
   std::uint64_t row = first;
   for (const auto& chunk : column.chunks()) {
@@ -215,16 +244,14 @@ void append_rows(const arrow::ChunkedArray& column, const trenka::shared_vector<
 }
 
 template <typename T>
-void append_numeric(const arrow::ChunkedArray& column, const trenka::shared_vector<double>& time, std::uint64_t first,
-                    samples_t& out) {
+void append_numeric(const arrow::ChunkedArray& column, time_span_t time, std::uint64_t first, samples_t& out) {
   using array_t = typename arrow::TypeTraits<T>::ArrayType;
   append_rows<array_t>(column, time, first, out,
                        [](const array_t& a, std::int64_t j) { return static_cast<double>(a.raw_values()[j]); });
 }
 
 // One column part (a row group's rows) of the listed types into the samples.
-void append_column(const arrow::ChunkedArray& c, const trenka::shared_vector<double>& t, std::uint64_t first,
-                   samples_t& out) {
+void append_column(const arrow::ChunkedArray& c, time_span_t t, std::uint64_t first, samples_t& out) {
   switch (c.type()->id()) {
     case arrow::Type::BOOL:
       append_rows<arrow::BooleanArray>(
@@ -297,41 +324,125 @@ void append_column(const arrow::ChunkedArray& c, const trenka::shared_vector<dou
 
 }  // namespace
 
+// The samples of one column load: each row group's rows are converted to
+// their own place as the group is read (several groups at once); the rows
+// left out are then closed up in order.
+class column_rows_t {
+ public:
+  column_rows_t(std::vector<row_group_t> groups, std::uint64_t rows)
+      : groups_(std::move(groups)),
+        rows_(rows),
+        x_(allocate_samples(rows)),
+        y_(allocate_samples(rows)),
+        kept_(groups_.size(), 0) {}
+
+  // Group g's rows of the column, paired with the times of the file's rows.
+  void visit(const row_group_t& g, const arrow::ChunkedArray& part, time_span_t time, bool time_gaps) {
+    if (g.first >= rows_) return;
+    samples_t out{x_.get() + g.first, y_.get() + g.first, 0, time_gaps};
+    append_column(part, time, g.first, out);
+    kept_[static_cast<std::size_t>(g.index)] = out.n;
+  }
+
+  // Group g of a double column, decoded by the file's own column reader
+  // straight into y: no array in between. The time must cover every row.
+  void read_doubles(const row_group_t& g, parquet::arrow::FileReader& reader, int leaf, time_span_t time,
+                    bool time_gaps) {
+    constexpr std::int64_t batch = 65536;
+    const auto column = reader.parquet_reader()->RowGroup(g.index)->Column(leaf);
+    auto& values = static_cast<parquet::DoubleReader&>(*column);
+    const std::int16_t defined = values.descr()->max_definition_level();
+    std::vector<std::int16_t> levels(defined > 0 ? batch : 0);
+    double* xs = x_.get() + g.first;
+    double* ys = y_.get() + g.first;
+    const double* t = time.data() + g.first;
+    std::uint64_t row = 0;
+    std::uint64_t n = 0;
+    while (row < g.rows && values.HasNext()) {
+      const auto want = static_cast<std::int64_t>(std::min<std::uint64_t>(batch, g.rows - row));
+      std::int64_t got_values = 0;
+      const std::int64_t got =
+          values.ReadBatch(want, defined > 0 ? levels.data() : nullptr, nullptr, ys + n, &got_values);
+      if (got <= 0) break;
+      if (got_values == got && !time_gaps) {
+        std::memcpy(xs + n, t + row, static_cast<std::size_t>(got) * sizeof(double));
+        n += static_cast<std::uint64_t>(got);
+      } else {
+        // The values came packed at n (nulls have none); rows left out close
+        // up behind them, never ahead of the next value read.
+        const std::uint64_t packed = n;
+        std::int64_t k = 0;
+        for (std::int64_t j = 0; j < got; ++j) {
+          if (defined > 0 && levels[static_cast<std::size_t>(j)] != defined) continue;
+          const double v = ys[packed + static_cast<std::uint64_t>(k++)];
+          const double when = t[row + static_cast<std::uint64_t>(j)];
+          if (std::isnan(when)) continue;
+          xs[n] = when;
+          ys[n] = v;
+          ++n;
+        }
+      }
+      row += static_cast<std::uint64_t>(got);
+    }
+    if (row != g.rows) {
+      throw std::runtime_error(trenka::format("Row group {:d} holds {:d} rows of column {:d} where the file says {:d}",
+                                              g.index, row, leaf, g.rows));
+    }
+    kept_[static_cast<std::size_t>(g.index)] = n;
+  }
+
+  void hand_to(rto_t& request) {
+    double* xs = x_.get();
+    double* ys = y_.get();
+    std::uint64_t n = 0;
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+      if (kept_[g] == 0 || groups_[g].first == n) {
+        n += kept_[g];
+        continue;
+      }
+      std::memmove(xs + n, xs + groups_[g].first, kept_[g] * sizeof(double));
+      std::memmove(ys + n, ys + groups_[g].first, kept_[g] * sizeof(double));
+      n += kept_[g];
+    }
+    if (n < rows_) {
+      // Give back the room of rows left out, so the budget counts what is kept.
+      for (sample_block_t* block : {&x_, &y_}) {
+        if (void* smaller = std::realloc(block->get(), (n == 0 ? 1 : n) * sizeof(double))) {
+          (void)block->release();
+          block->reset(static_cast<double*>(smaller));
+        }
+      }
+    }
+    request.x.assign_move(n, x_.release());
+    request.y.assign_move(n, y_.release());
+  }
+
+ private:
+  std::vector<row_group_t> groups_;
+  std::uint64_t rows_;
+  sample_block_t x_;
+  sample_block_t y_;
+  std::vector<std::uint64_t> kept_;
+};
+
 ReaderParquet::ReaderParquet(std::filesystem::path p) : Reader(std::move(p)) {}
 
 ReaderParquet::~ReaderParquet() { time_vector.reset(); }
 
+// The metadata alone: no column is read until a series loads.
 void ReaderParquet::scan() {
   trace_scope trace("ReaderParquet::scan");
   std::unique_ptr<parquet::arrow::FileReader> file = open_parquet(path);
   std::shared_ptr<arrow::Schema> schema;
   const arrow::Status status = file->GetSchema(&schema);
   if (!status.ok()) throw trenka::exc::error_t(status.ToString());
+  for (const row_group_t& g : row_groups(*file)) rows_ += g.rows;
 
-  bool taken = false;
   for (const auto& field : schema->fields()) {
     if (!is_time_candidate(field->type()->id())) continue;
-    const int index = schema->GetFieldIndex(field->name());
-    if (index >= 0 && try_time_column(*file, field->name(), index) == time_taken) {
-      taken = true;
-      break;
-    }
+    const int found = schema->GetFieldIndex(field->name());
+    if (found >= 0) candidates_.emplace_back(field->name(), found);
   }
-  if (!taken) {
-    notice("No time-based column could be used as valid source for the time vector.");
-    notice("A strictly increasing vector of indexes will be used instead for file '{:s}'", path.string());
-    if (schema->num_fields() == 0) return;
-    // A file whose first column cannot be read is broken: say so rather than
-    // show it as a file without variables.
-    std::string why;
-    const std::shared_ptr<arrow::ChunkedArray> first = read_column(*file, 0, &why);
-    if (!first) throw trenka::exc::error_t(why);
-    const std::uint64_t rows = first->length();
-    time_gaps_ = false;
-    time_vector.reserve(rows);
-    for (std::uint64_t i = 0; i < rows; ++i) time_vector.push_back(static_cast<double>(i));
-  }
-
   // A name held by several columns is listed once, for its first column.
   std::unordered_set<std::string> seen;
   for (int k = 0; k < schema->num_fields(); ++k) {
@@ -343,33 +454,57 @@ void ReaderParquet::scan() {
   }
 }
 
-std::uint8_t ReaderParquet::try_time_column(parquet::arrow::FileReader& file, const std::string& name, int index) {
+// The first load asks for column; when that is the column taken as time, its
+// values are converted from the same read into values.
+bool ReaderParquet::build_time(parquet::arrow::FileReader& file, int column, column_rows_t& values) {
+  for (const auto& [name, candidate] : candidates_) {
+    bool filled = false;
+    if (try_time_column(file, name, candidate, candidate == column ? &values : nullptr, filled) == time_taken) {
+      return filled;
+    }
+  }
+  notice("No time-based column could be used as valid source for the time vector.");
+  notice("A strictly increasing vector of indexes will be used instead for file '{:s}'", path.string());
+  time_gaps_ = false;
+  time_vector.assign_move(rows_, index_samples_t(rows_).get().release());
+  return false;
+}
+
+std::uint8_t ReaderParquet::try_time_column(parquet::arrow::FileReader& file, const std::string& name, int index,
+                                            column_rows_t* values, bool& filled) {
   time_vector.reset();
-  std::uint64_t rows = 0;
-  for (const row_group_t& g : row_groups(file)) rows += g.rows;
+  const std::uint64_t rows = rows_;
   sample_block_t block = allocate_samples(rows);
   double* out = block.get();
+  const std::vector<row_group_t> groups = row_groups(file);
+  std::vector<time_check_t> checks(groups.size());
   std::string why;
   const bool read = read_row_groups(
       path, file, index,
-      [out](const row_group_t& g, const arrow::ChunkedArray& part) {
-        if (!fill_time_part(part, out + g.first)) throw trenka::exc::error_t("not a time column");
+      [&](const row_group_t& g, const arrow::ChunkedArray& part) {
+        time_check_t& check = checks[static_cast<std::size_t>(g.index)];
+        if (!fill_time_part(part, out + g.first, check)) throw trenka::exc::error_t("not a time column");
+        if (values != nullptr && check.ordered) values->visit(g, part, time_span_t{out, rows}, check.gaps);
       },
       why);
   if (!read) return time_refused;
-  time_vector.assign_move(rows, block.release());
-  time_gaps_ = std::any_of(time_vector.begin(), time_vector.end(), [](double t) { return std::isnan(t); });
-  if (!ordered(time_vector)) {
-    time_vector.reset();
-    return time_refused;
+  // Each group was checked on its own: what is left are the steps between
+  // groups, and the last time above the first.
+  bool ordered = rows > 0 && out[rows - 1] > out[0];
+  time_gaps_ = false;
+  for (const row_group_t& g : groups) {
+    const time_check_t& check = checks[static_cast<std::size_t>(g.index)];
+    ordered = ordered && check.ordered && !(g.first > 0 && g.rows > 0 && out[g.first - 1] > out[g.first]);
+    time_gaps_ = time_gaps_ || check.gaps;
   }
+  if (!ordered) return time_refused;
+  time_vector.assign_move(rows, block.release());
   notice("Using column '{:s}' as time vector", name);
+  filled = values != nullptr;
   return time_taken;
 }
 
-// A name the scan did not list leaves the request empty. Each row group's
-// rows are converted to their own place as the group is read (several groups
-// at once); the rows left out are then closed up in order.
+// A name the scan did not list leaves the request empty.
 void ReaderParquet::load(rto_t& request) {
   const auto found = index.find(std::string(request.full_name));
   if (found == index.end()) return;
@@ -382,46 +517,35 @@ void ReaderParquet::load(rto_t& request) {
   }
   const std::vector<row_group_t> groups = row_groups(*file);
   const std::uint64_t total = groups.empty() ? 0 : groups.back().first + groups.back().rows;
-  const std::uint64_t rows = std::min<std::uint64_t>(total, time_vector.size());
-  sample_block_t x = allocate_samples(rows);
-  sample_block_t y = allocate_samples(rows);
-  std::vector<std::uint64_t> kept(groups.size(), 0);
-  double* xs = x.get();
-  double* ys = y.get();
-  const trenka::shared_vector<double>& time = time_vector;
+  {
+    const std::lock_guard lock(time_mutex_);
+    if (!time_built_) {
+      rows_ = total;  // the file as it is now, should it have changed since scan
+      column_rows_t values(groups, total);
+      const bool filled = build_time(*file, column, values);
+      time_built_ = true;
+      if (filled) return values.hand_to(request);
+    }
+  }
+  const time_span_t time{time_vector.data(), time_vector.size()};
+  column_rows_t values(groups, std::min<std::uint64_t>(total, time.size()));
   std::string why;
-  const bool read = read_row_groups(
-      path, *file, column,
-      [&](const row_group_t& g, const arrow::ChunkedArray& part) {
-        if (g.first >= rows) return;
-        samples_t out{xs + g.first, ys + g.first, 0, time_gaps_};
-        append_column(part, time, g.first, out);
-        kept[static_cast<std::size_t>(g.index)] = out.n;
-      },
-      why);
-  if (!read) return;
-
-  std::uint64_t n = 0;
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    if (kept[g] == 0 || groups[g].first == n) {
-      n += kept[g];
-      continue;
-    }
-    std::memmove(xs + n, xs + groups[g].first, kept[g] * sizeof(double));
-    std::memmove(ys + n, ys + groups[g].first, kept[g] * sizeof(double));
-    n += kept[g];
-  }
-  if (n < rows) {
-    // Give back the room of rows left out, so the budget counts what is kept.
-    for (sample_block_t* block : {&x, &y}) {
-      if (void* smaller = std::realloc(block->get(), (n == 0 ? 1 : n) * sizeof(double))) {
-        (void)block->release();
-        block->reset(static_cast<double*>(smaller));
-      }
-    }
-  }
-  request.x.assign_move(n, x.release());
-  request.y.assign_move(n, y.release());
+  const int leaf = double_leaf(*file, column);
+  const bool read =
+      leaf >= 0 && time.size() >= total
+          ? for_row_groups(
+                path, *file,
+                [&](const row_group_t& g, parquet::arrow::FileReader& reader) {
+                  values.read_doubles(g, reader, leaf, time, time_gaps_);
+                },
+                why)
+          : read_row_groups(
+                path, *file, column,
+                [&](const row_group_t& g, const arrow::ChunkedArray& part) { values.visit(g, part, time, time_gaps_); },
+                why);
+  // Scan read no pages, so pages that do not decode are only met here.
+  if (!read) throw trenka::exc::error_t(why);
+  values.hand_to(request);
 }
 
 }  // namespace morvit::rd

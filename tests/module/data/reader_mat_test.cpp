@@ -125,6 +125,27 @@ INSTANTIATE_TEST_SUITE_P(
                       file_case_t{"v73", concat({numeric_entries, typed_entries, {"s.t"}}), {"m", "s.q", "cplx"}}),
     [](const auto& info) { return std::string(info.param.stem); });
 
+// Data are read when a series loads: vectors of several matrices, and plain
+// vectors between them, load in any order and again, each as the writer reads it back.
+class ReaderMATLoadOrder : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReaderMATLoadOrder, VectorsOfMatricesLoadInAnyOrder) {
+  const std::string stem = GetParam();
+  rd::ReaderMAT reader(fixture(stem + ".mat"));
+  capture_stdout();
+  reader.scan();
+  for (const char* full_name : {"acc.index_002", "w.index_001", "speed", "acc.index_000", "w", "acc.index_002",
+                                "m62.index_001", "w.index_002", "col", "acc"}) {
+    SCOPED_TRACE(full_name);
+    rd::rto_t request = request_for(full_name);
+    reader.load(request);
+    EXPECT_EQ(values(request.y), expected(stem, full_name));
+    EXPECT_EQ(request.x.size(), request.y.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReaderMATLoadOrder, ::testing::Values("v5", "v5z", "v4", "v73"));
+
 TEST(ReaderMAT, SeriesOfAContainerLoadThroughIt) {
   rd::bank = std::make_unique<rd::Bank>();
   {
@@ -258,6 +279,25 @@ TEST(ReaderMAT, ATruncatedFileKeepsTheWholeVariables) {
     reader.load(request);
     EXPECT_EQ(values(request.y), expected("v5", "speed"));
   }
+}
+
+// Data are allocated at load by what the header claims: a compressed
+// variable claiming more elements than its bytes can inflate to is skipped at
+// scan, and the variables around it stay.
+TEST(ReaderMAT, ACompressedVariableClaimingTooMuchIsSkipped) {
+  const fs::path path = fixture("claims_z.mat");
+  rd::ReaderMAT reader(path);
+  capture_stdout();
+  reader.scan();
+  EXPECT_EQ(captured_stdout(),
+            "File '" + path.string() + "': variable 2 claims more data than it holds and has been skipped\n");
+  EXPECT_EQ(flat(reader.root), (names{"speed", "after"}));
+  rd::rto_t speed = request_for("speed");
+  reader.load(speed);
+  EXPECT_EQ(values(speed.y), expected("v5", "speed"));
+  rd::rto_t after = request_for("after");
+  reader.load(after);
+  EXPECT_EQ(values(after.y), (doubles{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
 struct open_error_case_t {

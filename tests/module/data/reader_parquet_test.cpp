@@ -41,8 +41,9 @@ loaded_t load(rd::Reader& reader, const std::string& name) {
 
 class ParquetReads : public ::testing::TestWithParam<std::string> {};
 
-// The time column taken (or the row index with its notices), the columns
-// listed, and every column's pairs as pyarrow reads them.
+// The columns listed from the metadata alone, every column's pairs as pyarrow
+// reads them, and the time column taken by the first load (or the row index
+// with its notices), once for all loads.
 TEST_P(ParquetReads, MatchesPyarrow) {
   const std::string file = GetParam();
   const nlohmann::json& want = oracle().at(file);
@@ -50,15 +51,8 @@ TEST_P(ParquetReads, MatchesPyarrow) {
   rd::ReaderParquet reader(path);
   capture_stdout();
   reader.scan();
-  if (want.at("time").is_null()) {
-    EXPECT_EQ(captured_stdout(),
-              "No time-based column could be used as valid source for the time vector.\n"
-              "A strictly increasing vector of indexes will be used instead for file '" +
-                  path.string() + "'\n");
-  } else {
-    EXPECT_EQ(captured_stdout(), "Using column '" + want.at("time").get<std::string>() + "' as time vector\n");
-  }
-  EXPECT_EQ(reader.time_vector.size(), want.at("rows").get<std::uint64_t>());
+  EXPECT_EQ(captured_stdout(), "");
+  EXPECT_TRUE(reader.time_vector.empty());
 
   std::vector<std::string> listed;
   for (const auto& e : reader.root.children) {
@@ -80,6 +74,15 @@ TEST_P(ParquetReads, MatchesPyarrow) {
       EXPECT_DOUBLE_EQ(got.y[k], y[k]) << name << " row " << k;
     }
   }
+  if (want.at("time").is_null()) {
+    EXPECT_EQ(captured_stdout(),
+              "No time-based column could be used as valid source for the time vector.\n"
+              "A strictly increasing vector of indexes will be used instead for file '" +
+                  path.string() + "'\n");
+  } else {
+    EXPECT_EQ(captured_stdout(), "Using column '" + want.at("time").get<std::string>() + "' as time vector\n");
+  }
+  EXPECT_EQ(reader.time_vector.size(), want.at("rows").get<std::uint64_t>());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ParquetReads,
@@ -114,8 +117,8 @@ TEST(ParquetReader, ReadsEveryRowGroup) {
   rd::ReaderParquet reader(parquet_dir() / "main_zstd.parquet");
   capture_stdout();
   reader.scan();
-  ASSERT_EQ(reader.time_vector.size(), 1000u);
   const loaded_t v = load(reader, "v");
+  ASSERT_EQ(reader.time_vector.size(), 1000u);
   EXPECT_EQ(v.x.size(), 998u);
   EXPECT_DOUBLE_EQ(v.x.back(), 1'700'000'009.99);
   EXPECT_EQ(load(reader, "n").y.back(), -2997.0);
@@ -157,12 +160,30 @@ INSTANTIATE_TEST_SUITE_P(Files, ParquetBroken,
                                            broken_case_t{"not_parquet.parquet", "Invalid"},
                                            broken_case_t{"empty.parquet", "Invalid"},
                                            broken_case_t{"bad_footer.parquet", "Invalid"},
-                                           broken_case_t{"corrupt_pages.parquet", "Corrupt snappy compressed data"},
                                            broken_case_t{"absent.parquet", "absent.parquet"}),
                          [](const auto& info) {
                            std::string n = info.param.file;
                            return n.substr(0, n.find('.'));
                          });
+
+// The footer is sound, so scan lists the columns; pages that do not decode
+// fail the load with Arrow's text and leave the request empty.
+TEST(ParquetReader, PagesThatDoNotDecodeFailTheLoad) {
+  rd::ReaderParquet reader(parquet_dir() / "corrupt_pages.parquet");
+  capture_stdout();
+  reader.scan();
+  ASSERT_EQ(reader.root.children.size(), 3u);
+  rd::rto_t request;
+  request.full_name = "v";
+  try {
+    reader.load(request);
+    FAIL() << "load succeeded";
+  } catch (const trenka::exc::error_t& e) {
+    EXPECT_NE(std::string(e.what()).find("Deserializing page header failed"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(request.x.empty());
+  EXPECT_TRUE(request.y.empty());
+}
 
 TEST(ParquetReader, LoadAfterTheFileWentAwayThrows) {
   const std::filesystem::path path = ombrix::test::scratch_dir("parquet") / "gone.parquet";

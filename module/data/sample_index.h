@@ -1,0 +1,49 @@
+#pragma once
+// The sample index 0, 1, 2, ... that readers without a time axis give as x,
+// and the hand-over of a reader's two filled blocks to a load request.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "module/data/reader.h"
+#include "module/data/sample_block.h"
+
+namespace morvit::rd {
+
+// Writes 0, 1, ..., n - 1 into a block of its own. A large block is started
+// at once on other threads, so the caller can read its values meanwhile; get()
+// writes whatever part no helper has taken yet on the calling thread, so a
+// helper that is slow to be scheduled costs at most its one share.
+class index_samples_t {
+ public:
+  explicit index_samples_t(std::uint64_t n);
+  ~index_samples_t();
+  index_samples_t(const index_samples_t&) = delete;
+  index_samples_t& operator=(const index_samples_t&) = delete;
+
+  // The whole block; once only.
+  sample_block_t get();
+
+ private:
+  void work();
+
+  std::uint64_t n_;
+  std::uint64_t shares_;
+  sample_block_t block_;
+  double* out_;  // the block's memory, which helpers write to while get() may hand the block on
+  std::atomic<std::uint64_t> next_{0};
+  std::uint64_t done_ = 0;  // shares written, under mutex_
+  std::mutex mutex_;
+  std::condition_variable all_done_;
+  std::vector<std::thread> helpers_;
+};
+
+// Gives the request x and y, n samples each: taken over whole (accounted in
+// the memory budget) when the request is still empty, appended otherwise.
+void hand_over(rto_t& request, std::uint64_t n, sample_block_t x, sample_block_t y);
+
+}  // namespace morvit::rd

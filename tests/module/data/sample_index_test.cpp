@@ -1,0 +1,59 @@
+#include "module/data/sample_index.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "base/services/mem.h"
+
+namespace morvit::test {
+
+namespace {
+
+// Counts around the size from which several threads write the index, and odd
+// counts that do not split evenly between them.
+class SampleIndex : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(SampleIndex, EveryPositionHoldsItsIndex) {
+  const std::uint64_t n = GetParam();
+  rd::sample_block_t block = rd::index_samples_t(n).get();
+  ASSERT_TRUE(block);
+  std::uint64_t wrong = 0;
+  for (std::uint64_t i = 0; i < n; ++i) wrong += block.get()[i] != static_cast<double>(i) ? 1 : 0;
+  EXPECT_EQ(wrong, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, SampleIndex,
+                         ::testing::Values(0u, 1u, 4095u, (1u << 18) - 1, 1u << 18, (1u << 18) + 1, 1'000'003u));
+
+// A load that fails after starting the index drops it unread: the helpers
+// stop and are joined.
+TEST(SampleIndexDropped, EndsWithoutGet) {
+  for (int k = 0; k < 8; ++k) rd::index_samples_t unread(3'000'001);
+  SUCCEED();
+}
+
+TEST(SampleIndexHandOver, TakesOverAnEmptyRequestAndAppendsToAFullOne) {
+  const std::uint64_t used = trenka::mem::memory_used.load();
+  {
+    rd::rto_t request;
+    rd::sample_block_t y = rd::allocate_samples(3);
+    for (int i = 0; i < 3; ++i) y.get()[i] = 10.0 + i;
+    rd::hand_over(request, 3, rd::index_samples_t(3).get(), std::move(y));
+    EXPECT_EQ(request.x.capacity(), 3u);
+    EXPECT_EQ(trenka::mem::memory_used.load(), used + 6 * sizeof(double));
+
+    rd::sample_block_t more = rd::allocate_samples(2);
+    more.get()[0] = 20.0;
+    more.get()[1] = 21.0;
+    rd::hand_over(request, 2, rd::index_samples_t(2).get(), std::move(more));
+    EXPECT_EQ(std::vector<double>(request.x.begin(), request.x.end()), (std::vector<double>{0, 1, 2, 0, 1}));
+    EXPECT_EQ(std::vector<double>(request.y.begin(), request.y.end()), (std::vector<double>{10, 11, 12, 20, 21}));
+  }
+  EXPECT_EQ(trenka::mem::memory_used.load(), used);
+}
+
+}  // namespace
+
+}  // namespace morvit::test
