@@ -1,13 +1,11 @@
 """Our figures: ombrix.Array element-wise arithmetic, comparison and sum on
 10^7 doubles, and list conversions on 10^6 (the peer is peer_array_arith.py).
 The module starts with HOME in the data folder, so no user folder is touched."""
-import os
-import pathlib
 import sys
 
 import numpy as np
 
-from peer import run
+from peer import import_ombrix, run
 
 N = 10_000_000
 N_LIST = 1_000_000
@@ -18,10 +16,7 @@ def figures():
 
     def arrays(data):
         if not state:
-            home = pathlib.Path(data) / "bench-home"
-            home.mkdir(parents=True, exist_ok=True)
-            os.environ["HOME"] = str(home)
-            import ombrix
+            ombrix = import_ombrix(data)
 
             rng = np.random.default_rng(7)
             state["ombrix"] = ombrix

@@ -3,13 +3,11 @@ samples, and the linear and order-9 fits on 10^6 samples. The module starts
 with HOME in the data folder, so no user folder is touched."""
 import contextlib
 import io
-import os
-import pathlib
 import sys
 
 import numpy as np
 
-from peer import run
+from peer import import_ombrix, make_series, run
 
 FFT_N = 1 << 20
 N = 1_000_000
@@ -20,16 +18,10 @@ def figures():
 
     def inputs(data):
         if not state:
-            home = pathlib.Path(data) / "bench-home"
-            home.mkdir(parents=True, exist_ok=True)
-            os.environ["HOME"] = str(home)
-            import ombrix
+            ombrix = import_ombrix(data)
 
             def series(x, y):
-                ts = ombrix.TimeSeries()
-                ts.xdata = ombrix.Array(x.tolist())
-                ts.ydata = ombrix.Array(y.tolist())
-                return ts
+                return make_series(ombrix, x, y)
 
             rng = np.random.default_rng(9)
             t = np.arange(FFT_N) * 1e-3

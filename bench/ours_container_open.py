@@ -2,14 +2,13 @@
 per variable, nothing read yet), with few and with many rows, so that open
 time shows whether it scales with the rows; then a regular-expression list
 over every registered series. The module starts with HOME in the data folder."""
-import os
 import pathlib
 import sys
 
 import numpy as np
 import pandas as pd
 
-from peer import run
+from peer import import_ombrix, run
 
 COLUMNS = 5_000
 
@@ -22,26 +21,17 @@ def table(path, rows):
     return path
 
 
-def module(data):
-    home = pathlib.Path(data) / "bench-home"
-    home.mkdir(parents=True, exist_ok=True)
-    os.environ["HOME"] = str(home)
-    import ombrix
-
-    return ombrix
-
-
 def figures():
     state = {}
 
     def open_table(rows):
         def body(data):
             path = table(pathlib.Path(data) / f"many_columns_{rows}.csv", rows)
-            module(data).Container(path=str(path))
+            import_ombrix(data).Container(path=str(path))
         return body
 
     def list_regex(data):
-        om = module(data)
+        om = import_ombrix(data)
         if "held" not in state:
             path = table(pathlib.Path(data) / "many_columns_10.csv", 10)
             state["held"] = [om.Container(path=str(path)) for _ in range(20)]

@@ -2,13 +2,12 @@
 times) on a grid of 10^5 rows to a tab-separated file. The throughput of the
 best run goes to standard error. The module starts with HOME in the data
 folder."""
-import os
 import pathlib
 import sys
 
 import numpy as np
 
-from peer import run
+from peer import import_ombrix, run
 
 ROWS = 100_000
 COLUMNS = 50
@@ -20,10 +19,7 @@ def figures():
 
     def setup(data):
         if not state:
-            home = pathlib.Path(data) / "bench-home"
-            home.mkdir(parents=True, exist_ok=True)
-            os.environ["HOME"] = str(home)
-            import ombrix
+            ombrix = import_ombrix(data)
 
             rng = np.random.default_rng(7)
             src = []

@@ -1,11 +1,9 @@
 """Our figures: series generators on 10^7 samples (sine, normal and uniform
 random) and a unit conversion over them. The module starts with HOME in the
 data folder, so no user folder is touched."""
-import os
-import pathlib
 import sys
 
-from peer import run
+from peer import import_ombrix, run
 
 XMAX = 100_000.0
 XDIFF = 0.01  # 10^7 samples
@@ -17,10 +15,7 @@ def figures():
 
     def module(data):
         if not state:
-            home = pathlib.Path(data) / "bench-home"
-            home.mkdir(parents=True, exist_ok=True)
-            os.environ["HOME"] = str(home)
-            import ombrix
+            ombrix = import_ombrix(data)
 
             state["ombrix"] = ombrix
             state["series"] = ombrix.create_const(**GRID)

@@ -1,13 +1,11 @@
 """Our figures: ombrix.TimeSeries a + b on 10^7 samples each, with interleaved
 and with identical time axes, and a series plus a number (the peer is
 peer_series_add.py). The module starts with HOME in the data folder."""
-import os
-import pathlib
 import sys
 
 import numpy as np
 
-from peer import run
+from peer import import_ombrix, make_series, run
 
 N = 10_000_000
 
@@ -17,16 +15,10 @@ def figures():
 
     def operands(data):
         if not state:
-            home = pathlib.Path(data) / "bench-home"
-            home.mkdir(parents=True, exist_ok=True)
-            os.environ["HOME"] = str(home)
-            import ombrix
+            ombrix = import_ombrix(data)
 
             def series(x, y):
-                ts = ombrix.TimeSeries()
-                ts.xdata = ombrix.Array(x.tolist())
-                ts.ydata = ombrix.Array(y.tolist())
-                return ts
+                return make_series(ombrix, x, y)
 
             rng = np.random.default_rng(5)
             t = np.arange(N, dtype=float)

@@ -2,13 +2,11 @@
 peer is peer_series_analysis.py). Sort works in place, so each run sorts a
 fresh copy of the shuffled times. The module starts with HOME in the data
 folder."""
-import os
-import pathlib
 import sys
 
 import numpy as np
 
-from peer import run
+from peer import import_ombrix, run
 
 N = 10_000_000
 
@@ -18,10 +16,7 @@ def figures():
 
     def prepared(data):
         if not state:
-            home = pathlib.Path(data) / "bench-home"
-            home.mkdir(parents=True, exist_ok=True)
-            os.environ["HOME"] = str(home)
-            import ombrix
+            ombrix = import_ombrix(data)
 
             rng = np.random.default_rng(5)
             ts = ombrix.TimeSeries()

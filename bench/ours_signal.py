@@ -2,13 +2,11 @@
 a bit-field unpack on 10^7 samples, and the staleness test at 1 kHz with a
 60 s persistence on 10^6 samples (the peer is peer_signal.py). The module
 starts with HOME in the data folder."""
-import os
-import pathlib
 import sys
 
 import numpy as np
 
-from peer import run
+from peer import import_ombrix, make_series, run
 
 N = 10_000_000
 N_STALE = 1_000_000
@@ -19,16 +17,10 @@ def figures():
 
     def operands(data):
         if not state:
-            home = pathlib.Path(data) / "bench-home"
-            home.mkdir(parents=True, exist_ok=True)
-            os.environ["HOME"] = str(home)
-            import ombrix
+            ombrix = import_ombrix(data)
 
             def series(x, y):
-                ts = ombrix.TimeSeries()
-                ts.xdata = ombrix.Array(x.tolist())
-                ts.ydata = ombrix.Array(y.tolist())
-                return ts
+                return make_series(ombrix, x, y)
 
             rng = np.random.default_rng(7)
             t = np.arange(N, dtype=float) * 0.001

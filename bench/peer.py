@@ -3,6 +3,8 @@ lists its figures, and run.sh runs each in a process of its own.
     peer_x.py <data> --list      one figure name per line
     peer_x.py <data> <figure>    "<figure>\t<best seconds>\t<peak RSS KiB>"
 """
+import os
+import pathlib
 import resource
 import sys
 import time
@@ -25,3 +27,22 @@ def run(figures):
     rss = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
     print(f"{wanted}\t{best:.6f}\t{rss}", flush=True)
     return 0
+
+
+def import_ombrix(data):
+    """The module, started with HOME in the data folder so that a run never
+    touches the user's own settings."""
+    home = pathlib.Path(data) / "bench-home"
+    home.mkdir(parents=True, exist_ok=True)
+    os.environ["HOME"] = str(home)
+    import ombrix
+
+    return ombrix
+
+
+def make_series(ombrix, x, y):
+    """A TimeSeries holding copies of the numpy arrays x and y."""
+    ts = ombrix.TimeSeries()
+    ts.xdata = ombrix.Array(x.tolist())
+    ts.ydata = ombrix.Array(y.tolist())
+    return ts
