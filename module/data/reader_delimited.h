@@ -5,10 +5,16 @@
 //
 //   probe (same delimiter count on the first three lines)
 //   scan  -> count_header_lines -> header cells -> time kind of the first data cell
-//   load  -> column_kind -> one pass: time and cell of every data line -> time check
+//            (the head of the file only: opening costs the same for any size)
+//   load  -> column_kind -> layout (measured once: where the data starts, the
+//            lines of each chunk) -> every chunk on its own thread, writing time
+//            and cell of its lines in place -> close the gaps -> time check
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "base/services/utc.h"
 #include "module/data/reader.h"
@@ -38,7 +44,31 @@ class ReaderDelimited : public Reader {
   char delimiter;
   trenka::utc::type_t time_type = trenka::utc::unknown;
   std::uint64_t header_lines = 1;
+  // The file's line count plus a margin, set by the load that measures the layout.
   std::uint64_t reserve_size = 0;
+  // The smallest byte range one thread reads during a load.
+  std::uint64_t least_chunk_bytes = std::uint64_t{1} << 20;
+
+ private:
+  // Where the data lines lie, for a file of a given size and time stamp.
+  struct layout_t {
+    std::uint64_t size = 0;
+    std::filesystem::file_time_type stamp;
+    char terminator = '\n';
+    std::uint64_t lines_before = 0;      // header lines read
+    std::vector<std::uint64_t> bounds;   // chunk k holds the lines starting in [bounds[k], bounds[k + 1])
+    std::vector<std::uint64_t> first;    // chunk k's first line, counted from the first data line; then the total
+  };
+
+  // The layout of the file as it is now, measured again when it changed.
+  std::shared_ptr<const layout_t> layout();
+  // Time and cell of every data line into x and y (sized to the data lines);
+  // the samples written.
+  std::uint64_t read_column(const layout_t& layout, std::uint64_t column, cell_kind_t kind, rto_t& request,
+                            double* x, double* y);
+
+  std::mutex layout_mutex_;
+  std::shared_ptr<const layout_t> layout_;
 };
 
 }  // namespace morvit::rd

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace morvit::rd {
 
 namespace {
@@ -103,6 +107,51 @@ bool cell_at(std::string_view line, char delimiter, std::uint64_t column, std::s
   const void* d = std::memchr(p, delimiter, static_cast<std::size_t>(end - p));
   const char* stop = d ? static_cast<const char*>(d) : end;
   cell = std::string_view(p, static_cast<std::size_t>(stop - p));
+  return true;
+}
+
+bool time_and_cell(std::string_view line, char delimiter, std::uint64_t column, std::string_view& time,
+                   std::string_view& cell) {
+  // Delimiters are counted; the k-th one ends cell k - 1. Wanted: the ends of
+  // cells 0, column - 1 and column.
+  const char* p = line.data();
+  const std::size_t n = line.size();
+  std::size_t time_end = n;
+  std::size_t cell_begin = column == 0 ? 0 : n + 1;
+  std::size_t cell_end = n;
+  std::uint64_t seen = 0;
+  // Takes the delimiter at i; true when nothing more is wanted.
+  auto take = [&](std::size_t i) {
+    ++seen;
+    if (seen == 1) time_end = i;
+    if (seen == column) cell_begin = i + 1;
+    if (seen == column + 1) {
+      cell_end = i;
+      return true;
+    }
+    return false;
+  };
+  std::size_t i = 0;
+  bool done = false;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a bit for each delimiter among them.
+  constexpr std::size_t kLane = 16;
+  const __m128i wanted = _mm_set1_epi8(delimiter);
+  for (; !done && i + kLane <= n; i += kLane) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+    while (bits != 0 && !done) {
+      done = take(i + static_cast<std::size_t>(__builtin_ctz(bits)));
+      bits &= bits - 1;
+    }
+  }
+#endif
+  for (; !done && i < n; ++i) {
+    if (p[i] == delimiter) done = take(i);
+  }
+  if (cell_begin > n) return false;
+  time = std::string_view(p, time_end);
+  cell = std::string_view(p + cell_begin, cell_end - cell_begin);
   return true;
 }
 

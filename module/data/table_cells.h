@@ -34,6 +34,11 @@ double to_hexadecimal(std::string_view cell);
 // when the line has no such cell.
 bool cell_at(std::string_view line, char delimiter, std::uint64_t column, std::string_view& cell);
 
+// The first cell and the cell at a column (> 0) of a line, found in one walk;
+// false when the line has no cell at that column.
+bool time_and_cell(std::string_view line, char delimiter, std::uint64_t column, std::string_view& time,
+                   std::string_view& cell);
+
 // The first cell of a line: the text up to the first delimiter.
 std::string_view first_cell(std::string_view line, char delimiter);
 

@@ -91,6 +91,51 @@ TEST(CellAt, CountsColumnsFromZero) {
   EXPECT_EQ(rd::first_cell("tx", ';'), "tx");
 }
 
+struct time_cell_case_t {
+  const char* name;
+  std::string line;
+  std::uint64_t column;
+  bool found;
+  std::string time;
+  std::string cell;
+};
+
+class TimeAndCell : public ::testing::TestWithParam<time_cell_case_t> {};
+
+TEST_P(TimeAndCell, MatchesCellAt) {
+  const time_cell_case_t& c = GetParam();
+  std::string_view time;
+  std::string_view cell;
+  ASSERT_EQ(rd::time_and_cell(c.line, ',', c.column, time, cell), c.found);
+  std::string_view slow;
+  EXPECT_EQ(rd::cell_at(c.line, ',', c.column, slow), c.found);
+  if (!c.found) return;
+  EXPECT_EQ(time, c.time);
+  EXPECT_EQ(cell, c.cell);
+  EXPECT_EQ(cell, slow);
+}
+
+// Lines longer than sixteen bytes put delimiters on both sides of the blocks
+// the walk takes at once.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimeAndCell,
+    ::testing::Values(
+        time_cell_case_t{"Short", "0.5,1,2", 2, true, "0.5", "2"},
+        time_cell_case_t{"FirstVariable", "0.5,1,2", 1, true, "0.5", "1"},
+        time_cell_case_t{"NoSuchColumn", "0.5,1,2", 3, false, "", ""},
+        time_cell_case_t{"EmptyCell", "0.5,,2", 1, true, "0.5", ""},
+        time_cell_case_t{"TrailingDelimiter", "0.5,1,", 2, true, "0.5", ""},
+        time_cell_case_t{"NoDelimiter", "0.5", 1, false, "", ""},
+        time_cell_case_t{"DelimiterAtByte15", "0.0000000000000,b", 1, true, "0.0000000000000", "b"},
+        time_cell_case_t{"DelimiterAtByte16", "0.00000000000000,b", 1, true, "0.00000000000000", "b"},
+        time_cell_case_t{"CellAcrossBlocks", "1,2222222222222222222222222222222,3", 2, true, "1", "3"},
+        time_cell_case_t{"LastOfMany", "0,a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s,t,u,v,w,x,y,z", 26, true, "0", "z"},
+        time_cell_case_t{"MiddleOfMany", "0,a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s,t,u,v,w,x,y,z", 17, true, "0", "q"},
+        time_cell_case_t{"PastTheLastOfMany", "0,a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s,t,u,v,w,x,y,z", 27, false, "",
+                         ""},
+        time_cell_case_t{"LongTimeCell", std::string(40, '7') + ",x", 1, true, std::string(40, '7'), "x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 
 }  // namespace morvit::test
