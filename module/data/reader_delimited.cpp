@@ -18,12 +18,32 @@
 
 namespace morvit::rd {
 
+// What a load pass reads, and how.
+struct delimited_pass_t {
+  std::uint64_t column = 0;
+  cell_kind_t kind = cell_number;
+  char delimiter = ',';
+  trenka::utc::type_t time_type = trenka::utc::unknown;
+  std::string_view tag_source;
+};
+
+// What one chunk of a load pass found.
+struct delimited_chunk_t {
+  std::uint64_t lines = 0;  // lines read: every line of the chunk when counting
+  std::uint64_t written = 0;
+  bool stopped = false;  // met a short line: the data ends in this chunk
+  std::uint64_t unread = 0;
+  std::uint64_t first_unread_line = 0;  // counted from the chunk's first line
+  std::string first_unread;
+  std::vector<double> x;  // the samples, when the chunk has no place in the request yet
+  std::vector<double> y;
+};
+
 namespace {
 
 constexpr std::uint64_t kProbeLines = 3;
 constexpr std::uint64_t kHeaderScanLines = 20;
 constexpr std::uint64_t kFewLines = 4;
-constexpr std::uint64_t kReserveSlack = 100;
 // Chunks per thread: more, smaller chunks even out threads that fall behind.
 constexpr std::size_t kChunksPerThread = 4;
 // A data line is at least this long; a shorter one ends the data.
@@ -40,17 +60,62 @@ bool looks_like_data(std::string_view cell) {
   return true;
 }
 
-// What one chunk of a load found.
-struct chunk_result_t {
-  std::uint64_t written = 0;
-  bool stopped = false;  // met a short line: the data ends in this chunk
-  std::uint64_t unread = 0;
-  std::uint64_t first_unread_line = 0;  // counted from the chunk's first line
-  std::string first_unread;
-};
-
 std::uint64_t count_of(std::string_view line, char delimiter) {
   return static_cast<std::uint64_t>(std::count(line.begin(), line.end(), delimiter));
+}
+
+double convert(const delimited_pass_t& c, std::string_view cell, std::uint64_t line, delimited_chunk_t& r) {
+  switch (c.kind) {
+    case cell_hexadecimal:
+      return to_hexadecimal(cell);
+    case cell_text:
+      return trenka::tag::fetch_or_create(c.tag_source, cell);
+    default: {
+      bool ok = true;
+      const double value = to_number(cell, &ok);
+      if (!ok && r.unread++ == 0) {
+        r.first_unread_line = line;
+        r.first_unread.assign(cell);
+      }
+      return value;
+    }
+  }
+}
+
+// Time and cell of at most `most` lines of a chunk, up to a short line, into
+// x and y (room for `most` samples) or, when they are null, into the result's
+// own vectors. With `count_rest` the lines after a short line are counted too.
+void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t most, double* x, double* y,
+                bool count_rest, delimited_chunk_t& r) {
+  std::string_view line;
+  while (r.lines < most && source.next(line)) {
+    const std::uint64_t n = r.lines++;
+    if (line.size() < kShortestDataLine) {
+      r.stopped = true;
+      break;
+    }
+    std::string_view time;
+    std::string_view cell;
+    if (!time_and_cell(line, c.delimiter, c.column, time, cell) || cell.empty()) continue;
+    const double value = convert(c, cell, n, r);
+    double t = 0;
+    // Plain numbers, the usual time column, skip the general time reader.
+    if (c.time_type != trenka::utc::unknown || time.size() > plain_decimal_longest ||
+        !plain_decimal(time, true, t)) {
+      t = trenka::utc::to_double(time, c.time_type);
+    }
+    if (x != nullptr) {
+      x[r.written] = t;
+      y[r.written] = value;
+    } else {
+      r.x.push_back(t);
+      r.y.push_back(value);
+    }
+    ++r.written;
+  }
+  if (count_rest) {
+    while (source.next(line)) ++r.lines;
+  }
 }
 
 }  // namespace
@@ -127,105 +192,63 @@ void ReaderDelimited::scan() {
   }
 }
 
-std::shared_ptr<const ReaderDelimited::layout_t> ReaderDelimited::layout() {
+std::shared_ptr<ReaderDelimited::layout_t> ReaderDelimited::head_layout() const {
+  auto made = std::make_shared<layout_t>();
+  layout_t& l = *made;
   std::error_code ec;
-  const std::uint64_t size = std::filesystem::file_size(path, ec);
-  const auto stamp = ec ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(path, ec);
+  l.size = std::filesystem::file_size(path, ec);
+  if (!ec) l.stamp = std::filesystem::last_write_time(path, ec);
   if (ec) throw std::runtime_error(ec.message());
-  {
-    const std::lock_guard lock(layout_mutex_);
-    if (layout_ && layout_->size == size && layout_->stamp == stamp) return layout_;
-  }
-  auto measured = std::make_shared<layout_t>();
-  layout_t& l = *measured;
-  l.size = size;
-  l.stamp = stamp;
   l.terminator = line_terminator(path);
-  std::uint64_t data_start = 0;
-  {
-    ChunkLines head(path, l.terminator, 0, size, size, true);
-    std::string_view line;
-    while (l.lines_before < header_lines && head.next(line)) ++l.lines_before;
-    data_start = head.offset();
-  }
-  l.bounds = chunk_bounds(data_start, size, least_chunk_bytes, kChunksPerThread * hardware_threads());
-  const std::size_t chunks = l.bounds.size() - 1;
-  std::vector<std::uint64_t> lines(chunks, 0);
-  run_chunks(chunks, hardware_threads(), [&](std::size_t k) {
-    ChunkLines source(path, l.terminator, l.bounds[k], l.bounds[k + 1], size, k == 0);
-    std::string_view line;
-    while (source.next(line)) ++lines[k];
-  });
-  l.first.assign(chunks + 1, 0);
-  for (std::size_t k = 0; k < chunks; ++k) l.first[k + 1] = l.first[k] + lines[k];
-  reserve_size = l.lines_before + l.first.back() + kReserveSlack;
-  const std::lock_guard lock(layout_mutex_);
-  layout_ = measured;
-  return layout_;
+  ChunkLines head(path, l.terminator, 0, l.size, l.size, true);
+  std::string_view line;
+  while (l.lines_before < header_lines && head.next(line)) ++l.lines_before;
+  l.bounds = chunk_bounds(head.offset(), l.size, least_chunk_bytes, kChunksPerThread * hardware_threads());
+  return made;
 }
 
-std::uint64_t ReaderDelimited::read_column(const layout_t& l, std::uint64_t column, cell_kind_t kind,
-                                           rto_t& request, double* x, double* y) {
+std::vector<delimited_chunk_t> ReaderDelimited::read_chunks(const layout_t& l, const delimited_pass_t& c, double* x,
+                                                         double* y) const {
   const std::size_t chunks = l.bounds.size() - 1;
-  std::vector<chunk_result_t> results(chunks);
+  const bool counting = x == nullptr;
+  std::vector<delimited_chunk_t> results(chunks);
   std::atomic<std::size_t> stop_chunk{std::numeric_limits<std::size_t>::max()};
-  const char d = delimiter;
-  const trenka::utc::type_t tt = time_type;
   auto work = [&](std::size_t k) {
-    // Chunks after the one where the data ends are not read.
-    if (k > stop_chunk.load(std::memory_order_relaxed)) return;
-    chunk_result_t& r = results[k];
+    const bool after_stop = k > stop_chunk.load(std::memory_order_relaxed);
+    // Past the end of the data only the count of lines is still of use.
+    if (after_stop && !counting) return;
+    delimited_chunk_t& r = results[k];
     ChunkLines source(path, l.terminator, l.bounds[k], l.bounds[k + 1], l.size, k == 0);
-    double* xo = x + l.first[k];
-    double* yo = y + l.first[k];
-    // The file may have changed since the layout: never more lines than it counted.
-    const std::uint64_t most = l.first[k + 1] - l.first[k];
-    std::string_view line;
-    for (std::uint64_t n = 0; n < most && source.next(line); ++n) {
-      if (line.size() < kShortestDataLine) {
-        r.stopped = true;
-        std::size_t seen = stop_chunk.load(std::memory_order_relaxed);
-        while (k < seen && !stop_chunk.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
-        }
-        break;
+    // The file may have changed since it was measured: never more lines than counted.
+    const std::uint64_t most = counting ? std::numeric_limits<std::uint64_t>::max() : l.first[k + 1] - l.first[k];
+    read_chunk(source, c, after_stop ? 0 : most, counting ? nullptr : x + l.first[k],
+               counting ? nullptr : y + l.first[k], counting, r);
+    if (r.stopped) {
+      std::size_t seen = stop_chunk.load(std::memory_order_relaxed);
+      while (k < seen && !stop_chunk.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
       }
-      std::string_view time;
-      std::string_view cell;
-      if (!time_and_cell(line, d, column, time, cell) || cell.empty()) continue;
-      double value = 0;
-      switch (kind) {
-        case cell_hexadecimal:
-          value = to_hexadecimal(cell);
-          break;
-        case cell_text:
-          value = trenka::tag::fetch_or_create(request.main_name, cell);
-          break;
-        default: {
-          bool ok = true;
-          value = to_number(cell, &ok);
-          if (!ok && r.unread++ == 0) {
-            r.first_unread_line = n;
-            r.first_unread.assign(cell);
-          }
-        }
-      }
-      xo[r.written] = trenka::utc::to_double(time, tt);
-      yo[r.written] = value;
-      ++r.written;
     }
   };
   // Texts take tag numbers in the order they appear: one thread, chunks in order.
-  run_chunks(chunks, kind == cell_text ? 1 : hardware_threads(), work);
+  run_chunks(chunks, c.kind == cell_text ? 1 : hardware_threads(), work);
+  return results;
+}
 
+std::uint64_t ReaderDelimited::gather(const layout_t& l, std::vector<delimited_chunk_t>& results, const rto_t& request,
+                                      double* x, double* y, bool in_place) const {
   std::uint64_t out = 0;
   std::uint64_t unread = 0;
   std::uint64_t first_unread_line = 0;
   const std::string* first_unread = nullptr;
-  for (std::size_t k = 0; k < chunks; ++k) {
-    const chunk_result_t& r = results[k];
-    if (out != l.first[k] && r.written > 0) {
-      std::memmove(x + out, x + l.first[k], r.written * sizeof(double));
-      std::memmove(y + out, y + l.first[k], r.written * sizeof(double));
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    const delimited_chunk_t& r = results[k];
+    if (r.written > 0) {
+      const double* from_x = in_place ? x + l.first[k] : r.x.data();
+      const double* from_y = in_place ? y + l.first[k] : r.y.data();
+      if (from_x != x + out) {
+        std::memmove(x + out, from_x, r.written * sizeof(double));
+        std::memmove(y + out, from_y, r.written * sizeof(double));
+      }
     }
     out += r.written;
     if (r.unread > 0 && unread == 0) {
@@ -250,34 +273,77 @@ void ReaderDelimited::load(rto_t& request) {
     throw trenka::exc::error_t(
         trenka::format("Variable '{:s}' not found in file '{:s}'", request.full_name, path.string()));
   }
-  const std::uint64_t column = found->second;
-  const std::shared_ptr<const layout_t> l = layout();
-  const std::uint64_t lines = l->first.back();
-  request.x.reserve(reserve_size);
-  request.y.reserve(reserve_size);
-  const cell_kind_t kind = column_kind(column);
+  delimited_pass_t pass;
+  pass.column = found->second;
+  pass.kind = column_kind(pass.column);
+  pass.delimiter = delimiter;
+  pass.time_type = time_type;
+  pass.tag_source = request.main_name;
 
-  if (request.x.empty() && request.y.empty() && request.x.capacity() >= lines && request.y.capacity() >= lines) {
-    // Chunks write in place; the vectors are then cut to what was written.
-    request.x.resize(lines);
-    request.y.resize(lines);
-    const std::uint64_t n = read_column(*l, column, kind, request, request.x.data(), request.y.data());
-    request.x.resize(n);
-    request.y.resize(n);
-  } else {
-    // A request holding samples already: read aside, then append.
-    trenka::shared_vector<double> x;
-    trenka::shared_vector<double> y;
+  std::shared_ptr<layout_t> fresh = head_layout();
+  std::shared_ptr<const layout_t> known;
+  {
+    const std::lock_guard lock(layout_mutex_);
+    if (layout_ && layout_->size == fresh->size && layout_->stamp == fresh->stamp) known = layout_;
+  }
+  // An empty request (the rule) gets vectors reserved once and filled in
+  // place; samples a request holds already stay, the new ones appended.
+  trenka::shared_vector<double> x;
+  trenka::shared_vector<double> y;
+  const bool fill_request = request.x.empty() && request.y.empty();
+  if (known) {
+    // The lines of each chunk are known: chunks write in place, then the gaps
+    // that skipped lines left are closed.
+    const std::uint64_t lines = known->first.back();
+    if (fill_request) {
+      request.x.reserve(known->reserve_size());
+      request.y.reserve(known->reserve_size());
+      x = request.x;
+      y = request.y;
+    }
     x.resize(lines);
     y.resize(lines);
-    const std::uint64_t n = read_column(*l, column, kind, request, x.data(), y.data());
-    for (std::uint64_t i = 0; i < n; ++i) {
+    std::vector<delimited_chunk_t> results = read_chunks(*known, pass, x.data(), y.data());
+    x.resize(gather(*known, results, request, x.data(), y.data(), true));
+    y.resize(x.size());
+  } else {
+    // First load of this file as it is: each chunk fills buffers of its own and
+    // counts its lines, which gives the layout for the next loads.
+    std::vector<delimited_chunk_t> results = read_chunks(*fresh, pass, nullptr, nullptr);
+    fresh->first.assign(results.size() + 1, 0);
+    std::uint64_t samples = 0;
+    bool ended = false;
+    for (std::size_t k = 0; k < results.size(); ++k) {
+      fresh->first[k + 1] = fresh->first[k] + results[k].lines;
+      if (!ended) samples += results[k].written;
+      ended = ended || results[k].stopped;
+    }
+    {
+      const std::lock_guard lock(layout_mutex_);
+      layout_ = fresh;
+      reserve_size = fresh->reserve_size();
+    }
+    if (fill_request) {
+      request.x.reserve(fresh->reserve_size());
+      request.y.reserve(fresh->reserve_size());
+      x = request.x;
+      y = request.y;
+    }
+    x.resize(samples);
+    y.resize(samples);
+    gather(*fresh, results, request, x.data(), y.data(), false);
+  }
+  if (fill_request) {
+    request.x = std::move(x);
+    request.y = std::move(y);
+  } else {
+    for (std::uint64_t i = 0; i < x.size(); ++i) {
       request.x.push_back(x[i]);
       request.y.push_back(y[i]);
     }
   }
   check_time(request.x);
-  if (kind == cell_text) trenka::tag::save();
+  if (pass.kind == cell_text) trenka::tag::save();
 }
 
 }  // namespace morvit::rd

@@ -22,6 +22,9 @@
 
 namespace morvit::rd {
 
+struct delimited_chunk_t;
+struct delimited_pass_t;
+
 class ReaderDelimited : public Reader {
  public:
   // The delimiters the choice tries, in order.
@@ -55,17 +58,26 @@ class ReaderDelimited : public Reader {
     std::uint64_t size = 0;
     std::filesystem::file_time_type stamp;
     char terminator = '\n';
-    std::uint64_t lines_before = 0;      // header lines read
-    std::vector<std::uint64_t> bounds;   // chunk k holds the lines starting in [bounds[k], bounds[k + 1])
-    std::vector<std::uint64_t> first;    // chunk k's first line, counted from the first data line; then the total
-  };
+    std::uint64_t lines_before = 0;     // header lines read
+    std::vector<std::uint64_t> bounds;  // chunk k holds the lines starting in [bounds[k], bounds[k + 1])
+    std::vector<std::uint64_t> first;   // chunk k's first line, counted from the first data line; then the total
 
-  // The layout of the file as it is now, measured again when it changed.
-  std::shared_ptr<const layout_t> layout();
-  // Time and cell of every data line into x and y (sized to the data lines);
-  // the samples written.
-  std::uint64_t read_column(const layout_t& layout, std::uint64_t column, cell_kind_t kind, rto_t& request,
-                            double* x, double* y);
+    // The file's line count and a margin.
+    std::uint64_t reserve_size() const { return lines_before + first.back() + reserve_slack; }
+  };
+  static constexpr std::uint64_t reserve_slack = 100;
+
+  // The file as it is now: size, time stamp, line end, start of the data and
+  // chunk bounds; the line counts are left empty.
+  std::shared_ptr<layout_t> head_layout() const;
+  // One pass over every chunk. With x and y, chunk k writes in place at
+  // first[k]; without, into its own vectors, counting every line it holds.
+  std::vector<delimited_chunk_t> read_chunks(const layout_t& layout, const delimited_pass_t& pass, double* x,
+                                          double* y) const;
+  // The samples of the chunks up to the end of the data, one after another at
+  // x and y; their count. Names the cells that are no numbers in one notice.
+  std::uint64_t gather(const layout_t& layout, std::vector<delimited_chunk_t>& results, const rto_t& request, double* x,
+                       double* y, bool in_place) const;
 
   std::mutex layout_mutex_;
   std::shared_ptr<const layout_t> layout_;

@@ -24,7 +24,44 @@ int hex_digit(char c) {
   return -1;
 }
 
+// Powers of ten that doubles hold exactly.
+constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMostFractionDigits = 22;
+// Up to 19 significant digits fit an unsigned 64-bit integer.
+constexpr int kMostDigits = 19;
+constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
+
 }  // namespace
+
+bool plain_decimal(std::string_view cell, bool plus, double& value) {
+  const char* p = cell.data();
+  const char* end = p + cell.size();
+  bool negative = false;
+  if (p < end && (*p == '-' || (plus && *p == '+'))) negative = *p++ == '-';
+  std::uint64_t digits = 0;
+  int count = 0;
+  int fraction = 0;
+  const char* integer = p;
+  // Leading zeros take no room in the integer of the digits.
+  for (; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+    if ((digits != 0 || *p != '0') && ++count > kMostDigits) return false;
+    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  if (p == integer) return false;
+  if (p < end && *p == '.') {
+    for (++p; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+      if ((digits != 0 || *p != '0') && ++count > kMostDigits) return false;
+      digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+      ++fraction;
+    }
+  }
+  if (p != end || digits > kExactIntegers || fraction > kMostFractionDigits) return false;
+  // Both operands are exact, so the one rounding of the division is the right one.
+  const double magnitude = static_cast<double>(digits) / kExactTens[fraction];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
 
 cell_kind_t kind_of(std::string_view cell) {
   if (cell.size() >= 2 && cell[0] == '0' && (cell[1] == 'x' || cell[1] == 'X')) return cell_hexadecimal;
@@ -42,6 +79,10 @@ bool says_nothing(std::string_view cell) {
 
 double to_number(std::string_view cell, bool* ok) {
   double value = 0;
+  if (cell.size() <= plain_decimal_longest && plain_decimal(cell, false, value)) {
+    if (ok) *ok = true;
+    return value;
+  }
   const auto r = std::from_chars(cell.data(), cell.data() + cell.size(), value, std::chars_format::general);
   if (r.ec == std::errc::invalid_argument) {
     if (ok) *ok = false;

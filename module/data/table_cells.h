@@ -2,6 +2,7 @@
 // Cells of the text tables read by the delimited and clipboard readers: the
 // first column is time, every other column one variable whose cells are
 // numbers, hexadecimal integers or texts (numbered through the tag table).
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -25,6 +26,16 @@ bool says_nothing(std::string_view cell);
 // The longest leading decimal number (general format, or inf/infinity/nan in any
 // letter case; no leading '+' or white space). NaN and *ok false when there is none.
 double to_number(std::string_view cell, bool* ok = nullptr);
+
+// The common short form of a number read exactly without the general reader:
+// an optional '-' (or '+' when `plus` allows it), digits, an optional '.' and
+// fraction digits, nothing else, at most 2^53 as an integer of all its digits
+// and at most 22 fraction digits. False, with value untouched, otherwise.
+bool plain_decimal(std::string_view cell, bool plus, double& value);
+
+// Texts longer than this seldom pass plain_decimal (most of their digit runs
+// pass 2^53); trying costs more than it saves.
+inline constexpr std::size_t plain_decimal_longest = 16;
 
 // A signed 64-bit integer in base 16 (leading white space, a sign and 0x/0X
 // accepted; stops at the first non-digit; no digits give 0; clamped to the range).

@@ -15,7 +15,7 @@ namespace morvit::rd {
 
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
 
 std::FILE* open_for_reading(const std::filesystem::path& path) {
   errno = 0;

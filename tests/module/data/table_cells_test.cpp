@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -89,6 +91,67 @@ TEST(CellAt, CountsColumnsFromZero) {
   EXPECT_FALSE(rd::cell_at("a;b;;d", ';', 4, cell));
   EXPECT_EQ(rd::first_cell("t;x", ';'), "t");
   EXPECT_EQ(rd::first_cell("tx", ';'), "tx");
+}
+
+struct plain_case_t {
+  const char* cell;
+  bool plus;
+  bool taken;
+};
+
+class PlainDecimal : public ::testing::TestWithParam<plain_case_t> {};
+
+// What the short form takes must equal, bit for bit, what the general reader gives.
+TEST_P(PlainDecimal, TakesOnlyExactForms) {
+  const plain_case_t& c = GetParam();
+  double value = -7.0;
+  ASSERT_EQ(rd::plain_decimal(c.cell, c.plus, value), c.taken) << c.cell;
+  if (!c.taken) {
+    EXPECT_EQ(value, -7.0);
+    return;
+  }
+  const std::string_view text(c.cell);
+  const std::size_t skip = text[0] == '+' ? 1 : 0;
+  double want = 0;
+  std::from_chars(text.data() + skip, text.data() + text.size(), want);
+  EXPECT_EQ(std::signbit(value), std::signbit(want)) << c.cell;
+  EXPECT_EQ(value, want) << c.cell;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlainDecimal,
+    ::testing::Values(plain_case_t{"0.001", false, true}, plain_case_t{"-12.5", false, true},
+                      plain_case_t{"-0", false, true}, plain_case_t{"7.", false, true},
+                      plain_case_t{"+3.25", true, true}, plain_case_t{"+3.25", false, false},
+                      plain_case_t{"9007199254740992", false, true}, plain_case_t{"9007199254740993", false, false},
+                      plain_case_t{"0.9007199254740992", false, true},
+                      plain_case_t{"0.0000000000000000000001", false, true},
+                      plain_case_t{"0.00000000000000000000001", false, false},
+                      plain_case_t{"1.0857523573012156", false, false}, plain_case_t{"1e5", false, false},
+                      plain_case_t{".5", false, false}, plain_case_t{"", false, false},
+                      plain_case_t{"-", false, false}, plain_case_t{"+-1", true, false},
+                      plain_case_t{"1.2.3", false, false}, plain_case_t{"12 ", false, false},
+                      plain_case_t{"nan", false, false}));
+
+// Many decimals of up to 16 digits, compared with the general reader.
+TEST(PlainDecimal, AgreesWithTheGeneralReader) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  int taken = 0;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const std::uint64_t digits = (state >> 11) % 10000000000000000ULL;
+    const int point = static_cast<int>((state >> 3) % 17);
+    std::string text = std::to_string(digits);
+    if (point < static_cast<int>(text.size())) text.insert(text.size() - static_cast<std::size_t>(point), ".");
+    if ((state & 1) != 0) text.insert(0, "-");
+    double got = 0;
+    if (!rd::plain_decimal(text, false, got)) continue;
+    ++taken;
+    double want = 0;
+    std::from_chars(text.data(), text.data() + text.size(), want);
+    ASSERT_EQ(got, want) << text;
+  }
+  EXPECT_GT(taken, 100000);
 }
 
 struct time_cell_case_t {
