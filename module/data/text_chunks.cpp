@@ -16,6 +16,7 @@ namespace morvit::rd {
 namespace {
 
 constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
+constexpr std::size_t kLongestLine = trenka::sys::File::read_buffer_size;
 
 std::FILE* open_for_reading(const std::filesystem::path& path) {
   errno = 0;
@@ -66,8 +67,8 @@ bool ChunkLines::fill() {
     tail_ -= head_;
     head_ = 0;
   }
-  // A line longer than the block: the block grows to hold it whole.
-  if (tail_ == block_.size()) block_.resize(block_.size() * 2);
+  // A long line: the block grows to hold it, up to the longest line (see next).
+  if (tail_ == block_.size()) block_.resize(std::min(block_.size() * 2, kLongestLine));
   const std::size_t want =
       static_cast<std::size_t>(std::min<std::uint64_t>(block_.size() - tail_, limit_ - read_to));
   const std::size_t got = std::fread(block_.data() + tail_, 1, want, file_.get());
@@ -92,6 +93,12 @@ bool ChunkLines::next(std::string_view& line) {
       const char* stop = static_cast<const char*>(hit);
       line = std::string_view(p, static_cast<std::size_t>(stop - p));
       head_ = static_cast<std::size_t>(stop - block_.data()) + 1;
+      break;
+    }
+    if (tail_ - head_ >= kLongestLine) {
+      // A line longer than this comes back in pieces, as LineSource gives it.
+      line = std::string_view(p, tail_ - head_);
+      head_ = tail_;
       break;
     }
     if (!fill()) {

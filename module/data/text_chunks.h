@@ -4,7 +4,8 @@
 // lines whose first byte lies in its range, so a line running past the range's
 // end still belongs to it whole, and every line belongs to exactly one chunk.
 // Line ends are those of LineSource: LF (a CR before it is dropped), or lone
-// CR in files whose first line end is one.
+// CR in files whose first line end is one; a line longer than LineSource's
+// block comes back in block-sized pieces.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
