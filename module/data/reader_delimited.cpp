@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -100,8 +100,7 @@ void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t mos
     const double value = convert(c, cell, n, r);
     double t = 0;
     // Plain numbers, the usual time column, skip the general time reader.
-    if (c.time_type != trenka::utc::unknown || time.size() > plain_decimal_longest ||
-        !plain_decimal(time, true, t)) {
+    if (c.time_type != trenka::utc::unknown || time.size() > plain_decimal_longest || !plain_decimal(time, true, t)) {
       t = trenka::utc::to_double(time, c.time_type);
     }
     if (x != nullptr) {
@@ -208,7 +207,7 @@ std::shared_ptr<ReaderDelimited::layout_t> ReaderDelimited::head_layout() const 
 }
 
 std::vector<delimited_chunk_t> ReaderDelimited::read_chunks(const layout_t& l, const delimited_pass_t& c, double* x,
-                                                         double* y) const {
+                                                            double* y) const {
   const std::size_t chunks = l.bounds.size() - 1;
   const bool counting = x == nullptr;
   std::vector<delimited_chunk_t> results(chunks);

@@ -6,9 +6,12 @@
 //   probe (same delimiter count on the first three lines)
 //   scan  -> count_header_lines -> header cells -> time kind of the first data cell
 //            (the head of the file only: opening costs the same for any size)
-//   load  -> column_kind -> layout (measured once: where the data starts, the
-//            lines of each chunk) -> every chunk on its own thread, writing time
-//            and cell of its lines in place -> close the gaps -> time check
+//   load  -> column_kind -> the data cut into byte ranges (chunks), read side
+//            by side: time and cell of each line -> the chunks' samples one
+//            after another -> time check
+//            The first load also counts each chunk's lines (the layout, kept
+//            while the file keeps its size and time stamp); later loads then
+//            write in place, reserved once.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -73,7 +76,7 @@ class ReaderDelimited : public Reader {
   // One pass over every chunk. With x and y, chunk k writes in place at
   // first[k]; without, into its own vectors, counting every line it holds.
   std::vector<delimited_chunk_t> read_chunks(const layout_t& layout, const delimited_pass_t& pass, double* x,
-                                          double* y) const;
+                                             double* y) const;
   // The samples of the chunks up to the end of the data, one after another at
   // x and y; their count. Names the cells that are no numbers in one notice.
   std::uint64_t gather(const layout_t& layout, std::vector<delimited_chunk_t>& results, const rto_t& request, double* x,

@@ -33,8 +33,7 @@ ChunkLines::ChunkLines(const std::filesystem::path& path, char terminator, std::
                        std::uint64_t limit, bool at_line_start)
     : file_(open_for_reading(path)), end_(end), limit_(limit), terminator_(terminator) {
   const std::uint64_t start = at_line_start || begin == 0 ? begin : begin - 1;
-  if (start >= limit_ || start >= end_ ||
-      std::fseek(file_.get(), static_cast<long>(start), SEEK_SET) != 0) {
+  if (start >= limit_ || start >= end_ || std::fseek(file_.get(), static_cast<long>(start), SEEK_SET) != 0) {
     done_ = true;
     return;
   }
@@ -69,8 +68,7 @@ bool ChunkLines::fill() {
   }
   // A long line: the block grows to hold it, up to the longest line (see next).
   if (tail_ == block_.size()) block_.resize(std::min(block_.size() * 2, kLongestLine));
-  const std::size_t want =
-      static_cast<std::size_t>(std::min<std::uint64_t>(block_.size() - tail_, limit_ - read_to));
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block_.size() - tail_, limit_ - read_to));
   const std::size_t got = std::fread(block_.data() + tail_, 1, want, file_.get());
   if (got == 0) {
     limit_ = read_to;  // the file is shorter than it was

@@ -29,8 +29,8 @@ std::vector<std::string> lines_of(const std::filesystem::path& path) {
 }
 
 // The lines of every chunk of [start, size), chunk after chunk.
-std::vector<std::string> chunked_lines(const std::filesystem::path& path, std::uint64_t start,
-                                       std::uint64_t least, std::size_t wanted) {
+std::vector<std::string> chunked_lines(const std::filesystem::path& path, std::uint64_t start, std::uint64_t least,
+                                       std::size_t wanted) {
   const std::uint64_t size = std::filesystem::file_size(path);
   const char terminator = rd::line_terminator(path);
   const std::vector<std::uint64_t> bounds = rd::chunk_bounds(start, size, least, wanted);
