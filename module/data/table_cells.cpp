@@ -28,7 +28,7 @@ int hex_digit(char c) {
 constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int kMostFractionDigits = 22;
-// Up to 19 significant digits fit an unsigned 64-bit integer.
+// Up to 19 digits fit an unsigned 64-bit integer.
 constexpr int kMostDigits = 19;
 constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
 
@@ -43,15 +43,14 @@ bool plain_decimal(std::string_view cell, bool plus, double& value) {
   int count = 0;
   int fraction = 0;
   const char* integer = p;
-  // Leading zeros take no room in the integer of the digits.
   for (; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
-    if ((digits != 0 || *p != '0') && ++count > kMostDigits) return false;
+    if (++count > kMostDigits) return false;
     digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
   }
   if (p == integer) return false;
   if (p < end && *p == '.') {
     for (++p; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
-      if ((digits != 0 || *p != '0') && ++count > kMostDigits) return false;
+      if (++count > kMostDigits) return false;
       digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
       ++fraction;
     }

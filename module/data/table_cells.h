@@ -29,8 +29,9 @@ double to_number(std::string_view cell, bool* ok = nullptr);
 
 // The common short form of a number read exactly without the general reader:
 // an optional '-' (or '+' when `plus` allows it), digits, an optional '.' and
-// fraction digits, nothing else, at most 2^53 as an integer of all its digits
-// and at most 22 fraction digits. False, with value untouched, otherwise.
+// fraction digits, nothing else, at most 19 digits, at most 2^53 as an integer
+// of all its digits and at most 22 fraction digits. False, with value
+// untouched, otherwise.
 bool plain_decimal(std::string_view cell, bool plus, double& value);
 
 // Texts longer than this seldom pass plain_decimal (most of their digit runs
