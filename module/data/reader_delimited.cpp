@@ -235,27 +235,39 @@ std::vector<delimited_chunk_t> ReaderDelimited::read_chunks(const layout_t& l, c
 
 std::uint64_t ReaderDelimited::gather(const layout_t& l, std::vector<delimited_chunk_t>& results, const rto_t& request,
                                       double* x, double* y, bool in_place) const {
+  // Where each chunk's samples go, up to the chunk where the data ends.
+  std::vector<std::uint64_t> to(results.size(), 0);
+  std::size_t used = 0;
   std::uint64_t out = 0;
   std::uint64_t unread = 0;
   std::uint64_t first_unread_line = 0;
   const std::string* first_unread = nullptr;
-  for (std::size_t k = 0; k < results.size(); ++k) {
-    const delimited_chunk_t& r = results[k];
-    if (r.written > 0) {
-      const double* from_x = in_place ? x + l.first[k] : r.x.data();
-      const double* from_y = in_place ? y + l.first[k] : r.y.data();
-      if (from_x != x + out) {
-        std::memmove(x + out, from_x, r.written * sizeof(double));
-        std::memmove(y + out, from_y, r.written * sizeof(double));
-      }
-    }
+  while (used < results.size()) {
+    const delimited_chunk_t& r = results[used];
+    to[used++] = out;
     out += r.written;
     if (r.unread > 0 && unread == 0) {
-      first_unread_line = l.lines_before + l.first[k] + r.first_unread_line + 1;
+      first_unread_line = l.lines_before + l.first[used - 1] + r.first_unread_line + 1;
       first_unread = &r.first_unread;
     }
     unread += r.unread;
     if (r.stopped) break;
+  }
+  if (in_place) {
+    // Down only, in order: a chunk never moves over one not yet moved.
+    for (std::size_t k = 0; k < used; ++k) {
+      const std::uint64_t n = results[k].written;
+      if (n == 0 || to[k] == l.first[k]) continue;
+      std::memmove(x + to[k], x + l.first[k], n * sizeof(double));
+      std::memmove(y + to[k], y + l.first[k], n * sizeof(double));
+    }
+  } else {
+    run_chunks(used, hardware_threads(), [&](std::size_t k) {
+      const delimited_chunk_t& r = results[k];
+      if (r.written == 0) return;
+      std::memcpy(x + to[k], r.x.data(), r.written * sizeof(double));
+      std::memcpy(y + to[k], r.y.data(), r.written * sizeof(double));
+    });
   }
   if (unread > 0) {
     notice("{:s}", trenka::format("Column '{:s}' of file '{:s}': {:d} cells are not numbers and read as nan "
@@ -285,58 +297,50 @@ void ReaderDelimited::load(rto_t& request) {
     const std::lock_guard lock(layout_mutex_);
     if (layout_ && layout_->size == fresh->size && layout_->stamp == fresh->stamp) known = layout_;
   }
-  // An empty request (the rule) gets vectors reserved once and filled in
-  // place; samples a request holds already stay, the new ones appended.
+  // An empty request (the rule) is reserved once and written in place; samples
+  // a request holds already stay, the new ones appended after them.
+  const bool fill_request = request.x.empty() && request.y.empty();
   trenka::shared_vector<double> x;
   trenka::shared_vector<double> y;
-  const bool fill_request = request.x.empty() && request.y.empty();
+  auto make_room = [&](std::uint64_t reserve) {
+    if (fill_request) {
+      request.x.reserve(reserve);
+      request.y.reserve(reserve);
+      x = request.x;
+      y = request.y;
+    } else {
+      x.reserve(reserve);
+      y.reserve(reserve);
+    }
+  };
+  std::uint64_t samples = 0;
   if (known) {
     // The lines of each chunk are known: chunks write in place, then the gaps
     // that skipped lines left are closed.
-    const std::uint64_t lines = known->first.back();
-    if (fill_request) {
-      request.x.reserve(known->reserve_size());
-      request.y.reserve(known->reserve_size());
-      x = request.x;
-      y = request.y;
-    }
-    x.resize(lines);
-    y.resize(lines);
+    make_room(known->reserve_size());
     std::vector<delimited_chunk_t> results = read_chunks(*known, pass, x.data(), y.data());
-    x.resize(gather(*known, results, request, x.data(), y.data(), true));
-    y.resize(x.size());
+    samples = gather(*known, results, request, x.data(), y.data(), true);
   } else {
-    // First load of this file as it is: each chunk fills buffers of its own and
+    // First load of this file as it is: each chunk fills vectors of its own and
     // counts its lines, which gives the layout for the next loads.
     std::vector<delimited_chunk_t> results = read_chunks(*fresh, pass, nullptr, nullptr);
     fresh->first.assign(results.size() + 1, 0);
-    std::uint64_t samples = 0;
-    bool ended = false;
-    for (std::size_t k = 0; k < results.size(); ++k) {
-      fresh->first[k + 1] = fresh->first[k] + results[k].lines;
-      if (!ended) samples += results[k].written;
-      ended = ended || results[k].stopped;
-    }
+    for (std::size_t k = 0; k < results.size(); ++k) fresh->first[k + 1] = fresh->first[k] + results[k].lines;
     {
       const std::lock_guard lock(layout_mutex_);
       layout_ = fresh;
       reserve_size = fresh->reserve_size();
     }
-    if (fill_request) {
-      request.x.reserve(fresh->reserve_size());
-      request.y.reserve(fresh->reserve_size());
-      x = request.x;
-      y = request.y;
-    }
-    x.resize(samples);
-    y.resize(samples);
-    gather(*fresh, results, request, x.data(), y.data(), false);
+    make_room(fresh->reserve_size());
+    samples = gather(*fresh, results, request, x.data(), y.data(), false);
   }
+  x.take_written(samples);
+  y.take_written(samples);
   if (fill_request) {
     request.x = std::move(x);
     request.y = std::move(y);
   } else {
-    for (std::uint64_t i = 0; i < x.size(); ++i) {
+    for (std::uint64_t i = 0; i < samples; ++i) {
       request.x.push_back(x[i]);
       request.y.push_back(y[i]);
     }
