@@ -64,6 +64,11 @@ class shared_vector {
     size_ = n;
   }
 
+  // Makes the first n elements of the capacity the vector's elements, as the
+  // caller wrote them through data() (n is cut to the capacity). For filling a
+  // reserved buffer from several threads without zeroing it first.
+  void take_written(std::uint64_t n) noexcept { size_ = n < capacity_ ? n : capacity_; }
+
   // Copies n elements in: in place when they fit (every holder sees them),
   // otherwise into a new buffer of this vector only.
   void assign(std::uint64_t n, const T* src) {

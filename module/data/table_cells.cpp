@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace morvit::rd {
 
 namespace {
@@ -20,7 +24,43 @@ int hex_digit(char c) {
   return -1;
 }
 
+// Powers of ten that doubles hold exactly.
+constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMostFractionDigits = 22;
+// Up to 19 digits fit an unsigned 64-bit integer.
+constexpr int kMostDigits = 19;
+constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
+
 }  // namespace
+
+bool plain_decimal(std::string_view cell, bool plus, double& value) {
+  const char* p = cell.data();
+  const char* end = p + cell.size();
+  bool negative = false;
+  if (p < end && (*p == '-' || (plus && *p == '+'))) negative = *p++ == '-';
+  std::uint64_t digits = 0;
+  int count = 0;
+  int fraction = 0;
+  const char* integer = p;
+  for (; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+    if (++count > kMostDigits) return false;
+    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  if (p == integer) return false;
+  if (p < end && *p == '.') {
+    for (++p; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+      if (++count > kMostDigits) return false;
+      digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+      ++fraction;
+    }
+  }
+  if (p != end || digits > kExactIntegers || fraction > kMostFractionDigits) return false;
+  // Both operands are exact, so the one rounding of the division is the right one.
+  const double magnitude = static_cast<double>(digits) / kExactTens[fraction];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
 
 cell_kind_t kind_of(std::string_view cell) {
   if (cell.size() >= 2 && cell[0] == '0' && (cell[1] == 'x' || cell[1] == 'X')) return cell_hexadecimal;
@@ -38,6 +78,10 @@ bool says_nothing(std::string_view cell) {
 
 double to_number(std::string_view cell, bool* ok) {
   double value = 0;
+  if (cell.size() <= plain_decimal_longest && plain_decimal(cell, false, value)) {
+    if (ok) *ok = true;
+    return value;
+  }
   const auto r = std::from_chars(cell.data(), cell.data() + cell.size(), value, std::chars_format::general);
   if (r.ec == std::errc::invalid_argument) {
     if (ok) *ok = false;
@@ -103,6 +147,51 @@ bool cell_at(std::string_view line, char delimiter, std::uint64_t column, std::s
   const void* d = std::memchr(p, delimiter, static_cast<std::size_t>(end - p));
   const char* stop = d ? static_cast<const char*>(d) : end;
   cell = std::string_view(p, static_cast<std::size_t>(stop - p));
+  return true;
+}
+
+bool time_and_cell(std::string_view line, char delimiter, std::uint64_t column, std::string_view& time,
+                   std::string_view& cell) {
+  // Delimiters are counted; the k-th one ends cell k - 1. Wanted: the ends of
+  // cells 0, column - 1 and column.
+  const char* p = line.data();
+  const std::size_t n = line.size();
+  std::size_t time_end = n;
+  std::size_t cell_begin = column == 0 ? 0 : n + 1;
+  std::size_t cell_end = n;
+  std::uint64_t seen = 0;
+  // Takes the delimiter at i; true when nothing more is wanted.
+  auto take = [&](std::size_t i) {
+    ++seen;
+    if (seen == 1) time_end = i;
+    if (seen == column) cell_begin = i + 1;
+    if (seen == column + 1) {
+      cell_end = i;
+      return true;
+    }
+    return false;
+  };
+  std::size_t i = 0;
+  bool done = false;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a bit for each delimiter among them.
+  constexpr std::size_t kLane = 16;
+  const __m128i wanted = _mm_set1_epi8(delimiter);
+  for (; !done && i + kLane <= n; i += kLane) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+    while (bits != 0 && !done) {
+      done = take(i + static_cast<std::size_t>(__builtin_ctz(bits)));
+      bits &= bits - 1;
+    }
+  }
+#endif
+  for (; !done && i < n; ++i) {
+    if (p[i] == delimiter) done = take(i);
+  }
+  if (cell_begin > n) return false;
+  time = std::string_view(p, time_end);
+  cell = std::string_view(p + cell_begin, cell_end - cell_begin);
   return true;
 }
 

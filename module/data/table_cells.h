@@ -2,6 +2,7 @@
 // Cells of the text tables read by the delimited and clipboard readers: the
 // first column is time, every other column one variable whose cells are
 // numbers, hexadecimal integers or texts (numbered through the tag table).
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -26,6 +27,17 @@ bool says_nothing(std::string_view cell);
 // letter case; no leading '+' or white space). NaN and *ok false when there is none.
 double to_number(std::string_view cell, bool* ok = nullptr);
 
+// The common short form of a number read exactly without the general reader:
+// an optional '-' (or '+' when `plus` allows it), digits, an optional '.' and
+// fraction digits, nothing else, at most 19 digits, at most 2^53 as an integer
+// of all its digits and at most 22 fraction digits. False, with value
+// untouched, otherwise.
+bool plain_decimal(std::string_view cell, bool plus, double& value);
+
+// Texts longer than this seldom pass plain_decimal (most of their digit runs
+// pass 2^53); trying costs more than it saves.
+inline constexpr std::size_t plain_decimal_longest = 16;
+
 // A signed 64-bit integer in base 16 (leading white space, a sign and 0x/0X
 // accepted; stops at the first non-digit; no digits give 0; clamped to the range).
 double to_hexadecimal(std::string_view cell);
@@ -33,6 +45,11 @@ double to_hexadecimal(std::string_view cell);
 // The cell at a column (0 = the first) of a line cut at the delimiter; false
 // when the line has no such cell.
 bool cell_at(std::string_view line, char delimiter, std::uint64_t column, std::string_view& cell);
+
+// The first cell and the cell at a column (> 0) of a line, found in one walk;
+// false when the line has no cell at that column.
+bool time_and_cell(std::string_view line, char delimiter, std::uint64_t column, std::string_view& time,
+                   std::string_view& cell);
 
 // The first cell of a line: the text up to the first delimiter.
 std::string_view first_cell(std::string_view line, char delimiter);

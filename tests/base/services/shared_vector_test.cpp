@@ -35,6 +35,20 @@ TEST(SharedVector, GrowingResizeZeroesTheWholeCapacity) {
   EXPECT_EQ(values(v), (std::vector<double>{0, 0, 0, 0, 0}));
 }
 
+TEST(SharedVector, TakeWrittenKeepsWhatWasWrittenUpToTheCapacity) {
+  vector_t v;
+  v.reserve(4);
+  for (int i = 0; i < 4; ++i) v.data()[i] = 10.0 + i;
+  v.take_written(3);
+  EXPECT_EQ(values(v), (std::vector<double>{10, 11, 12}));
+  v.take_written(9);
+  EXPECT_EQ(values(v), (std::vector<double>{10, 11, 12, 13}));
+  vector_t shared = v;
+  v.take_written(1);
+  EXPECT_EQ(shared.size(), 4u);
+  EXPECT_EQ(values(v), (std::vector<double>{10}));
+}
+
 TEST(SharedVector, ShrinkingResizeKeepsTheElements) {
   vector_t v = filled(8, {1, 2, 3});
   v.resize(2);

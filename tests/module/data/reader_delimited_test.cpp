@@ -50,20 +50,36 @@ struct table_case_t {
 
 class DelimitedTable : public BankTest, public ::testing::WithParamInterface<table_case_t> {};
 
+// Byte ranges a load cuts the data into: one range for these small files, and
+// ranges so small that lines, line ends and short lines fall across them.
+constexpr std::uint64_t kChunkSizes[] = {std::uint64_t{1} << 20, 1, 3, 7};
+
+rd::rto_t load_column(rd::ReaderDelimited& reader, const std::string& name) {
+  rd::rto_t request;
+  request.main_name = name;
+  request.full_name = name;
+  reader.load(request);
+  return request;
+}
+
 TEST_P(DelimitedTable, ScansAndLoads) {
   const table_case_t& c = GetParam();
   const auto path = ombrix::test::scratch_dir("delimited") / "table.txt";
   ombrix::test::write_file(path, c.text);
-  rd::ReaderDelimited reader(path, c.delimiter);
-  reader.scan();
-  EXPECT_EQ(reader.header_lines, c.header_lines);
-  EXPECT_EQ(names_of(reader), c.names);
-  rd::rto_t request;
-  request.main_name = c.column;
-  request.full_name = c.column;
-  reader.load(request);
-  expect_same(values(request.x), c.x, "x");
-  expect_same(values(request.y), c.y, "y");
+  for (const std::uint64_t chunk : kChunkSizes) {
+    rd::ReaderDelimited reader(path, c.delimiter);
+    reader.least_chunk_bytes = chunk;
+    reader.scan();
+    EXPECT_EQ(reader.header_lines, c.header_lines);
+    EXPECT_EQ(names_of(reader), c.names);
+    // The first load measures the file, the second reads by what it measured.
+    for (const char* pass : {"first", "second"}) {
+      const std::string what = std::string(pass) + " load, chunks of " + std::to_string(chunk);
+      const rd::rto_t request = load_column(reader, c.column);
+      expect_same(values(request.x), c.x, what + " x");
+      expect_same(values(request.y), c.y, what + " y");
+    }
+  }
 }
 
 const std::vector<table_case_t> kTables = {
@@ -83,6 +99,16 @@ const std::vector<table_case_t> kTables = {
     {"UnterminatedQuoteReadsAsNan", "t,a\n0,1\n1,\"2\n2,3\n", ',', 1, {"a"}, "a", {0, 1, 2}, {1, kNaN, 3}},
     {"CrLfLines", "t,a\r\n0,1\r\n1,2\r\n2,3\r\n", ',', 1, {"a"}, "a", {0, 1, 2}, {1, 2, 3}},
     {"FallingTimeBecomesIndexes", "t,a\n5,1\n3,2\n4,3\n", ',', 1, {"a"}, "a", {0, 1, 2}, {1, 2, 3}},
+    {"LoneCrLines", "t,a\r0,1\r1,2\r2,3\r", ',', 1, {"a"}, "a", {0, 1, 2}, {1, 2, 3}},
+    {"LastLineWithoutItsEnd", "t,a\n0,1\n1,2\n2,3", ',', 1, {"a"}, "a", {0, 1, 2}, {1, 2, 3}},
+    {"LaterLinesWithMoreOrFewerCells", "t,a,b\n0,1,2\n1,3\n2,4,5,6\n3,7,8\n", ',', 1, {"a", "b"}, "b", {0, 2, 3},
+     {2, 5, 8}},
+    {"ShortLineFarOnEndsTheData", "t,a\n0,1\n1,2\n2,3\n3,4\n4,5\n5,6\nx\n6,7\n7,8\n", ',', 1, {"a"}, "a",
+     {0, 1, 2, 3, 4, 5}, {1, 2, 3, 4, 5, 6}},
+    {"PlainAndGeneralTimes", "t,a\n+1,1\n2.5,2\n3e0,3\n0.40000000000000000001e1,4\n", ',', 1, {"a"}, "a",
+     {1, 2.5, 3, 4}, {1, 2, 3, 4}},
+    {"QuotedDelimiterCutsTheCell", "t,a,b\n0,\"1,5\",2\n1,3,4\n2,5,6\n", ',', 1, {"a", "b"}, "b", {0, 1, 2},
+     {5, 4, 6}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DelimitedTable, ::testing::ValuesIn(kTables),
@@ -106,15 +132,40 @@ TEST_F(BankTest, TextColumnLoadsTagNumbersOfItsSource) {
 TEST_F(BankTest, UnreadableCellsAreNamedInOneNotice) {
   const auto path = ombrix::test::scratch_dir("delimited") / "bad.csv";
   ombrix::test::write_file(path, "t,a\n0,1\n1,N/A\n2,-\n3,4\n");
+  for (const std::uint64_t chunk : kChunkSizes) {
+    rd::ReaderDelimited reader(path, ',');
+    reader.least_chunk_bytes = chunk;
+    reader.scan();
+    for (int pass = 0; pass < 2; ++pass) {
+      rd::rto_t request;
+      request.full_name = "a";
+      capture_stdout();
+      reader.load(request);
+      const std::string out = captured_stdout();
+      EXPECT_NE(out.find("2 cells are not numbers"), std::string::npos) << out;
+      EXPECT_NE(out.find("line 3: 'N/A'"), std::string::npos) << chunk << " " << out;
+    }
+  }
+}
+
+// Texts are numbered in the order they appear, whatever the chunks.
+TEST_F(BankTest, TextColumnInManyChunksKeepsItsOrder) {
+  const auto path = ombrix::test::scratch_dir("delimited") / "many_states.csv";
+  std::string text = "t,mode\n";
+  for (int i = 0; i < 60; ++i) text += std::to_string(i) + ",M" + std::to_string(i % 7) + "\n";
+  ombrix::test::write_file(path, text);
   rd::ReaderDelimited reader(path, ',');
+  reader.least_chunk_bytes = 5;
   reader.scan();
-  rd::rto_t request;
-  request.full_name = "a";
-  capture_stdout();
-  reader.load(request);
-  const std::string out = captured_stdout();
-  EXPECT_NE(out.find("2 cells are not numbers"), std::string::npos) << out;
-  EXPECT_NE(out.find("line 3: 'N/A'"), std::string::npos) << out;
+  rd::rto_t loaded;
+  loaded.main_name = "mode_many";
+  loaded.full_name = "mode";
+  reader.load(loaded);
+  ASSERT_EQ(loaded.y.size(), 60u);
+  for (int i = 0; i < 60; ++i) {
+    EXPECT_EQ(trenka::tag::get("mode_many", loaded.y[static_cast<std::size_t>(i)]), "M" + std::to_string(i % 7));
+  }
+  for (int i = 1; i < 7; ++i) EXPECT_GT(loaded.y[static_cast<std::size_t>(i)], loaded.y[static_cast<std::size_t>(i - 1)]);
 }
 
 // Lines written after scan are read, past the reserve made from the old count.
@@ -133,6 +184,48 @@ TEST_F(BankTest, FileGrownAfterScanLoadsWhole) {
   ASSERT_EQ(request.y.size(), 1000u);
   EXPECT_EQ(request.x.size(), 1000u);
   EXPECT_EQ(request.y[999], 1998.0);
+}
+
+// A load after the file changed reads the file as it is now, not as the
+// previous load measured it.
+TEST_F(BankTest, FileRewrittenBetweenLoadsIsMeasuredAgain) {
+  const auto path = ombrix::test::scratch_dir("delimited") / "rewritten.csv";
+  auto table = [](int rows, int factor) {
+    std::string text = "t,a\n";
+    for (int i = 0; i < rows; ++i) text += std::to_string(i) + "," + std::to_string(i * factor) + "\n";
+    return text;
+  };
+  ombrix::test::write_file(path, table(1000, 2));
+  rd::ReaderDelimited reader(path, ',');
+  reader.least_chunk_bytes = 64;
+  reader.scan();
+  EXPECT_EQ(load_column(reader, "a").y.size(), 1000u);
+  ombrix::test::write_file(path, table(7, 3));
+  rd::rto_t shrunk = load_column(reader, "a");
+  ASSERT_EQ(shrunk.y.size(), 7u);
+  EXPECT_EQ(shrunk.y[6], 18.0);
+  ombrix::test::write_file(path, table(3000, 5));
+  rd::rto_t grown = load_column(reader, "a");
+  ASSERT_EQ(grown.y.size(), 3000u);
+  EXPECT_EQ(grown.y[2999], 14995.0);
+  EXPECT_EQ(grown.x[2999], 2999.0);
+}
+
+// Samples a request holds already stay in front of the loaded ones.
+TEST_F(BankTest, LoadAppendsToWhatTheRequestHolds) {
+  const auto path = ombrix::test::scratch_dir("delimited") / "append.csv";
+  ombrix::test::write_file(path, "t,a\n10,1\n11,2\n12,3\n");
+  rd::ReaderDelimited reader(path, ',');
+  reader.scan();
+  for (int pass = 0; pass < 2; ++pass) {
+    rd::rto_t request;
+    request.full_name = "a";
+    request.x.push_back(1);
+    request.y.push_back(-1);
+    reader.load(request);
+    expect_same(values(request.x), {1, 10, 11, 12}, "x");
+    expect_same(values(request.y), {-1, 1, 2, 3}, "y");
+  }
 }
 
 TEST_F(BankTest, UnknownNameThrowsUnlessQuiet) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -90,6 +92,113 @@ TEST(CellAt, CountsColumnsFromZero) {
   EXPECT_EQ(rd::first_cell("t;x", ';'), "t");
   EXPECT_EQ(rd::first_cell("tx", ';'), "tx");
 }
+
+struct plain_case_t {
+  const char* cell;
+  bool plus;
+  bool taken;
+};
+
+class PlainDecimal : public ::testing::TestWithParam<plain_case_t> {};
+
+// What the short form takes must equal, bit for bit, what the general reader gives.
+TEST_P(PlainDecimal, TakesOnlyExactForms) {
+  const plain_case_t& c = GetParam();
+  double value = -7.0;
+  ASSERT_EQ(rd::plain_decimal(c.cell, c.plus, value), c.taken) << c.cell;
+  if (!c.taken) {
+    EXPECT_EQ(value, -7.0);
+    return;
+  }
+  const std::string_view text(c.cell);
+  const std::size_t skip = text[0] == '+' ? 1 : 0;
+  double want = 0;
+  std::from_chars(text.data() + skip, text.data() + text.size(), want);
+  EXPECT_EQ(std::signbit(value), std::signbit(want)) << c.cell;
+  EXPECT_EQ(value, want) << c.cell;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlainDecimal,
+    ::testing::Values(plain_case_t{"0.001", false, true}, plain_case_t{"-12.5", false, true},
+                      plain_case_t{"-0", false, true}, plain_case_t{"7.", false, true},
+                      plain_case_t{"+3.25", true, true}, plain_case_t{"+3.25", false, false},
+                      plain_case_t{"9007199254740992", false, true}, plain_case_t{"9007199254740993", false, false},
+                      plain_case_t{"0.9007199254740992", false, true},
+                      plain_case_t{"0.000000000000000001", false, true},
+                      plain_case_t{"0.0000000000000000001", false, false},
+                      plain_case_t{"0000000000000000000012", false, false},
+                      plain_case_t{"1.0857523573012156", false, false}, plain_case_t{"1e5", false, false},
+                      plain_case_t{".5", false, false}, plain_case_t{"", false, false},
+                      plain_case_t{"-", false, false}, plain_case_t{"+-1", true, false},
+                      plain_case_t{"1.2.3", false, false}, plain_case_t{"12 ", false, false},
+                      plain_case_t{"nan", false, false}));
+
+// Many decimals of up to 16 digits, compared with the general reader.
+TEST(PlainDecimal, AgreesWithTheGeneralReader) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  int taken = 0;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const std::uint64_t digits = (state >> 11) % 10000000000000000ULL;
+    const int point = static_cast<int>((state >> 3) % 17);
+    std::string text = std::to_string(digits);
+    if (point < static_cast<int>(text.size())) text.insert(text.size() - static_cast<std::size_t>(point), ".");
+    if ((state & 1) != 0) text.insert(0, "-");
+    double got = 0;
+    if (!rd::plain_decimal(text, false, got)) continue;
+    ++taken;
+    double want = 0;
+    std::from_chars(text.data(), text.data() + text.size(), want);
+    ASSERT_EQ(got, want) << text;
+  }
+  EXPECT_GT(taken, 100000);
+}
+
+struct time_cell_case_t {
+  const char* name;
+  std::string line;
+  std::uint64_t column;
+  bool found;
+  std::string time;
+  std::string cell;
+};
+
+class TimeAndCell : public ::testing::TestWithParam<time_cell_case_t> {};
+
+TEST_P(TimeAndCell, MatchesCellAt) {
+  const time_cell_case_t& c = GetParam();
+  std::string_view time;
+  std::string_view cell;
+  ASSERT_EQ(rd::time_and_cell(c.line, ',', c.column, time, cell), c.found);
+  std::string_view slow;
+  EXPECT_EQ(rd::cell_at(c.line, ',', c.column, slow), c.found);
+  if (!c.found) return;
+  EXPECT_EQ(time, c.time);
+  EXPECT_EQ(cell, c.cell);
+  EXPECT_EQ(cell, slow);
+}
+
+// Lines longer than sixteen bytes put delimiters on both sides of the blocks
+// the walk takes at once.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimeAndCell,
+    ::testing::Values(
+        time_cell_case_t{"Short", "0.5,1,2", 2, true, "0.5", "2"},
+        time_cell_case_t{"FirstVariable", "0.5,1,2", 1, true, "0.5", "1"},
+        time_cell_case_t{"NoSuchColumn", "0.5,1,2", 3, false, "", ""},
+        time_cell_case_t{"EmptyCell", "0.5,,2", 1, true, "0.5", ""},
+        time_cell_case_t{"TrailingDelimiter", "0.5,1,", 2, true, "0.5", ""},
+        time_cell_case_t{"NoDelimiter", "0.5", 1, false, "", ""},
+        time_cell_case_t{"DelimiterAtByte15", "0.0000000000000,b", 1, true, "0.0000000000000", "b"},
+        time_cell_case_t{"DelimiterAtByte16", "0.00000000000000,b", 1, true, "0.00000000000000", "b"},
+        time_cell_case_t{"CellAcrossBlocks", "1,2222222222222222222222222222222,3", 2, true, "1", "3"},
+        time_cell_case_t{"LastOfMany", "0,a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s,t,u,v,w,x,y,z", 26, true, "0", "z"},
+        time_cell_case_t{"MiddleOfMany", "0,a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s,t,u,v,w,x,y,z", 17, true, "0", "q"},
+        time_cell_case_t{"PastTheLastOfMany", "0,a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,s,t,u,v,w,x,y,z", 27, false, "",
+                         ""},
+        time_cell_case_t{"LongTimeCell", std::string(40, '7') + ",x", 1, true, std::string(40, '7'), "x"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
