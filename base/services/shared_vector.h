@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "base/services/mem.h"
+#include "platform/os/large_block.h"
 
 namespace trenka {
 
@@ -134,7 +135,8 @@ class shared_vector {
   static T* allocate(std::uint64_t n) {
     const std::uint64_t size = bytes(n);
     mem::reserve(size);
-    void* block = std::malloc(size ? size : 1);
+    // Large buffers come huge-page aligned, so first touching them is cheap.
+    void* block = ombrix::os::allocate_large_block(size);
     if (block == nullptr) {
       mem::release(size);
       throw std::bad_alloc();
