@@ -17,6 +17,12 @@ def run(figures):
         print("\n".join(figures))
         return 0
     repeats, body = figures[wanted]
+    # One untimed run makes the inputs, then the peak is reset to what is
+    # resident, so the figure's peak is the work's, not the setup's.
+    if body(data) is False:
+        print(f"{wanted}: wrong result", file=sys.stderr)
+        return 1
+    reset_peak_rss()
     best = float("inf")
     for _ in range(repeats):
         t0 = time.perf_counter()
@@ -24,9 +30,30 @@ def run(figures):
             print(f"{wanted}: wrong result", file=sys.stderr)
             return 1
         best = min(best, time.perf_counter() - t0)
-    rss = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    rss = peak_rss_kib()
     print(f"{wanted}\t{best:.6f}\t{rss}", flush=True)
     return 0
+
+
+def reset_peak_rss():
+    """Sets the peak resident size to the present one (Linux 4.0 and later)."""
+    try:
+        with open("/proc/self/clear_refs", "w") as f:
+            f.write("5")
+    except OSError:
+        pass
+
+
+def peak_rss_kib():
+    """The peak resident size since the last reset, in KiB."""
+    try:
+        with open("/proc/self/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 
 
 def import_ombrix(data):
