@@ -16,11 +16,30 @@
 #include "base/python/capi.h"
 #include "base/services/app.h"
 #include "base/services/config.h"
+#include "base/services/exc.h"
 #include "base/services/sys.h"
 #include "module/data/bank.h"
 #include "tests/support/temp_home.h"
 
 namespace morvit::test {
+
+// The message and code of what `step` throws; empty message when nothing.
+struct failure_t {
+  std::string message;
+  int code = 0;
+};
+
+template <typename F>
+failure_t failure_of(F step) {
+  try {
+    step();
+  } catch (const trenka::exc::error_t& e) {
+    return {e.what(), e.code()};
+  } catch (const std::exception& e) {
+    return {e.what(), 0};
+  }
+  return {};
+}
 
 class PluginReaders : public ::testing::Test {
  public:

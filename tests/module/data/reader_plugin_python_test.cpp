@@ -56,23 +56,6 @@ std::string plugin_source(const std::string& extra = "") {
          extra;
 }
 
-struct failure_t {
-  std::string message;
-  int code = 0;
-};
-
-template <typename F>
-failure_t failure_of(F step) {
-  try {
-    step();
-  } catch (const trenka::exc::error_t& e) {
-    return {e.what(), e.code()};
-  } catch (const std::exception& e) {
-    return {e.what(), 0};
-  }
-  return {};
-}
-
 class PythonReader : public PluginReaders {
  protected:
   void TearDown() override {

@@ -42,24 +42,6 @@ texts call_kinds(const texts& lines) {
   return kinds;
 }
 
-// The message and code of what `step` throws; empty message when nothing.
-struct failure_t {
-  std::string message;
-  int code = 0;
-};
-
-template <typename F>
-failure_t failure_of(F step) {
-  try {
-    step();
-  } catch (const trenka::exc::error_t& e) {
-    return {e.what(), e.code()};
-  } catch (const std::exception& e) {
-    return {e.what(), 0};
-  }
-  return {};
-}
-
 using NativeReader = PluginReaders;
 
 TEST_F(NativeReader, ReadsAFileThroughTheFirstCompatiblePlugin) {

@@ -28,16 +28,6 @@ using texts = std::vector<std::string>;
 constexpr const char* live_settings = "live=speed|temp\nlive_block=2\nrecord_calls=1\n";
 constexpr std::uint64_t window = 5;
 
-template <typename F>
-std::string failure_of(F step) {
-  try {
-    step();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return {};
-}
-
 // The recorded calls other than Load, with the live path shown as <n>.
 texts connection_calls(const std::filesystem::path& plugin, const std::vector<std::string>& paths) {
   texts out;
@@ -110,7 +100,7 @@ TEST_F(LiveSource, RunsForABoundedNumberOfReads) {
   EXPECT_EQ(values(c.series[1]->y), (doubles{2001, 2002, 2003, 2004, 2005}));
 
   // Stopped: the plug-in refuses to read, and the error says so.
-  EXPECT_EQ(failure_of([&] { c.series[0]->rt_read(); }), "Live source '" + c.path + "' is not started");
+  EXPECT_EQ(failure_of([&] { c.series[0]->rt_read(); }).message, "Live source '" + c.path + "' is not started");
   EXPECT_EQ(values(c.series[0]->y), (doubles{1001, 1002, 1003, 1004, 1005}));
 
   c.drop();
@@ -167,10 +157,10 @@ TEST_P(LiveFailures, GiveAClearError) {
   const live_failure_t& c = GetParam();
   const auto plugin = install_native(c.build, "live.so", live_settings + c.settings);
   connection_t live(plugin);
-  std::string message = failure_of([&] { live.container->rt_start(); });
+  std::string message = failure_of([&] { live.container->rt_start(); }).message;
   if (c.on_stop) {
     ASSERT_EQ(message, "");
-    message = failure_of([&] { live.container->rt_stop(); });
+    message = failure_of([&] { live.container->rt_stop(); }).message;
   }
   EXPECT_EQ(message, c.message);
 }
@@ -197,7 +187,7 @@ class LiveRefusals : public PluginReaders, public ::testing::WithParamInterface<
 TEST_P(LiveRefusals, GiveAClearError) {
   const live_refusal_t& c = GetParam();
   ombrix::test::write_file(folder() / c.file, "not a library");
-  EXPECT_EQ(failure_of([&] { rd::make_realtime_reader(folder() / c.file); }), c.message);
+  EXPECT_EQ(failure_of([&] { rd::make_realtime_reader(folder() / c.file); }).message, c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
