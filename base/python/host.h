@@ -75,5 +75,7 @@ IPythonWrap* wrap();
 std::string make_identifier(std::string_view text);
 // Whether Python itself takes `text` as an identifier (false without a runtime).
 bool is_python_identifier(std::string_view text);
+// Whether `text` is one of Python's hard keywords ("class", "None", ...).
+bool is_python_keyword(std::string_view text);
 
 }  // namespace python

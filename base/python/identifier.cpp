@@ -52,7 +52,7 @@ std::string avoid_keywords(const std::string& name) {
     const auto dot = name.find('.', start);
     const std::string part = name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
     result += part;
-    if (std::find(keywords.begin(), keywords.end(), part) != keywords.end()) result += '_';
+    if (is_python_keyword(part)) result += '_';
     if (dot == std::string::npos) break;
     result += '.';
     start = dot + 1;
@@ -123,6 +123,10 @@ std::string make_identifier(std::string_view text) {
     i += length;
   }
   return avoid_keywords(result);
+}
+
+bool is_python_keyword(std::string_view text) {
+  return std::find(keywords.begin(), keywords.end(), text) != keywords.end();
 }
 
 }  // namespace python

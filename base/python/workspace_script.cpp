@@ -4,7 +4,6 @@
 // Python literal, and only names that are plain identifiers, not keywords and
 // not the module itself are bound, so the script cannot be turned into other
 // statements by a file name.
-#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -24,12 +23,6 @@
 namespace python {
 
 namespace {
-
-constexpr std::array<std::string_view, 35> keywords = {
-    "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
-    "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
-    "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
-    "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
 
 void put(FILE* stream, std::string_view text) {
   if (text.empty()) return;
@@ -78,11 +71,7 @@ void write_series(FILE* stream, const std::vector<std::string>& history, const s
 }  // namespace
 
 bool bindable_name(const std::string& name) {
-  if (name == "ombrix") return false;
-  for (std::string_view keyword : keywords) {
-    if (name == keyword) return false;
-  }
-  return is_python_identifier(name);
+  return name != "ombrix" && !is_python_keyword(name) && is_python_identifier(name);
 }
 
 void PythonWrap::write_script(FILE* stream, bool containers) {
