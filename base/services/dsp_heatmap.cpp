@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/services/dsp_internal.h"
 #include "base/services/str.h"
 
 namespace trenka::dsp {
@@ -12,19 +13,6 @@ namespace {
 constexpr size_t kMinCells = 2;
 // Labels are written to a tenth of a step.
 constexpr double kTextResolution = 0.1;
-
-// Smallest and largest finite value; false when there is none.
-bool finite_range(const arg_t& a, double& lo, double& hi) {
-  bool seen = false;
-  for (uint64_t i = a.first; i < a.end; ++i) {
-    const double v = a.y[i];
-    if (!std::isfinite(v)) continue;
-    lo = seen ? std::min(lo, v) : v;
-    hi = seen ? std::max(hi, v) : v;
-    seen = true;
-  }
-  return seen;
-}
 
 // Offsets from the minimum: "<step", "[c·step,(c+1)·step)", ">(cells-1)·step".
 std::vector<std::string> labels(size_t cells, double step) {

@@ -25,17 +25,9 @@ size_t bin_of(double v, const std::vector<double>& edges) {
 }  // namespace
 
 histogram_t histogram(const arg_t& a, size_t bins) {
-  bool seen = false;
   double lo = 0.0;
   double hi = 0.0;
-  for (uint64_t i = a.first; i < a.end; ++i) {
-    const double v = a.y[i];
-    if (!std::isfinite(v)) continue;
-    lo = seen ? std::min(lo, v) : v;
-    hi = seen ? std::max(hi, v) : v;
-    seen = true;
-  }
-  if (!seen || bins < kMinBins) return {};
+  if (!finite_range(a, lo, hi) || bins < kMinBins) return {};
   const double w = (hi - lo) / static_cast<double>(bins);
   std::vector<double> edges(bins);
   for (size_t i = 0; i < bins; ++i) edges[i] = static_cast<double>(i) * w + lo;
@@ -56,17 +48,8 @@ histogram_t histogram(const arg_t& a, size_t bins, const double* edges) {
     r.total += 1.0;
   }
 
-  const uint64_t n = samples(a);
   r.mean = mean(a.y, a.first, a.end);
-  if (n > 0) {
-    const double count = static_cast<double>(n);
-    double sum = 0.0;
-    for (uint64_t i = a.first; i < a.end; ++i) {
-      const double d = a.y[i] - r.mean;
-      sum += d * d / count;
-    }
-    r.stdev = std::sqrt(sum);
-  }
+  r.stdev = stdev(a.y, a.first, a.end, r.mean);
 
   const double width = r.edges[1] - r.edges[0];
   const double res = width == 0.0 ? 1.0 : width * kTextResolution;

@@ -3,11 +3,21 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/services/dsp_types.h"
+
 namespace trenka::dsp {
 
 // Mean of y[first, end), each term divided by the count before it is added;
 // 0 for an empty range.
 double mean(const double* y, uint64_t first, uint64_t end);
+
+// Population standard deviation of y[first, end) about `mean`, each squared
+// difference divided by the count before it is added; 0 for an empty range.
+double stdev(const double* y, uint64_t first, uint64_t end, double mean);
+
+// Smallest and largest finite value of the argument's range; false when there
+// is none (lo and hi are then left alone).
+bool finite_range(const arg_t& a, double& lo, double& hi);
 
 // Correlation coefficient of data d and fitted values f (n values each).
 double fit_correlation(const double* d, const double* f, size_t n);
