@@ -7,13 +7,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <iomanip>
 #include <iostream>
 #include <memory>
 
 #include "base/services/config.h"
 #include "base/services/sys.h"
+#include "base/services/utc.h"
 #include "base/services/var.h"
 #include "platform/os/cpu_features.h"
 #include "platform/os/os_version.h"
@@ -54,7 +54,7 @@ class Logger {
     try {
       std::string& label = sys::thread_label();
       if (label.empty()) label = thread_hash_label(ombrix::os::current_thread_id());
-      std::string line = fmt_ns::format("{:s} ## {:s} ## {:s} ## {:s}\n", time_text(), label,
+      std::string line = fmt_ns::format("{:s} ## {:s} ## {:s} ## {:s}\n", utc::now_as_str_03(), label,
                                         severity_name(severity), message);
       std::size_t written = std::fwrite(line.data(), 1, line.size(), stream_);
       std::fflush(stream_);
@@ -65,15 +65,6 @@ class Logger {
   }
 
  private:
-  static std::string time_text() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%d %H%M%S", &tm);
-    return buf;
-  }
-
   void close_stream() {
     std::fflush(stream_);
     if (stream_ != stdout && stream_ != stderr) std::fclose(stream_);

@@ -7,6 +7,7 @@
 
 #include "base/services/format.h"
 #include "base/services/sys.h"
+#include "base/services/utc.h"
 #include "platform/os/file_system.h"
 #include "platform/os/module_path.h"
 #include "platform/os/user_folder.h"
@@ -26,15 +27,6 @@ struct folders_t {
 folders_t& folders() {
   static folders_t f;
   return f;
-}
-
-std::string local_stamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d %H%M%S", &tm);
-  return buf;
 }
 
 std::filesystem::path program_folder(std::string_view argv0) {
@@ -119,10 +111,10 @@ void init_app(std::string_view argv0) {
   f.cache = f.dotombrix / "cache";
   f.config = f.dotombrix / "config.dat";
   f.logs = f.dotombrix / "logs";
-  f.log = f.logs / ("log " + local_stamp() + ".txt");
+  f.log = f.logs / ("log " + utc::now_as_str_03() + ".txt");
   f.example = f.app / "examples";
   f.plugin = f.dotombrix / "plugins";
-  f.minidump = f.logs / ("minidump " + local_stamp() + ".dmp");
+  f.minidump = f.logs / ("minidump " + utc::now_as_str_03() + ".dmp");
   f.quick = f.dotombrix / "quick";
 
   for (const auto* dir : {&f.dotombrix, &f.cache, &f.logs, &f.plugin, &f.quick}) {
