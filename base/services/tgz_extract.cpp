@@ -216,8 +216,9 @@ class tar_reader_t {
   }
 
  private:
-  int read_block() {
-    const int count = gzread(gz_, block_.data(), block_size);
+  // The byte count gzread gave (0 at the end); throws with zlib's text on error.
+  int read_into(char* into, unsigned size) {
+    const int count = gzread(gz_, into, size);
     if (count < 0) {
       int code = Z_OK;
       const char* message = gzerror(gz_, &code);
@@ -227,6 +228,8 @@ class tar_reader_t {
     }
     return count;
   }
+
+  int read_block() { return read_into(block_.data(), block_size); }
 
   // Reads size bytes of entry data that the reader itself consumes.
   std::string read_data(std::int64_t size) {
@@ -403,15 +406,7 @@ class tar_reader_t {
   void drain() {
     std::vector<char> rest(drain_piece);
     for (;;) {
-      const int count = gzread(gz_, rest.data(), static_cast<unsigned>(rest.size()));
-      if (count < 0) {
-        int code = Z_OK;
-        const char* message = gzerror(gz_, &code);
-        throw exc::error_t((message != nullptr && *message != '\0')
-                               ? message
-                               : "Unknown error while extracting file");
-      }
-      if (count == 0) {
+      if (read_into(rest.data(), static_cast<unsigned>(rest.size())) == 0) {
         return;
       }
     }
