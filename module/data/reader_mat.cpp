@@ -8,13 +8,20 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <system_error>
 #include <type_traits>
 #include <vector>
 
+#include <unistd.h>
+
 #include "base/services/exc.h"
 #include "base/services/format.h"
+#include "base/services/num.h"
+#include "base/services/sys.h"
+#include "module/data/mat_tags.h"
 #include "module/data/report.h"
 #include "module/data/sample_index.h"
+#include "module/data/unique_names.h"
 
 namespace morvit::rd {
 
@@ -320,6 +327,30 @@ ReaderMAT::~ReaderMAT() {
   mat_variables_.clear();
   for (matvar_t* variable : kept_) Mat_VarFree(variable);
   if (mat_file_ != nullptr) Mat_Close(mat_file_);
+  drop_copy();
+}
+
+void ReaderMAT::drop_copy() {
+  if (copy_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove(copy_, ec);
+  copy_.clear();
+}
+
+// The file itself, or a copy with the tags the library cannot read retyped.
+std::filesystem::path ReaderMAT::readable_path() {
+  const std::filesystem::path copy =
+      trenka::sys::cache_path() /
+      trenka::format("mat-{:d}-{:016x}.mat", static_cast<long>(::getpid()), trenka::num::create_id());
+  try {
+    if (!retype_mat_tags(path, copy)) return path;
+  } catch (const std::exception& e) {
+    std::error_code ec;
+    std::filesystem::remove(copy, ec);
+    throw trenka::exc::error_t(trenka::format("Could not read MAT file '{:s}': {:s}", path.string(), e.what()));
+  }
+  copy_ = copy;
+  return copy_;
 }
 
 void ReaderMAT::scan() {
@@ -334,16 +365,22 @@ void ReaderMAT::scan() {
       return;
     }
   }
-  mat_file_ = Mat_Open(path.c_str(), MAT_ACC_RDONLY);
+  const std::filesystem::path source = has_v5_header(path) ? readable_path() : path;
+  mat_file_ = Mat_Open(source.c_str(), MAT_ACC_RDONLY);
   if (mat_file_ != nullptr && Mat_GetVersion(mat_file_) == MAT_FT_MAT73 && !hdf5_opens(path)) {
     Mat_Close(mat_file_);
     mat_file_ = nullptr;
   }
-  if (mat_file_ == nullptr) throw trenka::exc::error_t(trenka::format("Could not open MAT file '{:s}'", path.string()));
+  if (mat_file_ == nullptr) {
+    drop_copy();
+    throw trenka::exc::error_t(trenka::format("Could not open MAT file '{:s}'", path.string()));
+  }
 
   extent_t extent;
-  if (Mat_GetVersion(mat_file_) == MAT_FT_MAT5) extent = v5_extent(path);
-  if (Mat_GetVersion(mat_file_) == MAT_FT_MAT4) extent = v4_extent(path);
+  if (Mat_GetVersion(mat_file_) == MAT_FT_MAT5) extent = v5_extent(source);
+  if (Mat_GetVersion(mat_file_) == MAT_FT_MAT4) extent = v4_extent(source);
+  // The open handle keeps the copy's bytes; its name is no longer needed.
+  drop_copy();
   std::uint64_t read = 0;
   for (;; ++read) {
     const claim_t claim = read < extent.claims.size() ? extent.claims[read] : claim_t::fits;
@@ -373,7 +410,9 @@ void ReaderMAT::scan() {
       notice("File '{:s}': variable {:d} claims more data than it holds and has been skipped", path.string(), read + 1);
       continue;
     }
-    if (add_variable(*variable, root)) kept_.push_back(variable.release());
+    // The hidden workspace of function handles is the one variable without a name.
+    if (variable->name == nullptr || variable->name[0] == '\0') continue;
+    if (add_variable(*variable, root, sibling_name(root, variable->name, {}))) kept_.push_back(variable.release());
   }
   if (extent.truncated) {
     notice("File '{:s}' ends inside a variable; the variables from there on have been skipped", path.string());
@@ -383,16 +422,40 @@ void ReaderMAT::scan() {
 // Structures list the fields of their first element. Numeric variables of rank
 // 2 are vectors or matrices; complex and sparse ones, whose data are no plain
 // array of the element type, are skipped with a notice, other kinds silently.
-bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent) {
-  const std::string name = variable.name != nullptr ? variable.name : "";
+// A name repeated among its siblings gets the first free suffix, with a
+// notice, so that each keeps a series of its own.
+std::string ReaderMAT::sibling_name(const entry_t& parent, const std::string& given,
+                                    const std::vector<std::string>& reserved) {
+  const auto taken = [&](const std::string& candidate) {
+    return std::find(reserved.begin(), reserved.end(), candidate) != reserved.end() ||
+           std::any_of(parent.children.begin(), parent.children.end(),
+                       [&](const entry_t& e) { return e.name == candidate; });
+  };
+  if (std::none_of(parent.children.begin(), parent.children.end(),
+                   [&](const entry_t& e) { return e.name == given; })) {
+    return given;
+  }
+  std::string name = unique_name(given, taken);
+  notice("File '{:s}': '{:s}' is repeated; the repeat is read as '{:s}'", path.string(),
+         join(parent.full_name, given), join(parent.full_name, name));
+  return name;
+}
+
+bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent, const std::string& name) {
   if (variable.class_type == MAT_C_STRUCT) {
     parent.children.push_back({name, join(parent.full_name, name), {}});
     entry_t& entry = parent.children.back();
     mat_variables_[entry.full_name] = &variable;
+    // A repeat takes no suffix that a later field has as its own name.
     const std::uint32_t fields = Mat_VarGetNumberOfFields(&variable);
+    std::vector<std::string> own(fields);
+    for (std::uint32_t i = 0; i < fields; ++i) {
+      const matvar_t* field = Mat_VarGetStructFieldByIndex(&variable, i, 0);
+      if (field != nullptr && field->name != nullptr) own[i] = field->name;
+    }
     for (std::uint32_t i = 0; i < fields; ++i) {
       matvar_t* field = Mat_VarGetStructFieldByIndex(&variable, i, 0);
-      if (field != nullptr) add_variable(*field, entry);
+      if (field != nullptr) add_variable(*field, entry, sibling_name(entry, own[i], own));
     }
     return true;
   }

@@ -27,7 +27,10 @@ class ReaderMAT : public Reader {
 
  private:
   // Lists the variable under parent; false when nothing of it was kept.
-  bool add_variable(matvar_t& variable, entry_t& parent);
+  bool add_variable(matvar_t& variable, entry_t& parent, const std::string& name);
+  // given, or its first free suffix when a sibling under parent has it (or
+  // when it is among reserved), with a notice.
+  std::string sibling_name(const entry_t& parent, const std::string& given, const std::vector<std::string>& reserved);
   void add_vectors(matvar_t& variable, entry_t& entry);
   template <typename T>
   void convert_vector(rto_t& request, matvar_t& variable);
@@ -36,6 +39,8 @@ class ReaderMAT : public Reader {
   template <typename T>
   bool read_elements(matvar_t& variable, std::size_t start, std::size_t stride, std::size_t n, T* out);
   void drop_whole();
+  std::filesystem::path readable_path();
+  void drop_copy();
 
   mat_t* mat_file_ = nullptr;
   // Full name -> the variable's header (a matrix's for each of its vectors).
@@ -47,6 +52,8 @@ class ReaderMAT : public Reader {
   matvar_t* whole_ = nullptr;
   std::unique_ptr<unsigned char[]> whole_data_;
   std::mutex file_mutex_;  // loads share the open file and whole_
+  // A retyped copy the library opens in place of the file; removed once open.
+  std::filesystem::path copy_;
 };
 
 }  // namespace morvit::rd

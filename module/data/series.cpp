@@ -124,6 +124,8 @@ std::uint8_t TimeSeries::load() {
 
 void TimeSeries::add_reader(std::shared_ptr<rd::Reader> reader) {
   if (derived && !readers.empty()) return;
+  // Two entries of one reader under one name would load its samples twice.
+  if (std::find(readers.begin(), readers.end(), reader) != readers.end()) return;
   readers.push_back(std::move(reader));
 }
 
