@@ -1,8 +1,10 @@
 // The reader choice: the first test that succeeds decides.
 //
-//   path with '/' separators -> exists? -> plug-ins (native, then Python)
+//   path as given -> exists? -> plug-ins (native, then Python)
 //   -> archive (extract, then the choice again on its first file, one level deep)
-//   -> regular file? -> HDF5 -> .mat -> .xlsx -> delimited probe (tab , ; |)
+//   -> regular file? -> HDF5 -> .mat -> .xlsx
+//   -> binary format named by both extension and magic (WAVE, Parquet, ArduPilot binary)
+//   -> delimited probe (tab , ; |)
 //   -> Parquet -> ArduPilot binary -> ArduPilot text -> WAVE -> not compatible
 #include <algorithm>
 #include <cstring>
@@ -35,11 +37,6 @@ constexpr std::size_t kArduPilotHead = 89;
 constexpr std::size_t kWaveHead = 12;
 constexpr std::size_t kParquetMagic = 4;
 
-std::string with_slashes(std::string_view text) {
-  std::string p(text);
-  std::replace(p.begin(), p.end(), '\\', '/');
-  return p;
-}
 
 // Up to n leading bytes of a file, read in binary mode.
 std::string head(const fs::path& p, std::size_t n) {
@@ -60,21 +57,37 @@ bool is_regular(const fs::path& p) {
   return fs::is_regular_file(st);
 }
 
+bool parquet_magic(const std::string& bytes) { return bytes.compare(0, kParquetMagic, "PAR1") == 0; }
+
+bool ardupilot_magic(const std::string& bytes) {
+  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xA3 &&
+         static_cast<unsigned char>(bytes[1]) == 0x95;
+}
+
+bool wave_magic(const std::string& bytes) {
+  return bytes.size() >= kWaveHead && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WAVE") == 0;
+}
+
+// Binary data can pass the delimited probe by chance: a file whose extension
+// and leading bytes both name a binary format is that format.
+std::shared_ptr<Reader> named_binary(const fs::path& p, const std::string& bytes) {
+  if (trenka::sys::ext_check(p, ".wav") && wave_magic(bytes)) return make_wav_reader(p);
+  if (trenka::sys::ext_check(p, ".parquet") && parquet_magic(bytes)) return make_parquet_reader(p);
+  if (trenka::sys::ext_check(p, ".bin") && ardupilot_magic(bytes)) return make_ardupilot_bin_reader(p);
+  return nullptr;
+}
+
 std::shared_ptr<Reader> built_in(const fs::path& p) {
   if (is_hdf5(p)) return make_hdf5_reader(p);
   if (trenka::sys::ext_check(p, ".mat")) return make_mat_reader(p);
   if (trenka::sys::ext_check(p, ".xlsx")) return make_xlsx_reader(p);
+  const std::string bytes = head(p, kArduPilotHead);
+  if (auto reader = named_binary(p, bytes)) return reader;
   for (char d : ReaderDelimited::delimiters) {
     if (ReaderDelimited::probe(p, d)) return make_delimited_reader(p, d);
   }
-  const std::string bytes = head(p, kArduPilotHead);
-  if (trenka::sys::ext_check(p, ".parquet") || bytes.compare(0, kParquetMagic, "PAR1") == 0) {
-    return make_parquet_reader(p);
-  }
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xA3 &&
-      static_cast<unsigned char>(bytes[1]) == 0x95) {
-    return make_ardupilot_bin_reader(p);
-  }
+  if (trenka::sys::ext_check(p, ".parquet") || parquet_magic(bytes)) return make_parquet_reader(p);
+  if (ardupilot_magic(bytes)) return make_ardupilot_bin_reader(p);
   {
     LineSource text(p);
     std::string_view first;
@@ -94,7 +107,7 @@ std::shared_ptr<Reader> Bank::create_reader_from_file(std::string_view path) {
 
 std::shared_ptr<Reader> Bank::choose_reader(std::string_view path, int archive_depth) {
   trace_scope traced("create_reader_from_file");
-  const fs::path p = with_slashes(path);
+  const fs::path p = fs::path(std::string(path));
   if (!trenka::sys::exists(p)) throw trenka::exc::error_t(trenka::format("File {} not found", p.string()));
 
   if (auto reader = plugin_reader_for(p)) return reader;
@@ -114,8 +127,8 @@ std::shared_ptr<Reader> Bank::choose_reader(std::string_view path, int archive_d
 
 std::shared_ptr<Reader> Bank::create_reader_from_file(std::string_view path, std::string_view plugin) {
   trace_scope traced("create_reader_from_file");
-  const fs::path p = with_slashes(path);
-  const fs::path q = with_slashes(plugin);
+  const fs::path p = fs::path(std::string(path));
+  const fs::path q = fs::path(std::string(plugin));
   if (!trenka::sys::exists(p)) throw trenka::exc::error_t(trenka::format("File {:s} not found", p.string()));
   if (!trenka::sys::exists(q)) throw trenka::exc::error_t(trenka::format("Plugin {:s} not found", q.string()));
   return make_named_plugin_reader(p, q);
@@ -123,7 +136,7 @@ std::shared_ptr<Reader> Bank::create_reader_from_file(std::string_view path, std
 
 std::shared_ptr<Reader> Bank::create_reader_from_realtime(std::string_view plugin) {
   trace_scope traced("create_reader_from_realtime");
-  const fs::path q = with_slashes(plugin);
+  const fs::path q = fs::path(std::string(plugin));
   if (!trenka::sys::exists(q)) throw trenka::exc::error_t(trenka::format("Plugin {:s} not found", q.string()));
   return make_realtime_reader(q);
 }

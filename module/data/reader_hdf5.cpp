@@ -67,6 +67,18 @@ std::pair<unsigned long, std::uint64_t> identity_of(const H5::Group& group) {
   return {info.fileno, static_cast<std::uint64_t>(info.addr)};
 }
 
+// The element count of a numeric dataset that is a vector: one-dimensional, or
+// two-dimensional with one side 1 (N x 1 or 1 x N, as MAT files and many tools
+// store vectors).
+hsize_t vector_length(const H5::DataSpace& space) {
+  const int rank = space.getSimpleExtentNdims();
+  hsize_t dims[2] = {0, 0};
+  if (rank == 1 || rank == 2) space.getSimpleExtentDims(dims);
+  if (rank == 1) return dims[0];
+  if (rank == 2 && (dims[0] == 1 || dims[1] == 1)) return dims[0] * dims[1];
+  throw error_t(trenka::format("Rank '{:d}' is not supported", rank));
+}
+
 // Walks a text dataset (rank 2, one column: one text per row) in blocks of
 // block_rows rows; the loop runs at least once, also for no rows.
 class BlockReader {
@@ -259,11 +271,7 @@ void ReaderHDF5::load_integer(rto_t& request, const H5::DataSet& dataset) {
 // every value is exactly its cast to double.
 template <typename T>
 void ReaderHDF5::read_numeric(rto_t& request, const H5::DataSet& dataset, const H5::PredType& memory_type) {
-  const H5::DataSpace file_space = dataset.getSpace();
-  const int rank = file_space.getSimpleExtentNdims();
-  if (rank != 1) throw error_t(trenka::format("Rank '{:d}' is not supported", rank));
-  hsize_t n = 0;
-  file_space.getSimpleExtentDims(&n);
+  const hsize_t n = vector_length(dataset.getSpace());
   // The index is written on other threads while the values are read.
   index_samples_t x(n);
   sample_block_t y = allocate_samples(n);
