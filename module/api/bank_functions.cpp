@@ -49,9 +49,10 @@ PyObject* find_by_ratio(PyObject*, PyObject* args, PyObject* kwargs) {
   return guard(
       [&]() -> PyObject* {
         static const char* keywords[] = {"path", "ratio", nullptr};
-        const char* path = nullptr;
+        std::string path;
         double ratio = 0.0;
-        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "sd", const_cast<char**>(keywords), &path, &ratio))
+        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O&d", const_cast<char**>(keywords), path_argument, &path,
+                                         &ratio))
           return nullptr;
         std::shared_ptr<Container> found = bank().find_compatible(path, ratio);
         if (PyErr_Occurred()) return nullptr;
@@ -66,13 +67,14 @@ PyObject* merge_into_compatible(PyObject*, PyObject* args, PyObject* kwargs) {
       [&]() -> PyObject* {
         refuse_when_online("merge");
         static const char* keywords[] = {"path", nullptr};
-        const char* path = nullptr;
-        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "s", const_cast<char**>(keywords), &path)) return nullptr;
+        std::string path;
+        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O&", const_cast<char**>(keywords), path_argument, &path))
+          return nullptr;
         std::shared_ptr<Container> found = bank().find_compatible(path, merge_ratio);
         PyErr_Clear();
         PyObject* target = object_of(found);
         if (target == nullptr)
-          return raise_error(PyExc_Exception, "There's no container compatible with '{:s}'", std::string(path));
+          return raise_error(PyExc_Exception, "There's no container compatible with '{:s}'", path);
         PyObject* method = PyObject_GetAttrString(target, "merge");
         PyObject* done = method != nullptr ? PyObject_Call(method, args, kwargs) : nullptr;
         Py_XDECREF(method);

@@ -89,13 +89,13 @@ PyObject* app_selfie(PyObject*, PyObject* args, PyObject* kwargs) {
   return guard(
       [&]() -> PyObject* {
         static const char* keywords[] = {"path", nullptr};
-        const char* path = nullptr;
-        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "s", const_cast<char**>(keywords), &path))
+        std::string path;
+        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O&", const_cast<char**>(keywords), path_argument, &path))
           throw python_error_t{};
         ilc::dto_misc_t record;
         record.key = djb2("path");
         // A cut path would name another file.
-        if (!ilc::copy_text(record.text, path))
+        if (!ilc::copy_text(record.text, path.c_str()))
           fail(PyExc_ValueError, trenka::format("Path is longer than {:d} bytes", ilc::misc_text_size - 1));
         post_message(ilc::id::app_selfie, record);
         return none();

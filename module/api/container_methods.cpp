@@ -95,8 +95,9 @@ PyObject* merge(PyObject* o, PyObject* args, PyObject* kwargs) {
       [&]() -> PyObject* {
         refuse_when_online("merge");
         static const char* keywords[] = {"path", nullptr};
-        const char* path = nullptr;
-        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "s", const_cast<char**>(keywords), &path)) return nullptr;
+        std::string path;
+        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O&", const_cast<char**>(keywords), path_argument, &path))
+          return nullptr;
         ContainerObject* self = record(o);
         if (!self->held) Py_RETURN_NONE;
         self->held->insert_reader(rd::bank->create_reader_from_file(path), true);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "base/services/num.h"
@@ -108,15 +109,18 @@ int init_container(PyObject* o, PyObject* args, PyObject* kwargs) {
   return guard(
       [&]() -> int {
         static const char* keywords[] = {"path", "plugin", "tini", "tend", "realtime", "samples", nullptr};
-        const char* path = nullptr;
-        const char* plugin = nullptr;
+        std::optional<std::string> path_text;
+        std::optional<std::string> plugin_text;
         double tini = no_tini;
         double tend = no_tend;
         unsigned char realtime = 0;
         unsigned int samples = default_samples;
-        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|ssddbI", const_cast<char**>(keywords), &path, &plugin, &tini,
-                                         &tend, &realtime, &samples))
+        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|O&O&ddbI", const_cast<char**>(keywords), optional_path_argument,
+                                         &path_text, optional_path_argument, &plugin_text, &tini, &tend, &realtime,
+                                         &samples))
           return -1;
+        const char* path = path_text ? path_text->c_str() : nullptr;
+        const char* plugin = plugin_text ? plugin_text->c_str() : nullptr;
         // A NaN bound would make every window test false.
         if (!(tini < tend)) {
           raise_error(PyExc_ValueError, "{:s}", "Final time must be greater than initial time");

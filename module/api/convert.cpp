@@ -105,4 +105,19 @@ bool iequals(std::string_view a, std::string_view b) {
   return true;
 }
 
+int path_argument(PyObject* o, void* out) {
+  PyObject* bytes = nullptr;
+  if (PyUnicode_FSConverter(o, &bytes) == 0) return 0;
+  const owned_t held(bytes);
+  static_cast<std::string*>(out)->assign(PyBytes_AS_STRING(bytes), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes)));
+  return 1;
+}
+
+int optional_path_argument(PyObject* o, void* out) {
+  std::string path;
+  if (path_argument(o, &path) == 0) return 0;
+  *static_cast<std::optional<std::string>*>(out) = std::move(path);
+  return 1;
+}
+
 }  // namespace morvit::fn

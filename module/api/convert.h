@@ -6,6 +6,7 @@
 #include <Python.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,13 @@ bool is_scalar(PyObject* o);
 // The value of such a scalar: an int through a signed 64-bit integer, anything
 // else through float().
 double scalar_of(PyObject* o);
+
+// A converter for "O&": a path given as str (surrogate-escaped bytes kept), bytes
+// or os.PathLike, as os.fsencode turns it into the file system's bytes, stored
+// into the std::string at out. Returns 0 with a Python error set on failure.
+int path_argument(PyObject* o, void* out);
+// The same into the std::optional<std::string> at out, for optional arguments.
+int optional_path_argument(PyObject* o, void* out);
 
 // ASCII case-insensitive equality.
 bool iequals(std::string_view a, std::string_view b);

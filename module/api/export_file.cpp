@@ -29,6 +29,7 @@
 
 #include "base/services/format.h"
 #include "base/services/shared_vector.h"
+#include "module/api/convert.h"
 #include "module/api/container_type.h"
 #include "module/api/functions.h"
 #include "module/api/guard.h"
@@ -353,13 +354,14 @@ PyObject* export_to_file(PyObject*, PyObject* args, PyObject* kwargs) {
       [&]() -> PyObject* {
         refuse_when_online("export_to_file");
         static const char* keywords[] = {"path", "delimiter", "step", "tini", "tend", "src", nullptr};
-        const char* path = nullptr;
+        std::string path;
         int delimiter = 0;
         double step = 0.0;
         double tini = 0.0;
         double tend = 0.0;
         PyObject* src = nullptr;
-        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "sCdddO", const_cast<char**>(keywords), &path, &delimiter, &step,
+        if (!PyArg_ParseTupleAndKeywords(args, kwargs, "O&CdddO", const_cast<char**>(keywords), path_argument, &path,
+                                         &delimiter, &step,
                                          &tini, &tend, &src)) {
           return nullptr;
         }
@@ -371,7 +373,7 @@ PyObject* export_to_file(PyObject*, PyObject* args, PyObject* kwargs) {
         } else {
           fail(PyExc_ValueError, "Invalid source object");
         }
-        export_write(path, static_cast<char>(delimiter & 0xFF), step, tini, tend, std::move(items));
+        export_write(path.c_str(), static_cast<char>(delimiter & 0xFF), step, tini, tend, std::move(items));
         Py_RETURN_NONE;
       },
       static_cast<PyObject*>(nullptr));

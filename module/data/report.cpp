@@ -23,7 +23,13 @@ void set_python_error(PyObject* type, std::string_view text) {
   if (!Py_IsInitialized() || type == nullptr) return;
   const std::string message(text);
   PyGILState_STATE gil = PyGILState_Ensure();
-  PyErr_SetString(type, message.c_str());
+  // Texts may carry a path's bytes that are not UTF-8: they stay escaped, as
+  // os.fsdecode gives them.
+  PyObject* value = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "surrogateescape");
+  if (value != nullptr) {
+    PyErr_SetObject(type, value);
+    Py_DECREF(value);
+  }
   PyGILState_Release(gil);
 }
 
