@@ -11,11 +11,6 @@ namespace morvit::rd {
 
 namespace {
 
-std::string slashes(std::string text) {
-  std::replace(text.begin(), text.end(), '\\', '/');
-  return text;
-}
-
 void extract(const std::string& archive_path, const std::filesystem::path& folder) {
   const std::string out = folder.string();
   if (trenka::sys::ext_check(archive_path, ".7z")) {
@@ -59,9 +54,15 @@ archive_t::archive_t(std::string_view archive_path) : folder(archive_folder(arch
   std::filesystem::create_directory(folder);
   folder_guard guard(folder);
 
-  extract(source, folder);
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    files.push_back(slashes(entry.path().string()));
+  try {
+    extract(source, folder);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      files.push_back(entry.path().string());
+    }
+  } catch (const std::exception& e) {
+    // Extractor and file-system errors name no archive of their own.
+    throw std::runtime_error(trenka::format("Could not extract '{:s}' into '{:s}': {:s}", source, folder.string(),
+                                            e.what()));
   }
   std::sort(files.begin(), files.end());
   if (files.empty()) throw std::runtime_error("No files has been extracted");

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "base/services/format.h"
 #include "base/services/sys.h"
 
@@ -26,15 +28,10 @@ std::uint64_t fnv1a(std::string_view text) {
   return h;
 }
 
-std::string slashes(std::string text) {
-  std::replace(text.begin(), text.end(), '\\', '/');
-  return text;
-}
-
 }  // namespace
 
 std::string archive_key(std::string_view archive_path) {
-  std::filesystem::path p(slashes(std::string(archive_path)));
+  const std::filesystem::path p{std::string(archive_path)};
   std::error_code ec;
   std::filesystem::path full = std::filesystem::absolute(p, ec);
   if (ec) full = p;
@@ -52,8 +49,8 @@ std::string file_name(std::string_view archive_path) {
 }  // namespace
 
 std::filesystem::path archive_folder(std::string_view archive_path) {
-  return trenka::sys::cache_path() /
-         trenka::format("{:s}-{:016x}", file_name(archive_path), fnv1a(archive_key(archive_path)));
+  return trenka::sys::cache_path() / trenka::format("{:s}-{:016x}-{:d}", file_name(archive_path),
+                                                    fnv1a(archive_key(archive_path)), static_cast<long>(::getpid()));
 }
 
 archive_t::~archive_t() {
@@ -63,7 +60,7 @@ archive_t::~archive_t() {
 
 const std::string* archive_of(std::string_view file) {
   if (!archives) return nullptr;
-  const std::string wanted = slashes(std::string(file));
+  const std::string wanted = std::string(file);
   for (const auto& [path, record] : *archives) {
     if (!record->files.empty() && record->files.front() == wanted) return &path;
   }

@@ -3,9 +3,10 @@
 // per-user cache and recorded here, so that a container can name the archive
 // as its source and the folders go when the module is cleaned up.
 //
-// The folder is the archive's file name plus a hash of its absolute path, so
-// two archives of the same name from different folders never share one, and it
-// is emptied before extraction, so files of an earlier run never show up.
+// The folder is the archive's file name plus a hash of its absolute path and
+// the process id, so two archives of the same name from different folders, or
+// one archive opened by two processes, never share one; it is emptied before
+// extraction, so files of an earlier run never show up.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,8 +25,7 @@ struct archive_t {
   archive_t(const archive_t&) = delete;
   archive_t& operator=(const archive_t&) = delete;
 
-  // Direct entries of the folder (folders included), full paths with '/', in
-  // name order.
+  // Direct entries of the folder (folders included), full paths, in name order.
   std::vector<std::string> files;
   std::filesystem::path folder;
 };
@@ -35,10 +35,10 @@ struct archive_t {
 using archive_map_t = std::unordered_map<std::string, std::unique_ptr<archive_t>>;
 extern std::unique_ptr<archive_map_t> archives;
 
-// The registry key of an archive path: absolute, normalised, with '/'.
+// The registry key of an archive path: absolute and normalised.
 std::string archive_key(std::string_view archive_path);
 
-// The extraction folder for an archive path (cache folder / name-hash).
+// The extraction folder for an archive path (cache folder / name-hash-pid).
 std::filesystem::path archive_folder(std::string_view archive_path);
 
 // The record of the archive at path: the registered one, or a new extraction

@@ -132,12 +132,12 @@ TEST_F(Archives, AContainerNamesTheArchiveAsItsSource) {
   c.insert_reader(std::make_shared<FakeReader>(std::map<std::string, samples_t>{}, false, "/data/other.csv"), true);
   // Only the first extracted file stands for the archive.
   c.insert_reader(std::make_shared<FakeReader>(std::map<std::string, samples_t>{}, false, record.files.back()), true);
-  // A path written with '\\' names the same file.
+  // '\\' is a character of a file name here, not a separator: another file.
   std::string backslashed = record.files.front();
   std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
   c.insert_reader(std::make_shared<FakeReader>(std::map<std::string, samples_t>{}, false, backslashed), true);
   EXPECT_EQ(c.get_paths(), (std::vector<std::string>{rd::archive_key(path), "/data/other.csv", record.files.back(),
-                                                     rd::archive_key(path)}));
+                                                     backslashed}));
   rd::bank.reset();
 }
 
