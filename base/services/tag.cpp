@@ -35,8 +35,21 @@ struct text_hash {
   }
 };
 
-using values_t = tsl::robin_map<double, std::string>;
-using table_t = tsl::robin_map<std::string, values_t, text_hash, std::equal_to<>>;
+// One source's entries, with an index from text to its smallest number, so that
+// a lookup by text does not walk the entries.
+struct source_t {
+  tsl::robin_map<double, std::string> values;
+  tsl::robin_map<std::string, double, text_hash, std::equal_to<>> numbers;
+  // No whole number below this is free: numbers are only ever added.
+  double lowest_free = 0;
+
+  void index(double value, const std::string& text) {
+    const auto [it, inserted] = numbers.try_emplace(text, value);
+    if (!inserted && value < it->second) it.value() = value;
+  }
+};
+
+using table_t = tsl::robin_map<std::string, source_t, text_hash, std::equal_to<>>;
 
 // The table with the file it was last read from or written to, behind one lock.
 struct state_t {
@@ -85,10 +98,17 @@ table_t read_table(const fs::path& path) {
     if (!value) {
       continue;
     }
-    table[std::string(fields[0])][*value] = std::string(fields[2]);
+    // A number read twice keeps its last text.
+    table[std::string(fields[0])].values[*value] = std::string(fields[2]);
   }
   if (std::ferror(file.handle()) != 0) {
     throw std::runtime_error(trenka::format("Error reading {}", path.string()));
+  }
+  for (auto it = table.begin(); it != table.end(); ++it) {
+    source_t& source = it.value();
+    for (const auto& [value, text] : source.values) {
+      source.index(value, text);
+    }
   }
   return table;
 }
@@ -125,8 +145,8 @@ void save() {
     std::string text;
     {
       const std::shared_lock lock(s.mutex);
-      for (const auto& [source, values] : s.table) {
-        for (const auto& [value, tag] : values) {
+      for (const auto& [source, entries] : s.table) {
+        for (const auto& [value, tag] : entries.values) {
           text += trenka::format("{:s}\t{:s}\t{:s}\n", source, value_text(value), tag);
         }
       }
@@ -157,8 +177,8 @@ std::string get(std::string_view source, double value) {
   if (it == s.table.end()) {
     return {};
   }
-  const auto found = it->second.find(value);
-  return found == it->second.end() ? std::string() : found->second;
+  const auto found = it->second.values.find(value);
+  return found == it->second.values.end() ? std::string() : found->second;
 }
 
 double fetch_or_create(std::string_view source_text, std::string_view tag_text) {
@@ -166,21 +186,16 @@ double fetch_or_create(std::string_view source_text, std::string_view tag_text) 
   const std::string tag = clean(tag_text);
   auto& s = state();
   const std::unique_lock lock(s.mutex);
-  values_t& values = s.table[source];
-  const double* best = nullptr;
-  for (const auto& [value, text] : values) {
-    if (text == tag && (best == nullptr || value < *best)) {
-      best = &value;
-    }
+  source_t& entries = s.table[source];
+  if (const auto found = entries.numbers.find(tag); found != entries.numbers.end()) {
+    return found->second;
   }
-  if (best != nullptr) {
-    return *best;
+  while (entries.values.find(entries.lowest_free) != entries.values.end()) {
+    entries.lowest_free += 1;
   }
-  double number = 0;
-  while (values.find(number) != values.end()) {
-    number += 1;
-  }
-  values[number] = tag;
+  const double number = entries.lowest_free;
+  entries.values[number] = tag;
+  entries.index(number, tag);
   return number;
 }
 
