@@ -160,7 +160,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    {{"C", 2}, {"D", 1}, {"A", 0}, {"E", 3}}},
                       fetch_case_t{"fractional_and_empty_entries",
                                    head + "F\t0.5\tHALF\nF\t0\t\n",
-                                   {{"HALF", 0.5}, {"", 0}, {"X", 1}, {"", 0}}}),
+                                   {{"HALF", 0.5}, {"", 0}, {"X", 1}, {"", 0}}},
+                      fetch_case_t{"a_text_under_two_numbers_gives_the_smaller",
+                                   head + "F\t3\tA\nF\t1\tA\n",
+                                   {{"A", 1}, {"B", 0}, {"C", 2}, {"D", 4}, {"A", 1}}},
+                      fetch_case_t{"a_number_read_twice_keeps_its_last_text",
+                                   head + "F\t0\tOLD\nF\t0\tNEW\n",
+                                   {{"NEW", 0}, {"OLD", 1}, {"NEW", 0}}}),
     [](const auto& info) { return info.param.label; });
 
 TEST(FetchOrCreate, TabsAndLineBreaksBecomeSpaces) {
