@@ -173,3 +173,34 @@ def test_parquet_whose_bytes_look_delimited_is_read_as_parquet(om, tmp_path):  #
     c = om.Container(path=str(path))
     assert "t" in vars(c)
     assert values_of(c["t"]) == want["t"].to_pylist()
+
+
+def dataflash_that_looks_delimited(path):
+    """A DataFlash log whose message type 10 is a line feed: the format labels
+    and a text field each hold four commas between the line ends."""
+
+    def fmt(kind, length, name, form, labels):
+        return b"\xa3\x95\x80" + struct.pack("<BB4s16s64s", kind, length, name.encode(), form.encode(),
+                                             labels.encode())
+
+    data = fmt(0x80, 89, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns")
+    data += fmt(0x0A, 3 + 8 + 16, "TST", "Qnnnn", "TimeUS,A,B,C,D")
+    for k in range(1, 6):
+        data += b"\xa3\x95\x0a" + struct.pack("<Q4s4s4s4s", 1000 * k, b",,,,", b"ab", b"cd", b"ef")
+    path.write_bytes(data)
+
+
+def test_dataflash_whose_bytes_look_delimited_is_read_as_a_log(om, tmp_path):  # noqa: F811
+    from pymavlink import DFReader
+
+    path = tmp_path / "flight.bin"
+    dataflash_that_looks_delimited(path)
+    assert passes_delimited_probe(path.read_bytes(), b",")
+    log = DFReader.DFReader_binary(str(path))
+    times = []
+    while (message := log.recv_msg()) is not None:
+        if message.get_type() == "TST":
+            times.append(message.TimeUS * 1e-6)
+    c = om.Container(path=str(path))
+    x, _ = samples(c.TST["B"])
+    assert x == pytest.approx(times)
