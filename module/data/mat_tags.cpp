@@ -231,7 +231,10 @@ bool retype_mat_tags(const std::filesystem::path& path, const std::filesystem::p
       if (!fixes_of(inflate_bytes(packed, compressed_head), swap).empty()) {
         packed.resize(bytes);
         if (!from_file(data, packed.data(), packed.size())) break;
-        std::vector<unsigned char> plain = inflate_bytes(packed, bytes * max_inflation);
+        // No more than the matrix declares: the library would allocate that much to read it.
+        const std::vector<unsigned char> head = inflate_bytes(packed, 8);
+        const std::uint64_t declared = head.size() == 8 ? 8 + std::uint64_t{load_word(head.data() + 4, swap)} : 0;
+        std::vector<unsigned char> plain = inflate_bytes(packed, std::min(declared, bytes * max_inflation));
         apply(plain, 0, fixes_of(plain, swap), swap);
         std::vector<unsigned char> again = deflate_bytes(plain);
         element.packed.resize(8);

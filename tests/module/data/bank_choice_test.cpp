@@ -5,6 +5,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "base/services/exc.h"
 #include "module/data/reader_ardupilot.h"
 #include "module/data/reader_delimited.h"
 #include "module/data/reader_hdf5.h"
@@ -128,13 +129,15 @@ INSTANTIATE_TEST_SUITE_P(
                       refusal_case_t{"Missing", "missing", "", "File {} not found"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(BankTest, BackslashesAreSeparators) {
+// A backslash is a character of a file name, never turned into a separator.
+TEST_F(BankTest, BackslashesStayInTheName) {
   const auto folder = ombrix::test::scratch_dir("slashes");
   ombrix::test::write_file(folder / "run.csv", "t,a\n0,1\n1,2\n");
-  std::string text = folder.string() + "\\run.csv";
-  const auto r = rd::bank->create_reader_from_file(text);
+  ombrix::test::write_file(folder / "a\\run.csv", "t,b\n0,1\n1,2\n");
+  const auto r = rd::bank->create_reader_from_file(folder.string() + "/a\\run.csv");
   ASSERT_TRUE(is<rd::ReaderDelimited>(r));
-  EXPECT_EQ(r->path, folder / "run.csv");
+  EXPECT_EQ(r->path, folder / "a\\run.csv");
+  EXPECT_THROW(rd::bank->create_reader_from_file(folder.string() + "\\run.csv"), trenka::exc::error_t);
 }
 
 TEST_F(BankTest, ArchiveGivesTheReaderOfItsFirstFile) {

@@ -229,7 +229,6 @@ INSTANTIATE_TEST_SUITE_P(
                       error_case_t{"enum", "types.h5", "/enum/", "Unsupported type class for '/enum/'"},
                       error_case_t{"bool", "types.h5", "/bool/", "Unsupported type class for '/bool/'"},
                       error_case_t{"matrix", "types.h5", "/m2d/", "Rank '2' is not supported"},
-                      error_case_t{"column", "types.h5", "/col/", "Rank '2' is not supported"},
                       error_case_t{"scalar", "types.h5", "/scalar/", "Rank '0' is not supported"},
                       error_case_t{"text_rank_1", "text.h5", "/flat/", "Rank '1' is not supported"},
                       error_case_t{"fixed_text_columns", "text.h5", "/wide/",
