@@ -239,10 +239,29 @@ KNOWN = {
 }
 
 
+def inner_mark(g, mark):
+    """One of 13 inner marks, each a different shape, inside a 0.3..0.7 square."""
+    marks = [
+        lambda: g.dot(0.5, 0.5, 0.11),
+        lambda: g.rect(0.38, 0.38, 0.62, 0.62),
+        lambda: g.poly([(0.32, 0.36), (0.5, 0.68), (0.68, 0.36)]),
+        lambda: g.poly([(0.32, 0.64), (0.5, 0.32), (0.68, 0.64)]),
+        lambda: g.rect(0.45, 0.28, 0.55, 0.72),
+        lambda: g.rect(0.28, 0.45, 0.72, 0.55),
+        lambda: plus(g, 0.09, 0.3),
+        lambda: cross(g, 0.09, 0.33),
+        lambda: g.line(0.32, 0.32, 0.68, 0.68, 0.1),
+        lambda: (g.dot(0.38, 0.5, 0.07), g.dot(0.62, 0.5, 0.07)),
+        lambda: (g.dot(0.5, 0.64, 0.065), g.dot(0.38, 0.4, 0.065), g.dot(0.62, 0.4, 0.065)),
+        lambda: g.ring(0.5, 0.5, 0.16, 0.07),
+        lambda: g.path([(0.34, 0.4), (0.5, 0.6), (0.66, 0.4)], 0.09),
+    ]
+    marks[mark % len(marks)]()
+
+
 def generic(g, index):
-    """A frame (four kinds) with an inner mark (dots, bars or a cross), from the index."""
-    kind = index % 4
-    mark = index // 4
+    """A frame (five kinds) around an inner mark (thirteen kinds), from the index."""
+    kind = index % 5
     if kind == 0:
         g.frame(0.05, 0.05, 0.95, 0.95, 0.08)
     elif kind == 1:
@@ -250,24 +269,15 @@ def generic(g, index):
     elif kind == 2:
         g.poly([(0.5, 0.02), (0.98, 0.5), (0.5, 0.98), (0.02, 0.5)])
         g.poly([(0.5, 0.14), (0.86, 0.5), (0.5, 0.86), (0.14, 0.5)], hole=True)
-    else:
+    elif kind == 3:
         hexagon(g)
         hexagon(g, hole=True, r=0.36)
-    count = mark % 5 + 1
-    style = mark // 5
-    if style == 0:
-        for i in range(count):
-            a = 2 * math.pi * i / count + math.pi / 2
-            r = 0.0 if count == 1 else 0.17
-            g.dot(0.5 + r * math.cos(a), 0.5 + r * math.sin(a), 0.065)
-    elif style == 1:
-        for i in range(count):
-            x = 0.5 + (i - (count - 1) / 2) * 0.11
-            g.rect(x - 0.035, 0.3, x + 0.035, 0.7)
     else:
-        for i in range(count):
-            y = 0.5 + (i - (count - 1) / 2) * 0.11
-            g.rect(0.3, y - 0.035, 0.7, y + 0.035)
+        octagon = [(0.5 + 0.47 * math.cos(math.radians(22.5 + 45 * k)), 0.5 + 0.47 * math.sin(math.radians(22.5 + 45 * k)))
+                   for k in range(8)]
+        g.poly(octagon)
+        g.poly([(0.5 + (x - 0.5) * 0.8, 0.5 + (y - 0.5) * 0.8) for x, y in octagon], hole=True)
+    inner_mark(g, index // 5 + index % 5 * 3)
 
 
 def code_points():
