@@ -55,3 +55,14 @@ if(OMBRIX_TESTS)
   find_package(GTest REQUIRED)
 endif()
 find_package(benchmark QUIET)
+
+# The window library: Debian's Dear ImGui 1.86 (static, with the GLFW and
+# OpenGL3 back ends and the FreeType builder) over stb, GLFW 3.3, Mesa's
+# OpenGL, FreeType, and cairo with its FreeType font face.
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+find_package(glfw3 3.3 REQUIRED)
+set(OpenGL_GL_PREFERENCE GLVND)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+find_package(Freetype REQUIRED)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft)

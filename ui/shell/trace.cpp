@@ -5,12 +5,16 @@
 
 namespace selkar {
 
-void trace_write(std::string_view format, std::string_view arg) {
+void log_format(trenka::log::severity_t severity, std::string_view format, std::string_view arg) {
   try {
-    trenka::log::write(trenka::log::trace, trenka::fmt_ns::vformat(format, trenka::fmt_ns::make_format_args(arg)));
+    trenka::log::write(severity, trenka::fmt_ns::vformat(format, trenka::fmt_ns::make_format_args(arg)));
   } catch (...) {
   }
 }
+
+void trace_write(std::string_view format, std::string_view arg) { log_format(trenka::log::trace, format, arg); }
+
+void log_debug(std::string_view format, std::string_view arg) { log_format(trenka::log::debug, format, arg); }
 
 void trace_write2(std::string_view format, std::string_view arg1, std::string_view arg2) {
   try {

@@ -4,10 +4,16 @@
 // formatted whatever the log threshold; the log decides whether it is written.
 #include <string_view>
 
+#include "base/services/log.h"
+
 namespace selkar {
 
 void trace_write(std::string_view format, std::string_view arg);
 void trace_write2(std::string_view format, std::string_view arg1, std::string_view arg2);
+// Formats with one argument and writes at severity debug ("Opening file '{:s}'").
+void log_debug(std::string_view format, std::string_view arg);
+// Formats with one argument and writes at the given severity.
+void log_format(trenka::log::severity_t severity, std::string_view format, std::string_view arg);
 
 class trace_t {
  public:

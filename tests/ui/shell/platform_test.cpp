@@ -1,0 +1,205 @@
+#include "ui/shell/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+#include "tests/support/imgui_headless.h"
+#include "ui/shell/redraw.h"
+
+namespace {
+
+using ombrix::test::LogCapture;
+using selkar::frames_to_draw;
+using selkar::idle_ms;
+using selkar::Platform;
+
+class PlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Platform::resize_hook = [] {};
+    Platform::usable = true;
+    Platform::dropped.clear();
+    Platform::focused_field = nullptr;
+    frames_to_draw = 0;
+    idle_ms = 0;
+  }
+  void TearDown() override { SetUp(); }
+};
+
+struct size_case {
+  int w, h;
+  bool usable;
+};
+
+const size_case size_cases[] = {
+    {200, 400, false}, {400, 200, false}, {201, 201, true}, {1600, 900, true}, {0, 0, false}, {201, 200, false},
+};
+
+class UsableSize : public PlatformTest, public ::testing::WithParamInterface<size_case> {};
+
+TEST_P(UsableSize, BothSidesAbove200) {
+  const auto& c = GetParam();
+  int hooked = 0;
+  Platform::resize_hook = [&] { ++hooked; };
+  Platform::usable = !c.usable;
+  Platform::on_size(nullptr, c.w, c.h);
+  EXPECT_EQ(Platform::usable, c.usable);
+  EXPECT_EQ(Platform::width, c.w);
+  EXPECT_EQ(Platform::height, c.h);
+  EXPECT_EQ(hooked, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UsableSize, ::testing::ValuesIn(size_cases));
+
+struct hook_case {
+  const char* name;
+  std::function<void()> hook;
+  const char* logged;
+};
+
+const hook_case hook_cases[] = {
+    {"runtime_error", [] { throw std::runtime_error("layout failed"); }, "layout failed"},
+    {"empty_hook", nullptr, "bad_function_call"},
+    {"not_an_exception", [] { throw 42; }, "Unknown exception in a window callback"},
+};
+
+class ThrowingResizeHook : public PlatformTest, public ::testing::WithParamInterface<hook_case> {};
+
+TEST_P(ThrowingResizeHook, IsOnlyLogged) {
+  const auto& c = GetParam();
+  LogCapture log;
+  Platform::resize_hook = c.hook;
+  EXPECT_NO_THROW(Platform::on_size(nullptr, 640, 480));
+  EXPECT_EQ(log.count(c.logged), 1);
+  EXPECT_EQ(Platform::width, 640);
+  EXPECT_TRUE(Platform::usable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ThrowingResizeHook, ::testing::ValuesIn(hook_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlatformTest, RestoreRaisesAtLeastTwentyFramesAndIconifyStopsWork) {
+  idle_ms = 150;
+  Platform::on_iconify(nullptr, 1);
+  EXPECT_FALSE(Platform::usable);
+  EXPECT_EQ(frames_to_draw.load(), 0);
+  Platform::on_iconify(nullptr, 0);
+  EXPECT_TRUE(Platform::usable);
+  EXPECT_EQ(frames_to_draw.load(), 20);
+  EXPECT_EQ(idle_ms.load(), 0);
+  frames_to_draw = 50;
+  Platform::on_iconify(nullptr, 0);
+  EXPECT_EQ(frames_to_draw.load(), 50);
+}
+
+TEST_F(PlatformTest, DroppedPathsAreTakenOnceInOrderUnchanged) {
+  const char* paths[] = {"/data/a b/run 1.csv", "/data/back\\slash.mat", "relative/ü.h5"};
+  Platform::on_drop(nullptr, 3, paths);
+  EXPECT_EQ(frames_to_draw.load(), 0);
+  std::vector<std::string> taken;
+  Platform::take_dropped([&](const std::filesystem::path& p) { taken.push_back(p.string()); });
+  EXPECT_EQ(taken, (std::vector<std::string>{paths[0], paths[1], paths[2]}));
+  taken.clear();
+  Platform::take_dropped([&](const std::filesystem::path& p) { taken.push_back(p.string()); });
+  EXPECT_TRUE(taken.empty());
+}
+
+TEST_F(PlatformTest, AThrowingTakerStillGetsEveryPath) {
+  const char* paths[] = {"/a", "/b", "/c"};
+  Platform::on_drop(nullptr, 3, paths);
+  int calls = 0;
+  EXPECT_NO_THROW(Platform::take_dropped([&](const std::filesystem::path&) {
+    ++calls;
+    throw std::runtime_error("no");
+  }));
+  EXPECT_EQ(calls, 3);
+  EXPECT_TRUE(Platform::dropped.empty());
+}
+
+TEST_F(PlatformTest, GlfwErrorsAreLoggedWithTheirCodeInHex) {
+  LogCapture log;
+  Platform::on_error(0x10008, "X11: The DISPLAY environment variable is missing");
+  Platform::on_error(0x10001, nullptr);
+  EXPECT_EQ(log.count("GLFW [error code 0x10008], X11: The DISPLAY environment variable is missing"), 1);
+  EXPECT_EQ(log.count("GLFW [error code 0x10001], "), 1);
+}
+
+struct caret_case {
+  const char* name;
+  bool focused;
+  std::int64_t idle_before, frame_ms;
+  std::int32_t frames_before;
+  std::int64_t idle_after;
+  std::int32_t frames_after;
+};
+
+const caret_case caret_cases[] = {
+    {"no_field_nothing", false, 190, 50, 0, 190, 0},
+    {"accumulates", true, 100, 50, 0, 150, 0},
+    {"exactly_200_waits", true, 150, 50, 0, 200, 0},
+    {"above_200_draws_two", true, 190, 16, 0, 0, 2},
+    {"above_200_with_budget_keeps_it", true, 190, 16, 7, 0, 7},
+    {"negative_budget_becomes_two", true, 300, 0, -1, 0, 2},
+};
+
+class CaretRule : public PlatformTest, public ::testing::WithParamInterface<caret_case> {};
+
+TEST_P(CaretRule, Table) {
+  const auto& c = GetParam();
+  int field = 0;
+  Platform::focused_field = c.focused ? &field : nullptr;
+  idle_ms = c.idle_before;
+  frames_to_draw = c.frames_before;
+  Platform::frame_ms = c.frame_ms;
+  Platform::caret_rule();
+  EXPECT_EQ(idle_ms.load(), c.idle_after);
+  EXPECT_EQ(frames_to_draw.load(), c.frames_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CaretRule, ::testing::ValuesIn(caret_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlatformTest, TwoFramesAboutEvery200msWhileAFieldHasTheFocus) {
+  ombrix::test::HeadlessImGui imgui(false);
+  int field = 0;
+  Platform::focused_field = &field;
+  int raised = 0;
+  for (int i = 0; i < 60; ++i) {  // 60 passes of 50 ms: 3 s
+    imgui.frame([] {}, 50);
+    if (frames_to_draw.load() > 0) {
+      ++raised;
+      frames_to_draw = 0;  // the loop draws them
+    }
+  }
+  EXPECT_EQ(raised, 12);  // every fifth pass: 250 ms > 200 ms
+}
+
+struct raise_case {
+  const char* name;
+  void (*raise)();
+  std::int32_t before, after;
+};
+
+const raise_case raise_cases[] = {
+    {"two_from_zero", selkar::raise_frames_2, 0, 2},       {"two_keeps_more", selkar::raise_frames_2, 5, 5},
+    {"twenty_from_three", selkar::raise_frames_20, 3, 20}, {"twenty_keeps_more", selkar::raise_frames_20, 99, 99},
+    {"hundred_sets", selkar::raise_frames_100, 150, 100},  {"hundred_from_zero", selkar::raise_frames_100, 0, 100},
+};
+
+class Raise : public PlatformTest, public ::testing::WithParamInterface<raise_case> {};
+
+TEST_P(Raise, TableAndCaretClockReset) {
+  const auto& c = GetParam();
+  frames_to_draw = c.before;
+  idle_ms = 123;
+  c.raise();
+  EXPECT_EQ(frames_to_draw.load(), c.after);
+  EXPECT_EQ(idle_ms.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Raise, ::testing::ValuesIn(raise_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,98 @@
+#pragma once
+// The one place that touches Dear ImGui's internals (built against 1.86).
+// Every internal call of the library and every keyboard shortcut goes through
+// here, so that another ImGui version changes this file only.
+//
+// Shortcuts: 1.86 has no key chords, no routing and no key ownership. A
+// `chord_t` names a GLFW key plus the exact Ctrl/Shift/Alt state; it fires when
+// the key went down this frame (no repeat), the modifiers match exactly, the
+// window that owns the item (or one of its children) has the focus, the item is
+// not disabled and no popup is open.
+#include <imgui.h>
+#include <imgui_internal.h>
+
+namespace selkar::compat {
+
+// ---- key chords ----------------------------------------------------------
+
+struct chord_t {
+  int key = -1;  // GLFW_KEY_*; -1: no shortcut
+  bool ctrl = false;
+  bool shift = false;
+  bool alt = false;
+};
+
+// What the firing rule looks at, read from the current ImGui frame.
+struct chord_state_t {
+  bool key_pressed = false;
+  bool ctrl = false;
+  bool shift = false;
+  bool alt = false;
+  bool window_focused = false;
+  bool item_disabled = false;
+  bool popup_open = false;
+};
+
+// The firing rule itself.
+inline bool chord_fires(const chord_t& chord, const chord_state_t& s) {
+  return chord.key >= 0 && s.key_pressed && s.ctrl == chord.ctrl && s.shift == chord.shift && s.alt == chord.alt &&
+         s.window_focused && !s.item_disabled && !s.popup_open;
+}
+
+// The state for `chord` inside the window being built (call where the owning
+// item is submitted).
+inline chord_state_t chord_state(const chord_t& chord) {
+  chord_state_t s;
+  const ImGuiIO& io = ImGui::GetIO();
+  s.key_pressed = chord.key >= 0 && chord.key < IM_ARRAYSIZE(io.KeysDown) && ImGui::IsKeyPressed(chord.key, false);
+  s.ctrl = io.KeyCtrl;
+  s.shift = io.KeyShift;
+  s.alt = io.KeyAlt;
+  s.window_focused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
+  s.item_disabled = (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0;
+  s.popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup);
+  return s;
+}
+
+inline bool chord_pressed(const chord_t& chord) { return chord_fires(chord, chord_state(chord)); }
+
+// ---- internal widgets and items -----------------------------------------
+
+using ImGui::ButtonBehavior;
+using ImGui::ButtonEx;
+using ImGui::GetActiveID;
+using ImGui::InputTextEx;
+using ImGui::ItemAdd;
+using ImGui::ItemSize;
+using ImGui::RenderTextClipped;
+using ImGui::ScrollbarEx;
+
+// ButtonEx flag that lets later items overlap this one (call
+// ImGui::SetItemAllowOverlap after the item).
+inline constexpr ImGuiButtonFlags button_allow_overlap = ImGuiButtonFlags_AllowItemOverlap;
+
+inline ImGuiID last_item_id() { return GImGui->LastItemData.ID; }
+inline bool skip_items() { return ImGui::GetCurrentWindow()->SkipItems; }
+inline ImGuiWindow* current_window() { return ImGui::GetCurrentWindow(); }
+inline bool item_disabled() { return (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0; }
+
+// ---- recovery from an exception inside a frame ---------------------------
+
+using error_log_t = ImGuiErrorLogCallback;
+
+// Closes whatever the interrupted frame left open and ends it, so that the
+// next frame starts cleanly. Does nothing outside a frame.
+inline void recover_frame(error_log_t log, void* user_data) {
+  if (GImGui == nullptr || !GImGui->WithinFrameScope) return;
+  ImGui::ErrorCheckEndFrameRecover(log, user_data);
+  ImGui::EndFrame();
+}
+
+// ---- font atlas ----------------------------------------------------------
+
+// True when the font holds a glyph of its own for `c` (no fallback).
+inline bool font_has_glyph(const ImFont* font, ImWchar c) {
+  return font != nullptr && const_cast<ImFont*>(font)->FindGlyphNoFallback(c) != nullptr;
+}
+
+}  // namespace selkar::compat

@@ -1,0 +1,241 @@
+#include "ui/shell/platform.h"
+
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "base/services/config.h"
+#include "base/services/log.h"
+#include "ui/shell/redraw.h"
+#include "ui/shell/trace.h"
+
+namespace selkar {
+namespace {
+
+constexpr int min_width = 600;
+constexpr int min_height = 480;
+constexpr int screen_margin = 100;
+constexpr int usable_side = 200;
+constexpr std::int64_t caret_period_ms = 200;
+constexpr double reference_dpi = 96.0;
+constexpr const char* window_title = "ombrix 24.12.0";
+
+// Runs one callback body; nothing it throws leaves through GLFW's C frames.
+template <typename F>
+void guarded(F&& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    trenka::log::write(trenka::log::error, e.what());
+  } catch (...) {
+    trenka::log::write(trenka::log::error, "Unknown exception in a window callback");
+  }
+}
+
+int setting_int(std::string_view key) { return static_cast<int>(trenka::config::get("window", key)); }
+
+size_2i primary_screen() {
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  const GLFWvidmode* mode = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr;
+  return mode != nullptr ? size_2i{mode->width, mode->height} : size_2i{};
+}
+
+std::vector<monitor_t> monitors() {
+  std::vector<monitor_t> out;
+  int count = 0;
+  GLFWmonitor** list = glfwGetMonitors(&count);
+  for (int i = 0; i < count; ++i) {
+    const GLFWvidmode* mode = glfwGetVideoMode(list[i]);
+    if (mode == nullptr) continue;
+    monitor_t m;
+    glfwGetMonitorPos(list[i], &m.pos.x, &m.pos.y);
+    m.mode = {mode->width, mode->height};
+    out.push_back(m);
+  }
+  return out;
+}
+
+void centre_window(GLFWwindow* window) {
+  point_2i pos;
+  size_2i size;
+  glfwGetWindowPos(window, &pos.x, &pos.y);
+  glfwGetWindowSize(window, &size.w, &size.h);
+  if (auto to = centre_on_monitor(pos, size, monitors())) glfwSetWindowPos(window, to->x, to->y);
+}
+
+}  // namespace
+
+size_2i clamp_geometry(size_2i stored, size_2i screen) {
+  size_2i out;
+  out.w = stored.w > screen.w ? screen.w : std::max(stored.w, min_width);
+  out.h = stored.h > screen.h - screen_margin ? screen.h - screen_margin : std::max(stored.h, min_height);
+  return out;
+}
+
+std::optional<point_2i> centre_on_monitor(point_2i pos, size_2i size, const std::vector<monitor_t>& monitors) {
+  const int cx = pos.x + size.w / 2;
+  const int cy = pos.y + size.h / 2;
+  std::optional<point_2i> out;
+  for (const auto& m : monitors) {
+    if (m.pos.x < cx && cx < m.pos.x + m.mode.w && m.pos.y < cy && cy < m.pos.y + m.mode.h) {
+      out = point_2i{m.pos.x + m.mode.w / 2 - size.w / 2, m.pos.y + m.mode.h / 2 - size.h / 2};
+    }
+  }
+  return out;
+}
+
+void Platform::initialize() {
+  trace_method_t trace("Platform", "initialize");
+  glfwSetErrorCallback(on_error);
+  if (glfwInit() == GLFW_FALSE) throw std::runtime_error("Error initializing GLFW");
+
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 2);
+  glfwWindowHint(GLFW_DOUBLEBUFFER, GLFW_TRUE);
+  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+
+  const size_2i size = clamp_geometry({setting_int("width"), setting_int("height")}, primary_screen());
+  width = size.w;
+  height = size.h;
+
+  trenka::log::write(trenka::log::trace, "GLFW: Creating window [start]");
+  window = glfwCreateWindow(width, height, window_title, nullptr, nullptr);
+  trenka::log::write(trenka::log::trace, "GLFW: Creating window [finish]");
+  if (window == nullptr) throw std::runtime_error("Error creating window");
+
+  if (setting_int("maximized") != 0) {
+    glfwMaximizeWindow(window);
+    glfwGetWindowSize(window, &width, &height);
+  } else {
+    centre_window(window);
+  }
+
+  trenka::log::write(trenka::log::trace, "GLFW: Setting context [start]");
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(1);
+  trenka::log::write(trenka::log::trace, "GLFW: Setting context [finish]");
+
+  trenka::log::write(trenka::log::trace, "ImGui: Initializing OpenGL [start]");
+  ImGui_ImplGlfw_InitForOpenGL(window, true);
+  ImGui_ImplOpenGL3_Init();
+  trenka::log::write(trenka::log::trace, "ImGui: Initializing OpenGL [finish]");
+
+  // After the back end's own: ours replace its key and mouse-button callbacks
+  // and forward to them; its other callbacks stay.
+  glfwSetWindowSizeCallback(window, on_size);
+  glfwSetWindowIconifyCallback(window, on_iconify);
+  glfwSetKeyCallback(window, on_key);
+  glfwSetMouseButtonCallback(window, on_mouse_button);
+  glfwSetDropCallback(window, on_drop);
+  trenka::log::write(trenka::log::trace, "Platform initialized successfully");
+}
+
+void Platform::shutdown() {
+  if (window == nullptr) return;
+  trenka::config::set("window", "height", static_cast<int>(height));
+  trenka::config::set("window", "width", static_cast<int>(width));
+  trenka::config::set("window", "maximized", glfwGetWindowAttrib(window, GLFW_MAXIMIZED));
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplGlfw_Shutdown();
+  glfwDestroyWindow(window);
+  glfwTerminate();
+  window = nullptr;
+}
+
+void Platform::new_frame() {
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplGlfw_NewFrame();
+  ImGui::NewFrame();
+  caret_rule();
+}
+
+void Platform::caret_rule() {
+  if (focused_field == nullptr) return;
+  const std::int64_t sum = idle_ms.load(std::memory_order_relaxed) + frame_ms;
+  if (sum > caret_period_ms) {
+    idle_ms.store(0, std::memory_order_relaxed);
+    if (frames_to_draw.load(std::memory_order_relaxed) <= 0) frames_to_draw.store(2, std::memory_order_relaxed);
+  } else {
+    idle_ms.store(sum, std::memory_order_relaxed);
+  }
+}
+
+bool Platform::update_dpi() {
+  std::uint32_t dpi = 0;
+  if (window != nullptr) {
+    float xscale = 0.0f;
+    float yscale = 0.0f;
+    glfwGetWindowContentScale(window, &xscale, &yscale);
+    dpi = static_cast<std::uint32_t>(std::lround(reference_dpi * xscale));
+  }
+  if (dpi == last_dpi) return false;
+  last_dpi = dpi;
+  if (dpi != 0) dpi_scale = dpi * (1.0 / reference_dpi);
+  return true;
+}
+
+void Platform::take_dropped(std::function<void(const std::filesystem::path&)> fn) {
+  // Taken out first: whatever fn does, each path is offered once.
+  std::vector<std::filesystem::path> paths = std::move(dropped);
+  dropped.clear();
+  for (const auto& path : paths) {
+    try {
+      fn(path);
+    } catch (...) {
+    }
+  }
+}
+
+void Platform::on_error(int code, const char* description) {
+  guarded([&] {
+    trenka::log::write_format(trenka::log::error, "GLFW [error code {:#x}], {:s}", code,
+                              std::string_view(description != nullptr ? description : ""));
+  });
+}
+
+void Platform::on_size(GLFWwindow*, int w, int h) {
+  guarded([&] {
+    width = w;
+    height = h;
+    usable = w > usable_side && h > usable_side;
+    resize_hook();
+  });
+}
+
+void Platform::on_iconify(GLFWwindow*, int iconified) {
+  guarded([&] {
+    usable = iconified == 0;
+    if (iconified == 0) raise_frames_20();
+  });
+}
+
+void Platform::on_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
+  guarded([&] {
+    raise_frames_20();
+    ImGui_ImplGlfw_KeyCallback(w, key, scancode, action, mods);
+  });
+}
+
+void Platform::on_mouse_button(GLFWwindow* w, int button, int action, int mods) {
+  guarded([&] {
+    raise_frames_2();
+    ImGui_ImplGlfw_MouseButtonCallback(w, button, action, mods);
+  });
+}
+
+void Platform::on_drop(GLFWwindow*, int count, const char** paths) {
+  guarded([&] {
+    for (int i = 0; i < count; ++i) {
+      if (paths[i] != nullptr) dropped.emplace_back(std::string(paths[i]));
+    }
+  });
+}
+
+}  // namespace selkar

@@ -1,0 +1,82 @@
+#pragma once
+// The one GLFW window with its OpenGL 3 context and the ImGui GLFW and OpenGL3
+// back ends; the input callbacks that wake the event-driven main loop; DPI.
+//
+//   initialize: GLFW, hints, clamped size, window, centred on its monitor,
+//               context, back ends, our callbacks (key and mouse forwarded)
+//   new_frame:  back-end frames, ImGui::NewFrame, caret rule
+//   update_dpi: content scale x 96 (X11: Xft.dpi, fixed for the run)
+//   shutdown:   geometry saved to the settings, back ends and window gone
+//
+// Every callback catches everything it meets and logs it: no exception
+// unwinds through GLFW's C frames. Everything here belongs to the main thread.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+struct GLFWwindow;
+
+namespace selkar {
+
+struct size_2i {
+  int w = 0;
+  int h = 0;
+  bool operator==(const size_2i&) const = default;
+};
+
+struct point_2i {
+  int x = 0;
+  int y = 0;
+  bool operator==(const point_2i&) const = default;
+};
+
+// A monitor's position and current video mode size.
+struct monitor_t {
+  point_2i pos;
+  size_2i mode;
+};
+
+// The window size from the stored one and the screen: a width above the
+// screen's is the screen's, else at least 600; a height above the screen's
+// minus 100 is that, else at least 480 (the screen clamp wins).
+size_2i clamp_geometry(size_2i stored, size_2i screen);
+
+// Where a window at `pos` of `size` goes when centred on the last monitor
+// that strictly contains its centre; nothing when none does.
+std::optional<point_2i> centre_on_monitor(point_2i pos, size_2i size, const std::vector<monitor_t>& monitors);
+
+class Platform {
+ public:
+  static inline GLFWwindow* window = nullptr;
+  static inline std::int32_t width = 0;
+  static inline std::int32_t height = 0;
+  static inline bool usable = true;
+  static inline std::uint32_t last_dpi = 0xFFFF;
+  static inline double dpi_scale = 1.0;
+  static inline std::int64_t frame_ms = 0;
+  static inline void* focused_field = nullptr;
+  static inline std::function<void()> resize_hook;
+  static inline std::vector<std::filesystem::path> dropped;
+
+  // Throws std::runtime_error "Error initializing GLFW" / "Error creating window".
+  static void initialize();
+  static void shutdown();
+  static void new_frame();
+  // The caret rule alone (new_frame applies it after ImGui::NewFrame).
+  static void caret_rule();
+  static bool update_dpi();
+  // Hands every queued path, unchanged and in order, to fn (an exception from
+  // fn is dropped), then empties the queue.
+  static void take_dropped(std::function<void(const std::filesystem::path&)> fn);
+
+  static void on_error(int code, const char* description);
+  static void on_size(GLFWwindow* window, int width, int height);
+  static void on_iconify(GLFWwindow* window, int iconified);
+  static void on_key(GLFWwindow* window, int key, int scancode, int action, int mods);
+  static void on_mouse_button(GLFWwindow* window, int button, int action, int mods);
+  static void on_drop(GLFWwindow* window, int count, const char** paths);
+};
+
+}  // namespace selkar
