@@ -286,8 +286,15 @@ def test_clipboard_without_display(tmp_path):
 CLIPBOARD_CHILD = """
 import subprocess
 import ombrix
-subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=b"time,speed\\n0,1.5\\n1,2.5\\n2,3.5\\n", check=True,
+import time
+table = b"time,speed\\n0,1.5\\n1,2.5\\n2,3.5\\n"
+subprocess.run(["xclip", "-i", "-selection", "clipboard"], input=table, check=True,
                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)  # xclip stays to serve the selection
+# The serving xclip takes the selection after the first one has returned.
+for _ in range(200):
+    if subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True).stdout == table:
+        break
+    time.sleep(0.05)
 c = ombrix.create_from_clipboard()
 c.speed.load()
 print(type(c).__name__, c.flags, c.speed.ydata.to_list())
