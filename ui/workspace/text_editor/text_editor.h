@@ -195,7 +195,7 @@ class TextEditor {
   void move_to(coord_t old_cursor, coord_t to, bool shift, selection_mode_t mode);
   void collapse_onto_cursor();
   bool indent_lines(bool unindent);
-  // The text of [start, end) for the history, erased afterwards.
+  // Records the selection in step as removed text, then erases it.
   void record_erased_selection(undo_t& step);
 
   std::vector<line_t> lines_;
