@@ -33,22 +33,28 @@ const std::string& script_of(std::size_t bytes) {
   return text;
 }
 
-bool set_text(std::size_t bytes) {
-  const std::string& text = script_of(bytes);
-  TextEditor ed;
-  ed.set_text(text);
-  return ed.line_count() > 1;
-}
-
-bool get_text(std::size_t bytes) {
+// The editor of the given size, made on first use; the workspace keeps one
+// editor and replaces its text.
+TextEditor& editor_of(std::size_t bytes) {
   static std::map<std::size_t, std::unique_ptr<TextEditor>> editors;
   auto& ed = editors[bytes];
   if (!ed) {
     ed = std::make_unique<TextEditor>();
     ed->set_text(script_of(bytes));
   }
-  // The text ends with a line break, so it comes back with no extra one.
-  return ed->get_text({0, 0}, {ed->line_count(), 0}).size() == script_of(bytes).size() + 1;
+  return *ed;
+}
+
+bool set_text(std::size_t bytes) {
+  TextEditor& ed = editor_of(bytes);
+  ed.set_text(script_of(bytes));
+  return ed.line_count() > 1;
+}
+
+bool get_text(std::size_t bytes) {
+  const TextEditor& ed = editor_of(bytes);
+  // The text ends with a line break, so it comes back with one more.
+  return ed.get_text({0, 0}, {ed.line_count(), 0}).size() == script_of(bytes).size() + 1;
 }
 
 // Keystrokes at the end of a document of the given number of lines: letters
@@ -74,10 +80,10 @@ bool typing(int lines) {
 int main(int argc, char** argv) {
   return ombrix::bench::run(argc, argv,
                             {
-                                {"text_editor.set_text.1MB", 10, [](const std::string&) { return set_text(mb); }},
-                                {"text_editor.set_text.10MB", 3, [](const std::string&) { return set_text(10 * mb); }},
-                                {"text_editor.get_text.1MB", 10, [](const std::string&) { return get_text(mb); }},
-                                {"text_editor.get_text.10MB", 3, [](const std::string&) { return get_text(10 * mb); }},
+                                {"text_editor.set_text.1MB", 20, [](const std::string&) { return set_text(mb); }},
+                                {"text_editor.set_text.10MB", 5, [](const std::string&) { return set_text(10 * mb); }},
+                                {"text_editor.get_text.1MB", 20, [](const std::string&) { return get_text(mb); }},
+                                {"text_editor.get_text.10MB", 5, [](const std::string&) { return get_text(10 * mb); }},
                                 {"text_editor.type.1k_lines", 10, [](const std::string&) { return typing(1000); }},
                                 {"text_editor.type.100k_lines", 10, [](const std::string&) { return typing(100000); }},
                             });

@@ -1,6 +1,7 @@
 #include "ui/workspace/text_editor/text_editor.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace selkar::widgets {
 
@@ -15,15 +16,16 @@ void TextEditor::set_language(const language_t& language) {
 
 void TextEditor::set_text(std::string_view text) {
   lines_.clear();
+  lines_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t begin = 0;
   while (true) {
-    const std::size_t eol = text.find('\n', begin);
-    const std::string_view part = text.substr(begin, eol == std::string_view::npos ? eol : eol - begin);
-    line_t& line = lines_.emplace_back();
-    line.reserve(part.size());
-    for (const char byte : part)
-      if (byte != '\r') line.emplace_back(static_cast<std::uint8_t>(byte));
-    if (eol == std::string_view::npos) break;
+    const std::size_t eol = std::min(text.find('\n', begin), text.size());
+    line_t& line = lines_.emplace_back(eol - begin);
+    std::size_t n = 0;
+    for (std::size_t i = begin; i < eol; ++i)
+      if (text[i] != '\r') line[n++].byte = static_cast<std::uint8_t>(text[i]);
+    line.resize(n);
+    if (eol == text.size()) break;
     begin = eol + 1;
   }
   history_.clear();
@@ -45,17 +47,25 @@ std::string TextEditor::get_text(coord_t from, coord_t to) const {
   const std::size_t last_index = to_end || to.line < 0 ? 0 : static_cast<std::size_t>(char_index(to));
   if (last < first) return {};
 
-  std::size_t glyphs = 0;
-  for (int l = first; l <= last && l < count; ++l) glyphs += lines_[static_cast<std::size_t>(l)].size() + 1;
-  std::string text;
-  text.reserve(glyphs + glyphs / 8);
-  for (int l = first; l <= last && l < count; ++l) {
+  // The bytes taken from line l, and whether a line break follows them.
+  const auto part = [&](int l) {
     const line_t& line = lines_[static_cast<std::size_t>(l)];
     const std::size_t begin = l == first ? first_index : 0;
     const std::size_t stop = l == last ? std::min(last_index, line.size()) : line.size();
-    for (std::size_t i = begin; i < stop; ++i) text.push_back(static_cast<char>(line[i].byte));
-    if (l == last) break;
-    text.push_back('\n');
+    return std::tuple{line.data(), begin, std::max(begin, stop), l != last};
+  };
+  const int end = std::min(last, count - 1);
+  std::size_t size = 0;
+  for (int l = first; l <= end; ++l) {
+    const auto [glyphs, begin, stop, lf] = part(l);
+    size += stop - begin + (lf ? 1 : 0);
+  }
+  std::string text(size, '\n');
+  char* out = text.data();
+  for (int l = first; l <= end; ++l) {
+    const auto [glyphs, begin, stop, lf] = part(l);
+    for (std::size_t i = begin; i < stop; ++i) *out++ = static_cast<char>(glyphs[i].byte);
+    if (lf) ++out;  // the "\n" already there
   }
   return text;
 }

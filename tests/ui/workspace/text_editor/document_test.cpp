@@ -33,9 +33,9 @@ struct TextCase {
 
 std::ostream& operator<<(std::ostream& os, const TextCase& c) { return os << c.what; }
 
-class SetGetText : public ::testing::TestWithParam<TextCase> {};
+class EditorSetGetText : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(SetGetText, LinesAndRange) {
+TEST_P(EditorSetGetText, LinesAndRange) {
   const auto& c = GetParam();
   TextEditor ed;
   ed.set_text(c.text);
@@ -49,7 +49,7 @@ TEST_P(SetGetText, LinesAndRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Document, SetGetText,
+    Document, EditorSetGetText,
     ::testing::Values(TextCase{"cr_lf", "a\r\nb", {"a", "b"}, {0, 0}, {2, 0}, "a\nb\n"},
                       TextCase{"empty", "", {""}, {0, 0}, {1, 0}, "\n"},
                       TextCase{"only_cr", "\r\r", {""}, {0, 0}, {1, 0}, "\n"},
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "a\n"}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST(Document, SetTextForgetsHistoryAndAsksForTopAndColouring) {
+TEST(EditorDocument, SetTextForgetsHistoryAndAsksForTopAndColouring) {
   TextEditor ed;
   ed.type_character('a', false);
   ASSERT_EQ(ed.history().size(), 1u);
@@ -87,7 +87,7 @@ TEST(Document, SetTextForgetsHistoryAndAsksForTopAndColouring) {
   EXPECT_TRUE(ed.pending_recolour().comment_pass);
 }
 
-TEST(Document, NewEditorHoldsOneEmptyLine) {
+TEST(EditorDocument, NewEditorHoldsOneEmptyLine) {
   TextEditor ed;
   EXPECT_EQ(ed.line_count(), 1);
   EXPECT_TRUE(ed.lines()[0].empty());
@@ -96,7 +96,7 @@ TEST(Document, NewEditorHoldsOneEmptyLine) {
   EXPECT_EQ(sizeof(TextEditor::glyph_t), 8u);
 }
 
-TEST(Document, CursorKeepsItsValueAcrossSetTextAndIsClampedOnUse) {
+TEST(EditorDocument, CursorKeepsItsValueAcrossSetTextAndIsClampedOnUse) {
   TextEditor ed;
   ed.set_text("abcdef\nghijkl");
   ed.set_cursor({1, 5});
@@ -107,7 +107,7 @@ TEST(Document, CursorKeepsItsValueAcrossSetTextAndIsClampedOnUse) {
   EXPECT_EQ(ed.state().cursor_position, (coord_t{0, 3}));
 }
 
-TEST(Document, SetLanguageStoresTheDefinitionAndAsksForColouring) {
+TEST(EditorDocument, SetLanguageStoresTheDefinitionAndAsksForColouring) {
   TextEditor ed;
   ed.set_text("a\nb");
   TextEditor::language_t lang;
@@ -133,9 +133,9 @@ struct ColumnCase {
 
 std::ostream& operator<<(std::ostream& os, const ColumnCase& c) { return os << c.what; }
 
-class Columns : public ::testing::TestWithParam<ColumnCase> {};
+class EditorColumns : public ::testing::TestWithParam<ColumnCase> {};
 
-TEST_P(Columns, IndexAndColumn) {
+TEST_P(EditorColumns, IndexAndColumn) {
   const auto& c = GetParam();
   TextEditor ed;
   ed.set_text(c.line);
@@ -147,7 +147,7 @@ TEST_P(Columns, IndexAndColumn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Document, Columns,
+    Document, EditorColumns,
     ::testing::Values(ColumnCase{"tab_then_x", "\tx", 5, {{0, 0}, {1, 4}, {2, 5}}, {{0, 0}, {4, 1}, {5, 2}, {2, 1}}},
                       ColumnCase{"tab_after_two_letters", "ab\tc", 5, {{2, 2}, {3, 4}}, {{2, 2}, {4, 3}}},
                       ColumnCase{"two_byte_character", "\xC3\xA9x", 2, {{2, 1}, {3, 2}}, {{1, 2}, {2, 3}}},
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColumnCase{"empty", "", 0, {{0, 0}, {3, 0}}, {{0, 0}, {3, 0}}}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST(Document, LineOutOfRange) {
+TEST(EditorDocument, LineOutOfRange) {
   TextEditor ed;
   ed.set_text("ab\ncd");
   EXPECT_EQ(ed.char_index({2, 0}), -1);
@@ -183,16 +183,16 @@ struct ClampCase {
 
 std::ostream& operator<<(std::ostream& os, const ClampCase& c) { return os << c.what; }
 
-class Clamp : public ::testing::TestWithParam<ClampCase> {};
+class EditorClamp : public ::testing::TestWithParam<ClampCase> {};
 
-TEST_P(Clamp, Coord) {
+TEST_P(EditorClamp, Coord) {
   const auto& c = GetParam();
   TextEditor ed;
   ed.set_text(c.text);
   EXPECT_EQ(ed.clamp_coord(c.at), c.expect);
 }
 
-INSTANTIATE_TEST_SUITE_P(Document, Clamp,
+INSTANTIATE_TEST_SUITE_P(Document, EditorClamp,
                          ::testing::Values(ClampCase{"line_past_last", "ab\ncd", {5, 0}, {1, 2}},
                                            ClampCase{"column_past_end", "ab\ncd", {0, 9}, {0, 2}},
                                            ClampCase{"inside", "ab\ncd", {1, 1}, {1, 1}},
@@ -214,9 +214,9 @@ struct WordCase {
 
 std::ostream& operator<<(std::ostream& os, const WordCase& c) { return os << c.what; }
 
-class Words : public ::testing::TestWithParam<WordCase> {};
+class EditorWords : public ::testing::TestWithParam<WordCase> {};
 
-TEST_P(Words, Walk) {
+TEST_P(EditorWords, Walk) {
   const auto& c = GetParam();
   TextEditor ed;
   ed.set_text(c.text);
@@ -227,7 +227,7 @@ TEST_P(Words, Walk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Document, Words,
+    Document, EditorWords,
     ::testing::Values(WordCase{"start_inside_word", "foo bar", Walk::start, {0, 6}, {0, 4}},
                       WordCase{"start_on_blanks_goes_to_word_before", "foo   bar", Walk::start, {0, 5}, {0, 0}},
                       WordCase{"start_at_line_end_stays", "foo", Walk::start, {0, 3}, {0, 3}},

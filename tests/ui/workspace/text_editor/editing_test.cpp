@@ -27,9 +27,9 @@ struct EditCase {
 
 std::ostream& operator<<(std::ostream& os, const EditCase& c) { return os << c.what; }
 
-class Edit : public ::testing::TestWithParam<EditCase> {};
+class EditorEdit : public ::testing::TestWithParam<EditCase> {};
 
-TEST_P(Edit, TextCursorAndHistory) {
+TEST_P(EditorEdit, TextCursorAndHistory) {
   const auto& c = GetParam();
   TextEditor ed;
   ed.set_text(c.text);
@@ -76,7 +76,7 @@ void cut(TextEditor& ed, StringClipboard& clipboard) { ed.cut(clipboard); }
 using Sel = std::pair<coord_t, coord_t>;
 
 INSTANTIATE_TEST_SUITE_P(
-    Typing, Edit,
+    Typing, EditorEdit,
     ::testing::Values(
         EditCase{"two_byte_character", "", {0, 0}, {}, type(U"\u00e9"), "\xC3\xA9", {0, 1}, 1},
         EditCase{"four_byte_character",
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(
-    Indent, Edit,
+    Indent, EditorEdit,
     ::testing::Values(
         EditCase{"tab_indents_lines_2_to_4",
                  "l0\nl1\nl2\nl3\nl4\nl5\nl6",
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(
-    Erase, Edit,
+    Erase, EditorEdit,
     ::testing::Values(
         EditCase{"backspace_after_tab", "\tx", {0, 4}, {}, backspaces(1), "x", {0, 0}, 1},
         EditCase{"backspace_joins_line_3_to_2", "ab\ncd\nef", {2, 0}, {}, backspaces(1), "ab\ncdef", {1, 2}, 1},
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 INSTANTIATE_TEST_SUITE_P(
-    Clipboard, Edit,
+    Clipboard, EditorEdit,
     ::testing::Values(
         EditCase{"copy_without_selection_takes_line", "ab\ncd", {1, 1}, {}, copy, "ab\ncd", {1, 1}, 0, "cd"},
         EditCase{"copy_selection", "ab\ncd", {0, 0}, Sel{{0, 1}, {1, 1}}, copy, "ab\ncd", {0, 0}, 0, "b\nc"},
@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "\xE0\n\nx"}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST(Editing, TypingMarksItsLinesForColouringAndAsksForTheCursor) {
+TEST(EditorEditing, TypingMarksItsLinesForColouringAndAsksForTheCursor) {
   TextEditor ed;
   ed.set_text("a");
   ASSERT_EQ(ed.pending_recolour().last, 1);
@@ -269,7 +269,7 @@ TEST(Editing, TypingMarksItsLinesForColouringAndAsksForTheCursor) {
   EXPECT_TRUE(ed.scroll_to_cursor_requested());
 }
 
-TEST(Editing, IndentSelectsWholeLinesAndRecordsOneStep) {
+TEST(EditorEditing, IndentSelectsWholeLinesAndRecordsOneStep) {
   TextEditor ed;
   ed.set_text("ab\ncd\nef");
   ed.set_selection({0, 1}, {2, 0});
@@ -286,7 +286,7 @@ TEST(Editing, IndentSelectsWholeLinesAndRecordsOneStep) {
   EXPECT_EQ(all_text(ed), "\tab\n\tcd\nef");
 }
 
-TEST(Editing, EnterRecordsTheCopiedIndentation) {
+TEST(EditorEditing, EnterRecordsTheCopiedIndentation) {
   TextEditor ed;
   ed.set_text("    x");
   ed.set_cursor({0, 5});
@@ -299,7 +299,7 @@ TEST(Editing, EnterRecordsTheCopiedIndentation) {
   EXPECT_EQ(all_text(ed), "    x\n    ");
 }
 
-TEST(Editing, EnterWithoutAutomaticIndentation) {
+TEST(EditorEditing, EnterWithoutAutomaticIndentation) {
   TextEditor ed;
   TextEditor::language_t plain;
   plain.auto_indentation = false;
@@ -311,7 +311,7 @@ TEST(Editing, EnterWithoutAutomaticIndentation) {
   EXPECT_EQ(ed.state().cursor_position, (coord_t{1, 0}));
 }
 
-TEST(Editing, EraseRangeAcrossLinesAndToLineEnd) {
+TEST(EditorEditing, EraseRangeAcrossLinesAndToLineEnd) {
   TextEditor ed;
   ed.set_text("abc\ndef\nghi");
   ed.erase_range({0, 1}, {0, 9});
@@ -322,7 +322,7 @@ TEST(Editing, EraseRangeAcrossLinesAndToLineEnd) {
   EXPECT_EQ(all_text(ed), "ai");
 }
 
-TEST(Editing, InsertTextAtReturnsLineBreaksAndMovesThePosition) {
+TEST(EditorEditing, InsertTextAtReturnsLineBreaksAndMovesThePosition) {
   TextEditor ed;
   ed.set_text("ab");
   TextEditor::coord_t at{0, 1};

@@ -11,7 +11,7 @@ namespace {
 
 using namespace ombrix::test::editor;
 
-TEST(History, ThreeCharactersUndoneAndRedone) {
+TEST(EditorHistory, ThreeCharactersUndoneAndRedone) {
   TextEditor ed;
   ed.set_text("x");
   ed.set_cursor({0, 1});
@@ -33,7 +33,7 @@ TEST(History, ThreeCharactersUndoneAndRedone) {
   EXPECT_EQ(ed.undo_index(), 3u);
 }
 
-TEST(History, TypingAfterTwoUndosDiscardsThem) {
+TEST(EditorHistory, TypingAfterTwoUndosDiscardsThem) {
   TextEditor ed;
   for (const char32_t c : std::u32string_view(U"abc")) ed.type_character(c, false);
   ed.undo();
@@ -50,7 +50,7 @@ TEST(History, TypingAfterTwoUndosDiscardsThem) {
   EXPECT_EQ(all_text(ed), "");
 }
 
-TEST(History, UndoRestoresSelectionReplacedByTyping) {
+TEST(EditorHistory, UndoRestoresSelectionReplacedByTyping) {
   TextEditor ed;
   ed.set_text("hello world");
   ed.set_cursor({0, 11});
@@ -66,7 +66,7 @@ TEST(History, UndoRestoresSelectionReplacedByTyping) {
   EXPECT_EQ(ed.state().cursor_position, (coord_t{0, 7}));
 }
 
-TEST(History, OverwriteUndoneAndRedone) {
+TEST(EditorHistory, OverwriteUndoneAndRedone) {
   TextEditor ed;
   ed.set_text(
       "a\xC3\xA9"
@@ -87,7 +87,7 @@ TEST(History, OverwriteUndoneAndRedone) {
             "c");
 }
 
-TEST(History, JoinsAndSplitsUndone) {
+TEST(EditorHistory, JoinsAndSplitsUndone) {
   TextEditor ed;
   ed.set_text("ab\ncd\nef");
   ed.set_cursor({2, 0});
@@ -109,7 +109,7 @@ TEST(History, JoinsAndSplitsUndone) {
   EXPECT_EQ(all_text(ed), "a\nbcdef");
 }
 
-TEST(History, CutAndPasteUndone) {
+TEST(EditorHistory, CutAndPasteUndone) {
   TextEditor ed;
   StringClipboard clipboard;
   ed.set_text("one\ntwo\nthree");
@@ -130,7 +130,7 @@ TEST(History, CutAndPasteUndone) {
   EXPECT_EQ(all_text(ed), "oo\nthreene\ntw");
 }
 
-TEST(History, PushUndoDiscardsStepsAboveTheIndex) {
+TEST(EditorHistory, PushUndoDiscardsStepsAboveTheIndex) {
   TextEditor ed;
   TextEditor::undo_t step;
   step.added = "x";
@@ -144,7 +144,7 @@ TEST(History, PushUndoDiscardsStepsAboveTheIndex) {
   EXPECT_EQ(ed.undo_index(), 2u);
 }
 
-TEST(History, NothingToActOnLeavesHistoryAlone) {
+TEST(EditorHistory, NothingToActOnLeavesHistoryAlone) {
   TextEditor ed;
   StringClipboard clipboard;
   ed.set_text("ab");

@@ -22,9 +22,9 @@ struct MoveCase {
 
 std::ostream& operator<<(std::ostream& os, const MoveCase& c) { return os << c.what; }
 
-class Move : public ::testing::TestWithParam<MoveCase> {};
+class EditorMove : public ::testing::TestWithParam<MoveCase> {};
 
-TEST_P(Move, CursorAndSelection) {
+TEST_P(EditorMove, CursorAndSelection) {
   const auto& c = GetParam();
   TextEditor ed;
   ed.set_text(c.text);
@@ -50,8 +50,7 @@ auto right(int n, bool shift = false, bool ctrl = false) {
 
 const char* const three_lines = "abcdefg\nab\nabcdefg";
 
-INSTANTIATE_TEST_SUITE_P(
-    Moves, Move,
+INSTANTIATE_TEST_SUITE_P(Moves, EditorMove,
     ::testing::Values(
         MoveCase{"left_over_two_byte_character", "\xC3\xA9", {0, 1}, left(1), {0, 0}, {0, 0}, {0, 0}},
         MoveCase{"left_over_cut_off_character", "x\xE0\x80" "ab", {0, 2}, left(1), {0, 1}, {0, 1}, {0, 1}},
@@ -152,9 +151,9 @@ struct SelectionCase {
 
 std::ostream& operator<<(std::ostream& os, const SelectionCase& c) { return os << c.what; }
 
-class Selection : public ::testing::TestWithParam<SelectionCase> {};
+class EditorSelection : public ::testing::TestWithParam<SelectionCase> {};
 
-TEST_P(Selection, Modes) {
+TEST_P(EditorSelection, Modes) {
   const auto& c = GetParam();
   TextEditor ed;
   ed.set_text(c.text);
@@ -166,7 +165,7 @@ TEST_P(Selection, Modes) {
 using mode = TextEditor::selection_mode_t;
 
 INSTANTIATE_TEST_SUITE_P(
-    Moves, Selection,
+    Moves, EditorSelection,
     ::testing::Values(SelectionCase{"normal_swaps", "abc\ndef", {1, 1}, {0, 2}, mode::normal, {0, 2}, {1, 1}},
                       SelectionCase{"normal_clamps", "abc\ndef", {0, 9}, {7, 0}, mode::normal, {0, 3}, {1, 3}},
                       SelectionCase{"line_mode", "abc\ndef\nghi", {0, 2}, {1, 1}, mode::line, {0, 0}, {1, 3}},

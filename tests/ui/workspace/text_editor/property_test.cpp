@@ -106,9 +106,9 @@ void random_operation(std::mt19937& rng, TextEditor& ed, StringClipboard& clipbo
   }
 }
 
-class RandomEdits : public ::testing::TestWithParam<unsigned> {};
+class EditorRandomEdits : public ::testing::TestWithParam<unsigned> {};
 
-TEST_P(RandomEdits, UndoAllGivesOriginalAndRedoAllGivesFinal) {
+TEST_P(EditorRandomEdits, UndoAllGivesOriginalAndRedoAllGivesFinal) {
   std::mt19937 rng(GetParam());
   for (int round = 0; round < rounds; ++round) {
     TextEditor ed;
@@ -142,11 +142,11 @@ TEST_P(RandomEdits, UndoAllGivesOriginalAndRedoAllGivesFinal) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Property, RandomEdits, ::testing::Values(1u, 2u, 3u, 4u, 5u));
+INSTANTIATE_TEST_SUITE_P(Property, EditorRandomEdits, ::testing::Values(1u, 2u, 3u, 4u, 5u));
 
-class Inverse : public ::testing::TestWithParam<unsigned> {};
+class EditorInverse : public ::testing::TestWithParam<unsigned> {};
 
-TEST_P(Inverse, GetTextThenInsertRestoresAndInsertThenGetTextReturnsIt) {
+TEST_P(EditorInverse, GetTextThenInsertRestoresAndInsertThenGetTextReturnsIt) {
   std::mt19937 rng(GetParam());
   for (int round = 0; round < rounds * 4; ++round) {
     TextEditor ed;
@@ -173,11 +173,11 @@ TEST_P(Inverse, GetTextThenInsertRestoresAndInsertThenGetTextReturnsIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Property, Inverse, ::testing::Values(11u, 12u, 13u));
+INSTANTIATE_TEST_SUITE_P(Property, EditorInverse, ::testing::Values(11u, 12u, 13u));
 
-class ColumnRoundTrip : public ::testing::TestWithParam<unsigned> {};
+class EditorColumnRoundTrip : public ::testing::TestWithParam<unsigned> {};
 
-TEST_P(ColumnRoundTrip, ColumnsAndByteIndices) {
+TEST_P(EditorColumnRoundTrip, ColumnsAndByteIndices) {
   std::mt19937 rng(GetParam());
   for (int round = 0; round < rounds * 4; ++round) {
     TextEditor ed;
@@ -211,9 +211,9 @@ TEST_P(ColumnRoundTrip, ColumnsAndByteIndices) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Property, ColumnRoundTrip, ::testing::Values(21u, 22u, 23u));
+INSTANTIATE_TEST_SUITE_P(Property, EditorColumnRoundTrip, ::testing::Values(21u, 22u, 23u));
 
-TEST(Property, ArbitraryBytesStayInsideTheLine) {
+TEST(EditorProperty, ArbitraryBytesStayInsideTheLine) {
   std::mt19937 rng(31);
   for (int round = 0; round < rounds * 4; ++round) {
     std::string bytes;
