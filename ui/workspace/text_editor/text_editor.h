@@ -197,6 +197,13 @@ class TextEditor {
   bool indent_lines(bool unindent);
   // Records the selection in step as removed text, then erases it.
   void record_erased_selection(undo_t& step);
+  // The end of an editing operation: the selection collapses onto the
+  // cursor, lines [first, first + count) are marked for colouring and step is
+  // pushed.
+  void finish_step(undo_t step, int first, int count);
+  // Erases one text of a step and inserts the other (undo and redo).
+  void replay(const std::string& erased, coord_t erase_start, coord_t erase_end, const std::string& inserted,
+              coord_t insert_start);
 
   std::vector<line_t> lines_;
   cursor_state_t state_;

@@ -152,9 +152,13 @@ void TextEditor::type_character(char32_t c, bool shift) {
     state_.cursor_position = {at.line, char_column(at.line, static_cast<int>(index) + size)};
   }
   step.added_end = state_.cursor_position;
+  finish_step(std::move(step), state_.cursor_position.line - 1, 3);
+}
+
+void TextEditor::finish_step(undo_t step, int first, int count) {
   collapse_onto_cursor();
   step.after = state_;
-  recolour_lines(state_.cursor_position.line - 1, 3);
+  recolour_lines(first, count);
   push_undo(std::move(step));
   ensure_cursor_visible();
 }
@@ -228,11 +232,7 @@ void TextEditor::backspace() {
       state_.cursor_position = step.removed_start;
     }
   }
-  collapse_onto_cursor();
-  step.after = state_;
-  recolour_lines(state_.cursor_position.line, 1);
-  push_undo(std::move(step));
-  ensure_cursor_visible();
+  finish_step(std::move(step), state_.cursor_position.line, 1);
 }
 
 void TextEditor::delete_forward() {
@@ -261,11 +261,7 @@ void TextEditor::delete_forward() {
     }
     state_.cursor_position = at;
   }
-  collapse_onto_cursor();
-  step.after = state_;
-  recolour_lines(state_.cursor_position.line, 1);
-  push_undo(std::move(step));
-  ensure_cursor_visible();
+  finish_step(std::move(step), state_.cursor_position.line, 1);
 }
 
 void TextEditor::copy(Clipboard& clipboard) const {
@@ -284,9 +280,7 @@ void TextEditor::cut(Clipboard& clipboard) {
   step.before = state_;
   record_erased_selection(step);
   clipboard.set_text(step.removed);
-  step.after = state_;
-  push_undo(std::move(step));
-  ensure_cursor_visible();
+  finish_step(std::move(step), state_.cursor_position.line, 1);
 }
 
 void TextEditor::paste(Clipboard& clipboard) {
@@ -303,11 +297,8 @@ void TextEditor::paste(Clipboard& clipboard) {
   step.added = std::move(text);
   step.added_end = at;
   state_.cursor_position = at;
-  collapse_onto_cursor();
-  step.after = state_;
-  recolour_lines(step.added_start.line - 1, breaks + 2);
-  push_undo(std::move(step));
-  ensure_cursor_visible();
+  const int first = step.added_start.line - 1;
+  finish_step(std::move(step), first, breaks + 2);
 }
 
 }  // namespace selkar::widgets

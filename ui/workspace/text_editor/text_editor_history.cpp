@@ -1,5 +1,6 @@
 // The undo history: one step per operation, never merged; steps at and above
 // the undo index can be redone until the next step is pushed.
+#include <string>
 #include <utility>
 
 #include "ui/workspace/text_editor/text_editor.h"
@@ -12,18 +13,23 @@ void TextEditor::push_undo(undo_t step) {
   ++undo_index_;
 }
 
+void TextEditor::replay(const std::string& erased, coord_t erase_start, coord_t erase_end, const std::string& inserted,
+                        coord_t insert_start) {
+  if (!erased.empty()) {
+    erase_range(erase_start, erase_end);
+    recolour_lines(erase_start.line - 1, erase_end.line - erase_start.line + 2);
+  }
+  if (!inserted.empty()) {
+    coord_t at = insert_start;
+    const int breaks = insert_text_at(at, inserted);
+    recolour_lines(insert_start.line - 1, breaks + 2);
+  }
+}
+
 void TextEditor::undo() {
   if (!can_undo()) return;
   const undo_t& step = history_[--undo_index_];
-  if (!step.added.empty()) {
-    erase_range(step.added_start, step.added_end);
-    recolour_lines(step.added_start.line - 1, step.added_end.line - step.added_start.line + 2);
-  }
-  if (!step.removed.empty()) {
-    coord_t at = step.removed_start;
-    const int breaks = insert_text_at(at, step.removed);
-    recolour_lines(step.removed_start.line - 1, breaks + 2);
-  }
+  replay(step.added, step.added_start, step.added_end, step.removed, step.removed_start);
   state_ = step.before;
   ensure_cursor_visible();
 }
@@ -31,15 +37,7 @@ void TextEditor::undo() {
 void TextEditor::redo() {
   if (!can_redo()) return;
   const undo_t& step = history_[undo_index_++];
-  if (!step.removed.empty()) {
-    erase_range(step.removed_start, step.removed_end);
-    recolour_lines(step.removed_start.line - 1, step.removed_end.line - step.removed_start.line + 2);
-  }
-  if (!step.added.empty()) {
-    coord_t at = step.added_start;
-    const int breaks = insert_text_at(at, step.added);
-    recolour_lines(step.added_start.line - 1, breaks + 2);
-  }
+  replay(step.removed, step.removed_start, step.removed_end, step.added, step.added_start);
   state_ = step.after;
   ensure_cursor_visible();
 }
