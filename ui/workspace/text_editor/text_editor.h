@@ -195,6 +195,8 @@ class TextEditor {
   void move_to(coord_t old_cursor, coord_t to, bool shift, selection_mode_t mode);
   void collapse_onto_cursor();
   bool indent_lines(bool unindent);
+  // Records [from, to) in step as removed text, then erases it.
+  void record_erase(undo_t& step, coord_t from, coord_t to);
   // Records the selection in step as removed text, then erases it.
   void record_erased_selection(undo_t& step);
   // The end of an editing operation: the selection collapses onto the

@@ -138,14 +138,8 @@ void TextEditor::type_character(char32_t c, bool shift) {
   } else {
     line_t& line = lines_[row];
     // Typing over a selection replaces the selection only.
-    if (overwrite_ && !replaced_selection && index < line.size()) {
-      const auto end = static_cast<std::size_t>(char_end(at.line, static_cast<int>(index)));
-      step.removed_start = at;
-      step.removed_end = {at.line, char_column(at.line, static_cast<int>(end))};
-      step.removed =
-          to_bytes(line.begin() + static_cast<std::ptrdiff_t>(index), line.begin() + static_cast<std::ptrdiff_t>(end));
-      line.erase(line.begin() + static_cast<std::ptrdiff_t>(index), line.begin() + static_cast<std::ptrdiff_t>(end));
-    }
+    if (overwrite_ && !replaced_selection && index < line.size())
+      record_erase(step, at, {at.line, char_column(at.line, char_end(at.line, static_cast<int>(index)))});
     step.added.assign(bytes, static_cast<std::size_t>(size));
     const line_t glyphs = to_glyphs(step.added);
     line.insert(line.begin() + static_cast<std::ptrdiff_t>(index), glyphs.begin(), glyphs.end());
@@ -203,6 +197,13 @@ bool TextEditor::indent_lines(bool unindent) {
   return true;
 }
 
+void TextEditor::record_erase(undo_t& step, coord_t from, coord_t to) {
+  step.removed_start = from;
+  step.removed_end = to;
+  step.removed = get_text(from, to);
+  erase_range(from, to);
+}
+
 void TextEditor::backspace() {
   undo_t step;
   step.before = state_;
@@ -210,27 +211,13 @@ void TextEditor::backspace() {
     record_erased_selection(step);
   } else {
     const coord_t at = snap(state_.cursor_position);
-    const auto row = static_cast<std::size_t>(at.line);
-    if (at.column == 0) {
-      if (at.line == 0) return;
-      line_t& prev = lines_[row - 1];
-      const coord_t joint{at.line - 1, line_max_column(at.line - 1)};
-      step.removed = "\n";
-      step.removed_start = joint;
-      step.removed_end = {at.line, 0};
-      prev.insert(prev.end(), lines_[row].begin(), lines_[row].end());
-      lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(row));
-      state_.cursor_position = joint;
-    } else {
-      line_t& line = lines_[row];
-      const int index = char_index(at);
-      const int start = prev_char_start(at.line, index);
-      step.removed_start = {at.line, char_column(at.line, start)};
-      step.removed_end = at;
-      step.removed = to_bytes(line.begin() + start, line.begin() + index);
-      line.erase(line.begin() + start, line.begin() + index);
-      state_.cursor_position = step.removed_start;
-    }
+    if (at == coord_t{}) return;
+    // At a line's start the line break before it goes.
+    const coord_t from = at.column == 0
+                             ? coord_t{at.line - 1, line_max_column(at.line - 1)}
+                             : coord_t{at.line, char_column(at.line, prev_char_start(at.line, char_index(at)))};
+    record_erase(step, from, at);
+    state_.cursor_position = from;
   }
   finish_step(std::move(step), state_.cursor_position.line, 1);
 }
@@ -242,23 +229,13 @@ void TextEditor::delete_forward() {
     record_erased_selection(step);
   } else {
     const coord_t at = snap(state_.cursor_position);
-    const auto row = static_cast<std::size_t>(at.line);
-    line_t& line = lines_[row];
     const int index = char_index(at);
-    if (index >= static_cast<int>(line.size())) {
-      if (at.line == line_count() - 1) return;
-      step.removed = "\n";
-      step.removed_start = at;
-      step.removed_end = {at.line + 1, 0};
-      line.insert(line.end(), lines_[row + 1].begin(), lines_[row + 1].end());
-      lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(row + 1));
-    } else {
-      const int end = char_end(at.line, index);
-      step.removed_start = at;
-      step.removed_end = {at.line, char_column(at.line, end)};
-      step.removed = to_bytes(line.begin() + index, line.begin() + end);
-      line.erase(line.begin() + index, line.begin() + end);
-    }
+    coord_t to{at.line + 1, 0};  // at a line's end the line break after it goes
+    if (index < static_cast<int>(lines_[static_cast<std::size_t>(at.line)].size()))
+      to = {at.line, char_column(at.line, char_end(at.line, index))};
+    else if (at.line == line_count() - 1)
+      return;
+    record_erase(step, at, to);
     state_.cursor_position = at;
   }
   finish_step(std::move(step), state_.cursor_position.line, 1);
