@@ -15,6 +15,15 @@ def read(path):
     return figures
 
 
+# Figures of ours set against a smaller one of ours: (figure, base, goal for
+# figure / base).
+SCALING = [
+    ("text_editor.set_text.10MB", "text_editor.set_text.1MB", 12.0),
+    ("text_editor.get_text.10MB", "text_editor.get_text.1MB", 12.0),
+    ("text_editor.type.100k_lines", "text_editor.type.1k_lines", 2.0),
+]
+
+
 def goal(name):
     return 1.0 if name.startswith("csv") else 1.5
 
@@ -42,6 +51,12 @@ def main(ours_path, peer_path):
         g = goal(name)
         print(f"{name:28s} {cell(o[0], '9.4f')} {cell(p[0], '9.4f')} {ratio(o[0], p[0], g)} "
               f"{cell(o[1], '8.0f')} {cell(p[1], '8.0f')} {ratio(o[1], p[1], g)} {g:5.1f}")
+
+    scaling = [(f, b, g) for f, b, g in SCALING if f in ours and b in ours]
+    if scaling:
+        print(f"\n{'scaling':28s} {'base':28s} {'ratio':>10s} {'goal':>5s}")
+        for f, b, g in scaling:
+            print(f"{f:28s} {b:28s} {ratio(ours[f][0], ours[b][0], g)} {g:5.1f}")
 
 
 if __name__ == "__main__":

@@ -47,6 +47,12 @@ for text in "2024-03-05 12:34:56.789Z" "2024-03-05 12:34:56" "123:12:34:56" "123
   printf '%s' "$text" > "$fuzz/seeds/fuzz_utc/seed$i"; i=$((i + 1))
 done
 
+# Editor operation sequences: a start text (its length in the first byte),
+# then operation bytes with their arguments.
+mkdir -p "$fuzz/seeds/fuzz_text_editor"
+printf '\x0cdef f(x):\n\t\x17\x01a\x01\xc3\x45\x0d\x04\xe0\x80\n\x10\x11' > "$fuzz/seeds/fuzz_text_editor/seed0"
+printf '\x07a\r\nb\xf0\x9f\t\x0c\x17\x02\x03\x0e\x0d\x03x\xfc\n\x10\x10\x11\x11' > "$fuzz/seeds/fuzz_text_editor/seed1"
+
 # A small fixture cut short, for readers whose fixtures are all larger than 64 KiB.
 for target in fuzz_ardupilot_bin fuzz_ardupilot_txt fuzz_mat fuzz_hdf5 fuzz_wav; do
   dir="$fuzz/seeds/$target"

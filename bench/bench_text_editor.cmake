@@ -1,0 +1,1 @@
+target_link_libraries(bench_text_editor PRIVATE selkar_text_editor)
