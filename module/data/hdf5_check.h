@@ -22,4 +22,4 @@ void check_hdf5_file(const std::filesystem::path &path);
 // The same check, always run.
 void run_hdf5_check(const std::filesystem::path &path);
 
-} // namespace morvit::rd
+}  // namespace morvit::rd

@@ -25,7 +25,7 @@ object_id_t identity_of(const H5::Group &group) {
 }
 
 class Walker {
-public:
+ public:
   explicit Walker(const walk_options_t &options) : options_(options) {}
 
   void run(const H5::Group &top, entry_t &root) {
@@ -33,29 +33,25 @@ public:
     walk_group(top, root, 0);
   }
 
-private:
+ private:
   void walk_group(const H5::Group &group, entry_t &entry, int depth) {
     const hsize_t count = group.getNumObjs();
     entry.children.reserve(count);
     for (hsize_t i = 0; i < count; ++i) {
       const std::string name = group.getObjnameByIdx(i);
       const H5G_obj_t kind = group.getObjTypeByIdx(i);
-      if (kind != H5G_DATASET && kind != H5G_GROUP)
-        continue;
+      if (kind != H5G_DATASET && kind != H5G_GROUP) continue;
       entry.children.push_back({name, entry.full_name + name + "/", {}});
       if (kind == H5G_DATASET) {
-        if (options_.open_datasets)
-          open_dataset(group, name);
+        if (options_.open_datasets) open_dataset(group, name);
         continue;
       }
       entry_t &child = entry.children.back();
       const H5::Group inner = group.openGroup(name);
       if (!visited_.insert(identity_of(inner)).second) {
-        tell("Group '" + child.full_name +
-             "' links to a group already listed and is not walked again");
+        tell("Group '" + child.full_name + "' links to a group already listed and is not walked again");
       } else if (depth + 1 >= max_depth) {
-        tell("Group '" + child.full_name +
-             "' is nested too deeply and is not walked");
+        tell("Group '" + child.full_name + "' is nested too deeply and is not walked");
       } else {
         walk_group(inner, child, depth + 1);
       }
@@ -71,8 +67,7 @@ private:
     }
   }
 
-  static void read_dataset_header(const H5::Group &group,
-                                  const std::string &name) {
+  static void read_dataset_header(const H5::Group &group, const std::string &name) {
     const H5::DataSet dataset = group.openDataSet(name);
     const H5::DataSpace space = dataset.getSpace();
     const int rank = space.getSimpleExtentNdims();
@@ -81,24 +76,20 @@ private:
       space.getSimpleExtentDims(dims);
     }
     const H5::DataType type = dataset.getDataType();
-    if (type.getClass() == H5T_STRING)
-      (void)dataset.getStrType().isVariableStr();
+    if (type.getClass() == H5T_STRING) (void)dataset.getStrType().isVariableStr();
     (void)type.getSize();
   }
 
   void tell(const std::string &text) const {
-    if (options_.notice)
-      options_.notice(text);
+    if (options_.notice) options_.notice(text);
   }
 
   const walk_options_t &options_;
   std::set<object_id_t> visited_;
 };
 
-} // namespace
+}  // namespace
 
-void walk(const H5::Group &top, entry_t &root, const walk_options_t &options) {
-  Walker(options).run(top, root);
-}
+void walk(const H5::Group &top, entry_t &root, const walk_options_t &options) { Walker(options).run(top, root); }
 
-} // namespace morvit::rd::hdf5
+}  // namespace morvit::rd::hdf5

@@ -26,4 +26,4 @@ struct walk_options_t {
 // `root.full_name`. Throws what the library throws.
 void walk(const H5::Group &top, entry_t &root, const walk_options_t &options);
 
-} // namespace morvit::rd::hdf5
+}  // namespace morvit::rd::hdf5

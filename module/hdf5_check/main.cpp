@@ -37,20 +37,18 @@ bool sanitized() {
   return false;
 }
 
-} // namespace
+}  // namespace
 
 // Under AddressSanitizer the library's blocks still held at exit are no fault
 // of the file.
 extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
 
 int main(int argc, char **argv) {
-  if (argc != 2)
-    return 2;
+  if (argc != 2) return 2;
   limit(RLIMIT_CORE, 0);
   mallopt(M_PERTURB, perturb_byte);
   limit(RLIMIT_CPU, cpu_seconds);
-  if (!sanitized())
-    limit(RLIMIT_AS, address_space);
+  if (!sanitized()) limit(RLIMIT_AS, address_space);
   H5::Exception::dontPrint();
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   try {

@@ -18,48 +18,42 @@ namespace {
 constexpr int signal_status_base = 128;
 
 class FileActions {
-public:
+ public:
   FileActions() { ok_ = posix_spawn_file_actions_init(&actions_) == 0; }
   ~FileActions() {
-    if (ok_)
-      posix_spawn_file_actions_destroy(&actions_);
+    if (ok_) posix_spawn_file_actions_destroy(&actions_);
   }
   bool ok() const { return ok_; }
   posix_spawn_file_actions_t *get() { return &actions_; }
 
-private:
+ private:
   posix_spawn_file_actions_t actions_{};
   bool ok_ = false;
 };
 
 void close_fd(int &fd) {
-  if (fd >= 0)
-    close(fd);
+  if (fd >= 0) close(fd);
   fd = -1;
 }
 
 // argv for the child: the program, then the arguments as they are. The
 // pointers point into `copies`.
-std::vector<char *> argv_of(std::string &program,
-                            std::vector<std::string> &copies) {
+std::vector<char *> argv_of(std::string &program, std::vector<std::string> &copies) {
   std::vector<char *> argv;
   argv.reserve(copies.size() + 2);
   argv.push_back(program.data());
-  for (auto &a : copies)
-    argv.push_back(a.data());
+  for (auto &a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
   return argv;
 }
 
 int status_of(int wstatus) {
-  if (WIFEXITED(wstatus))
-    return WEXITSTATUS(wstatus);
-  if (WIFSIGNALED(wstatus))
-    return signal_status_base + WTERMSIG(wstatus);
+  if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) return signal_status_base + WTERMSIG(wstatus);
   return -1;
 }
 
-} // namespace
+}  // namespace
 
 child_result_t run_and_collect(const std::filesystem::path &program,
                                const std::vector<std::string> &args) {
@@ -74,10 +68,8 @@ child_result_t run_and_collect(const std::filesystem::path &program,
   FileActions actions;
   int rc = actions.ok() ? 0 : ENOMEM;
   // dup2 onto 1 and 2 clears close-on-exec there; both pipe ends close on exec.
-  if (rc == 0)
-    rc = posix_spawn_file_actions_adddup2(actions.get(), out[1], STDOUT_FILENO);
-  if (rc == 0)
-    rc = posix_spawn_file_actions_adddup2(actions.get(), out[1], STDERR_FILENO);
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), out[1], STDOUT_FILENO);
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), out[1], STDERR_FILENO);
 
   std::string program_text = program.string();
   std::vector<std::string> copies(args);
@@ -85,8 +77,7 @@ child_result_t run_and_collect(const std::filesystem::path &program,
 
   pid_t pid = -1;
   if (rc == 0)
-    rc = posix_spawnp(&pid, program_text.c_str(), actions.get(), nullptr,
-                      argv.data(), environ);
+    rc = posix_spawnp(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), environ);
   close_fd(out[1]);
   if (rc != 0) {
     close_fd(out[0]);
@@ -127,17 +118,14 @@ bounded_result_t run_bounded(const std::filesystem::path &program,
   int rc = actions.ok() ? 0 : ENOMEM;
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     const int flags = fd == STDIN_FILENO ? O_RDONLY : O_WRONLY;
-    if (rc == 0)
-      rc = posix_spawn_file_actions_addopen(actions.get(), fd, "/dev/null",
-                                            flags, 0);
+    if (rc == 0) rc = posix_spawn_file_actions_addopen(actions.get(), fd, "/dev/null", flags, 0);
   }
   std::string program_text = program.string();
   std::vector<std::string> copies(args);
   std::vector<char *> argv = argv_of(program_text, copies);
   pid_t pid = -1;
   if (rc == 0)
-    rc = posix_spawn(&pid, program_text.c_str(), actions.get(), nullptr,
-                     argv.data(), environ);
+    rc = posix_spawn(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), environ);
   if (rc != 0) {
     result.failed_step = "CreateProcess";
     result.error = rc;
@@ -151,8 +139,7 @@ bounded_result_t run_bounded(const std::filesystem::path &program,
   int wstatus = 0;
   for (;;) {
     const pid_t done = waitpid(pid, &wstatus, WNOHANG);
-    if (done == pid)
-      break;
+    if (done == pid) break;
     if (done < 0 && errno != EINTR) {
       result.status = -1;
       return result;
@@ -171,4 +158,4 @@ bounded_result_t run_bounded(const std::filesystem::path &program,
   return result;
 }
 
-} // namespace ombrix::os
+}  // namespace ombrix::os

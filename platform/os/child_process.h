@@ -28,16 +28,15 @@ child_result_t run_and_collect(const std::filesystem::path &program,
                                const std::vector<std::string> &args);
 
 struct bounded_result_t {
-  const char *failed_step = nullptr; // as in child_result_t
+  const char *failed_step = nullptr;  // as in child_result_t
   int error = 0;
-  int status = 0;         // as in child_result_t
-  bool timed_out = false; // killed after the time limit
+  int status = 0;          // as in child_result_t
+  bool timed_out = false;  // killed after the time limit
 };
 
 // Runs a program (an absolute path, not looked up) with its standard streams on
 // /dev/null and waits at most `limit`; a child still running then is killed.
 bounded_result_t run_bounded(const std::filesystem::path &program,
-                             const std::vector<std::string> &args,
-                             std::chrono::milliseconds limit);
+                             const std::vector<std::string> &args, std::chrono::milliseconds limit);
 
-} // namespace ombrix::os
+}  // namespace ombrix::os
