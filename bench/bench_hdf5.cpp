@@ -1,10 +1,12 @@
 // HDF5 through the HDF5 reader: one dataset of 10^7 doubles, and a file of
 // 10^4 datasets of 100 doubles in 100 groups. Open lists the variables; the
-// loads open the file too.
+// loads open the file too. A file is walked by the check program once, on its
+// first open in a process: check is that walk.
 #include <string>
 
 #include "bench/figure.h"
 #include "bench/tree.h"
+#include "module/data/hdf5_check.h"
 #include "module/data/reader_hdf5.h"
 
 namespace {
@@ -39,6 +41,11 @@ int main(int argc, char** argv) {
                                    ReaderHDF5 reader(data + "/small.h5");
                                    reader.scan();
                                    return leaves(reader).size() == small_count;
+                                 }},
+                                {"hdf5_1e4.check", 3,
+                                 [](const std::string& data) {
+                                   morvit::rd::run_hdf5_check(data + "/small.h5");
+                                   return true;
                                  }},
                                 {"hdf5_1e4.load_one", 3,
                                  [](const std::string& data) {

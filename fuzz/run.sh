@@ -68,11 +68,8 @@ for target in fuzz_ardupilot_bin fuzz_ardupilot_txt fuzz_mat fuzz_hdf5 fuzz_wav;
   fi
 done
 
-# fuzz_hdf5 runs only when named: within seconds it stops inside Debian's HDF5
-# library itself (1.10.8: null writes in H5F__accum_read, bad frees when
-# listing compact groups), which no check of ours can keep out.
 if [ $# -eq 0 ]; then
-  set -- $(cd "$fuzz" && ls fuzz_* 2>/dev/null | grep -v '\.' | grep -v '^fuzz_hdf5$')
+  set -- $(cd "$fuzz" && ls fuzz_* 2>/dev/null | grep -v '\.')
 fi
 
 # The targets share one sanitizer runtime with libtrenka; it must load first.

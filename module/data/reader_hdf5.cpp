@@ -13,6 +13,8 @@
 #include "base/services/exc.h"
 #include "base/services/format.h"
 #include "base/services/tag.h"
+#include "module/data/hdf5_check.h"
+#include "module/data/hdf5_walk.h"
 #include "module/data/report.h"
 #include "module/data/sample_index.h"
 
@@ -22,9 +24,6 @@ namespace {
 
 // Text rows read per block through one staging buffer, however long the dataset.
 constexpr hsize_t block_rows = 4096;
-// Groups nested deeper than this are listed but not walked.
-constexpr int max_depth = 128;
-
 using trenka::exc::error_t;
 
 // Innermost cause of the last failed library call on this thread (e.g. "file signature
@@ -56,15 +55,6 @@ std::string detail_of(const H5::Exception& e) {
   std::string message = e.getDetailMsg();
   if (!last_cause.empty() && last_cause != message) message += trenka::format(" ({:s})", last_cause);
   return message;
-}
-
-// Object address in its file, to know a group already walked.
-std::pair<unsigned long, std::uint64_t> identity_of(const H5::Group& group) {
-  H5O_info_t info{};
-  if (H5Oget_info2(group.getId(), &info, H5O_INFO_BASIC) < 0) {
-    throw error_t("Could not query an HDF5 group");
-  }
-  return {info.fileno, static_cast<std::uint64_t>(info.addr)};
 }
 
 // The element count of a numeric dataset that is a vector: one-dimensional, or
@@ -161,11 +151,11 @@ void ReaderHDF5::scan() {
   silence_library();
   std::string message;
   try {
+    check_hdf5_file(path);
     hdf5_file_ = std::make_unique<H5::H5File>(path.string(), H5F_ACC_RDONLY);
-    visited_.clear();
-    const H5::Group top = hdf5_file_->openGroup(root.full_name);
-    visited_.insert(identity_of(top));
-    scan_group(top, root, 0);
+    hdf5::walk_options_t options;
+    options.notice = [](const std::string& text) { notice("{:s}", text); };
+    hdf5::walk(hdf5_file_->openGroup(root.full_name), root, options);
   } catch (const H5::Exception& e) {
     message = detail_of(e);
   } catch (const std::exception& e) {
@@ -174,29 +164,6 @@ void ReaderHDF5::scan() {
     message = trenka::format("Unknown error while reading '{:s}'", path.string());
   }
   if (!message.empty()) throw error_t(message);
-}
-
-// Depth first, in the library's index order. Soft and external links, and
-// named types, are not entries; a group met again (a cycle, or a second name
-// for the same group) is listed but not walked again.
-void ReaderHDF5::scan_group(const H5::Group& group, entry_t& entry, int depth) {
-  entry.children.reserve(group.getNumObjs());
-  for (hsize_t i = 0; i < group.getNumObjs(); ++i) {
-    const std::string name = group.getObjnameByIdx(i);
-    const H5G_obj_t kind = group.getObjTypeByIdx(i);
-    if (kind != H5G_DATASET && kind != H5G_GROUP) continue;
-    entry.children.push_back({name, entry.full_name + name + "/", {}});
-    if (kind == H5G_DATASET) continue;
-    entry_t& child = entry.children.back();
-    const H5::Group inner = group.openGroup(name);
-    if (!visited_.insert(identity_of(inner)).second) {
-      notice("Group '{:s}' links to a group already listed and is not walked again", child.full_name);
-    } else if (depth + 1 >= max_depth) {
-      notice("Group '{:s}' is nested too deeply and is not walked", child.full_name);
-    } else {
-      scan_group(inner, child, depth + 1);
-    }
-  }
 }
 
 void ReaderHDF5::load(rto_t& request) {

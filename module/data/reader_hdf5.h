@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <set>
-#include <utility>
 
 #include "module/data/reader.h"
 
@@ -29,10 +27,6 @@ class ReaderHDF5 : public Reader {
   void load(rto_t& request) override;
 
  private:
-  // Identity of a group object: file number and address in it.
-  using object_id_t = std::pair<unsigned long, std::uint64_t>;
-
-  void scan_group(const H5::Group& group, entry_t& entry, int depth);
   void load_integer(rto_t& request, const H5::DataSet& dataset);
   template <typename T>
   void read_numeric(rto_t& request, const H5::DataSet& dataset, const H5::PredType& memory_type);
@@ -40,7 +34,6 @@ class ReaderHDF5 : public Reader {
   void read_text_fixed(rto_t& request, const H5::DataSet& dataset, const H5::DataType& memory_type);
 
   std::unique_ptr<H5::H5File> hdf5_file_;
-  std::set<object_id_t> visited_;  // groups already walked by scan
 };
 
 }  // namespace morvit::rd

@@ -5,9 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <thread>
 
-extern char** environ;
+extern char **environ;
 
 namespace ombrix::os {
 namespace {
@@ -21,22 +24,39 @@ class FileActions {
     if (ok_) posix_spawn_file_actions_destroy(&actions_);
   }
   bool ok() const { return ok_; }
-  posix_spawn_file_actions_t* get() { return &actions_; }
+  posix_spawn_file_actions_t *get() { return &actions_; }
 
  private:
   posix_spawn_file_actions_t actions_{};
   bool ok_ = false;
 };
 
-void close_fd(int& fd) {
+void close_fd(int &fd) {
   if (fd >= 0) close(fd);
   fd = -1;
 }
 
+// argv for the child: the program, then the arguments as they are. The
+// pointers point into `copies`.
+std::vector<char *> argv_of(std::string &program, std::vector<std::string> &copies) {
+  std::vector<char *> argv;
+  argv.reserve(copies.size() + 2);
+  argv.push_back(program.data());
+  for (auto &a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+int status_of(int wstatus) {
+  if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) return signal_status_base + WTERMSIG(wstatus);
+  return -1;
+}
+
 }  // namespace
 
-child_result_t run_and_collect(const std::filesystem::path& program,
-                               const std::vector<std::string>& args) {
+child_result_t run_and_collect(const std::filesystem::path &program,
+                               const std::vector<std::string> &args) {
   child_result_t result;
   int out[2] = {-1, -1};
   if (pipe2(out, O_CLOEXEC) != 0) {
@@ -52,12 +72,8 @@ child_result_t run_and_collect(const std::filesystem::path& program,
   if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), out[1], STDERR_FILENO);
 
   std::string program_text = program.string();
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 2);
-  argv.push_back(program_text.data());
   std::vector<std::string> copies(args);
-  for (auto& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char *> argv = argv_of(program_text, copies);
 
   pid_t pid = -1;
   if (rc == 0)
@@ -90,11 +106,55 @@ child_result_t run_and_collect(const std::filesystem::path& program,
       return result;
     }
   }
-  if (WIFEXITED(wstatus)) {
-    result.status = WEXITSTATUS(wstatus);
-  } else if (WIFSIGNALED(wstatus)) {
-    result.status = signal_status_base + WTERMSIG(wstatus);
+  result.status = status_of(wstatus);
+  return result;
+}
+
+bounded_result_t run_bounded(const std::filesystem::path &program,
+                             const std::vector<std::string> &args,
+                             std::chrono::milliseconds limit) {
+  bounded_result_t result;
+  FileActions actions;
+  int rc = actions.ok() ? 0 : ENOMEM;
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    const int flags = fd == STDIN_FILENO ? O_RDONLY : O_WRONLY;
+    if (rc == 0) rc = posix_spawn_file_actions_addopen(actions.get(), fd, "/dev/null", flags, 0);
   }
+  std::string program_text = program.string();
+  std::vector<std::string> copies(args);
+  std::vector<char *> argv = argv_of(program_text, copies);
+  pid_t pid = -1;
+  if (rc == 0)
+    rc = posix_spawn(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), environ);
+  if (rc != 0) {
+    result.failed_step = "CreateProcess";
+    result.error = rc;
+    return result;
+  }
+
+  // Polls with a growing pause: most children end within milliseconds.
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  auto pause = std::chrono::microseconds(200);
+  constexpr auto longest_pause = std::chrono::milliseconds(20);
+  int wstatus = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &wstatus, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) {
+      result.status = -1;
+      return result;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+      }
+      result.timed_out = true;
+      break;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min<std::chrono::microseconds>(pause * 2, longest_pause);
+  }
+  result.status = status_of(wstatus);
   return result;
 }
 

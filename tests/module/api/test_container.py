@@ -12,7 +12,8 @@ import pyarrow as pa
 import pyarrow.parquet as pq
 import pytest
 
-from module_api_support import om, probe, session_home  # noqa: F401
+from conftest import SOURCE
+from module_api_support import om, probe, run_python, session_home  # noqa: F401
 
 ROWS = 40
 
@@ -86,6 +87,23 @@ def test_hdf5_groups_become_child_series(om, tmp_path):
     assert c.engine["rpm"] is c.engine.rpm
     with pytest.raises(KeyError, match="'nope' is not a valid key for this TimeSeries"):
         c.engine["nope"]
+
+
+@pytest.mark.parametrize("name", ["hdf5_compact_group_bad_free.h5", "hdf5_accum_read_null_write.h5"])
+def test_damaged_hdf5_is_refused_and_the_process_lives(tmp_path, name):
+    # In a child interpreter: a fault inside the HDF5 library would end it.
+    path = SOURCE / "tests" / "module" / "data" / "regressions" / name
+    code = (
+        "import ombrix\n"
+        "try:\n"
+        f"    ombrix.Container(path={str(path)!r})\n"
+        "except Exception as e:\n"
+        "    print(e)\n"
+        "print('alive')\n"
+    )
+    out = run_python(code, tmp_path).stdout
+    assert f"File '{path}' is damaged: reading it failed in the HDF5 library" in out
+    assert out.endswith("alive\n")
 
 
 def test_nothing_is_read_before_first_use(om, tmp_path):

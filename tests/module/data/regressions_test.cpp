@@ -99,6 +99,29 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Files on which Debian's HDF5 library corrupts its own memory while the
+// groups are listed (a bad free in a compact group's link table; a null write
+// in the metadata accumulator). The check program ends on them; the reader
+// names the file as damaged, lists nothing, and this process goes on.
+class DamagedHdf5 : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DamagedHdf5, IsReportedWithoutReadingItHere) {
+  const fs::path path = regression(GetParam());
+  rd::ReaderHDF5 reader(path);
+  try {
+    reader.scan();
+    FAIL() << "scan succeeded";
+  } catch (const trenka::exc::error_t& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "File '" + path.string() + "' is damaged: reading it failed in the HDF5 library");
+  }
+  EXPECT_TRUE(reader.root.children.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, DamagedHdf5,
+                         ::testing::Values("hdf5_compact_group_bad_free.h5", "hdf5_accum_read_null_write.h5"),
+                         [](const auto& info) { return fs::path(info.param).stem().string(); });
+
 // The largest channel count a WAV header holds: the listing ends (the count
 // once wrapped the loop's counter).
 TEST(FuzzRegressionWav, SixtyFiveThousandChannelsAreListed) {
