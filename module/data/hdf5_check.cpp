@@ -29,12 +29,12 @@ struct passed_files_t {
   std::set<passed_t> files;
 };
 
-passed_files_t &passed_files() {
+passed_files_t& passed_files() {
   static passed_files_t passed;
   return passed;
 }
 
-bool identity_of(const fs::path &path, passed_t &out) {
+bool identity_of(const fs::path& path, passed_t& out) {
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(path, ec);
   if (ec) return false;
@@ -47,8 +47,8 @@ bool identity_of(const fs::path &path, passed_t &out) {
 // The program folder holds the module and the program; the test programs run
 // from a folder beside it.
 fs::path find_check_program() {
-  const fs::path here = ombrix::os::library_file(reinterpret_cast<const void *>(&check_hdf5_file)).parent_path();
-  for (const fs::path &folder : {here, here.parent_path() / "bin"}) {
+  const fs::path here = ombrix::os::library_file(reinterpret_cast<const void*>(&check_hdf5_file)).parent_path();
+  for (const fs::path& folder : {here, here.parent_path() / "bin"}) {
     fs::path candidate = folder / hdf5_check_program;
     std::error_code ec;
     if (fs::is_regular_file(candidate, ec)) return candidate;
@@ -57,13 +57,13 @@ fs::path find_check_program() {
       trenka::format("The HDF5 check program '{:s}' is missing beside '{:s}'", hdf5_check_program, here.string()));
 }
 
-std::string damaged(const fs::path &path) {
+std::string damaged(const fs::path& path) {
   return trenka::format("File '{:s}' is damaged: reading it failed in the HDF5 library", path.string());
 }
 
 }  // namespace
 
-void run_hdf5_check(const fs::path &path) {
+void run_hdf5_check(const fs::path& path) {
   static const fs::path program = find_check_program();
   const ombrix::os::bounded_result_t result = ombrix::os::run_bounded(program, {path.string()}, check_time_limit);
   if (result.failed_step != nullptr) {
@@ -81,7 +81,7 @@ void run_hdf5_check(const fs::path &path) {
   }
 }
 
-void check_hdf5_file(const fs::path &path) {
+void check_hdf5_file(const fs::path& path) {
   passed_t identity;
   const bool known = identity_of(path, identity);
   if (known) {

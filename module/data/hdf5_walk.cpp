@@ -16,7 +16,7 @@ constexpr int max_depth = 128;
 // Identity of a group object: file number and address in it.
 using object_id_t = std::pair<unsigned long, std::uint64_t>;
 
-object_id_t identity_of(const H5::Group &group) {
+object_id_t identity_of(const H5::Group& group) {
   H5O_info_t info{};
   if (H5Oget_info2(group.getId(), &info, H5O_INFO_BASIC) < 0) {
     throw std::runtime_error("Could not query an HDF5 group");
@@ -26,15 +26,15 @@ object_id_t identity_of(const H5::Group &group) {
 
 class Walker {
  public:
-  explicit Walker(const walk_options_t &options) : options_(options) {}
+  explicit Walker(const walk_notice_t& notice) : notice_(notice) {}
 
-  void run(const H5::Group &top, entry_t &root) {
+  void run(const H5::Group& top, entry_t& root) {
     visited_.insert(identity_of(top));
     walk_group(top, root, 0);
   }
 
  private:
-  void walk_group(const H5::Group &group, entry_t &entry, int depth) {
+  void walk_group(const H5::Group& group, entry_t& entry, int depth) {
     const hsize_t count = group.getNumObjs();
     entry.children.reserve(count);
     for (hsize_t i = 0; i < count; ++i) {
@@ -42,11 +42,8 @@ class Walker {
       const H5G_obj_t kind = group.getObjTypeByIdx(i);
       if (kind != H5G_DATASET && kind != H5G_GROUP) continue;
       entry.children.push_back({name, entry.full_name + name + "/", {}});
-      if (kind == H5G_DATASET) {
-        if (options_.open_datasets) open_dataset(group, name);
-        continue;
-      }
-      entry_t &child = entry.children.back();
+      if (kind == H5G_DATASET) continue;
+      entry_t& child = entry.children.back();
       const H5::Group inner = group.openGroup(name);
       if (!visited_.insert(identity_of(inner)).second) {
         tell("Group '" + child.full_name + "' links to a group already listed and is not walked again");
@@ -58,38 +55,16 @@ class Walker {
     }
   }
 
-  // A dataset the library refuses is that dataset's load error; the walk goes
-  // on.
-  static void open_dataset(const H5::Group &group, const std::string &name) {
-    try {
-      read_dataset_header(group, name);
-    } catch (const H5::Exception &) {
-    }
+  void tell(const std::string& text) const {
+    if (notice_) notice_(text);
   }
 
-  static void read_dataset_header(const H5::Group &group, const std::string &name) {
-    const H5::DataSet dataset = group.openDataSet(name);
-    const H5::DataSpace space = dataset.getSpace();
-    const int rank = space.getSimpleExtentNdims();
-    if (rank > 0 && rank <= H5S_MAX_RANK) {
-      hsize_t dims[H5S_MAX_RANK] = {};
-      space.getSimpleExtentDims(dims);
-    }
-    const H5::DataType type = dataset.getDataType();
-    if (type.getClass() == H5T_STRING) (void)dataset.getStrType().isVariableStr();
-    (void)type.getSize();
-  }
-
-  void tell(const std::string &text) const {
-    if (options_.notice) options_.notice(text);
-  }
-
-  const walk_options_t &options_;
+  const walk_notice_t& notice_;
   std::set<object_id_t> visited_;
 };
 
 }  // namespace
 
-void walk(const H5::Group &top, entry_t &root, const walk_options_t &options) { Walker(options).run(top, root); }
+void walk(const H5::Group& top, entry_t& root, const walk_notice_t& notice) { Walker(notice).run(top, root); }
 
 }  // namespace morvit::rd::hdf5

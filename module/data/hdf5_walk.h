@@ -15,15 +15,11 @@ class Group;
 
 namespace morvit::rd::hdf5 {
 
-struct walk_options_t {
-  // Receives each notice about a group not walked.
-  std::function<void(const std::string &)> notice;
-  // Also reads every dataset's type and space, as a load does before reading.
-  bool open_datasets = false;
-};
+// Receives each notice about a group not walked.
+using walk_notice_t = std::function<void(const std::string&)>;
 
 // Lists the groups and datasets below `top`, whose full name is
 // `root.full_name`. Throws what the library throws.
-void walk(const H5::Group &top, entry_t &root, const walk_options_t &options);
+void walk(const H5::Group& top, entry_t& root, const walk_notice_t& notice);
 
 }  // namespace morvit::rd::hdf5

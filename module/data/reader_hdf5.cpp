@@ -153,9 +153,8 @@ void ReaderHDF5::scan() {
   try {
     check_hdf5_file(path);
     hdf5_file_ = std::make_unique<H5::H5File>(path.string(), H5F_ACC_RDONLY);
-    hdf5::walk_options_t options;
-    options.notice = [](const std::string& text) { notice("{:s}", text); };
-    hdf5::walk(hdf5_file_->openGroup(root.full_name), root, options);
+    hdf5::walk(hdf5_file_->openGroup(root.full_name), root,
+               [](const std::string& text) { notice("{:s}", text); });
   } catch (const H5::Exception& e) {
     message = detail_of(e);
   } catch (const std::exception& e) {

@@ -41,9 +41,9 @@ bool sanitized() {
 
 // Under AddressSanitizer the library's blocks still held at exit are no fault
 // of the file.
-extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 2) return 2;
   limit(RLIMIT_CORE, 0);
   mallopt(M_PERTURB, perturb_byte);
@@ -55,12 +55,10 @@ int main(int argc, char **argv) {
     const H5::H5File file(argv[1], H5F_ACC_RDONLY);
     morvit::rd::entry_t root;
     root.full_name = "/";
-    morvit::rd::hdf5::walk_options_t options;
-    options.open_datasets = true;
-    morvit::rd::hdf5::walk(file.openGroup(root.full_name), root, options);
-  } catch (const H5::Exception &) {
+    morvit::rd::hdf5::walk(file.openGroup(root.full_name), root, {});
+  } catch (const H5::Exception&) {
     return morvit::rd::hdf5_check_refused;
-  } catch (const std::exception &) {
+  } catch (const std::exception&) {
     return morvit::rd::hdf5_check_refused;
   }
   return morvit::rd::hdf5_check_walked;

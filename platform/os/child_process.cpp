@@ -10,7 +10,7 @@
 #include <csignal>
 #include <thread>
 
-extern char **environ;
+extern char** environ;
 
 namespace ombrix::os {
 namespace {
@@ -24,25 +24,25 @@ class FileActions {
     if (ok_) posix_spawn_file_actions_destroy(&actions_);
   }
   bool ok() const { return ok_; }
-  posix_spawn_file_actions_t *get() { return &actions_; }
+  posix_spawn_file_actions_t* get() { return &actions_; }
 
  private:
   posix_spawn_file_actions_t actions_{};
   bool ok_ = false;
 };
 
-void close_fd(int &fd) {
+void close_fd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
 }
 
 // argv for the child: the program, then the arguments as they are. The
 // pointers point into `copies`.
-std::vector<char *> argv_of(std::string &program, std::vector<std::string> &copies) {
-  std::vector<char *> argv;
+std::vector<char*> argv_of(std::string& program, std::vector<std::string>& copies) {
+  std::vector<char*> argv;
   argv.reserve(copies.size() + 2);
   argv.push_back(program.data());
-  for (auto &a : copies) argv.push_back(a.data());
+  for (auto& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
   return argv;
 }
@@ -55,8 +55,8 @@ int status_of(int wstatus) {
 
 }  // namespace
 
-child_result_t run_and_collect(const std::filesystem::path &program,
-                               const std::vector<std::string> &args) {
+child_result_t run_and_collect(const std::filesystem::path& program,
+                               const std::vector<std::string>& args) {
   child_result_t result;
   int out[2] = {-1, -1};
   if (pipe2(out, O_CLOEXEC) != 0) {
@@ -73,7 +73,7 @@ child_result_t run_and_collect(const std::filesystem::path &program,
 
   std::string program_text = program.string();
   std::vector<std::string> copies(args);
-  std::vector<char *> argv = argv_of(program_text, copies);
+  std::vector<char*> argv = argv_of(program_text, copies);
 
   pid_t pid = -1;
   if (rc == 0)
@@ -110,8 +110,8 @@ child_result_t run_and_collect(const std::filesystem::path &program,
   return result;
 }
 
-bounded_result_t run_bounded(const std::filesystem::path &program,
-                             const std::vector<std::string> &args,
+bounded_result_t run_bounded(const std::filesystem::path& program,
+                             const std::vector<std::string>& args,
                              std::chrono::milliseconds limit) {
   bounded_result_t result;
   FileActions actions;
@@ -122,7 +122,7 @@ bounded_result_t run_bounded(const std::filesystem::path &program,
   }
   std::string program_text = program.string();
   std::vector<std::string> copies(args);
-  std::vector<char *> argv = argv_of(program_text, copies);
+  std::vector<char*> argv = argv_of(program_text, copies);
   pid_t pid = -1;
   if (rc == 0)
     rc = posix_spawn(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), environ);

@@ -15,7 +15,7 @@ namespace ombrix::os {
 struct child_result_t {
   // Null on success; else the step that failed ("StdoutRd CreatePipe",
   // "CreateProcess") with its errno value in `error`.
-  const char *failed_step = nullptr;
+  const char* failed_step = nullptr;
   int error = 0;
   // Exit status; 128 + signal number when the child was killed.
   int status = 0;
@@ -24,11 +24,11 @@ struct child_result_t {
 
 inline constexpr std::size_t child_read_size = 1024;
 
-child_result_t run_and_collect(const std::filesystem::path &program,
-                               const std::vector<std::string> &args);
+child_result_t run_and_collect(const std::filesystem::path& program,
+                               const std::vector<std::string>& args);
 
 struct bounded_result_t {
-  const char *failed_step = nullptr;  // as in child_result_t
+  const char* failed_step = nullptr;  // as in child_result_t
   int error = 0;
   int status = 0;          // as in child_result_t
   bool timed_out = false;  // killed after the time limit
@@ -36,7 +36,7 @@ struct bounded_result_t {
 
 // Runs a program (an absolute path, not looked up) with its standard streams on
 // /dev/null and waits at most `limit`; a child still running then is killed.
-bounded_result_t run_bounded(const std::filesystem::path &program,
-                             const std::vector<std::string> &args, std::chrono::milliseconds limit);
+bounded_result_t run_bounded(const std::filesystem::path& program,
+                             const std::vector<std::string>& args, std::chrono::milliseconds limit);
 
 }  // namespace ombrix::os
