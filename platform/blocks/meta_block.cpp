@@ -73,6 +73,15 @@ bool MetaBlock::set_series(trenka::shared_vector<double> x, trenka::shared_vecto
   return true;
 }
 
+const eval::value_t* MetaBlock::parameter(std::string_view key) const {
+  const auto found = parameters_.find(key);
+  return found == parameters_.end() ? nullptr : &found->second;
+}
+
+void MetaBlock::set_parameter(std::string_view key, eval::value_t value) {
+  parameters_.insert_or_assign(std::string(key), std::move(value));
+}
+
 void MetaBlock::clear_marks() {
   loop_free_ = true;
   connected_ = true;

@@ -1,10 +1,13 @@
 #pragma once
 // The library's one meta block class: a kind, the shared properties, the marks
 // that processing sets, and the table or series data of the kinds that have it.
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/blocks/blocks.h"
+#include "platform/blocks/evaluate.h"
 #include "platform/blocks/kinds.h"
 
 namespace trenka {
@@ -39,6 +42,11 @@ class MetaBlock final : public IMetaBlock {
   void mark_in_loop() { loop_free_ = false; }
   void mark_disconnected() { connected_ = false; }
 
+  // Parameter values found by processing, by property key; null when none.
+  const eval::value_t* parameter(std::string_view key) const;
+  void set_parameter(std::string_view key, eval::value_t value);
+  void clear_parameters() { parameters_.clear(); }
+
   // Data handed over by set_table1d/2d (`table_given`) and set_series.
   bool table_given() const { return table_given_; }
   const std::vector<double>& bp1() const { return bp1_; }
@@ -58,6 +66,7 @@ class MetaBlock final : public IMetaBlock {
   std::vector<double> bp1_;
   std::vector<double> bp2_;
   std::vector<double> table_;
+  std::map<std::string, eval::value_t, std::less<>> parameters_;
   bool series_given_ = false;
   trenka::shared_vector<double> series_x_;
   trenka::shared_vector<double> series_y_;

@@ -7,6 +7,7 @@ namespace trenka {
 void MetaModel::clear() {
   blocks_.clear();
   index_.clear();
+  order_.clear();
   tiers_ = 1;
   zones_ = 1;
 }

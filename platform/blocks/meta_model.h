@@ -3,8 +3,10 @@
 // and the shared model properties.
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/blocks/blocks.h"
+#include "platform/blocks/meta_block.h"
 
 namespace trenka {
 
@@ -24,12 +26,18 @@ class MetaModel final : public IMetaModel {
   result_t process() override;
   result_t build(IExecModel* exec) override;
 
+  // After a successful process: every block but the subsystems, each after
+  // the blocks whose output it reads in the same step (memory inputs are
+  // read from the step before, so they do not count).
+  const std::vector<MetaBlock*>& order() const { return order_; }
+
  private:
   block_list_t blocks_;
   std::unordered_map<std::uint64_t, std::size_t> index_;  // id -> position in blocks_
   std::shared_ptr<PropertiesModel> properties_ = std::make_shared<PropertiesModel>();
   std::uint64_t tiers_ = 1;
   std::uint64_t zones_ = 1;
+  std::vector<MetaBlock*> order_;
 };
 
 }  // namespace trenka

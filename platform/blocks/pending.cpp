@@ -1,6 +1,6 @@
-// Operations of the library that are not built yet: model processing, the
-// execution model, the model-file reader and the code generators. Each answers
-// a failure code until its own implementation replaces it here.
+// Operations of the library that are not built yet: the execution model and
+// the code generators. Each answers a failure code until its own
+// implementation replaces it here.
 #include "platform/blocks/meta_model.h"
 #include "platform/blocks/result_text.h"
 
@@ -24,17 +24,11 @@ class PendingExecModel final : public IExecModel {
 
 }  // namespace
 
-result_t MetaModel::process() { return result::unknown; }
 result_t MetaModel::build(IExecModel*) { return result::unknown; }
 
 std::shared_ptr<IExecModel> create_empty_exec_model() {
   return std::make_shared<PendingExecModel>();
 }
-
-namespace json {
-result_t load(IMetaModel*, std::string_view) { return result::unknown; }
-result_t load(IMetaModel*, std::string_view, std::uint64_t) { return result::unknown; }
-}  // namespace json
 
 }  // namespace trenka
 
