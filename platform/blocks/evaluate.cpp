@@ -1,6 +1,7 @@
 #include "platform/blocks/evaluate.h"
 
 #include <charconv>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -104,6 +105,18 @@ bool read_literal(std::string_view text, value_t& out, result_t& code) {
   if (parsed.is_discarded() || !parsed.is_array()) return false;
   code = read_array(parsed, out);
   return true;
+}
+
+double number(const var_t& value) {
+  if (value.kind == var_t::k_none) return std::numeric_limits<double>::quiet_NaN();
+  if (value.kind != var_t::k_text) return static_cast<double>(value);
+  value_t read;
+  result_t code = result::ok;
+  if (value.value.text == nullptr || !read_literal(value.value.text, read, code) || code != 0 ||
+      read.list) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return read.data[0];
 }
 
 result_t evaluate(const var_t& parameter, value_t& out) {

@@ -25,6 +25,10 @@ struct value_t {
 // no interpreter is bound), 9 (rows of different lengths).
 result_t evaluate(const var_t& parameter, value_t& out);
 
+// A number kind's value, or a text that is a number literal; NaN for
+// anything else. For the model times, which are never evaluated by Python.
+double number(const var_t& value);
+
 // Reads a literal without Python. False when the text is no literal at all;
 // otherwise true with `code` 0, 9 or 12.
 bool read_literal(std::string_view text, value_t& out, result_t& code);

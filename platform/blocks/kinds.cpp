@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <vector>
 
 namespace trenka::kinds {
 
@@ -89,5 +91,27 @@ const kind_t* find(std::string_view name) {
 }
 
 std::span<const kind_t> all() { return k_kinds; }
+
+std::span<const parameter_t> parameters(std::string_view type) {
+  using enum form_t;
+  static const std::map<std::string_view, std::vector<parameter_t>> lists = {
+      {"constant", {{"expression", scalar}}},
+      {"debounce", {{"rise", scalar}, {"fall", scalar}}},
+      {"hysteresis", {{"valueOn", scalar}, {"valueOff", scalar}}},
+      {"lerp", {{"coeffA", scalar}, {"coeffB", scalar}}},
+      {"poly1st", {{"coeffA", scalar}, {"coeffB", scalar}}},
+      {"random", {{"min", scalar}, {"max", scalar}, {"seed", scalar}}},
+      {"sinewave", {{"frequency", scalar}, {"phase", scalar}}},
+      {"squarewave",
+       {{"timeOn", scalar}, {"timeOff", scalar}, {"valueOn", scalar}, {"valueOff", scalar}}},
+      {"step", {{"initialValue", scalar}, {"finalValue", scalar}, {"stepTime", scalar}}},
+      {"unpack", {{"msb", scalar}, {"lsb", scalar}, {"coeffA", scalar}, {"coeffB", scalar}}},
+      {"lut1d", {{"bp1", list}, {"out", list}}},
+      {"lut2d", {{"bp1", list}, {"bp2", list}, {"out", table}}},
+  };
+  const auto found = lists.find(type);
+  if (found == lists.end()) return {};
+  return found->second;
+}
 
 }  // namespace trenka::kinds

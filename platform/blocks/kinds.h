@@ -24,6 +24,18 @@ struct kind_t {
 
 inline constexpr std::uint8_t k_max_inputs = 8;
 
+// How a parameter's value is read: one number, a list, or a list of lists.
+enum class form_t : std::uint8_t { scalar, list, table };
+
+struct parameter_t {
+  std::string_view key;
+  form_t form;
+};
+
+// The properties a kind evaluates, in the order its computation uses them;
+// empty for kinds without any.
+std::span<const parameter_t> parameters(std::string_view type);
+
 // Null for an unknown name; names match exactly.
 const kind_t* find(std::string_view name);
 // Every name, "subsys" and "subsystem" included.

@@ -8,6 +8,7 @@ void MetaModel::clear() {
   blocks_.clear();
   index_.clear();
   order_.clear();
+  ports_.clear();
   tiers_ = 1;
   zones_ = 1;
 }

@@ -10,6 +10,14 @@
 
 namespace trenka {
 
+// A subsystem's port blocks after processing: inputs and outputs by port
+// number, and its enable block (null without one).
+struct container_ports_t {
+  std::vector<MetaBlock*> inports;
+  std::vector<MetaBlock*> outports;
+  MetaBlock* enable = nullptr;
+};
+
 class MetaModel final : public IMetaModel {
  public:
   void clear() override;
@@ -30,6 +38,9 @@ class MetaModel final : public IMetaModel {
   // the blocks whose output it reads in the same step (memory inputs are
   // read from the step before, so they do not count).
   const std::vector<MetaBlock*>& order() const { return order_; }
+  // After a successful process: the port blocks of every subsystem by its id
+  // (0: the root).
+  const std::unordered_map<std::uint64_t, container_ports_t>& ports() const { return ports_; }
 
  private:
   block_list_t blocks_;
@@ -38,6 +49,7 @@ class MetaModel final : public IMetaModel {
   std::uint64_t tiers_ = 1;
   std::uint64_t zones_ = 1;
   std::vector<MetaBlock*> order_;
+  std::unordered_map<std::uint64_t, container_ports_t> ports_;
 };
 
 }  // namespace trenka

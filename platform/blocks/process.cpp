@@ -37,36 +37,6 @@ constexpr std::array<std::string_view, 4> k_logical_operators = {"and", "or", "n
 constexpr std::array<std::string_view, 6> k_relational_operators = {"eq", "ge", "gt",
                                                                     "le", "lt", "ne"};
 
-enum class form_t { scalar, list, table };
-
-struct parameter_t {
-  std::string_view key;
-  form_t form;
-};
-
-// The properties each kind evaluates.
-std::span<const parameter_t> parameters_of(std::string_view type) {
-  using enum form_t;
-  static const std::map<std::string_view, std::vector<parameter_t>> lists = {
-      {"constant", {{"expression", scalar}}},
-      {"debounce", {{"rise", scalar}, {"fall", scalar}}},
-      {"hysteresis", {{"valueOn", scalar}, {"valueOff", scalar}}},
-      {"lerp", {{"coeffA", scalar}, {"coeffB", scalar}}},
-      {"poly1st", {{"coeffA", scalar}, {"coeffB", scalar}}},
-      {"random", {{"min", scalar}, {"max", scalar}, {"seed", scalar}}},
-      {"sinewave", {{"frequency", scalar}, {"phase", scalar}}},
-      {"squarewave",
-       {{"timeOn", scalar}, {"timeOff", scalar}, {"valueOn", scalar}, {"valueOff", scalar}}},
-      {"step", {{"initialValue", scalar}, {"finalValue", scalar}, {"stepTime", scalar}}},
-      {"unpack", {{"msb", scalar}, {"lsb", scalar}, {"coeffA", scalar}, {"coeffB", scalar}}},
-      {"lut1d", {{"bp1", list}, {"out", list}}},
-      {"lut2d", {{"bp1", list}, {"bp2", list}, {"out", table}}},
-  };
-  const auto found = lists.find(type);
-  if (found == lists.end()) return {};
-  return found->second;
-}
-
 const var_t* property(const PropertiesBlock& p, std::string_view key) {
   const auto found = p.properties.find(std::string(key));
   return found == p.properties.end() ? nullptr : &found->second.value;
@@ -84,37 +54,14 @@ bool one_of(const std::array<std::string_view, N>& list, std::optional<std::stri
   return text && std::find(list.begin(), list.end(), *text) != list.end();
 }
 
-// A model time as a double; NaN when it is missing or no number.
-double time_value(const var_t& v) {
-  if (v.kind == var_t::k_none) return std::numeric_limits<double>::quiet_NaN();
-  if (v.kind != var_t::k_text) return static_cast<double>(v);
-  eval::value_t value;
-  result_t code = result::ok;
-  if (v.value.text == nullptr || !eval::read_literal(v.value.text, value, code) || code != 0 ||
-      value.list) {
-    return std::numeric_limits<double>::quiet_NaN();
-  }
-  return value.data[0];
-}
-
 // An integral port number, from a number kind or a literal text.
 std::optional<std::int64_t> port_number(const PropertiesBlock& p) {
   const var_t* v = property(p, "portNumber");
   if (v == nullptr || v->kind == var_t::k_none) return std::nullopt;
-  double number = 0.0;
-  if (v->kind == var_t::k_text) {
-    eval::value_t value;
-    result_t code = result::ok;
-    if (v->value.text == nullptr || !eval::read_literal(v->value.text, value, code) || code != 0 ||
-        value.list) {
-      return std::nullopt;
-    }
-    number = value.data[0];
-  } else if (v->kind == var_t::k_float || v->kind == var_t::k_double) {
-    number = static_cast<double>(*v);
-  } else {
-    return static_cast<std::int64_t>(*v);
-  }
+  const bool whole_kind =
+      v->kind != var_t::k_text && v->kind != var_t::k_float && v->kind != var_t::k_double;
+  if (whole_kind) return static_cast<std::int64_t>(*v);
+  const double number = eval::number(*v);
   constexpr double limit = 9.0e15;
   if (!(std::fabs(number) < limit) || number != std::trunc(number)) return std::nullopt;
   return static_cast<std::int64_t>(number);
@@ -128,6 +75,9 @@ class Processor {
       : blocks_(std::move(blocks)), model_(model) {}
 
   result_t run();
+
+  // The subsystems' port blocks, for building the execution model.
+  std::unordered_map<std::uint64_t, container_ports_t> ports() const;
 
   std::uint64_t tiers = 1;
   std::uint64_t zones = 1;
@@ -207,10 +157,21 @@ result_t Processor::run() {
   return result::ok;
 }
 
+std::unordered_map<std::uint64_t, container_ports_t> Processor::ports() const {
+  std::unordered_map<std::uint64_t, container_ports_t> out;
+  for (const auto& [id, c] : containers_) {
+    container_ports_t& p = out[id];
+    p.inports = c.inports;
+    p.outports = c.outports;
+    p.enable = id != k_root && c.enables.size() == 1 ? c.enables.front() : nullptr;
+  }
+  return out;
+}
+
 result_t Processor::check_times() {
-  const double ti = time_value(model_.get("ti"));
-  const double tf = time_value(model_.get("tf"));
-  const double ts = time_value(model_.get("ts"));
+  const double ti = eval::number(model_.get("ti"));
+  const double tf = eval::number(model_.get("tf"));
+  const double ts = eval::number(model_.get("ts"));
   if (!(ts > 0.0)) return result::bad_sampling_period;
   if (!(ti < tf)) return result::bad_time_range;
   return result::ok;
@@ -294,7 +255,7 @@ result_t Processor::check_properties() {
     if ((type == "from" || type == "goto") && !text_property(p, "target")) fail(b);
     if ((type == "inport" || type == "outport") && !port_number(p)) fail(b);
     const bool given = b->table_given();
-    for (const parameter_t& parameter : parameters_of(type)) {
+    for (const kinds::parameter_t& parameter : kinds::parameters(type)) {
       if (given) break;
       const var_t* v = property(p, parameter.key);
       if (v == nullptr || v->kind == var_t::k_none ||
@@ -328,10 +289,10 @@ result_t Processor::check_values() {
   for (std::size_t i = 0; i < blocks_.size(); ++i) {
     MetaBlock* b = blocks_[i];
     if (b->table_given()) continue;
-    for (const parameter_t& parameter : parameters_of(b->type())) {
+    for (const kinds::parameter_t& parameter : kinds::parameters(b->type())) {
       eval::value_t value;
       result_t code = eval::evaluate(*property(b->properties(), parameter.key), value);
-      if (code == result::ok && parameter.form == form_t::scalar && value.list) {
+      if (code == result::ok && parameter.form == kinds::form_t::scalar && value.list) {
         code = result::expression_type_cast;
       }
       if (code != result::ok) {
@@ -540,6 +501,7 @@ result_t Processor::check_loops() {
 
 result_t MetaModel::process() {
   order_.clear();
+  ports_.clear();
   tiers_ = 1;
   zones_ = 1;
   std::vector<MetaBlock*> blocks;
@@ -553,7 +515,10 @@ result_t MetaModel::process() {
   const result_t code = processor.run();
   tiers_ = processor.tiers;
   zones_ = processor.zones;
-  if (code == result::ok) order_ = std::move(processor.order);
+  if (code == result::ok) {
+    order_ = std::move(processor.order);
+    ports_ = processor.ports();
+  }
   return code;
 }
 
