@@ -3,10 +3,10 @@
 // properties, the factory, insert_block and insert_link.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/blocks/blocks.h"
 
@@ -20,7 +20,7 @@ struct ModelBuilder {
 
   // Adds a block; `n_in` 0 leaves the kind's own count.
   ModelBuilder& add(const char* type, std::uint64_t id, std::uint64_t parent = 0,
-                    std::initializer_list<std::pair<const char*, var_t>> properties = {},
+                    const std::vector<std::pair<const char*, var_t>>& properties = {},
                     std::uint64_t n_in = 0) {
     auto p = std::make_shared<trenka::PropertiesBlock>();
     p->id = id;
