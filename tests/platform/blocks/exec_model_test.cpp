@@ -25,43 +25,13 @@ constexpr std::uint64_t tested = 100;
 constexpr std::uint64_t first_source = 200;
 constexpr std::uint64_t sink = 300;
 
-trenka::shared_vector<double> vector_of(const std::vector<double>& values) {
-  trenka::shared_vector<double> out;
-  out.assign(values.size(), values.data());
-  return out;
-}
-
-// A from_workspace block playing `y` at x = `x`.
-void add_series(ModelBuilder& m, std::uint64_t id, const std::vector<double>& x,
-                const std::vector<double>& y, std::uint64_t parent = 0) {
-  auto p = std::make_shared<trenka::PropertiesBlock>();
-  p->id = id;
-  p->parent = parent;
-  auto block = trenka::factory::create("from_workspace", p);
-  ASSERT_TRUE(block->set_series(vector_of(x), vector_of(y)));
-  ASSERT_EQ(m.meta->insert_block(std::move(block)), 0);
-}
-
 std::vector<double> steps(std::size_t n) {
   std::vector<double> t;
   for (std::size_t i = 0; i < n; ++i) t.push_back(static_cast<double>(i));
   return t;
 }
 
-// Runs the model and gives what to_workspace `id` recorded.
-std::vector<double> run(ModelBuilder& m, std::uint64_t id = sink) {
-  auto exec = trenka::create_empty_exec_model();
-  exec->set_properties(m.props);
-  const result_t built = m.meta->build_exec(exec.get());
-  EXPECT_EQ(built, 0) << trenka::result::text(built);
-  EXPECT_EQ(exec->run(), 0);
-  const auto* series = dynamic_cast<trenka::ExecModel&>(*exec).series(id);
-  if (series == nullptr) {
-    ADD_FAILURE() << "no series for " << id;
-    return {};
-  }
-  return series->v;
-}
+std::vector<double> run(ModelBuilder& m, std::uint64_t id = sink) { return m.run(id); }
 
 void expect_samples(const std::vector<double>& got, const std::vector<double>& expected) {
   ASSERT_EQ(got.size(), expected.size());
@@ -226,7 +196,7 @@ TEST_P(ExecKinds, OutputSequence) {
   for (const auto& [key, value] : c.props) p->properties[key].value = value;
   ASSERT_EQ(m.meta->insert_block(trenka::factory::create(c.type, p)), 0);
   for (std::size_t i = 0; i < c.inputs.size(); ++i) {
-    add_series(m, first_source + i, steps(n), c.inputs[i]);
+    m.add_series(first_source + i, steps(n), c.inputs[i]);
     m.link(first_source + i, tested, 0, static_cast<std::int16_t>(i));
   }
   m.add("to_workspace", sink).link(tested, sink);
@@ -249,7 +219,7 @@ TEST(Exec, SourcesRoutedThroughPortsAndTargets) {
   // series -> goto "a"; from "a" -> subsystem (inport -> poly1st -> outport) -> sink.
   ModelBuilder m;
   m.times(0, 3, 1);
-  add_series(m, 1, {0.5, 2.5}, {7, 9});
+  m.add_series(1, {0.5, 2.5}, {7, 9});
   m.add("goto", 2, 0, {{"target", t("a")}}).add("from", 3, 0, {{"target", t("a")}}).link(1, 2);
   m.add("subsys", 4).add("inport", 5, 4, {{"portNumber", var_t(0)}});
   m.add("poly1st", 6, 4, {{"coeffA", t("1")}, {"coeffB", t("100")}});
@@ -262,7 +232,7 @@ TEST(Exec, SourcesRoutedThroughPortsAndTargets) {
 TEST(Exec, DisabledSubsystemHoldsItsOutput) {
   ModelBuilder m;
   m.times(0, 9, 1);
-  add_series(m, 1, steps(10), {1, 1, 1, 0, 0, 0, 0, 1, 1, 1});
+  m.add_series(1, steps(10), {1, 1, 1, 0, 0, 0, 0, 1, 1, 1});
   m.add("subsys", 2).add("enable", 3, 2).add("time", 4, 2).add("acc", 8, 2);
   m.add("constant", 9, 2, {{"expression", t("0")}});
   m.add("outport", 5, 2, {{"portNumber", var_t(0)}})

@@ -12,7 +12,6 @@
 
 #include "module/api/signal_kernels.h"
 #include "module/data/bit_kernels.h"
-#include "platform/blocks/exec_model.h"
 #include "tests/platform/blocks/model_builder.h"
 
 namespace {
@@ -23,12 +22,6 @@ namespace signal = morvit::fn::signal;
 constexpr std::size_t samples = 64;
 constexpr std::uint64_t tested = 10;
 constexpr std::uint64_t sink = 30;
-
-trenka::shared_vector<double> vector_of(const std::vector<double>& values) {
-  trenka::shared_vector<double> out;
-  out.assign(values.size(), values.data());
-  return out;
-}
 
 struct OracleCase {
   std::string label;
@@ -53,6 +46,16 @@ std::vector<double> apply(const Kernel& kernel, const std::vector<double>& x,
 double bit(std::mt19937_64& g) { return static_cast<double>(g() % 2); }
 double level(std::mt19937_64& g) { return std::uniform_int_distribution<int>(-4, 4)(g) * 0.5; }
 double word(std::mt19937_64& g) { return static_cast<double>(g() >> 20); }
+
+// One sample per step at x = 0, 1, 2, ...
+void draw_series(std::uint64_t seed, const std::function<double(std::mt19937_64&)>& draw,
+                 std::vector<double>& x, std::vector<double>& y) {
+  std::mt19937_64 g(seed);
+  for (std::size_t i = 0; i < samples; ++i) {
+    x.push_back(static_cast<double>(i));
+    y.push_back(draw(g));
+  }
+}
 
 std::vector<OracleCase> oracle_cases() {
   return {
@@ -98,57 +101,28 @@ class ExecOracle : public ::testing::TestWithParam<OracleCase> {};
 
 TEST_P(ExecOracle, MatchesTheModuleKernel) {
   const auto& c = GetParam();
-  std::mt19937_64 g(2024);
   std::vector<double> x;
   std::vector<double> y;
-  for (std::size_t i = 0; i < samples; ++i) {
-    x.push_back(static_cast<double>(i));
-    y.push_back(c.draw(g));
-  }
+  draw_series(2024, c.draw, x, y);
   ModelBuilder m;
-  m.times(0, static_cast<double>(samples - 1), 1);
-  auto source = std::make_shared<trenka::PropertiesBlock>();
-  source->id = 1;
-  auto block = trenka::factory::create("from_workspace", source);
-  ASSERT_TRUE(block->set_series(vector_of(x), vector_of(y)));
-  m.meta->insert_block(std::move(block));
+  m.times(0, static_cast<double>(samples - 1), 1).add_series(1, x, y);
   m.add(c.type, tested, 0, c.props).link(1, tested).add("to_workspace", sink).link(tested, sink);
-  auto exec = trenka::create_empty_exec_model();
-  exec->set_properties(m.props);
-  ASSERT_EQ(m.meta->build(exec.get()), 0);
-  ASSERT_EQ(exec->run(), 0);
-  const auto* series = dynamic_cast<trenka::ExecModel&>(*exec).series(sink);
-  ASSERT_NE(series, nullptr);
-  EXPECT_EQ(series->v, c.oracle(x, y));
+  EXPECT_EQ(m.run(sink), c.oracle(x, y));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ExecOracle, ::testing::ValuesIn(oracle_cases()),
                          [](const auto& info) { return info.param.label; });
 
 TEST(ExecOracle, AccWithoutResetAccumulates) {
-  std::mt19937_64 g(7);
   std::vector<double> x;
   std::vector<double> y;
-  for (std::size_t i = 0; i < samples; ++i) {
-    x.push_back(static_cast<double>(i));
-    y.push_back(level(g));
-  }
+  draw_series(7, level, x, y);
   ModelBuilder m;
-  m.times(0, static_cast<double>(samples - 1), 1);
-  auto source = std::make_shared<trenka::PropertiesBlock>();
-  source->id = 1;
-  auto block = trenka::factory::create("from_workspace", source);
-  ASSERT_TRUE(block->set_series(vector_of(x), vector_of(y)));
-  m.meta->insert_block(std::move(block));
+  m.times(0, static_cast<double>(samples - 1), 1).add_series(1, x, y);
   m.add("constant", 2, 0, {{"expression", var_t(0.0)}});
   m.add("acc", tested).link(1, tested, 0, 0).link(2, tested, 0, 1).link(2, tested, 0, 2);
   m.add("to_workspace", sink).link(tested, sink);
-  auto exec = trenka::create_empty_exec_model();
-  exec->set_properties(m.props);
-  ASSERT_EQ(m.meta->build(exec.get()), 0);
-  ASSERT_EQ(exec->run(), 0);
-  EXPECT_EQ(dynamic_cast<trenka::ExecModel&>(*exec).series(sink)->v,
-            apply(signal::accumulate_kernel{}, x, y));
+  EXPECT_EQ(m.run(sink), apply(signal::accumulate_kernel{}, x, y));
 }
 
 }  // namespace

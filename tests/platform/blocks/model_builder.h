@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/blocks/blocks.h"
+#include "platform/blocks/exec_model.h"
+#include "platform/blocks/result_text.h"
 
 namespace blocks_test {
 
@@ -44,6 +46,40 @@ struct ModelBuilder {
     props->set("tf", var_t(tf));
     props->set("ts", var_t(ts));
     return *this;
+  }
+
+  // A from_workspace block playing `y` at x = `x`, as the module hands a
+  // series over.
+  ModelBuilder& add_series(std::uint64_t id, const std::vector<double>& x,
+                           const std::vector<double>& y, std::uint64_t parent = 0) {
+    auto p = std::make_shared<trenka::PropertiesBlock>();
+    p->id = id;
+    p->parent = parent;
+    auto block = trenka::factory::create("from_workspace", p);
+    EXPECT_TRUE(block->set_series(vector_of(x), vector_of(y)));
+    EXPECT_EQ(meta->insert_block(std::move(block)), 0);
+    return *this;
+  }
+
+  // Builds and runs the model; what to_workspace `id` recorded.
+  std::vector<double> run(std::uint64_t id) {
+    auto exec = trenka::create_empty_exec_model();
+    exec->set_properties(props);
+    const result_t built = meta->build_exec(exec.get());
+    EXPECT_EQ(built, 0) << trenka::result::text(built);
+    EXPECT_EQ(exec->run(), 0);
+    const auto* series = dynamic_cast<trenka::ExecModel&>(*exec).series(id);
+    if (series == nullptr) {
+      ADD_FAILURE() << "no series for " << id;
+      return {};
+    }
+    return series->v;
+  }
+
+  static trenka::shared_vector<double> vector_of(const std::vector<double>& values) {
+    trenka::shared_vector<double> out;
+    out.assign(values.size(), values.data());
+    return out;
   }
 
   std::shared_ptr<trenka::PropertiesModel> props = std::make_shared<trenka::PropertiesModel>();
