@@ -1,0 +1,134 @@
+// A simulation of a 100-block model (sources, math, stateful kinds and an
+// enabled subsystem) over 10^5 steps through the block library. Prints the
+// time per block-step against its bound on stderr.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/figure.h"
+#include "platform/blocks/blocks.h"
+#include "platform/blocks/exec_model.h"
+
+namespace {
+
+constexpr double k_steps = 1e5;
+constexpr double k_bound_us = 0.5;
+constexpr std::uint64_t k_blocks = 100;
+
+struct model_t {
+  std::shared_ptr<trenka::IMetaModel> meta = trenka::create_empty_meta_model();
+  std::shared_ptr<trenka::PropertiesModel> props = std::make_shared<trenka::PropertiesModel>();
+  std::uint64_t next = 1;
+
+  std::uint64_t add(const char* type, std::uint64_t parent,
+                    const std::vector<std::pair<const char*, var_t>>& properties = {},
+                    std::uint64_t n_in = 0) {
+    auto p = std::make_shared<trenka::PropertiesBlock>();
+    p->id = next++;
+    p->parent = parent;
+    p->n_in = n_in;
+    for (const auto& [key, value] : properties) p->properties[key].value = value;
+    meta->insert_block(trenka::factory::create(type, p));
+    return p->id;
+  }
+  void link(std::uint64_t from, std::uint64_t to, std::int16_t to_port = 0,
+            std::int16_t from_port = 0) {
+    props->insert_link(from, to, from_port, to_port, "");
+  }
+};
+
+// Repeats a chain of sources, math and stateful blocks, with an enabled
+// subsystem in the middle, until the model has 100 blocks.
+model_t make_model() {
+  model_t m;
+  m.meta->set_properties(m.props);
+  m.props->set("tf", var_t(k_steps - 1.0));
+  m.meta->insert_block(trenka::factory::create("subsys"));
+  const auto square = m.add("squarewave", 0,
+                            {{"timeOn", var_t("3")},
+                             {"timeOff", var_t("2")},
+                             {"valueOn", var_t("1")},
+                             {"valueOff", var_t("0")}});
+  const auto sub = m.add("subsys", 0);
+  const auto enable = m.add("enable", sub);
+  m.link(square, sub, -1);
+  const auto in = m.add("inport", sub, {{"portNumber", var_t(0)}});
+  const auto gain = m.add("poly1st", sub, {{"coeffA", var_t("2")}, {"coeffB", var_t("1")}});
+  const auto out = m.add("outport", sub, {{"portNumber", var_t(0)}});
+  m.link(in, gain);
+  m.link(gain, out);
+  (void)enable;
+  const auto time = m.add("time", 0);
+  m.link(time, sub);
+  std::uint64_t last = sub;
+  while (m.next <= k_blocks - 8) {
+    const auto sine = m.add("sinewave", 0, {{"frequency", var_t("0.01")}, {"phase", var_t("0")}});
+    const auto noise =
+        m.add("random", 0, {{"min", var_t("-1")}, {"max", var_t("1")}, {"seed", var_t("7")}});
+    const auto sum = m.add("add", 0, {}, 3);
+    m.link(sine, sum, 0);
+    m.link(noise, sum, 1);
+    m.link(last, sum, 2);
+    const auto held = m.add("memory", 0);
+    m.link(sum, held);
+    const auto diff = m.add("delta", 0);
+    m.link(held, diff);
+    const auto high =
+        m.add("hysteresis", 0, {{"valueOn", var_t("0.5")}, {"valueOff", var_t("-0.5")}});
+    m.link(diff, high);
+    const auto shaped = m.add("abs", 0);
+    m.link(high, shaped);
+    const auto top = m.add("max", 0);
+    m.link(sum, top);
+    last = m.add("multiply", 0, {}, 2);
+    m.link(shaped, last, 0);
+    m.link(top, last, 1);
+  }
+  while (m.next < k_blocks) {
+    const auto s = m.add("sin", 0);
+    m.link(last, s);
+    last = s;
+  }
+  const auto sink = m.add("to_workspace", 0);
+  m.link(last, sink);
+  return m;
+}
+
+// The best time of the simulation alone, and the blocks it ran.
+double best_run_seconds = 1e300;
+double blocks_run = 0.0;
+
+bool run_model() {
+  model_t m = make_model();
+  auto exec = trenka::create_empty_exec_model();
+  exec->set_properties(m.props);
+  if (m.meta->build(exec.get()) != 0) return false;
+  const auto t0 = std::chrono::steady_clock::now();
+  if (exec->run() != 0) return false;
+  const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
+  best_run_seconds = std::min(best_run_seconds, dt.count());
+  // Every block but the root and the subsystem runs each step.
+  const auto blocks = static_cast<double>(m.meta->end() - m.meta->begin()) - 2.0;
+  blocks_run = blocks;
+  const auto* series = dynamic_cast<trenka::ExecModel&>(*exec).series(m.next - 1);
+  return series != nullptr && series->v.size() == static_cast<std::size_t>(k_steps) && blocks > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rc = ombrix::bench::run(
+      argc, argv,
+      {
+          {"blocks_run.100x10^5", 3, [](const std::string&) { return run_model(); }},
+      });
+  if (rc == 0 && blocks_run > 0.0) {
+    const double us = best_run_seconds / (blocks_run * k_steps) * 1e6;
+    std::fprintf(stderr, "blocks_run: %.3f us per block-step (bound %.1f us)%s\n", us, k_bound_us,
+                 us > k_bound_us ? " ABOVE BOUND" : "");
+  }
+  return rc;
+}

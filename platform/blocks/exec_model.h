@@ -1,0 +1,41 @@
+#pragma once
+// The library's execution model: fixed-step discrete time over a built plan.
+// Step k runs at t = ti + k * ts (computed, never accumulated) for
+// k = 0 .. floor((tf - ti) / ts), nodes in dependency order; a memory block
+// gives the input of the step before. A node behind an enable that reads 0
+// does not run and its output holds.
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/blocks/blocks.h"
+#include "platform/blocks/exec_plan.h"
+
+namespace trenka {
+
+class ExecModel final : public IExecModel {
+ public:
+  struct series_t {
+    std::vector<double> t;
+    std::vector<double> v;
+  };
+
+  void set_properties(std::shared_ptr<PropertiesModel> properties) override;
+  std::uint8_t run() override;
+  value_list_t::iterator begin() override { return values_.begin(); }
+  value_list_t::iterator end() override { return values_.end(); }
+
+  void set_plan(exec::plan_t plan);
+  // The samples a to_workspace block recorded in the last run; null for any
+  // other id.
+  const series_t* series(std::uint64_t id) const;
+
+ private:
+  std::shared_ptr<PropertiesModel> properties_ = std::make_shared<PropertiesModel>();
+  exec::plan_t plan_;
+  bool planned_ = false;
+  value_list_t values_;
+  std::unordered_map<std::uint64_t, series_t> recorded_;
+};
+
+}  // namespace trenka
