@@ -7,6 +7,10 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/services/exc.h"
 #include "base/services/format.h"
 #include "base/services/sys.h"
@@ -20,7 +24,6 @@ namespace {
 constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
 // The block grows to hold a line; the longest line and its line end fit.
 constexpr std::size_t kLargestBlock = 2 * longest_line;
-constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
 constexpr char kQuote = '"';
 
 std::FILE* open_for_reading(const std::filesystem::path& path) {
@@ -40,6 +43,29 @@ std::FILE* open_for_reading(const std::filesystem::path& path) {
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 
+// Index of the first LF, CR or (with `quotes`) double quote in p[0, n), else n:
+// one pass over the bytes finds both a line's end and whether it holds a quote.
+std::size_t first_break(const char* p, std::size_t n, bool quotes) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  constexpr std::size_t kLane = 16;
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i quote = _mm_set1_epi8(quotes ? kQuote : '\n');
+  for (; i + kLane <= n; i += kLane) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
+                                     _mm_cmpeq_epi8(bytes, quote));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (bits != 0) return i + static_cast<std::size_t>(__builtin_ctz(bits));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (is_line_end(p[i]) || (quotes && p[i] == kQuote)) return i;
+  }
+  return n;
+}
+
 }  // namespace
 
 ChunkLines::ChunkLines(const std::filesystem::path& path, char delimiter, std::uint64_t begin, std::uint64_t end,
@@ -47,7 +73,6 @@ ChunkLines::ChunkLines(const std::filesystem::path& path, char delimiter, std::u
     : file_(open_for_reading(path)), end_(end), limit_(limit), delimiter_(delimiter) {
   const std::uint64_t start = at_line_start || begin == 0 ? begin : begin - 1;
   block_offset_ = std::min(start, limit_);
-  next_lf_ = next_cr_ = next_quote_ = kUnknown;
   if (start >= limit_ || start >= end_ || fseeko(file_.get(), static_cast<off_t>(start), SEEK_SET) != 0) {
     done_ = true;
     return;
@@ -60,7 +85,7 @@ ChunkLines::ChunkLines(const std::filesystem::path& path, char delimiter, std::u
       done_ = true;
       return;
     }
-    const std::size_t e = std::min(find('\n', next_lf_, head_), find('\r', next_cr_, head_));
+    const std::size_t e = head_ + first_break(block_.data() + head_, tail_ - head_, false);
     if (e < tail_) {
       pass_end(e);
       return;
@@ -74,7 +99,6 @@ ChunkLines::~ChunkLines() = default;
 bool ChunkLines::fill() {
   const std::uint64_t read_to = block_offset_ + tail_;
   if (read_to >= limit_) return false;
-  next_lf_ = next_cr_ = next_quote_ = kUnknown;
   if (head_ > 0) {
     std::memmove(block_.data(), block_.data() + head_, tail_ - head_);
     block_offset_ += head_;
@@ -94,14 +118,6 @@ bool ChunkLines::fill() {
   }
   tail_ += got;
   return true;
-}
-
-std::size_t ChunkLines::find(char c, std::size_t& cache, std::size_t from) {
-  if (cache == kUnknown || cache < from) {
-    const void* hit = std::memchr(block_.data() + from, c, tail_ - from);
-    cache = hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - block_.data()) : tail_;
-  }
-  return cache;
 }
 
 std::size_t ChunkLines::quoted_end() {
@@ -157,8 +173,8 @@ bool ChunkLines::next(std::string_view& line) {
       done_ = true;
       return false;
     }
-    std::size_t e = std::min(find('\n', next_lf_, head_), find('\r', next_cr_, head_));
-    if (delimiter_ != no_quotes && find(kQuote, next_quote_, head_) < e) {
+    std::size_t e = head_ + first_break(block_.data() + head_, tail_ - head_, delimiter_ != no_quotes);
+    if (e < tail_ && block_[e] == kQuote) {
       quoted_ = true;
       e = quoted_end();
     }

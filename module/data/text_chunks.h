@@ -59,8 +59,6 @@ class ChunkLines {
  private:
   // Keeps the unread bytes, reads more after them; false at the limit.
   bool fill();
-  // Index of the first byte at or after `from` equal to c, else tail_; cached.
-  std::size_t find(char c, std::size_t& cache, std::size_t from);
   // Index of the line end of the line at head_ with quotes honoured, else
   // tail_ (with unclosed_ telling whether a quoted cell is still open).
   std::size_t quoted_end();
@@ -78,10 +76,6 @@ class ChunkLines {
   std::uint64_t end_ = 0;
   std::uint64_t limit_ = 0;
   char delimiter_ = no_quotes;
-  // Where the next LF, CR and quote lie (see find); unknown after a fill.
-  std::size_t next_lf_ = 0;
-  std::size_t next_cr_ = 0;
-  std::size_t next_quote_ = 0;
   bool done_ = false;
   bool quoted_ = false;
   bool unclosed_ = false;

@@ -116,7 +116,9 @@ TEST_P(QuotedCells, ReadAsOneCellWithoutQuotes) {
     std::string_view cell;
     std::string_view time;
     ASSERT_EQ(rd::cell_at(c.line, ',', k, cell, scratch), there) << k;
-    if (there) EXPECT_EQ(cell, c.cells[k]) << k;
+    if (there) {
+      EXPECT_EQ(cell, c.cells[k]) << k;
+    }
     if (k == 0) continue;
     ASSERT_EQ(rd::quoted_time_and_cell(c.line, ',', k, time, cell, time_scratch, scratch), there) << k;
     if (!there) continue;
