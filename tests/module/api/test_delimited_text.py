@@ -11,21 +11,10 @@ import numpy as np
 import pandas as pd
 import pytest
 
-from module_api_support import om, session_home  # noqa: F401  (fixtures)
+from module_api_support import om, same, samples, session_home  # noqa: F401  (fixtures)
 
 # A line longer than this was read in pieces.
 BLOCK = 2 * 1024 * 1024
-
-
-def samples(series):
-    series.load()
-    return [x for x, _ in series], [y for _, y in series]
-
-
-def same_numbers(got, want):
-    assert len(got) == len(want)
-    for g, w in zip(got, want):
-        assert (np.isnan(g) and np.isnan(w)) or g == pytest.approx(w, rel=1e-12, abs=1e-12)
 
 
 def matches_pandas(c, path, numbers=(), texts=(), **read):
@@ -34,11 +23,11 @@ def matches_pandas(c, path, numbers=(), texts=(), **read):
     time = frame.iloc[:, 0].astype(float).tolist()
     for name in numbers:
         x, y = samples(c[name])
-        same_numbers(x, time)
-        same_numbers(y, frame[name].astype(float).tolist())
+        same(x, time)
+        same(y, frame[name].astype(float).tolist())
     for name in texts:
         x, y = samples(c[name])
-        same_numbers(x, time)
+        same(x, time)
         assert [c[name].tag(v) for v in y] == [one_line(t) for t in frame[name]]
     return frame
 
@@ -147,7 +136,7 @@ def test_repeated_names_get_numbered(om, tmp_path, capsys):  # noqa: F811
     assert len(c) == 3
     for name, pandas_name in (("a", "a"), ("a_2", "a.1"), ("a_3", "a.2")):
         x, y = samples(c[name])
-        same_numbers(y, pd.read_csv(path)[pandas_name].tolist())
+        same(y, pd.read_csv(path)[pandas_name].tolist())
     assert str(path) in out and "'a_2'" in out and "'a_3'" in out
 
 
