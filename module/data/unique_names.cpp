@@ -4,14 +4,12 @@
 
 namespace morvit::rd {
 
-std::string unique_name(std::string_view name, const std::function<bool(const std::string&)>& taken) {
-  std::string candidate(name);
-  for (std::uint64_t n = 2; taken(candidate); ++n) {
-    candidate.assign(name);
-    candidate += '_';
-    candidate += std::to_string(n);
+std::string unique_name(const std::string& name, const std::function<bool(const std::string&)>& taken) {
+  if (!taken(name)) return name;
+  for (std::uint64_t n = 2;; ++n) {
+    std::string candidate = name + "_" + std::to_string(n);
+    if (!taken(candidate)) return candidate;
   }
-  return candidate;
 }
 
 }  // namespace morvit::rd

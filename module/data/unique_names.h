@@ -1,14 +1,12 @@
 #pragma once
-// Names that must differ within one list (table columns, struct fields): a
-// repeated name gets a numbered suffix.
+// Names made unique among their siblings: a repeat of a name gets the first
+// free suffix "_2", "_3", ...
 #include <functional>
 #include <string>
-#include <string_view>
 
 namespace morvit::rd {
 
-// The name itself when it is not taken, else the first of "<name>_2",
-// "<name>_3", ... that is not taken.
-std::string unique_name(std::string_view name, const std::function<bool(const std::string&)>& taken);
+// name when it is not taken, else the first of name_2, name_3, ... that is not.
+std::string unique_name(const std::string& name, const std::function<bool(const std::string&)>& taken);
 
 }  // namespace morvit::rd

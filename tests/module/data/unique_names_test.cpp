@@ -4,38 +4,34 @@
 
 #include <set>
 #include <string>
-#include <vector>
 
 namespace morvit::test {
 
 namespace {
 
-struct names_case_t {
-  const char* name;
-  std::vector<std::string> given;
-  std::vector<std::string> listed;
+struct unique_case_t {
+  const char* label;
+  std::string name;
+  std::set<std::string> taken;
+  std::string expected;
 };
 
-class UniqueNames : public ::testing::TestWithParam<names_case_t> {};
+class UniqueName : public ::testing::TestWithParam<unique_case_t> {};
 
-// Names taken in order: a repeat gets the first free numbered suffix.
-TEST_P(UniqueNames, RepeatsGetTheFirstFreeSuffix) {
-  std::set<std::string> taken;
-  std::vector<std::string> listed;
-  for (const std::string& n : GetParam().given) {
-    listed.push_back(rd::unique_name(n, [&](const std::string& c) { return taken.count(c) > 0; }));
-    taken.insert(listed.back());
-  }
-  EXPECT_EQ(listed, GetParam().listed);
+TEST_P(UniqueName, GivesTheFirstFreeSuffix) {
+  const unique_case_t& c = GetParam();
+  EXPECT_EQ(rd::unique_name(c.name, [&](const std::string& n) { return c.taken.count(n) > 0; }), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UniqueNames,
-                         ::testing::Values(names_case_t{"AllDifferent", {"a", "b", "c"}, {"a", "b", "c"}},
-                                           names_case_t{"Repeats", {"a", "a", "a"}, {"a", "a_2", "a_3"}},
-                                           names_case_t{"SuffixTakenAlready", {"a", "a_2", "a"}, {"a", "a_2", "a_3"}},
-                                           names_case_t{"RepeatOfARenamed", {"a", "a", "a_2"}, {"a", "a_2", "a_2_2"}},
-                                           names_case_t{"EmptyNames", {"", ""}, {"", "_2"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UniqueName,
+    ::testing::Values(unique_case_t{"free_name_stays", "a", {"b"}, "a"},
+                      unique_case_t{"first_repeat", "a", {"a"}, "a_2"},
+                      unique_case_t{"skips_taken_suffixes", "a", {"a", "a_2", "a_3"}, "a_4"},
+                      unique_case_t{"fills_a_gap", "a", {"a", "a_3"}, "a_2"},
+                      unique_case_t{"suffix_of_a_suffixed_name", "a_2", {"a_2"}, "a_2_2"},
+                      unique_case_t{"empty_name", "", {""}, "_2"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 
