@@ -1,43 +1,36 @@
 #pragma once
-// Lines of a text file, read in large blocks through trenka::sys::File. A line
-// ends at LF, CRLF or, in files whose first line end is a lone CR, at CR; the
-// end is not part of the line. Lines are views valid until the next call.
+// Lines of a whole text file, read in large blocks, as ChunkLines reads them:
+// a line ends at LF, CR or CRLF (the end is not part of it); given a delimiter,
+// a quoted cell keeps its line ends inside the line. Lines are views valid
+// until the next call.
 #include <cstdint>
 #include <filesystem>
-#include <memory>
-#include <string>
 #include <string_view>
 
-namespace trenka::sys {
-class File;
-}
+#include "module/data/text_chunks.h"
 
 namespace morvit::rd {
 
 class LineSource {
  public:
-  // Throws std::runtime_error when the file cannot be opened.
-  explicit LineSource(const std::filesystem::path& path);
-  ~LineSource();
-  LineSource(const LineSource&) = delete;
-  LineSource& operator=(const LineSource&) = delete;
+  // Throws trenka::exc::error_t naming the file when it cannot be opened or
+  // is no regular file.
+  explicit LineSource(const std::filesystem::path& path, char delimiter = no_quotes);
 
-  // The next line; false at the end of the file.
+  // The next line; false at the end of the file, or at a line longer than
+  // longest_line (too_long()).
   bool next(std::string_view& line);
   // Skips n lines; false when the file ended first.
   bool skip(std::uint64_t n);
   // Lines read so far (1 after the first line).
   std::uint64_t number() const { return number_; }
+  bool quoted() const { return lines_.quoted(); }
+  bool too_long() const { return lines_.too_long(); }
+  // File offset of the first byte not yet read.
+  std::uint64_t offset() const { return lines_.offset(); }
 
  private:
-  bool fill();
-
-  std::unique_ptr<trenka::sys::File> file_;
-  char terminator_ = '\n';
-  const char* begin_ = nullptr;  // unread part of the block
-  const char* end_ = nullptr;
-  std::string carry_;  // a line cut by the block's end
-  bool at_end_ = false;
+  ChunkLines lines_;
   std::uint64_t number_ = 0;
 };
 

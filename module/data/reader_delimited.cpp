@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -15,6 +14,7 @@
 #include "module/data/line_source.h"
 #include "module/data/report.h"
 #include "module/data/text_chunks.h"
+#include "module/data/unique_names.h"
 
 namespace morvit::rd {
 
@@ -27,15 +27,36 @@ struct delimited_pass_t {
   std::string_view tag_source;
 };
 
+// The first of a column's cells that read only in part, and how many did.
+struct odd_cells_t {
+  std::uint64_t count = 0;
+  std::uint64_t first_line = 0;  // counted from the chunk's first line
+  std::string first;
+
+  void add(std::string_view cell, std::uint64_t line) {
+    if (count++ > 0) return;
+    first_line = line;
+    first.assign(cell);
+  }
+};
+
 // What one chunk of a load pass found.
 struct delimited_chunk_t {
+  std::uint64_t start = 0;  // file offset of its first line
+  std::uint64_t end = 0;    // file offset after its last line
   std::uint64_t lines = 0;  // lines read: every line of the chunk when counting
   std::uint64_t written = 0;
+  bool skipped = false;  // read past the end of the data: lines counted only
   bool stopped = false;  // met a short line: the data ends in this chunk
-  std::uint64_t unread = 0;
-  std::uint64_t first_unread_line = 0;  // counted from the chunk's first line
-  std::string first_unread;
-  std::vector<double> x;  // the samples, when the chunk has no place in the request yet
+  bool stop_empty = false;
+  std::uint64_t stop_line = 0;  // counted from the chunk's first line
+  std::uint64_t filled = 0;     // lines holding more than white space (after the stop, when stopped)
+  bool too_long = false;        // a data line longer than the longest line read ...
+  bool unclosed = false;        // ... or opening a quote the file never closes
+  std::uint64_t bad_line = 0;   // ... this one, counted from the chunk's first line
+  odd_cells_t unread;           // no number
+  odd_cells_t trailing;         // a number and then text
+  std::vector<double> x;        // the samples, when the chunk has no place in the request yet
   std::vector<double> y;
 };
 
@@ -48,6 +69,7 @@ constexpr std::uint64_t kFewLines = 4;
 constexpr std::size_t kChunksPerThread = 4;
 // A data line is at least this long; a shorter one ends the data.
 constexpr std::size_t kShortestDataLine = 2;
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
 // A first cell made only of these characters (and not empty) starts the data.
 bool looks_like_data(std::string_view cell) {
@@ -60,8 +82,18 @@ bool looks_like_data(std::string_view cell) {
   return true;
 }
 
-std::uint64_t count_of(std::string_view line, char delimiter) {
-  return static_cast<std::uint64_t>(std::count(line.begin(), line.end(), delimiter));
+bool blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+[[noreturn]] void throw_too_long(const std::filesystem::path& path, std::uint64_t line) {
+  throw trenka::exc::error_t(trenka::format("Line {:d} of file '{:s}' is longer than {:d} MiB, the longest line read",
+                                            line, path.string(), longest_line / kMiB));
+}
+
+// The next line of a source read whole; a line too long to read throws.
+bool next_line(LineSource& source, const std::filesystem::path& path, std::string_view& line) {
+  if (source.next(line)) return true;
+  if (source.too_long()) throw_too_long(path, source.number() + 1);
+  return false;
 }
 
 double convert(const delimited_pass_t& c, std::string_view cell, std::uint64_t line, delimited_chunk_t& r) {
@@ -72,10 +104,12 @@ double convert(const delimited_pass_t& c, std::string_view cell, std::uint64_t l
       return trenka::tag::fetch_or_create(c.tag_source, cell);
     default: {
       bool ok = true;
-      const double value = to_number(cell, &ok);
-      if (!ok && r.unread++ == 0) {
-        r.first_unread_line = line;
-        r.first_unread.assign(cell);
+      bool whole = true;
+      const double value = to_number(cell, &ok, &whole);
+      if (!ok) {
+        r.unread.add(cell, line);
+      } else if (!whole) {
+        r.trailing.add(cell, line);
       }
       return value;
     }
@@ -88,15 +122,26 @@ double convert(const delimited_pass_t& c, std::string_view cell, std::uint64_t l
 void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t most, double* x, double* y,
                 bool count_rest, delimited_chunk_t& r) {
   std::string_view line;
+  std::string time_scratch;
+  std::string cell_scratch;
   while (r.lines < most && source.next(line)) {
     const std::uint64_t n = r.lines++;
     if (line.size() < kShortestDataLine) {
       r.stopped = true;
+      r.stop_empty = line.empty();
+      r.stop_line = n;
       break;
     }
     std::string_view time;
     std::string_view cell;
-    if (!time_and_cell(line, c.delimiter, c.column, time, cell) || cell.empty()) continue;
+    const bool found = source.quoted()
+                           ? quoted_time_and_cell(line, c.delimiter, c.column, time, cell, time_scratch, cell_scratch)
+                           : time_and_cell(line, c.delimiter, c.column, time, cell);
+    if (source.unclosed()) {
+      r.unclosed = true;
+      r.bad_line = n;
+    }
+    if (!found || cell.empty()) continue;
     const double value = convert(c, cell, n, r);
     double t = 0;
     // Plain numbers, the usual time column, skip the general time reader.
@@ -112,9 +157,27 @@ void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t mos
     }
     ++r.written;
   }
-  if (count_rest) {
-    while (source.next(line)) ++r.lines;
+  if (!r.stopped && source.too_long()) {
+    r.too_long = true;
+    r.bad_line = r.lines;
   }
+  if (count_rest) {
+    // Lines past the data are counted; those holding anything are reported.
+    // A chunk read whole as data lies past the data when another chunk
+    // stopped before it: all of its lines count.
+    if (!r.stopped) r.filled = r.lines;
+    while (source.next(line)) {
+      ++r.lines;
+      if (!blank(line)) ++r.filled;
+    }
+  }
+}
+
+void notice_odd_cells(const odd_cells_t& cells, std::uint64_t line, const std::string& column,
+                      const std::filesystem::path& path, std::string_view what) {
+  if (cells.count == 0) return;
+  notice("{:s}", trenka::format("Column '{:s}' of file '{:s}': {:d} cells {:s} (the first, line {:d}: '{:s}')", column,
+                                path.string(), cells.count, what, line, cells.first));
 }
 
 }  // namespace
@@ -124,23 +187,24 @@ ReaderDelimited::ReaderDelimited(std::filesystem::path p, char d) : Reader(std::
 ReaderDelimited::~ReaderDelimited() = default;
 
 bool ReaderDelimited::probe(const std::filesystem::path& path, char delimiter) {
-  LineSource source(path);
+  LineSource source(path, delimiter);
   std::uint64_t counts[kProbeLines] = {0, 0, 0};
   std::string_view line;
   for (std::uint64_t i = 0; i < kProbeLines; ++i) {
     if (!source.next(line)) break;
-    counts[i] = count_of(line, delimiter);
+    counts[i] = count_delimiters(line, delimiter);
   }
   return counts[0] >= 1 && counts[0] == counts[1] && counts[1] == counts[2];
 }
 
 std::uint64_t ReaderDelimited::count_header_lines() const {
-  LineSource source(path);
+  LineSource source(path, delimiter);
   std::string_view line;
+  std::string scratch;
   bool data[kHeaderScanLines] = {};
   std::uint64_t read = 0;
-  while (read < kHeaderScanLines && source.next(line)) {
-    data[read] = looks_like_data(first_cell(line, delimiter));
+  while (read < kHeaderScanLines && next_line(source, path, line)) {
+    data[read] = looks_like_data(first_cell(line, delimiter, scratch));
     ++read;
   }
   if (read < kFewLines) return 1;
@@ -150,59 +214,99 @@ std::uint64_t ReaderDelimited::count_header_lines() const {
   return read;
 }
 
-cell_kind_t ReaderDelimited::column_kind(std::uint64_t column) const {
-  LineSource source(path);
-  if (!source.skip(header_lines)) return cell_number;
+cell_kind_t ReaderDelimited::column_kind(std::uint64_t lines_before, std::uint64_t column) const {
+  LineSource source(path, delimiter);
+  if (!source.skip(lines_before)) return cell_number;
   std::string_view line;
-  while (source.next(line) && line.size() >= kShortestDataLine) {
+  std::string scratch;
+  while (next_line(source, path, line) && line.size() >= kShortestDataLine) {
     std::string_view cell;
-    if (!cell_at(line, delimiter, column, cell)) continue;
+    if (!cell_at(line, delimiter, column, cell, scratch)) continue;
     if (!says_nothing(cell)) return kind_of(cell);
   }
   return cell_number;
 }
 
-void ReaderDelimited::scan() {
-  trace_scope traced("ReaderDelimited::scan");
-  header_lines = count_header_lines();
+ReaderDelimited::stamp_t ReaderDelimited::stamp_now() const {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (!ec && !std::filesystem::is_regular_file(status)) {
+    throw trenka::exc::error_t(trenka::format("File '{:s}' is not a regular file", path.string()));
+  }
+  stamp_t stamp;
+  if (!ec) stamp.size = std::filesystem::file_size(path, ec);
+  if (!ec) stamp.time = std::filesystem::last_write_time(path, ec);
+  if (ec) throw trenka::exc::error_t(trenka::format("Cannot read file '{:s}': {:s}", path.string(), ec.message()));
+  return stamp;
+}
 
-  LineSource source(path);
+ReaderDelimited::header_t ReaderDelimited::read_header(const stamp_t& stamp) const {
+  header_t h;
+  h.stamp = stamp;
+  h.header_lines = count_header_lines();
+
+  LineSource source(path, delimiter);
   std::string_view line;
   std::string header;
-  if (source.next(line)) header.assign(line);
-  source.skip(header_lines - 1);
-  time_type = trenka::utc::unknown;
-  if (source.next(line)) time_type = trenka::utc::guess_type(first_cell(line, delimiter));
+  if (next_line(source, path, line)) header.assign(line);
+  for (std::uint64_t i = 1; i < h.header_lines && next_line(source, path, line); ++i) {
+  }
+  std::string scratch;
+  if (next_line(source, path, line)) h.time_type = trenka::utc::guess_type(first_cell(line, delimiter, scratch));
 
-  // Header texts are taken as they stand: no trimming, no quote handling.
-  std::uint64_t column = 0;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t stop = header.find(delimiter, start);
-    const std::string_view cell =
-        std::string_view(header).substr(start, stop == std::string::npos ? std::string::npos : stop - start);
-    if (column > 0) {
-      root.children.push_back(entry_t{std::string(cell), std::string(cell), {}});
-      index[std::string(cell)] = column;
-    }
-    if (stop == std::string::npos) break;
-    start = stop + 1;
-    ++column;
+  // Header texts are taken as they stand (no trimming), quotes removed; the
+  // first cell names the time column and is no variable.
+  std::vector<std::string> cells = cells_of(header, delimiter);
+  for (std::uint64_t column = 1; column < cells.size(); ++column) {
+    std::string name = unique_name(cells[column], [&](const std::string& n) { return h.column.count(n) > 0; });
+    if (name != cells[column]) h.repeats.emplace_back(column, cells[column]);
+    h.column.emplace(name, column);
+    h.names.push_back(std::move(name));
+  }
+  return h;
+}
+
+void ReaderDelimited::scan() {
+  trace_scope traced("ReaderDelimited::scan");
+  auto h = std::make_shared<header_t>(read_header(stamp_now()));
+  header_lines = h->header_lines;
+  time_type = h->time_type;
+  for (std::size_t i = 0; i < h->names.size(); ++i) {
+    root.children.push_back(entry_t{h->names[i], h->names[i], {}});
+    index[h->names[i]] = i + 1;
+  }
+  // Columns counted from 1 at the time column, as a spreadsheet shows them.
+  for (const auto& [column, text] : h->repeats) {
+    notice("{:s}", trenka::format("Column {:d} of file '{:s}' repeats the name '{:s}' and is listed as '{:s}'",
+                                  column + 1, path.string(), text, h->names[column - 1]));
+  }
+  {
+    const std::lock_guard lock(layout_mutex_);
+    header_ = h;
   }
 }
 
-std::shared_ptr<ReaderDelimited::layout_t> ReaderDelimited::head_layout() const {
+std::shared_ptr<const ReaderDelimited::header_t> ReaderDelimited::header_at(const stamp_t& stamp) {
+  {
+    const std::lock_guard lock(layout_mutex_);
+    if (header_ && header_->stamp == stamp) return header_;
+  }
+  auto h = std::make_shared<const header_t>(read_header(stamp));
+  const std::lock_guard lock(layout_mutex_);
+  header_ = h;
+  return h;
+}
+
+std::shared_ptr<ReaderDelimited::layout_t> ReaderDelimited::head_layout(const stamp_t& stamp,
+                                                                        std::uint64_t header_lines_now) const {
   auto made = std::make_shared<layout_t>();
   layout_t& l = *made;
-  std::error_code ec;
-  l.size = std::filesystem::file_size(path, ec);
-  if (!ec) l.stamp = std::filesystem::last_write_time(path, ec);
-  if (ec) throw std::runtime_error(ec.message());
-  l.terminator = line_terminator(path);
-  ChunkLines head(path, l.terminator, 0, l.size, l.size, true);
+  l.stamp = stamp;
+  ChunkLines head(path, delimiter, 0, l.stamp.size, l.stamp.size, true);
   std::string_view line;
-  while (l.lines_before < header_lines && head.next(line)) ++l.lines_before;
-  l.bounds = chunk_bounds(head.offset(), l.size, least_chunk_bytes, kChunksPerThread * hardware_threads());
+  while (l.lines_before < header_lines_now && head.next(line)) ++l.lines_before;
+  if (head.too_long()) throw_too_long(path, l.lines_before + 1);
+  l.bounds = chunk_bounds(head.offset(), l.stamp.size, least_chunk_bytes, kChunksPerThread * hardware_threads());
   return made;
 }
 
@@ -212,25 +316,75 @@ std::vector<delimited_chunk_t> ReaderDelimited::read_chunks(const layout_t& l, c
   const bool counting = x == nullptr;
   std::vector<delimited_chunk_t> results(chunks);
   std::atomic<std::size_t> stop_chunk{std::numeric_limits<std::size_t>::max()};
-  auto work = [&](std::size_t k) {
-    const bool after_stop = k > stop_chunk.load(std::memory_order_relaxed);
-    // Past the end of the data only the count of lines is still of use.
-    if (after_stop && !counting) return;
+  // Reads chunk k from `begin`; past the end of the data only the count of
+  // lines is still of use.
+  auto read = [&](std::size_t k, std::uint64_t begin, bool at_line_start, bool after_stop) {
     delimited_chunk_t& r = results[k];
-    ChunkLines source(path, l.terminator, l.bounds[k], l.bounds[k + 1], l.size, k == 0);
+    r = delimited_chunk_t{};
+    if (after_stop && !counting) return;
+    ChunkLines source(path, c.delimiter, begin, l.bounds[k + 1], l.stamp.size, at_line_start);
+    r.start = source.offset();
+    r.skipped = after_stop;
     // The file may have changed since it was measured: never more lines than counted.
     const std::uint64_t most = counting ? std::numeric_limits<std::uint64_t>::max() : l.first[k + 1] - l.first[k];
     read_chunk(source, c, after_stop ? 0 : most, counting ? nullptr : x + l.first[k],
                counting ? nullptr : y + l.first[k], counting, r);
+    r.end = source.offset();
     if (r.stopped) {
       std::size_t seen = stop_chunk.load(std::memory_order_relaxed);
       while (k < seen && !stop_chunk.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
       }
     }
   };
-  // Texts take tag numbers in the order they appear: one thread, chunks in order.
-  run_chunks(chunks, c.kind == cell_text ? 1 : hardware_threads(), work);
+  if (c.kind == cell_text) {
+    // Texts take tag numbers in the order they appear: one thread, chunks in
+    // order, each (when counting) from where the one before ended.
+    bool data_ended = false;
+    for (std::size_t k = 0; k < chunks; ++k) {
+      const bool chained = counting && k > 0;
+      read(k, chained ? results[k - 1].end : l.bounds[k], true, data_ended);
+      data_ended = data_ended || results[k].stopped;
+    }
+    return results;
+  }
+  run_chunks(chunks, hardware_threads(), [&](std::size_t k) {
+    read(k, l.bounds[k], l.starts_known || k == 0, k > stop_chunk.load(std::memory_order_relaxed));
+  });
+  if (!l.starts_known) {
+    // A chunk that starts elsewhere than the one before it ended began inside
+    // a quoted cell (or skipped its data after a false end in such a chunk):
+    // read it again from where that one ended.
+    bool data_ended = false;
+    for (std::size_t k = 1; k < chunks; ++k) {
+      data_ended = data_ended || results[k - 1].stopped;
+      if (results[k].start != results[k - 1].end || (results[k].skipped && !data_ended)) {
+        read(k, results[k - 1].end, true, data_ended);
+      }
+    }
+  }
   return results;
+}
+
+void ReaderDelimited::check_counted(const layout_t& l, const std::vector<delimited_chunk_t>& results) const {
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    const delimited_chunk_t& r = results[k];
+    const std::uint64_t line = l.lines_before + l.first[k] + r.bad_line + 1;
+    if (r.too_long) throw_too_long(path, line);
+    if (r.unclosed) {
+      throw trenka::exc::error_t(
+          trenka::format("File '{:s}': the quoted cell opened on line {:d} is not closed before the end of the file",
+                         path.string(), line));
+    }
+    if (!r.stopped) continue;
+    std::uint64_t not_read = r.filled;
+    for (std::size_t j = k + 1; j < results.size(); ++j) not_read += results[j].filled;
+    if (not_read > 0) {
+      notice("{:s}", trenka::format("File '{:s}': the data end at line {:d}, {:s}; {:d} lines after it are not read",
+                                    path.string(), l.lines_before + l.first[k] + r.stop_line + 1,
+                                    r.stop_empty ? "an empty line" : "a line of one character", not_read));
+    }
+    return;
+  }
 }
 
 std::uint64_t ReaderDelimited::gather(const layout_t& l, std::vector<delimited_chunk_t>& results, const rto_t& request,
@@ -239,18 +393,27 @@ std::uint64_t ReaderDelimited::gather(const layout_t& l, std::vector<delimited_c
   std::vector<std::uint64_t> to(results.size(), 0);
   std::size_t used = 0;
   std::uint64_t out = 0;
-  std::uint64_t unread = 0;
-  std::uint64_t first_unread_line = 0;
-  const std::string* first_unread = nullptr;
+  odd_cells_t unread;
+  odd_cells_t trailing;
+  std::uint64_t unread_line = 0;
+  std::uint64_t trailing_line = 0;
   while (used < results.size()) {
     const delimited_chunk_t& r = results[used];
+    const std::uint64_t chunk_line = l.lines_before + l.first[used] + 1;
     to[used++] = out;
     out += r.written;
-    if (r.unread > 0 && unread == 0) {
-      first_unread_line = l.lines_before + l.first[used - 1] + r.first_unread_line + 1;
-      first_unread = &r.first_unread;
+    if (r.unread.count > 0 && unread.count == 0) {
+      unread = r.unread;
+      unread_line = chunk_line + r.unread.first_line;
+    } else {
+      unread.count += r.unread.count;
     }
-    unread += r.unread;
+    if (r.trailing.count > 0 && trailing.count == 0) {
+      trailing = r.trailing;
+      trailing_line = chunk_line + r.trailing.first_line;
+    } else {
+      trailing.count += r.trailing.count;
+    }
     if (r.stopped) break;
   }
   if (in_place) {
@@ -269,11 +432,9 @@ std::uint64_t ReaderDelimited::gather(const layout_t& l, std::vector<delimited_c
       std::memcpy(y + to[k], r.y.data(), r.written * sizeof(double));
     });
   }
-  if (unread > 0) {
-    notice("{:s}", trenka::format("Column '{:s}' of file '{:s}': {:d} cells are not numbers and read as nan "
-                                  "(the first, line {:d}: '{:s}')",
-                                  request.full_name, path.string(), unread, first_unread_line, *first_unread));
-  }
+  const std::string column(request.full_name);
+  notice_odd_cells(unread, unread_line, column, path, "are not numbers and read as nan");
+  notice_odd_cells(trailing, trailing_line, column, path, "hold text after their number, which is not read");
   return out;
 }
 
@@ -284,18 +445,25 @@ void ReaderDelimited::load(rto_t& request) {
     throw trenka::exc::error_t(
         trenka::format("Variable '{:s}' not found in file '{:s}'", request.full_name, path.string()));
   }
+  const stamp_t stamp = stamp_now();
+  // A file written anew may hold other columns: names are found again.
+  const std::shared_ptr<const header_t> header = header_at(stamp);
+  const auto column = header->column.find(found->first);
+  if (column == header->column.end()) {
+    throw trenka::exc::error_t(
+        trenka::format("Variable '{:s}' is no longer in file '{:s}'", request.full_name, path.string()));
+  }
   delimited_pass_t pass;
-  pass.column = found->second;
-  pass.kind = column_kind(pass.column);
+  pass.column = column->second;
+  pass.kind = column_kind(header->header_lines, pass.column);
   pass.delimiter = delimiter;
-  pass.time_type = time_type;
+  pass.time_type = header->time_type;
   pass.tag_source = request.main_name;
 
-  std::shared_ptr<layout_t> fresh = head_layout();
   std::shared_ptr<const layout_t> known;
   {
     const std::lock_guard lock(layout_mutex_);
-    if (layout_ && layout_->size == fresh->size && layout_->stamp == fresh->stamp) known = layout_;
+    if (layout_ && layout_->stamp == stamp && layout_->lines_before == header->header_lines) known = layout_;
   }
   // An empty request (the rule) is reserved once and written in place; samples
   // a request holds already stay, the new ones appended after them.
@@ -321,11 +489,18 @@ void ReaderDelimited::load(rto_t& request) {
     std::vector<delimited_chunk_t> results = read_chunks(*known, pass, x.data(), y.data());
     samples = gather(*known, results, request, x.data(), y.data(), true);
   } else {
-    // First load of this file as it is: each chunk fills vectors of its own and
-    // counts its lines, which gives the layout for the next loads.
+    // First load of this file as it is: each chunk fills vectors of its own,
+    // counts its lines and finds its first line's start, which gives the
+    // layout for the next loads.
+    std::shared_ptr<layout_t> fresh = head_layout(stamp, header->header_lines);
     std::vector<delimited_chunk_t> results = read_chunks(*fresh, pass, nullptr, nullptr);
     fresh->first.assign(results.size() + 1, 0);
-    for (std::size_t k = 0; k < results.size(); ++k) fresh->first[k + 1] = fresh->first[k] + results[k].lines;
+    for (std::size_t k = 0; k < results.size(); ++k) {
+      fresh->first[k + 1] = fresh->first[k] + results[k].lines;
+      fresh->bounds[k] = results[k].start;
+    }
+    fresh->starts_known = true;
+    check_counted(*fresh, results);
     {
       const std::lock_guard lock(layout_mutex_);
       layout_ = fresh;

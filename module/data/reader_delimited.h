@@ -4,19 +4,25 @@
 // the file again at every load.
 //
 //   probe (same delimiter count on the first three lines)
-//   scan  -> count_header_lines -> header cells -> time kind of the first data cell
-//            (the head of the file only: opening costs the same for any size)
-//   load  -> column_kind -> the data cut into byte ranges (chunks), read side
+//   scan  -> count_header_lines -> header cells (repeated names numbered) ->
+//            time kind of the first data cell (the head of the file only:
+//            opening costs the same for any size)
+//   load  -> header read again when the file's size or time stamp changed ->
+//            column_kind -> the data cut into byte ranges (chunks), read side
 //            by side: time and cell of each line -> the chunks' samples one
 //            after another -> time check
-//            The first load also counts each chunk's lines (the layout, kept
-//            while the file keeps its size and time stamp); later loads then
-//            write in place, reserved once.
+//            The first load also counts each chunk's lines and finds where
+//            each chunk's first line starts (a range may begin inside a
+//            quoted cell): the layout, kept while the file keeps its size and
+//            time stamp; later loads then write in place, reserved once.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/services/utc.h"
@@ -45,7 +51,7 @@ class ReaderDelimited : public Reader {
   // Lines before the first data line.
   std::uint64_t count_header_lines() const;
   // The kind of a column, from its first cell that is neither empty nor nan.
-  cell_kind_t column_kind(std::uint64_t column) const;
+  cell_kind_t column_kind(std::uint64_t column) const { return column_kind(header_lines, column); }
 
   char delimiter;
   trenka::utc::type_t time_type = trenka::utc::unknown;
@@ -56,25 +62,47 @@ class ReaderDelimited : public Reader {
   std::uint64_t least_chunk_bytes = std::uint64_t{1} << 20;
 
  private:
-  // Where the data lines lie, for a file of a given size and time stamp.
-  struct layout_t {
+  // Size and time stamp: a file keeping both is taken as unchanged.
+  struct stamp_t {
     std::uint64_t size = 0;
-    std::filesystem::file_time_type stamp;
-    char terminator = '\n';
+    std::filesystem::file_time_type time;
+    bool operator==(const stamp_t&) const = default;
+  };
+  // The columns of the file as it was at a stamp.
+  struct header_t {
+    stamp_t stamp;
+    std::uint64_t header_lines = 1;
+    trenka::utc::type_t time_type = trenka::utc::unknown;
+    std::vector<std::string> names;                              // the variables, repeats numbered
+    std::unordered_map<std::string, std::uint64_t> column;       // name -> column
+    std::vector<std::pair<std::uint64_t, std::string>> repeats;  // column and header text of each renamed repeat
+  };
+  // Where the data lines lie, for a file of a given stamp.
+  struct layout_t {
+    stamp_t stamp;
     std::uint64_t lines_before = 0;     // header lines read
     std::vector<std::uint64_t> bounds;  // chunk k holds the lines starting in [bounds[k], bounds[k + 1])
     std::vector<std::uint64_t> first;   // chunk k's first line, counted from the first data line; then the total
+    bool starts_known = false;          // bounds[k] is where a line starts (else only near one)
 
     // The file's line count and a margin.
     std::uint64_t reserve_size() const { return lines_before + first.back() + reserve_slack; }
   };
   static constexpr std::uint64_t reserve_slack = 100;
 
-  // The file as it is now: size, time stamp, line end, start of the data and
-  // chunk bounds; the line counts are left empty.
-  std::shared_ptr<layout_t> head_layout() const;
+  // The stamp of the file; throws naming the file when it is gone or no regular file.
+  stamp_t stamp_now() const;
+  // The header of the file as it is, read at `stamp`.
+  header_t read_header(const stamp_t& stamp) const;
+  // The header of the file at `stamp`: the kept one, or read again.
+  std::shared_ptr<const header_t> header_at(const stamp_t& stamp);
+  cell_kind_t column_kind(std::uint64_t lines_before, std::uint64_t column) const;
+  // The file at `stamp`: start of the data and chunk bounds (near line
+  // starts); the line counts are left empty.
+  std::shared_ptr<layout_t> head_layout(const stamp_t& stamp, std::uint64_t header_lines) const;
   // One pass over every chunk. With x and y, chunk k writes in place at
-  // first[k]; without, into its own vectors, counting every line it holds.
+  // first[k]; without, into its own vectors, counting every line it holds
+  // and finding where its first line starts.
   std::vector<delimited_chunk_t> read_chunks(const layout_t& layout, const delimited_pass_t& pass, double* x,
                                              double* y) const;
   // The samples of the chunks up to the end of the data, one after another at
@@ -82,7 +110,11 @@ class ReaderDelimited : public Reader {
   std::uint64_t gather(const layout_t& layout, std::vector<delimited_chunk_t>& results, const rto_t& request, double* x,
                        double* y, bool in_place) const;
 
+  // Reports what a counting pass found past the data, and its failures.
+  void check_counted(const layout_t& layout, const std::vector<delimited_chunk_t>& results) const;
+
   std::mutex layout_mutex_;
+  std::shared_ptr<const header_t> header_;
   std::shared_ptr<const layout_t> layout_;
 };
 

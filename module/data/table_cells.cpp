@@ -15,6 +15,8 @@ namespace {
 
 constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
 
+constexpr char kQuote = '"';
+
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 int hex_digit(char c) {
@@ -76,8 +78,9 @@ bool says_nothing(std::string_view cell) {
          std::tolower(static_cast<unsigned char>(cell[2])) == 'n';
 }
 
-double to_number(std::string_view cell, bool* ok) {
+double to_number(std::string_view cell, bool* ok, bool* whole) {
   double value = 0;
+  if (whole) *whole = true;
   if (cell.size() <= plain_decimal_longest && plain_decimal(cell, false, value)) {
     if (ok) *ok = true;
     return value;
@@ -98,6 +101,12 @@ double to_number(std::string_view cell, bool* ok) {
     if (negative) value = -value;
   }
   if (ok) *ok = true;
+  if (whole) {
+    const char* end = cell.data() + cell.size();
+    const char* p = r.ptr;
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    *whole = p == end;
+  }
   return value;
 }
 
@@ -136,18 +145,90 @@ double to_hexadecimal(std::string_view cell) {
   return static_cast<double>(static_cast<std::int64_t>(magnitude));
 }
 
-bool cell_at(std::string_view line, char delimiter, std::uint64_t column, std::string_view& cell) {
-  const char* p = line.data();
-  const char* end = p + line.size();
-  for (std::uint64_t k = 0; k < column; ++k) {
-    const void* d = std::memchr(p, delimiter, static_cast<std::size_t>(end - p));
-    if (d == nullptr) return false;
-    p = static_cast<const char*>(d) + 1;
+std::size_t cell_end(std::string_view line, std::size_t from, char delimiter) {
+  const std::size_t n = line.size();
+  std::size_t i = from;
+  if (i < n && line[i] == kQuote) {
+    // Past the closing quote; a doubled quote is text.
+    for (++i; i < n; ++i) {
+      if (line[i] != kQuote) continue;
+      if (i + 1 < n && line[i + 1] == kQuote) {
+        ++i;
+      } else {
+        ++i;
+        break;
+      }
+    }
   }
-  const void* d = std::memchr(p, delimiter, static_cast<std::size_t>(end - p));
-  const char* stop = d ? static_cast<const char*>(d) : end;
-  cell = std::string_view(p, static_cast<std::size_t>(stop - p));
+  const std::size_t stop = i < n ? line.find(delimiter, i) : std::string_view::npos;
+  return stop == std::string_view::npos ? n : stop;
+}
+
+std::string_view unquoted(std::string_view cell, std::string& scratch) {
+  if (cell.empty() || cell[0] != kQuote) return cell;
+  const std::size_t close = cell.find(kQuote, 1);
+  // The common case: "text" with no quote inside and nothing after.
+  if (close == cell.size() - 1) return cell.substr(1, close - 1);
+  scratch.clear();
+  std::size_t i = 1;
+  for (; i < cell.size(); ++i) {
+    if (cell[i] != kQuote) {
+      scratch.push_back(cell[i]);
+    } else if (i + 1 < cell.size() && cell[i + 1] == kQuote) {
+      scratch.push_back(kQuote);
+      ++i;
+    } else {
+      break;
+    }
+  }
+  if (i < cell.size()) scratch.append(cell.substr(i + 1));
+  return scratch;
+}
+
+bool cell_at(std::string_view line, char delimiter, std::uint64_t column, std::string_view& cell,
+             std::string& scratch) {
+  std::size_t from = 0;
+  for (std::uint64_t k = 0; k < column; ++k) {
+    const std::size_t e = cell_end(line, from, delimiter);
+    if (e >= line.size()) return false;
+    from = e + 1;
+  }
+  cell = unquoted(line.substr(from, cell_end(line, from, delimiter) - from), scratch);
   return true;
+}
+
+bool quoted_time_and_cell(std::string_view line, char delimiter, std::uint64_t column, std::string_view& time,
+                          std::string_view& cell, std::string& time_scratch, std::string& cell_scratch) {
+  const std::size_t time_end = cell_end(line, 0, delimiter);
+  time = unquoted(line.substr(0, time_end), time_scratch);
+  if (column == 0) {
+    cell = time;
+    return true;
+  }
+  if (time_end >= line.size()) return false;
+  return cell_at(line.substr(time_end + 1), delimiter, column - 1, cell, cell_scratch);
+}
+
+std::string_view first_cell(std::string_view line, char delimiter, std::string& scratch) {
+  return unquoted(line.substr(0, cell_end(line, 0, delimiter)), scratch);
+}
+
+std::vector<std::string> cells_of(std::string_view line, char delimiter) {
+  std::vector<std::string> cells;
+  std::string scratch;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t e = cell_end(line, from, delimiter);
+    cells.emplace_back(unquoted(line.substr(from, e - from), scratch));
+    if (e >= line.size()) return cells;
+    from = e + 1;
+  }
+}
+
+std::uint64_t count_delimiters(std::string_view line, char delimiter) {
+  std::uint64_t count = 0;
+  for (std::size_t e = cell_end(line, 0, delimiter); e < line.size(); e = cell_end(line, e + 1, delimiter)) ++count;
+  return count;
 }
 
 bool time_and_cell(std::string_view line, char delimiter, std::uint64_t column, std::string_view& time,
@@ -193,11 +274,6 @@ bool time_and_cell(std::string_view line, char delimiter, std::uint64_t column, 
   time = std::string_view(p, time_end);
   cell = std::string_view(p + cell_begin, cell_end - cell_begin);
   return true;
-}
-
-std::string_view first_cell(std::string_view line, char delimiter) {
-  const std::size_t at = line.find(delimiter);
-  return at == std::string_view::npos ? line : line.substr(0, at);
 }
 
 }  // namespace morvit::rd

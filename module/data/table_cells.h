@@ -4,7 +4,9 @@
 // numbers, hexadecimal integers or texts (numbered through the tag table).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvit::rd {
 
@@ -24,8 +26,9 @@ cell_kind_t kind_of(std::string_view cell);
 bool says_nothing(std::string_view cell);
 
 // The longest leading decimal number (general format, or inf/infinity/nan in any
-// letter case; no leading '+' or white space). NaN and *ok false when there is none.
-double to_number(std::string_view cell, bool* ok = nullptr);
+// letter case; no leading '+' or white space). NaN and *ok false when there is none;
+// *whole false when text other than spaces follows the number.
+double to_number(std::string_view cell, bool* ok = nullptr, bool* whole = nullptr);
 
 // The common short form of a number read exactly without the general reader:
 // an optional '-' (or '+' when `plus` allows it), digits, an optional '.' and
@@ -42,16 +45,39 @@ inline constexpr std::size_t plain_decimal_longest = 16;
 // accepted; stops at the first non-digit; no digits give 0; clamped to the range).
 double to_hexadecimal(std::string_view cell);
 
-// The cell at a column (0 = the first) of a line cut at the delimiter; false
-// when the line has no such cell.
-bool cell_at(std::string_view line, char delimiter, std::uint64_t column, std::string_view& cell);
+// Lines whose cells may be quoted: a cell whose first character is a double
+// quote runs to its closing quote; delimiters and line ends inside it are text,
+// a doubled quote inside is one quote, and the quotes are removed (text after
+// the closing quote stays, after the quoted text). Functions that take a
+// scratch text return views into the line or into that scratch.
 
-// The first cell and the cell at a column (> 0) of a line, found in one walk;
-// false when the line has no cell at that column.
+// The end of the cell starting at `from`: the index of the delimiter after
+// it, or the line's size.
+std::size_t cell_end(std::string_view line, std::size_t from, char delimiter);
+
+// The text of a cell as cut by cell_end, quotes removed.
+std::string_view unquoted(std::string_view cell, std::string& scratch);
+
+// The cell at a column (0 = the first) of a line; false when the line has no
+// such cell.
+bool cell_at(std::string_view line, char delimiter, std::uint64_t column, std::string_view& cell, std::string& scratch);
+
+// The first cell and the cell at a column (> 0) of a line without quotes, found
+// in one walk; false when the line has no cell at that column.
 bool time_and_cell(std::string_view line, char delimiter, std::uint64_t column, std::string_view& time,
                    std::string_view& cell);
 
-// The first cell of a line: the text up to the first delimiter.
-std::string_view first_cell(std::string_view line, char delimiter);
+// The same for a line that holds quotes.
+bool quoted_time_and_cell(std::string_view line, char delimiter, std::uint64_t column, std::string_view& time,
+                          std::string_view& cell, std::string& time_scratch, std::string& cell_scratch);
+
+// The first cell of a line.
+std::string_view first_cell(std::string_view line, char delimiter, std::string& scratch);
+
+// Every cell of a line, in order.
+std::vector<std::string> cells_of(std::string_view line, char delimiter);
+
+// Delimiters that cut the line into cells (those inside quoted cells are text).
+std::uint64_t count_delimiters(std::string_view line, char delimiter);
 
 }  // namespace morvit::rd

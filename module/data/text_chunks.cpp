@@ -2,53 +2,92 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <stdexcept>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/services/exc.h"
+#include "base/services/format.h"
 #include "base/services/sys.h"
+#include "platform/os/file_system.h"
+#include "platform/os/open_regular.h"
 
 namespace morvit::rd {
 
 namespace {
 
 constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
-constexpr std::size_t kLongestLine = trenka::sys::File::read_buffer_size;
+// The block grows to hold a line; the longest line and its line end fit.
+constexpr std::size_t kLargestBlock = 2 * longest_line;
+constexpr char kQuote = '"';
 
 std::FILE* open_for_reading(const std::filesystem::path& path) {
-  errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) throw std::runtime_error(std::strerror(errno != 0 ? errno : EINVAL));
+  int error = 0;
+  std::FILE* f = ombrix::os::open_regular_file(path, error);
+  if (f == nullptr) {
+    if (error == ombrix::os::not_regular_file) {
+      throw trenka::exc::error_t(trenka::format("File '{:s}' is not a regular file", path.string()));
+    }
+    throw trenka::exc::error_t(
+        trenka::format("Cannot open file '{:s}': {:s}", path.string(), ombrix::os::error_text(error)));
+  }
   // Blocks go straight into our buffer.
   std::setvbuf(f, nullptr, _IONBF, 0);
   return f;
 }
 
+bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+
+// Index of the first LF, CR or (with `quotes`) double quote in p[0, n), else n:
+// one pass over the bytes finds both a line's end and whether it holds a quote.
+std::size_t first_break(const char* p, std::size_t n, bool quotes) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  constexpr std::size_t kLane = 16;
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i quote = _mm_set1_epi8(quotes ? kQuote : '\n');
+  for (; i + kLane <= n; i += kLane) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
+                                     _mm_cmpeq_epi8(bytes, quote));
+    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (bits != 0) return i + static_cast<std::size_t>(__builtin_ctz(bits));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (is_line_end(p[i]) || (quotes && p[i] == kQuote)) return i;
+  }
+  return n;
+}
+
 }  // namespace
 
-ChunkLines::ChunkLines(const std::filesystem::path& path, char terminator, std::uint64_t begin, std::uint64_t end,
+ChunkLines::ChunkLines(const std::filesystem::path& path, char delimiter, std::uint64_t begin, std::uint64_t end,
                        std::uint64_t limit, bool at_line_start)
-    : file_(open_for_reading(path)), end_(end), limit_(limit), terminator_(terminator) {
+    : file_(open_for_reading(path)), end_(end), limit_(limit), delimiter_(delimiter) {
   const std::uint64_t start = at_line_start || begin == 0 ? begin : begin - 1;
-  if (start >= limit_ || start >= end_ || std::fseek(file_.get(), static_cast<long>(start), SEEK_SET) != 0) {
+  block_offset_ = std::min(start, limit_);
+  if (start >= limit_ || start >= end_ || fseeko(file_.get(), static_cast<off_t>(start), SEEK_SET) != 0) {
     done_ = true;
     return;
   }
-  block_offset_ = start;
   block_.resize(kBlockBytes);
   if (start == begin) return;
-  // Past the first line end at or after begin - 1.
+  // Past the first line end at or after begin - 1, quotes unknown.
   for (;;) {
     if (head_ == tail_ && !fill()) {
       done_ = true;
       return;
     }
-    const void* hit = std::memchr(block_.data() + head_, terminator_, tail_ - head_);
-    if (hit != nullptr) {
-      head_ = static_cast<std::size_t>(static_cast<const char*>(hit) - block_.data()) + 1;
+    const std::size_t e = head_ + first_break(block_.data() + head_, tail_ - head_, false);
+    if (e < tail_) {
+      pass_end(e);
       return;
     }
     head_ = tail_;
@@ -66,8 +105,11 @@ bool ChunkLines::fill() {
     tail_ -= head_;
     head_ = 0;
   }
-  // A long line: the block grows to hold it, up to the longest line (see next).
-  if (tail_ == block_.size()) block_.resize(std::min(block_.size() * 2, kLongestLine));
+  // A long line: the block grows to hold it.
+  if (tail_ == block_.size()) {
+    if (block_.size() >= kLargestBlock) return false;
+    block_.resize(std::min(block_.size() * 2, kLargestBlock));
+  }
   const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block_.size() - tail_, limit_ - read_to));
   const std::size_t got = std::fread(block_.data() + tail_, 1, want, file_.get());
   if (got == 0) {
@@ -78,55 +120,83 @@ bool ChunkLines::fill() {
   return true;
 }
 
+std::size_t ChunkLines::quoted_end() {
+  enum { cell_start, in_cell, in_quotes, after_quote } state = cell_start;
+  const char* b = block_.data();
+  std::size_t i = head_;
+  while (i < tail_) {
+    if (state == in_quotes) {
+      const void* q = std::memchr(b + i, kQuote, tail_ - i);
+      if (q == nullptr) {
+        i = tail_;
+        break;
+      }
+      i = static_cast<std::size_t>(static_cast<const char*>(q) - b) + 1;
+      state = after_quote;
+      continue;
+    }
+    const char c = b[i];
+    if (state == after_quote && c == kQuote) {
+      state = in_quotes;  // a doubled quote is text
+    } else if (is_line_end(c)) {
+      unclosed_ = false;
+      return i;
+    } else if (c == delimiter_) {
+      state = cell_start;
+    } else {
+      // A quote opens a quoted cell only as the cell's first character.
+      state = state == cell_start && c == kQuote ? in_quotes : in_cell;
+    }
+    ++i;
+  }
+  unclosed_ = state == in_quotes;
+  return tail_;
+}
+
+void ChunkLines::pass_end(std::size_t e) {
+  if (block_[e] == '\r' && e + 1 == tail_) {
+    // Whether an LF follows is in the next block.
+    const std::uint64_t at = block_offset_ + e;
+    fill();
+    e = static_cast<std::size_t>(at - block_offset_);
+  }
+  if (block_[e] == '\r' && e + 1 < tail_ && block_[e + 1] == '\n') ++e;
+  head_ = e + 1;
+}
+
 bool ChunkLines::next(std::string_view& line) {
   if (done_) return false;
+  quoted_ = false;
+  unclosed_ = false;
   for (;;) {
     if (offset() >= end_ || (head_ == tail_ && !fill())) {
       done_ = true;
       return false;
     }
-    const char* p = block_.data() + head_;
-    const void* hit = std::memchr(p, terminator_, tail_ - head_);
-    if (hit != nullptr) {
-      const char* stop = static_cast<const char*>(hit);
-      line = std::string_view(p, static_cast<std::size_t>(stop - p));
-      head_ = static_cast<std::size_t>(stop - block_.data()) + 1;
-      break;
+    std::size_t e = head_ + first_break(block_.data() + head_, tail_ - head_, delimiter_ != no_quotes);
+    if (e < tail_ && block_[e] == kQuote) {
+      quoted_ = true;
+      e = quoted_end();
     }
-    if (tail_ - head_ >= kLongestLine) {
-      // A line longer than this comes back in pieces, as LineSource gives it.
-      line = std::string_view(p, tail_ - head_);
-      head_ = tail_;
-      break;
+    const std::size_t length = e - head_;
+    if (length >= longest_line) {
+      too_long_ = true;
+      done_ = true;
+      return false;
+    }
+    if (e < tail_) {
+      const std::uint64_t at = block_offset_ + head_;
+      pass_end(e);
+      line = std::string_view(block_.data() + (at - block_offset_), length);
+      return true;
     }
     if (!fill()) {
       // A last line without its end.
       line = std::string_view(block_.data() + head_, tail_ - head_);
       head_ = tail_;
       done_ = true;
-      break;
+      return true;
     }
-  }
-  if (terminator_ == '\n' && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return true;
-}
-
-char line_terminator(const std::filesystem::path& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(open_for_reading(path), &std::fclose);
-  std::vector<char> block(kBlockBytes);
-  bool after_cr = false;
-  for (;;) {
-    const std::size_t got = std::fread(block.data(), 1, block.size(), f.get());
-    if (got == 0) return after_cr ? '\r' : '\n';
-    std::size_t i = 0;
-    if (after_cr) return block[0] == '\n' ? '\n' : '\r';
-    for (; i < got; ++i) {
-      if (block[i] == '\n') return '\n';
-      if (block[i] == '\r') break;
-    }
-    if (i == got) continue;
-    if (i + 1 < got) return block[i + 1] == '\n' ? '\n' : '\r';
-    after_cr = true;
   }
 }
 

@@ -3,9 +3,17 @@
 // start offset on are cut into chunks of about equal size; a chunk holds the
 // lines whose first byte lies in its range, so a line running past the range's
 // end still belongs to it whole, and every line belongs to exactly one chunk.
-// Line ends are those of LineSource: LF (a CR before it is dropped), or lone
-// CR in files whose first line end is one; a line longer than LineSource's
-// block comes back in block-sized pieces.
+//
+// A line ends at LF, CR or CRLF, whichever comes; the end is not part of it.
+// Given the table's delimiter, quoted cells are honoured: a cell opening with a
+// double quote runs to its closing quote (a doubled quote inside is text), and
+// line ends inside it belong to the line. A line is held whole, up to
+// longest_line bytes.
+//
+// A chunk that does not start at a known line start begins after the first
+// line end of its range, which may lie inside a quoted cell; the chunk before
+// it then ends (offset()) elsewhere than this one starts, and the caller reads
+// the chunk again from where the one before ended.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -16,27 +24,46 @@
 
 namespace morvit::rd {
 
+// The delimiter to pass when quotes have no meaning: every line end ends a line.
+inline constexpr char no_quotes = '\0';
+// The longest line read, in bytes.
+inline constexpr std::uint64_t longest_line = std::uint64_t{64} << 20;
+
 // The lines starting in [begin, end) of a file, read in blocks, never past
 // `limit`. With `at_line_start` false, begin may fall inside a line: the lines
 // then start after the first line end at or after begin - 1.
 class ChunkLines {
  public:
-  // Throws std::runtime_error when the file cannot be opened.
-  ChunkLines(const std::filesystem::path& path, char terminator, std::uint64_t begin, std::uint64_t end,
+  // Throws trenka::exc::error_t naming the file when it cannot be opened or
+  // is no regular file (a pipe never blocks).
+  ChunkLines(const std::filesystem::path& path, char delimiter, std::uint64_t begin, std::uint64_t end,
              std::uint64_t limit, bool at_line_start);
   ~ChunkLines();
   ChunkLines(const ChunkLines&) = delete;
   ChunkLines& operator=(const ChunkLines&) = delete;
 
   // The next line without its end; false when no further line starts before
-  // the range's end. The view is valid until the next call.
+  // the range's end, or at a line longer than longest_line (too_long()). The
+  // view is valid until the next call.
   bool next(std::string_view& line);
   // File offset of the first byte not yet handed out.
   std::uint64_t offset() const { return block_offset_ + head_; }
+  // The last line holds a double quote: its cells need the quoted reading.
+  bool quoted() const { return quoted_; }
+  // The last line opened a quoted cell that the file never closes: it runs
+  // to the end of the file.
+  bool unclosed() const { return unclosed_; }
+  // Reading stopped at a line longer than longest_line.
+  bool too_long() const { return too_long_; }
 
  private:
   // Keeps the unread bytes, reads more after them; false at the limit.
   bool fill();
+  // Index of the line end of the line at head_ with quotes honoured, else
+  // tail_ (with unclosed_ telling whether a quoted cell is still open).
+  std::size_t quoted_end();
+  // Moves head_ past the line end at index e (CR, LF or CRLF).
+  void pass_end(std::size_t e);
 
   struct closer_t {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -48,12 +75,12 @@ class ChunkLines {
   std::uint64_t block_offset_ = 0;  // file offset of block_[0]
   std::uint64_t end_ = 0;
   std::uint64_t limit_ = 0;
-  char terminator_ = '\n';
+  char delimiter_ = no_quotes;
   bool done_ = false;
+  bool quoted_ = false;
+  bool unclosed_ = false;
+  bool too_long_ = false;
 };
-
-// The line end of a file: '\r' when its first line end is a lone CR, else '\n'.
-char line_terminator(const std::filesystem::path& path);
 
 // Cuts [begin, limit) into about `wanted` ranges of at least `least` bytes each;
 // the offsets where the ranges start, then `limit`.

@@ -5,6 +5,7 @@ The module under test starts once per test process, in module mode, with a
 session HOME of its own (its folders and settings stay there for the
 session). Tests that need a fresh start run a child interpreter
 (`run_python`)."""
+import math
 import os
 import subprocess
 import sys
@@ -57,3 +58,16 @@ def djb2(name):
         c = b - 256 if b >= 128 else b
         h = ((h * 33) ^ (c & 0xFFFFFFFF)) & 0xFFFFFFFF
     return h
+
+
+def samples(series):
+    """The loaded series' x and y, as lists."""
+    series.load()
+    return [x for x, _ in series], [y for _, y in series]
+
+
+def same(got, want):
+    """Equal lengths and values, NaN matching NaN."""
+    assert len(got) == len(want)
+    for g, w in zip(got, want):
+        assert (math.isnan(g) and math.isnan(w)) or g == pytest.approx(w, rel=1e-12, abs=1e-9)

@@ -3,27 +3,15 @@ to end in module mode, against what the writers' own tools read back
 (pymavlink for ArduPilot logs, pyarrow for Parquet, wave/scipy for WAV; the
 fixture writers store those values in expected.json)."""
 import json
-import math
 
 import pytest
 
 from conftest import FIXTURES
-from module_api_support import om, session_home  # noqa: F401  (fixtures)
+from module_api_support import om, same, samples, session_home  # noqa: F401  (fixtures)
 
 
 def expected(writer):
     return json.loads((FIXTURES / writer / "expected.json").read_text())
-
-
-def samples(series):
-    series.load()
-    return [x for x, _ in series], [y for _, y in series]
-
-
-def same(got, want):
-    assert len(got) == len(want)
-    for g, w in zip(got, want):
-        assert (math.isnan(g) and math.isnan(w)) or g == pytest.approx(w, rel=1e-12, abs=1e-9)
 
 
 @pytest.mark.parametrize("name", ["flight.bin", "flight.log", "flight_crlf.log", "garbage_middle.bin"])

@@ -96,7 +96,6 @@ const std::vector<table_case_t> kTables = {
     {"EmptyLineEndsTheData", "t,a\n0,1\n1,2\n\n2,3\n", ',', 1, {"a"}, "a", {0, 1}, {1, 2}},
     {"LeadingNanKeepsANumberColumn", "t,a\n0,nan\n1,2.5\n2,\n3,4\n", ',', 1, {"a"}, "a", {0, 1, 3}, {kNaN, 2.5, 4}},
     {"UnreadableNumberIsNan", "t,a\n0,1\n1,N/A\n2,3\n", ',', 1, {"a"}, "a", {0, 1, 2}, {1, kNaN, 3}},
-    {"UnterminatedQuoteReadsAsNan", "t,a\n0,1\n1,\"2\n2,3\n", ',', 1, {"a"}, "a", {0, 1, 2}, {1, kNaN, 3}},
     {"CrLfLines", "t,a\r\n0,1\r\n1,2\r\n2,3\r\n", ',', 1, {"a"}, "a", {0, 1, 2}, {1, 2, 3}},
     {"FallingTimeBecomesIndexes", "t,a\n5,1\n3,2\n4,3\n", ',', 1, {"a"}, "a", {0, 1, 2}, {1, 2, 3}},
     {"LoneCrLines", "t,a\r0,1\r1,2\r2,3\r", ',', 1, {"a"}, "a", {0, 1, 2}, {1, 2, 3}},
@@ -107,8 +106,21 @@ const std::vector<table_case_t> kTables = {
      {0, 1, 2, 3, 4, 5}, {1, 2, 3, 4, 5, 6}},
     {"PlainAndGeneralTimes", "t,a\n+1,1\n2.5,2\n3e0,3\n0.40000000000000000001e1,4\n", ',', 1, {"a"}, "a",
      {1, 2.5, 3, 4}, {1, 2, 3, 4}},
-    {"QuotedDelimiterCutsTheCell", "t,a,b\n0,\"1,5\",2\n1,3,4\n2,5,6\n", ',', 1, {"a", "b"}, "b", {0, 1, 2},
-     {5, 4, 6}},
+    {"QuotedDelimiterStaysInTheCell", "t,a,b\n0,\"1,5\",2\n1,3,4\n2,5,6\n", ',', 1, {"a", "b"}, "b", {0, 1, 2},
+     {2, 4, 6}},
+    {"QuotedNumbersAreNumbers", "\"t\",\"a\"\n\"0\",\"1.5\"\n\"1\",\"2\"\n\"2\",\"3\"\n", ',', 1, {"a"}, "a",
+     {0, 1, 2}, {1.5, 2, 3}},
+    {"LineEndsInsideQuotesStayInTheRow", "t,note,v\n0,\"x\ny\",1\n1,\"p\"\"q\r\n\",2\n2,z,3\n3,\"\n\n\",4\n", ',', 1,
+     {"note", "v"}, "v", {0, 1, 2, 3}, {1, 2, 3, 4}},
+    {"QuotedHeaderCells", "t,\"a,b\",\"say \"\"c\"\"\"\n0,1,2\n1,3,4\n2,5,6\n", ',', 1, {"a,b", "say \"c\""},
+     "say \"c\"", {0, 1, 2}, {2, 4, 6}},
+    {"QuoteInsideACellIsText", "t,a,b\n0,5\",1\n1,6,2\n2,7,3\n", ',', 1, {"a", "b"}, "b", {0, 1, 2}, {1, 2, 3}},
+    {"LoneCrAmongLfLines", "t,a,b\n1,2,3\n2,5,6\r3,7,8\r4,9,10\n", ',', 1, {"a", "b"}, "b", {1, 2, 3, 4},
+     {3, 6, 8, 10}},
+    {"HeaderScanSeesEveryLineEnd", "time;a\rs;V\r\n0;1\n1;2\n2;3\n", ';', 2, {"a"}, "a", {0, 1, 2}, {1, 2, 3}},
+    {"RepeatedNamesAreNumbered", "t,a,a,a\n0,1,2,3\n1,4,5,6\n2,7,8,9\n", ',', 1, {"a", "a_2", "a_3"}, "a_2",
+     {0, 1, 2}, {2, 5, 8}},
+    {"TextAfterANumberKeepsTheNumber", "t;a\n0;1,5\n1;2kg\n2;3\n", ';', 1, {"a"}, "a", {0, 1, 2}, {1, 2, 3}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DelimitedTable, ::testing::ValuesIn(kTables),
@@ -264,24 +276,117 @@ INSTANTIATE_TEST_SUITE_P(Cases, DelimitedProbe,
                                            probe_case_t{"OtherDelimiter", "a;b\n1;2\n3;4\n", ',', false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LineSource, LongLinesComeInPiecesAndEndsAreStripped) {
+TEST(LineSource, LongLinesComeWholeAndEndsAreStripped) {
   const auto path = ombrix::test::scratch_dir("lines") / "l.txt";
   const std::string long_line(5'000'000, 'q');
-  ombrix::test::write_file(path, "one\r\n" + long_line + "\r\nlast");
+  ombrix::test::write_file(path, "one\r\n" + long_line + "\rlast");
   rd::LineSource source(path);
   std::string_view line;
   ASSERT_TRUE(source.next(line));
   EXPECT_EQ(line, "one");
-  std::size_t total = 0;
-  int pieces = 0;
-  while (source.next(line) && line != "last") {
-    total += line.size();
-    ++pieces;
-  }
+  ASSERT_TRUE(source.next(line));
+  EXPECT_EQ(line, long_line);
+  ASSERT_TRUE(source.next(line));
   EXPECT_EQ(line, "last");
-  EXPECT_EQ(total, long_line.size());
-  EXPECT_GT(pieces, 1);
-  EXPECT_EQ(rd::count_lines(path), 3u + static_cast<unsigned>(pieces) - 1u);
+  EXPECT_FALSE(source.next(line));
+  EXPECT_EQ(rd::count_lines(path), 3u);
+}
+
+// Rows of n plain lines around one line of `long_text` in the note column.
+std::string table_with_long_line(int rows, int long_row, std::size_t long_text) {
+  std::string text = "t,note,v\n";
+  for (int i = 0; i < rows; ++i) {
+    const std::string note = i == long_row ? std::string(long_text, 'x') : "n";
+    text += std::to_string(i) + "," + note + "," + std::to_string(i * 2) + "\n";
+  }
+  return text;
+}
+
+// A line longer than any read block is one row, whether the ranges read side
+// by side fall inside it or it lies inside one range.
+TEST_F(BankTest, LongLineIsOneRowWhereverTheRangesFall) {
+  const auto path = ombrix::test::scratch_dir("delimited") / "long_line.csv";
+  ombrix::test::write_file(path, table_with_long_line(200, 120, std::size_t{3} << 20));
+  const std::uint64_t size = std::filesystem::file_size(path);
+  for (const std::uint64_t chunk : {size, std::uint64_t{64} << 10, std::uint64_t{1} << 20}) {
+    rd::ReaderDelimited reader(path, ',');
+    reader.least_chunk_bytes = chunk;
+    reader.scan();
+    for (int pass = 0; pass < 2; ++pass) {
+      const rd::rto_t request = load_column(reader, "v");
+      ASSERT_EQ(request.y.size(), 200u) << chunk;
+      for (std::size_t i = 0; i < 200; ++i) {
+        EXPECT_EQ(request.x[i], static_cast<double>(i)) << chunk;
+        EXPECT_EQ(request.y[i], static_cast<double>(2 * i)) << chunk;
+      }
+    }
+  }
+}
+
+// A header of 300,000 columns (over 2 MiB) passes the probe and lists them all.
+TEST_F(BankTest, HeaderLongerThanABlockOpens) {
+  const auto path = ombrix::test::scratch_dir("delimited") / "wide_header.csv";
+  constexpr int kColumns = 300'000;
+  std::string text = "time";
+  for (int i = 0; i < kColumns; ++i) text += ",variable" + std::to_string(i);
+  text += "\n";
+  for (int r = 0; r < 3; ++r) {
+    text += std::to_string(r);
+    for (int i = 0; i < kColumns; ++i) text += i + 1 == kColumns ? "," + std::to_string(r * 7) : ",1";
+    text += "\n";
+  }
+  ombrix::test::write_file(path, text);
+  ASSERT_TRUE(rd::ReaderDelimited::probe(path, ','));
+  rd::ReaderDelimited reader(path, ',');
+  reader.scan();
+  ASSERT_EQ(reader.root.children.size(), static_cast<std::size_t>(kColumns));
+  const rd::rto_t request = load_column(reader, "variable299999");
+  expect_same(values(request.x), {0, 1, 2}, "x");
+  expect_same(values(request.y), {0, 7, 14}, "y");
+}
+
+struct failure_case_t {
+  const char* name;
+  std::string text;
+  std::string message;
+};
+
+class DelimitedFailure : public BankTest, public ::testing::WithParamInterface<failure_case_t> {};
+
+TEST_P(DelimitedFailure, NamesTheFileAndTheLine) {
+  const auto path = ombrix::test::scratch_dir("delimited") / "failing.csv";
+  ombrix::test::write_file(path, GetParam().text);
+  rd::ReaderDelimited reader(path, ',');
+  try {
+    reader.scan();
+    load_column(reader, "a");
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find(path.string()), std::string::npos) << what;
+    EXPECT_NE(what.find(GetParam().message), std::string::npos) << what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DelimitedFailure,
+    ::testing::Values(failure_case_t{"UnclosedQuote", "t,a\n0,1\n1,\"2\n2,3\n",
+                                     "the quoted cell opened on line 3 is not closed"},
+                      failure_case_t{"LineLongerThanTheLongest",
+                                     "t,a\n0,1\n1," + std::string(rd::longest_line, '1') + "\n2,3\n",
+                                     "Line 3 of file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BankTest, RepeatedNamesAreNamedInANotice) {
+  const auto path = ombrix::test::scratch_dir("delimited") / "repeats.csv";
+  ombrix::test::write_file(path, "t,a,b,a\n0,1,2,3\n1,4,5,6\n");
+  rd::ReaderDelimited reader(path, ',');
+  capture_stdout();
+  reader.scan();
+  const std::string out = captured_stdout();
+  EXPECT_NE(out.find("Column 4 of file '" + path.string() + "' repeats the name 'a' and is listed as 'a_2'"),
+            std::string::npos)
+      << out;
 }
 
 // Every pandas-written file, opened through the Bank, gives what pandas reads.

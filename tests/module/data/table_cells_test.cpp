@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace morvit::test {
 
@@ -82,16 +83,84 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CellAt, CountsColumnsFromZero) {
   std::string_view cell;
-  ASSERT_TRUE(rd::cell_at("a;b;;d", ';', 1, cell));
+  std::string scratch;
+  ASSERT_TRUE(rd::cell_at("a;b;;d", ';', 1, cell, scratch));
   EXPECT_EQ(cell, "b");
-  ASSERT_TRUE(rd::cell_at("a;b;;d", ';', 2, cell));
+  ASSERT_TRUE(rd::cell_at("a;b;;d", ';', 2, cell, scratch));
   EXPECT_EQ(cell, "");
-  ASSERT_TRUE(rd::cell_at("a;b;;d", ';', 3, cell));
+  ASSERT_TRUE(rd::cell_at("a;b;;d", ';', 3, cell, scratch));
   EXPECT_EQ(cell, "d");
-  EXPECT_FALSE(rd::cell_at("a;b;;d", ';', 4, cell));
-  EXPECT_EQ(rd::first_cell("t;x", ';'), "t");
-  EXPECT_EQ(rd::first_cell("tx", ';'), "tx");
+  EXPECT_FALSE(rd::cell_at("a;b;;d", ';', 4, cell, scratch));
+  EXPECT_EQ(rd::first_cell("t;x", ';', scratch), "t");
+  EXPECT_EQ(rd::first_cell("tx", ';', scratch), "tx");
+  EXPECT_EQ(rd::first_cell("\"t;1\";x", ';', scratch), "t;1");
 }
+
+struct quoted_case_t {
+  const char* name;
+  std::string line;
+  std::vector<std::string> cells;
+};
+
+class QuotedCells : public ::testing::TestWithParam<quoted_case_t> {};
+
+// Every way to reach a cell gives the same text, quotes removed.
+TEST_P(QuotedCells, ReadAsOneCellWithoutQuotes) {
+  const quoted_case_t& c = GetParam();
+  EXPECT_EQ(rd::cells_of(c.line, ','), c.cells);
+  EXPECT_EQ(rd::count_delimiters(c.line, ','), c.cells.size() - 1);
+  std::string scratch;
+  std::string time_scratch;
+  for (std::size_t k = 0; k <= c.cells.size(); ++k) {
+    const bool there = k < c.cells.size();
+    std::string_view cell;
+    std::string_view time;
+    ASSERT_EQ(rd::cell_at(c.line, ',', k, cell, scratch), there) << k;
+    if (there) {
+      EXPECT_EQ(cell, c.cells[k]) << k;
+    }
+    if (k == 0) continue;
+    ASSERT_EQ(rd::quoted_time_and_cell(c.line, ',', k, time, cell, time_scratch, scratch), there) << k;
+    if (!there) continue;
+    EXPECT_EQ(time, c.cells[0]);
+    EXPECT_EQ(cell, c.cells[k]) << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuotedCells,
+    ::testing::Values(quoted_case_t{"Plain", "0,a,,b", {"0", "a", "", "b"}},
+                      quoted_case_t{"DelimiterInside", "0,\"1,5\",2", {"0", "1,5", "2"}},
+                      quoted_case_t{"DoubledQuote", "\"0\",\"say \"\"hi\"\"\",x", {"0", "say \"hi\"", "x"}},
+                      quoted_case_t{"LineEndsInside", "0,\"a\r\nb\nc\",1", {"0", "a\r\nb\nc", "1"}},
+                      quoted_case_t{"EmptyQuoted", "0,\"\",1", {"0", "", "1"}},
+                      quoted_case_t{"TextAfterTheClosingQuote", "0,\"ab\"cd,1", {"0", "abcd", "1"}},
+                      quoted_case_t{"QuoteInsideACell", "0,5\",\"x\"", {"0", "5\"", "x"}},
+                      quoted_case_t{"UnclosedRunsToTheEnd", "0,\"a,b", {"0", "a,b"}},
+                      quoted_case_t{"QuotedLast", "0,\"a,\"", {"0", "a,"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct whole_case_t {
+  const char* cell;
+  double value;
+  bool whole;
+};
+
+class NumberAndText : public ::testing::TestWithParam<whole_case_t> {};
+
+TEST_P(NumberAndText, TellsTextAfterTheNumber) {
+  bool ok = false;
+  bool whole = false;
+  EXPECT_EQ(rd::to_number(GetParam().cell, &ok, &whole), GetParam().value) << GetParam().cell;
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(whole, GetParam().whole) << GetParam().cell;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NumberAndText,
+                         ::testing::Values(whole_case_t{"1.5", 1.5, true}, whole_case_t{"1,5", 1, false},
+                                           whole_case_t{"2kg", 2, false}, whole_case_t{"1e3", 1000, true},
+                                           whole_case_t{"3 ", 3, true}, whole_case_t{"-4.25e-1 m", -0.425, false},
+                                           whole_case_t{"1e999", HUGE_VAL, true}));
 
 struct plain_case_t {
   const char* cell;
@@ -172,11 +241,18 @@ TEST_P(TimeAndCell, MatchesCellAt) {
   std::string_view cell;
   ASSERT_EQ(rd::time_and_cell(c.line, ',', c.column, time, cell), c.found);
   std::string_view slow;
-  EXPECT_EQ(rd::cell_at(c.line, ',', c.column, slow), c.found);
+  std::string scratch;
+  EXPECT_EQ(rd::cell_at(c.line, ',', c.column, slow, scratch), c.found);
+  std::string_view quoted_time;
+  std::string_view quoted_cell;
+  std::string time_scratch;
+  EXPECT_EQ(rd::quoted_time_and_cell(c.line, ',', c.column, quoted_time, quoted_cell, time_scratch, scratch), c.found);
   if (!c.found) return;
   EXPECT_EQ(time, c.time);
   EXPECT_EQ(cell, c.cell);
   EXPECT_EQ(cell, slow);
+  EXPECT_EQ(quoted_time, c.time);
+  EXPECT_EQ(quoted_cell, c.cell);
 }
 
 // Lines longer than sixteen bytes put delimiters on both sides of the blocks

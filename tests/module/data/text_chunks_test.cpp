@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,25 +21,32 @@ struct text_case_t {
 };
 
 // The lines LineSource reads from a file: what the chunks together must give.
-std::vector<std::string> lines_of(const std::filesystem::path& path) {
-  rd::LineSource source(path);
+std::vector<std::string> lines_of(const std::filesystem::path& path, char delimiter = rd::no_quotes) {
+  rd::LineSource source(path, delimiter);
   std::vector<std::string> lines;
   std::string_view line;
   while (source.next(line)) lines.emplace_back(line);
   return lines;
 }
 
-// The lines of every chunk of [start, size), chunk after chunk.
+// The lines of every chunk of [start, size), chunk after chunk. A chunk
+// that starts elsewhere than the one before it ended is read again from
+// there, as a load does; `again` counts those.
 std::vector<std::string> chunked_lines(const std::filesystem::path& path, std::uint64_t start, std::uint64_t least,
-                                       std::size_t wanted) {
+                                       std::size_t wanted, char delimiter = rd::no_quotes, int* again = nullptr) {
   const std::uint64_t size = std::filesystem::file_size(path);
-  const char terminator = rd::line_terminator(path);
   const std::vector<std::uint64_t> bounds = rd::chunk_bounds(start, size, least, wanted);
   std::vector<std::string> lines;
+  std::uint64_t ended = bounds[0];
   for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
-    rd::ChunkLines chunk(path, terminator, bounds[k], bounds[k + 1], size, k == 0);
+    auto chunk = std::make_unique<rd::ChunkLines>(path, delimiter, bounds[k], bounds[k + 1], size, k == 0);
+    if (chunk->offset() != ended) {
+      chunk = std::make_unique<rd::ChunkLines>(path, delimiter, ended, bounds[k + 1], size, true);
+      if (again) ++*again;
+    }
     std::string_view line;
-    while (chunk.next(line)) lines.emplace_back(line);
+    while (chunk->next(line)) lines.emplace_back(line);
+    ended = chunk->offset();
   }
   return lines;
 }
@@ -52,7 +60,10 @@ TEST_P(ChunkedLines, TogetherGiveEveryLineOnce) {
   const std::uint64_t size = std::filesystem::file_size(path);
   for (std::uint64_t least : {std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{5}, size + 1}) {
     for (std::size_t wanted : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
-      EXPECT_EQ(chunked_lines(path, 0, least, wanted), want) << "least " << least << ", wanted " << wanted;
+      int again = 0;
+      EXPECT_EQ(chunked_lines(path, 0, least, wanted, rd::no_quotes, &again), want)
+          << "least " << least << ", wanted " << wanted;
+      EXPECT_EQ(again, 0);
     }
   }
 }
@@ -63,29 +74,106 @@ INSTANTIATE_TEST_SUITE_P(
                       text_case_t{"LoneCr", "t,a\r0,1\r1,2\r"}, text_case_t{"NoLastEnd", "t,a\n0,1\n1,2"},
                       text_case_t{"EmptyLines", "t\n\n\n0,1\n\n"}, text_case_t{"OnlyEnds", "\n\n\n"},
                       text_case_t{"NoEnd", "just one line"}, text_case_t{"Empty", ""},
-                      text_case_t{"CrInsideLfLines", "a\rb\nc\r\r\nd\n"}),
+                      text_case_t{"CrInsideLfLines", "a\rb\nc\r\r\nd\n"}, text_case_t{"LfCr", "a\n\rb\r\n\r\nc"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ChunkLines, LongLinesComeInPiecesLikeLineSource) {
+struct line_case_t {
+  const char* name;
+  std::string text;
+  char delimiter;
+  std::vector<std::string> lines;
+};
+
+class LineEnds : public ::testing::TestWithParam<line_case_t> {};
+
+// Every CR, LF or CRLF ends a line, except inside a quoted cell; chunks cut
+// anywhere give the same lines once the ones starting inside a quoted cell
+// are read again.
+TEST_P(LineEnds, EndEveryLineOutsideQuotes) {
+  const line_case_t& c = GetParam();
+  const auto path = ombrix::test::scratch_dir("chunks") / "ends.txt";
+  ombrix::test::write_file(path, c.text);
+  EXPECT_EQ(lines_of(path, c.delimiter), c.lines);
+  const std::uint64_t size = std::filesystem::file_size(path);
+  for (std::uint64_t least : {std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{3}, size + 1}) {
+    EXPECT_EQ(chunked_lines(path, 0, least, 64, c.delimiter), c.lines) << "least " << least;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineEnds,
+    ::testing::Values(line_case_t{"MixedEnds", "t,a\n1,2\r3,4\r\n5,6\n", rd::no_quotes, {"t,a", "1,2", "3,4", "5,6"}},
+                      line_case_t{"QuotesWithoutMeaning", "a,\"b\nc\"\n", rd::no_quotes, {"a,\"b", "c\""}},
+                      line_case_t{
+                          "LineEndsInsideQuotes", "a,\"b\nc\"\nd,\"\r\n\"\n", ',', {"a,\"b\nc\"", "d,\"\r\n\""}},
+                      line_case_t{"DoubledQuotes", "a,\"x\"\"\ny\"\nb,1\n", ',', {"a,\"x\"\"\ny\"", "b,1"}},
+                      line_case_t{"QuoteInsideACellIsText", "a,5\"\nb,\"c\"\n", ',', {"a,5\"", "b,\"c\""}},
+                      line_case_t{"QuoteAfterOtherDelimiter", "a;\"b\nc\"\n", ',', {"a;\"b", "c\""}},
+                      line_case_t{"UnclosedQuoteRunsToTheEnd", "a\n\"b\nc\n", ',', {"a", "\"b\nc\n"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ChunkLines, AChunkStartingInsideAQuotedCellIsFound) {
+  const auto path = ombrix::test::scratch_dir("chunks") / "inside.txt";
+  const std::string text = "t,n\n0,\"a\nb\nc\"\n1,d\n";
+  ombrix::test::write_file(path, text);
+  int again = 0;
+  EXPECT_EQ(chunked_lines(path, 0, 1, 64, ',', &again), (std::vector<std::string>{"t,n", "0,\"a\nb\nc\"", "1,d"}));
+  EXPECT_GT(again, 0);
+  rd::ChunkLines inside(path, ',', text.find('b') + 1, text.size(), text.size(), false);
+  EXPECT_EQ(inside.offset(), text.find('c'));
+}
+
+TEST(ChunkLines, UnclosedQuoteIsTold) {
+  const auto path = ombrix::test::scratch_dir("chunks") / "unclosed.txt";
+  ombrix::test::write_file(path, "a,1\nb,\"2\nc,3\n");
+  rd::LineSource source(path, ',');
+  std::string_view line;
+  ASSERT_TRUE(source.next(line));
+  EXPECT_FALSE(source.quoted());
+  ASSERT_TRUE(source.next(line));
+  EXPECT_EQ(line, "b,\"2\nc,3\n");
+  EXPECT_TRUE(source.quoted());
+}
+
+TEST(ChunkLines, LongLinesComeWhole) {
   const auto path = ombrix::test::scratch_dir("chunks") / "long.txt";
-  ombrix::test::write_file(path, "one\r\n" + std::string(5'000'000, 'q') + "\r\nlast");
-  const std::vector<std::string> want = lines_of(path);
-  ASSERT_GT(want.size(), 3u);
-  const std::vector<std::string> got = chunked_lines(path, 0, 1, 1);
-  std::string joined_want;
-  std::string joined_got;
-  for (const auto& l : want) joined_want += l;
-  for (const auto& l : got) joined_got += l;
-  EXPECT_EQ(joined_got, joined_want);
-  EXPECT_EQ(got.front(), "one");
-  EXPECT_EQ(got.back(), "last");
-  EXPECT_GT(got.size(), 3u);
+  const std::string long_line(5'000'000, 'q');
+  ombrix::test::write_file(path, "one\r\n" + long_line + "\r\nlast");
+  const std::vector<std::string> want = {"one", long_line, "last"};
+  EXPECT_EQ(lines_of(path), want);
+  for (std::uint64_t least : {std::uint64_t{1}, std::uint64_t{1} << 20, std::uint64_t{10} << 20}) {
+    EXPECT_EQ(chunked_lines(path, 0, least, 8), want) << least;
+  }
+}
+
+TEST(ChunkLines, ALineLongerThanTheLongestStopsTheReading) {
+  const auto path = ombrix::test::scratch_dir("chunks") / "too_long.txt";
+  ombrix::test::write_file(path, "one\n" + std::string(rd::longest_line + 1, 'q') + "\nlast\n");
+  rd::LineSource source(path);
+  std::string_view line;
+  ASSERT_TRUE(source.next(line));
+  EXPECT_FALSE(source.next(line));
+  EXPECT_TRUE(source.too_long());
+}
+
+TEST(ChunkLines, ANonRegularFileIsRefusedWithItsName) {
+  const auto dir = ombrix::test::scratch_dir("chunks");
+  EXPECT_THROW(
+      {
+        try {
+          rd::LineSource source(dir);
+        } catch (const std::exception& e) {
+          EXPECT_NE(std::string(e.what()).find(dir.string()), std::string::npos) << e.what();
+          throw;
+        }
+      },
+      std::exception);
 }
 
 TEST(ChunkLines, StartsAfterTheHeaderWhereItSays) {
   const auto path = ombrix::test::scratch_dir("chunks") / "header.txt";
   ombrix::test::write_file(path, "time,a\nunit,V\n0,1\n1,2\n2,3\n");
-  rd::ChunkLines head(path, '\n', 0, 100, std::filesystem::file_size(path), true);
+  rd::ChunkLines head(path, rd::no_quotes, 0, 100, std::filesystem::file_size(path), true);
   std::string_view line;
   ASSERT_TRUE(head.next(line));
   ASSERT_TRUE(head.next(line));
