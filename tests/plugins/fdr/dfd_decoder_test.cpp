@@ -15,14 +15,6 @@ namespace fdrdeck::test {
 
 namespace {
 
-const nlohmann::json& oracle() {
-  static const nlohmann::json expected = [] {
-    std::ifstream in(dfd_dir() / "expected.json");
-    return nlohmann::json::parse(in);
-  }();
-  return expected;
-}
-
 std::string flight() { return (dfd_dir() / "flight.dfd").string(); }
 
 class WriterFiles : public ::testing::TestWithParam<const char*> {};

@@ -4,7 +4,10 @@
 // back, and the fixture files of tests/fixtures/writers/dfd.py.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -52,12 +55,14 @@ inline table_t read_table_file(const std::filesystem::path& path) {
   return out;
 }
 
-// The header followed by `body`, read as a table.
-inline table_t read_body(const std::string& body) {
+// The header followed by `body`, written as a table in the scratch folder.
+inline std::filesystem::path write_body(const std::string& body) {
   const auto path = ombrix::test::scratch_dir("table") / "table.tsv";
   ombrix::test::write_file(path, header() + body);
-  return read_table_file(path);
+  return path;
 }
+
+inline table_t read_body(const std::string& body) { return read_table_file(write_body(body)); }
 
 inline const Parameter* find(const table_t& table, const std::string& name) {
   for (const Parameter& p : table.parameters)
@@ -66,5 +71,14 @@ inline const Parameter* find(const table_t& table, const std::string& name) {
 }
 
 inline std::filesystem::path dfd_dir() { return ombrix::test::fixtures_dir() / "dfd"; }
+
+// What the writer encoded (tests/fixtures/writers/dfd.py).
+inline const nlohmann::json& oracle() {
+  static const nlohmann::json expected = [] {
+    std::ifstream in(dfd_dir() / "expected.json");
+    return nlohmann::json::parse(in);
+  }();
+  return expected;
+}
 
 }  // namespace fdrdeck::test
