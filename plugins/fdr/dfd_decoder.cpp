@@ -149,10 +149,19 @@ void read_dfd(Parameter& parameter, const char* path) {
   for (const Piece& piece : plan.front().pieces) total += piece.bits;
   const uint32_t sign_bit = 1u << (total - 1);
   const bool twos_complement = parameter.sign_mode == kTwosComplement;
+  const double scale = parameter.scale;
+  auto& times = parameter.times;
+  auto& values = parameter.values;
   Block block;
   while (std::fread(block.data(), 1, kBlockSize, file.get()) == kBlockSize) {
     if (block[kTypeAt] != kWordBlockType || block[kCheckAt] > kMaxCheck || !filter.keeps(block)) continue;
     const double block_time = u32_at(block, kSecondsAt) + u16_at(block, kMillisecondsAt) * 0.001;
+    // The block's samples are written in place: one size change per block.
+    const std::size_t at = times.size();
+    times.resize(at + plan.size());
+    values.resize(at + plan.size());
+    double* time_out = times.data() + at;
+    double* value_out = values.data() + at;
     for (const SamplePlan& sample : plan) {
       uint64_t raw = 0;
       for (std::size_t k = 0; k < sample.count; ++k) {
@@ -163,8 +172,8 @@ void read_dfd(Parameter& parameter, const char* path) {
       const auto raw32 = static_cast<uint32_t>(raw);
       double value = raw32;
       if (twos_complement) value -= 2.0 * (raw32 & sign_bit);
-      parameter.times.push_back(block_time + sample.offset);
-      parameter.values.push_back(value * parameter.scale);
+      *time_out++ = block_time + sample.offset;
+      *value_out++ = value * scale;
     }
   }
 }
