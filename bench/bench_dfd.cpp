@@ -5,12 +5,12 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/figure.h"
 #include "plugins/fdr/dfd_decoder.h"
+#include "plugins/fdr/file_handle.h"
 #include "plugins/fdr/table_reader.h"
 
 namespace {
@@ -18,10 +18,7 @@ namespace {
 constexpr std::size_t kBlock = 4096;
 constexpr std::size_t kWords = 64;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+using fdrdeck::open_file;
 
 std::string recording(const std::string& data) { return data + "/flight100.dfd"; }
 
@@ -31,14 +28,14 @@ std::size_t expected_samples(const std::string& data) {
 
 bool decode_one(const std::string& data) {
   std::vector<fdrdeck::Parameter> parameters;
-  File table(std::fopen((data + "/flight100.tsv").c_str(), "rb"));
+  const auto table = open_file((data + "/flight100.tsv").c_str(), "rb");
   if (!table || !fdrdeck::read_table(table.get(), parameters).empty() || parameters.size() != 1) return false;
   fdrdeck::read_dfd(parameters[0], recording(data).c_str());
   return parameters[0].values.size() == expected_samples(data);
 }
 
 bool read_bytes(const std::string& data) {
-  File file(std::fopen(recording(data).c_str(), "rb"));
+  const auto file = open_file(recording(data).c_str(), "rb");
   std::array<unsigned char, kBlock> block;
   std::size_t blocks = 0, check = 0;
   while (file && std::fread(block.data(), 1, kBlock, file.get()) == kBlock) ++blocks, check += block[23];

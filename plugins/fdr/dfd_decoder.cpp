@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <vector>
+
+#include "plugins/fdr/file_handle.h"
 
 namespace fdrdeck {
 
@@ -27,10 +28,6 @@ constexpr int32_t kWordBits = 12;
 constexpr int32_t kMaxRawBits = 32;
 
 using Block = std::array<unsigned char, kBlockSize>;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 uint32_t u16_at(const Block& block, std::size_t at) {
   return block[at] | static_cast<uint32_t>(block[at + 1]) << 8;
@@ -131,7 +128,7 @@ void read_dfd(Parameter& parameter, const char* path) {
   if (!parameter.times.empty()) return;
   const std::vector<SamplePlan> plan = plan_samples(parameter);
   if (plan.empty()) return;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
+  const File file = open_file(path, "rb");
   if (!file) return;
 
   // Room for every sample the whole blocks can give, so that the lists never

@@ -13,7 +13,6 @@
 #include <exception>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -22,6 +21,7 @@
 
 #include "base/python/plugin_contract.h"
 #include "plugins/fdr/dfd_decoder.h"
+#include "plugins/fdr/file_handle.h"
 #include "plugins/fdr/parameter.h"
 #include "plugins/fdr/table_reader.h"
 
@@ -64,10 +64,6 @@ T guarded(T failed, Body body) noexcept {
 }
 
 const char* config_text(uint32_t index, const char* text) { return index == 0 ? text : nullptr; }
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 }  // namespace
 
@@ -133,8 +129,8 @@ OMBRIX_PLUGIN_EXPORT uint8_t Initialize(const char* path, const char* const* val
     if (!parameters.empty()) return fdrdeck::kOk;
     const std::string table = values != nullptr && values[0] != nullptr ? values[0] : "";
     std::error_code error;
-    std::unique_ptr<std::FILE, fdrdeck::FileCloser> file;
-    if (!std::filesystem::is_directory(table, error)) file.reset(std::fopen(table.c_str(), "rb"));
+    fdrdeck::File file;
+    if (!std::filesystem::is_directory(table, error)) file = fdrdeck::open_file(table.c_str(), "rb");
     if (!file) {
       fdrdeck::error_message = "File '" + table + "' does not exist\n";
       return fdrdeck::kFailed;

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "plugins/fdr/file_handle.h"
 #include "plugins/fdr/parameter.h"
 #include "plugins/fdr/table_reader.h"
 #include "tests/support/temp_home.h"
@@ -49,7 +49,7 @@ struct table_t {
 
 inline table_t read_table_file(const std::filesystem::path& path) {
   table_t out;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  const File file = open_file(path.c_str(), "rb");
   if (!file) throw std::runtime_error("cannot open " + path.string());
   out.notes = read_table(file.get(), out.parameters);
   return out;
