@@ -22,5 +22,7 @@ def test_links_nothing_of_the_system():
     out = subprocess.run(["readelf", "-d", str(BIN / "fdrdeck.so")], capture_output=True, text=True,
                          check=True).stdout
     needed = {line.split("[")[-1].rstrip("]") for line in out.splitlines() if "(NEEDED)" in line}
+    # Sanitizer builds add their runtimes.
+    needed = {n for n in needed if not n.startswith(("libasan.", "libubsan."))}
     runtime = {"libstdc++.so.6", "libm.so.6", "libgcc_s.so.1", "libc.so.6", "ld-linux-x86-64.so.2"}
     assert needed <= runtime, needed
