@@ -11,6 +11,15 @@ import pyarrow.parquet as pq
 import scipy.io
 
 
+def _writer(name):
+    """A fixture writer of tests/fixtures/writers, by module name."""
+    path = pathlib.Path(__file__).resolve().parent.parent / "tests" / "fixtures" / "writers" / f"{name}.py"
+    spec = importlib.util.spec_from_file_location(f"{name}_writer", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
 def main(out: pathlib.Path):
     out.mkdir(parents=True, exist_ok=True)
     series = out / "series.h5"
@@ -44,12 +53,16 @@ def main(out: pathlib.Path):
 
     flight = out / "flight100.bin"
     if not flight.exists():
-        writer = pathlib.Path(__file__).resolve().parent.parent / "tests" / "fixtures" / "writers" / "ardupilot.py"
-        spec = importlib.util.spec_from_file_location("ardupilot_writer", writer)
-        ardupilot = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(ardupilot)
+        ardupilot = _writer("ardupilot")
         # About 84 bytes of log per step: 1.2 million steps make about 100 MB.
         flight.write_bytes(ardupilot.binary(ardupilot.records(1_200_000)))
+
+    # A flight-data recording of 25600 blocks of 4096 bytes (100 MB) with its
+    # mapping table: one parameter of 64 words.
+    recording = out / "flight100.dfd"
+    if not recording.exists():
+        dfd = _writer("dfd")
+        dfd.write_bench_recording(out / "flight100.tsv", recording, 25_600)
 
     # 10 columns (time and 9 values) of 10^6 and 10^7 rows.
     for rows, name in ((1_000_000, "wide.csv"), (10_000_000, "wide10.csv")):

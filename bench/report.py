@@ -1,6 +1,9 @@
 """Joins our figures and the peers' by name and prints one table: best wall
 times, peak RSS of the process that ran the figure, and ours / peer for both.
-A ratio above its goal (1.5; 1.0 for delimited text) is marked with '!'."""
+A ratio above its goal (1.5; 1.0 for delimited text) is marked with '!'.
+A figure of ours named "<figure>/<baseline>" is a baseline that our own
+programs measure; it stands in the peer column of <figure>, with goals of its
+own (GOALS: time and RSS, None where the row sets none)."""
 import os
 import sys
 
@@ -24,12 +27,23 @@ SCALING = [
 ]
 
 
-def goal(name):
-    return 1.0 if name.startswith("csv") else 1.5
+GOALS = {
+    # Decoding one parameter against reading the recording's bytes.
+    "dfd.decode/read_bytes": (2.0, None),
+    # Decoding's peak against holding its samples plus one block.
+    "dfd.decode/samples_block": (None, 1.1),
+}
+
+
+def goals(name):
+    if name in GOALS:
+        return GOALS[name]
+    g = 1.0 if name.startswith("csv") else 1.5
+    return g, g
 
 
 def ratio(o, p, limit):
-    if o is None or not p:
+    if o is None or not p or limit is None:
         return f"{'-':>9s} "
     r = o / p
     return f"{r:9.2f}{'!' if r > limit else ' '}"
@@ -41,6 +55,8 @@ def cell(v, fmt):
 
 def main(ours_path, peer_path):
     ours, peer = read(ours_path), read(peer_path)
+    for name in [n for n in ours if "/" in n]:
+        peer[name] = ours.pop(name)
     print(f"cores: {os.cpu_count()}   ratio = ours / peer, '!' above its goal")
     print(f"{'figure':28s} {'ours s':>9s} {'peer s':>9s} {'time':>10s} "
           f"{'ours MB':>8s} {'peer MB':>8s} {'RSS':>10s} {'goal':>5s}")
@@ -48,9 +64,9 @@ def main(ours_path, peer_path):
     rows = sorted(set(peer) | (set(ours) - {n.split("/")[0] for n in peer}))
     for name in rows:
         o, p = ours.get(name.split("/")[0], (None, None)), peer.get(name, (None, None))
-        g = goal(name)
-        print(f"{name:28s} {cell(o[0], '9.4f')} {cell(p[0], '9.4f')} {ratio(o[0], p[0], g)} "
-              f"{cell(o[1], '8.0f')} {cell(p[1], '8.0f')} {ratio(o[1], p[1], g)} {g:5.1f}")
+        tg, rg = goals(name)
+        print(f"{name:28s} {cell(o[0], '9.4f')} {cell(p[0], '9.4f')} {ratio(o[0], p[0], tg)} "
+              f"{cell(o[1], '8.0f')} {cell(p[1], '8.0f')} {ratio(o[1], p[1], rg)} {tg or rg:5.1f}")
 
     scaling = [(f, b, g) for f, b, g in SCALING if f in ours and b in ours]
     if scaling:

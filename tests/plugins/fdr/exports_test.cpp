@@ -1,0 +1,298 @@
+// The built plug-in, loaded with dlopen and driven through its exports as a
+// host does.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/python/plugin_contract.h"
+#include "tests/plugins/fdr/fdr_support.h"
+
+namespace fdrdeck::test {
+
+namespace {
+
+// The library stays loaded for the whole run, as in a host.
+void* library() {
+  static void* handle = dlopen(OMBRIX_FDRDECK, RTLD_NOW | RTLD_LOCAL);
+  return handle;
+}
+
+template <typename F>
+F get(const char* name) {
+  void* address = library() == nullptr ? nullptr : dlsym(library(), name);
+  if (address == nullptr) throw std::runtime_error(std::string("no export ") + name);
+  return reinterpret_cast<F>(address);
+}
+
+std::string text(const char* t) { return t == nullptr ? "<null>" : t; }
+
+std::string error() { return get<GetErrorMessage_t>("GetErrorMessage")(); }
+std::string info() { return get<GetInfoMessage_t>("GetInfoMessage")(); }
+
+uint8_t initialize(const std::string& data, const std::string& table) {
+  const char* values[] = {table.c_str(), nullptr};
+  return get<Initialize_t>("Initialize")(data.c_str(), values);
+}
+
+uint32_t count_of(const std::string& data) {
+  return get<GetParameterCount_t>("GetParameterCount")(data.c_str());
+}
+
+struct loaded_t {
+  uint8_t result;
+  uint64_t count;
+  double* times;
+  double* values;
+};
+
+loaded_t load(const std::string& data, uint64_t index) {
+  loaded_t out{0, 0, nullptr, nullptr};
+  out.result = get<Load_t>("Load")(data.c_str(), index, &out.count, &out.times, &out.values);
+  return out;
+}
+
+uint8_t terminate(const std::string& data) { return get<Terminate_t>("Terminate")(data.c_str()); }
+
+// A copy of the writer's recording under a path of this test's own.
+std::string recording(const std::string& name) {
+  const auto path = ombrix::test::scratch_dir("exports-" + name) / (name + ".dfd");
+  std::filesystem::copy_file(dfd_dir() / "flight.dfd", path);
+  return path.string();
+}
+
+std::string writer_table() { return (dfd_dir() / "table.tsv").string(); }
+
+struct text_case_t {
+  const char* label;
+  std::function<const char*()> call;
+  const char* want;  // null: no text
+};
+
+void PrintTo(const text_case_t& c, std::ostream* os) { *os << c.label; }
+
+const std::vector<text_case_t> kTextCases = {
+    {"name", [] { return get<GetPluginName_t>("GetPluginName")(); }, "Flight Data Recorder - DFD file"},
+    {"version", [] { return get<GetPluginVersion_t>("GetPluginVersion")(); }, "1.0.2"},
+    {"author", [] { return get<GetPluginAuthor_t>("GetPluginAuthor")(); }, "Author Example"},
+    {"date", [] { return get<GetPluginDate_t>("GetPluginDate")(); }, "Dec  3 2024"},
+    {"extension", [] { return get<GetPluginExtension_t>("GetPluginExtension")(); }, "*.dfd"},
+    {"html", [] { return get<GetPluginHTML_t>("GetPluginHTML")(); },
+     "Read data from a Flight Data Recorder (.dfd file)"},
+    {"key_0", [] { return get<GetConfigKey_t>("GetConfigKey")(0); }, "Arinc 717 Data Frame"},
+    {"key_1", [] { return get<GetConfigKey_t>("GetConfigKey")(1); }, nullptr},
+    {"hint_0", [] { return get<GetConfigHint_t>("GetConfigHint")(0); },
+     "Path to the table (as .tsv) listing the mapping of the Arinc 717"},
+    {"hint_1", [] { return get<GetConfigHint_t>("GetConfigHint")(1); }, nullptr},
+    {"type_0", [] { return get<GetConfigType_t>("GetConfigType")(0); }, "file"},
+    {"type_5", [] { return get<GetConfigType_t>("GetConfigType")(5); }, "file"},
+    {"name_of_unknown_path", [] { return get<GetParameterName_t>("GetParameterName")("/nowhere.dfd", 0); },
+     nullptr},
+    {"name_of_null_path", [] { return get<GetParameterName_t>("GetParameterName")(nullptr, 0); }, nullptr},
+};
+
+class ExportTexts : public ::testing::TestWithParam<text_case_t> {};
+
+TEST_P(ExportTexts, Answer) { EXPECT_EQ(text(GetParam().call()), text(GetParam().want)); }
+
+INSTANTIATE_TEST_SUITE_P(Fdr, ExportTexts, ::testing::ValuesIn(kTextCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+struct compatible_case_t {
+  const char* label;
+  const char* path;
+  bool accepted;
+};
+
+void PrintTo(const compatible_case_t& c, std::ostream* os) { *os << c.label; }
+
+const std::vector<compatible_case_t> kCompatibleCases = {
+    {"lower_case", "/data/flight.dfd", true},
+    {"upper_case", "/data/FLIGHT.DFD", true},
+    {"without_dot", "xdfd", true},
+    {"three_characters", "dfd", true},
+    {"mixed_case", "/data/flight.Dfd", false},
+    {"blank_after", "/data/flight.dfd ", false},
+    {"two_characters", "fd", false},
+    {"other_extension", "/data/flight.csv", false},
+    {"empty", "", false},
+    {"null", nullptr, false},
+};
+
+class Compatible : public ::testing::TestWithParam<compatible_case_t> {};
+
+TEST_P(Compatible, ByTheLastThreeCharacters) {
+  EXPECT_EQ(get<IsCompatible_t>("IsCompatible")(GetParam().path) != 0, GetParam().accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fdr, Compatible, ::testing::ValuesIn(kCompatibleCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(FdrExports, NoLiveSourceExports) {
+  ASSERT_NE(library(), nullptr) << dlerror();
+  EXPECT_EQ(dlsym(library(), "Start"), nullptr);
+  EXPECT_EQ(dlsym(library(), "Stop"), nullptr);
+  EXPECT_EQ(get<GetConfigCount_t>("GetConfigCount")(), 1u);
+}
+
+TEST(FdrExports, MissingTableFailsWithItsMessageOnThisThreadOnly) {
+  const std::string data = recording("missing");
+  const std::string table = (ombrix::test::home() / "no-table.tsv").string();
+  EXPECT_EQ(initialize(data, table), 1);
+  EXPECT_EQ(error(), "File '" + table + "' does not exist\n");
+  std::string other = "unset";
+  std::thread([&] { other = error(); }).join();
+  EXPECT_EQ(other, "");
+  // A successful Initialize empties both messages.
+  EXPECT_EQ(initialize(data, writer_table()), 0);
+  EXPECT_EQ(error(), "");
+  EXPECT_EQ(info(), "");
+}
+
+TEST(FdrExports, MissingValuesFailLikeAnEmptyTablePath) {
+  const std::string data = recording("values");
+  const char* none[] = {nullptr};
+  EXPECT_EQ(get<Initialize_t>("Initialize")(data.c_str(), none), 1);
+  EXPECT_EQ(error(), "File '' does not exist\n");
+  EXPECT_EQ(get<Initialize_t>("Initialize")(data.c_str(), nullptr), 1);
+  EXPECT_EQ(error(), "File '' does not exist\n");
+  EXPECT_EQ(initialize(data, ombrix::test::home().string()), 1) << "a folder is no table";
+}
+
+TEST(FdrExports, SecondInitializeKeepsTheFirstTable) {
+  const std::string data = recording("twice");
+  ASSERT_EQ(initialize(data, writer_table()), 0);
+  EXPECT_EQ(initialize(data, write_body(line({.words = "5", .name = "OTHER"})).string()), 0);
+  const auto names = oracle().at("names").get<std::vector<std::string>>();
+  ASSERT_EQ(count_of(data), names.size());
+  for (uint32_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(text(get<GetParameterName_t>("GetParameterName")(data.c_str(), i)), names[i]);
+  EXPECT_EQ(get<GetParameterName_t>("GetParameterName")(data.c_str(), names.size()), nullptr);
+}
+
+TEST(FdrExports, TableWithoutParametersIsReadAgain) {
+  const std::string data = recording("again");
+  const auto empty = ombrix::test::home() / "empty.tsv";
+  ombrix::test::write_file(empty, header());
+  EXPECT_EQ(initialize(data, empty.string()), 0);
+  EXPECT_EQ(count_of(data), 0u);
+  EXPECT_EQ(initialize(data, writer_table()), 0);
+  EXPECT_EQ(count_of(data), oracle().at("names").size());
+}
+
+TEST(FdrExports, TableNotesAreTheInfoMessage) {
+  const std::string data = recording("notes");
+  const auto table =
+      write_body(line({.words = "3000", .name = "FAR"}) + line({.words = "5", .name = "NEAR"}));
+  EXPECT_EQ(initialize(data, table.string()), 0);
+  EXPECT_EQ(info(), "Word value 2999 for FAR is too large.\n");
+  const loaded_t far = load(data, 0);
+  EXPECT_EQ(far.result, 0);
+  EXPECT_EQ(far.count, 0u);
+  EXPECT_EQ(info(), "");
+  EXPECT_EQ(load(data, 1).count, 12u);
+}
+
+// Every parameter loads the writer's samples; a second Load hands out the
+// same arrays.
+TEST(FdrExports, LoadDecodesOnceAndKeepsTheArrays) {
+  const std::string data = recording("load");
+  ASSERT_EQ(initialize(data, writer_table()), 0);
+  const auto names = oracle().at("names").get<std::vector<std::string>>();
+  for (uint32_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const loaded_t first = load(data, i);
+    ASSERT_EQ(first.result, 0);
+    const auto& want = oracle().at("parameters").at(names[i]);
+    EXPECT_EQ(std::vector<double>(first.times, first.times + first.count),
+              want.at("times").get<std::vector<double>>());
+    EXPECT_EQ(std::vector<double>(first.values, first.values + first.count),
+              want.at("values").get<std::vector<double>>());
+    const loaded_t second = load(data, i);
+    EXPECT_EQ(second.times, first.times);
+    EXPECT_EQ(second.values, first.values);
+    EXPECT_EQ(second.count, first.count);
+  }
+}
+
+TEST(FdrExports, IndexBeyondTheCountFailsWithoutMessage) {
+  const std::string data = recording("index");
+  ASSERT_EQ(initialize(data, writer_table()), 0);
+  const uint32_t n = count_of(data);
+  for (const uint64_t index : {uint64_t{n}, uint64_t{1} << 32, ~uint64_t{0}}) {
+    const loaded_t out = load(data, index);
+    EXPECT_EQ(out.result, 1) << index;
+    EXPECT_EQ(error(), "") << index;
+  }
+}
+
+TEST(FdrExports, TerminateForgetsTheFile) {
+  const std::string data = recording("terminate");
+  ASSERT_EQ(initialize(data, writer_table()), 0);
+  EXPECT_EQ(terminate(data), 0);
+  EXPECT_EQ(terminate(data), 1);
+  EXPECT_EQ(count_of(data), 0u);
+  EXPECT_EQ(terminate("/never/opened.dfd"), 1);
+}
+
+TEST(FdrExports, NullPathsAreRefused) {
+  uint64_t count = 0;
+  double *times = nullptr, *values = nullptr;
+  const std::string table = writer_table();
+  const char* table_values[] = {table.c_str()};
+  EXPECT_EQ(get<Initialize_t>("Initialize")(nullptr, table_values), 1);
+  EXPECT_EQ(get<GetParameterCount_t>("GetParameterCount")(nullptr), 0u);
+  EXPECT_EQ(get<Load_t>("Load")(nullptr, 0, &count, &times, &values), 1);
+  EXPECT_EQ(get<Terminate_t>("Terminate")(nullptr), 1);
+}
+
+// Each thread reads the messages of its own calls.
+TEST(FdrExports, MessagesArePerThread) {
+  std::vector<std::string> seen(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < seen.size(); ++t) {
+    threads.emplace_back([&, t] {
+      const std::string table = "/missing/table" + std::to_string(t) + ".tsv";
+      for (int k = 0; k < 50; ++k) initialize("/data/thread" + std::to_string(t) + ".dfd", table);
+      seen[t] = error();
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (std::size_t t = 0; t < seen.size(); ++t)
+    EXPECT_EQ(seen[t], "File '/missing/table" + std::to_string(t) + ".tsv' does not exist\n");
+}
+
+// Threads open, load and close different files at once.
+TEST(FdrExports, ThreadsReadDifferentFilesAtOnce) {
+  const auto names = oracle().at("names").get<std::vector<std::string>>();
+  std::vector<std::string> files = {recording("thread-a"), recording("thread-b"), recording("thread-c")};
+  std::vector<int> wrong(files.size(), 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < files.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round) {
+        if (initialize(files[t], writer_table()) != 0) ++wrong[t];
+        for (uint32_t i = 0; i < names.size(); ++i) {
+          const loaded_t out = load(files[t], i);
+          const std::size_t want = oracle().at("parameters").at(names[i]).at("values").size();
+          if (out.result != 0 || out.count != want) ++wrong[t];
+        }
+        if (terminate(files[t]) != 0) ++wrong[t];
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong, std::vector<int>(files.size(), 0));
+}
+
+}  // namespace
+
+}  // namespace fdrdeck::test
