@@ -21,9 +21,8 @@
 namespace selkar::tb4::ch {
 namespace {
 
-// Fit kinds and bars need the kinds' own bits; these two offer fits.
+// The line kind's own bits: fits offered, time axis, follows the global time.
 constexpr int kind_line = 6;
-constexpr int kind_bool = 1;
 constexpr std::uint64_t line_kind_flags = 0xc00036e60;
 
 std::int32_t item_id() { return static_cast<std::int32_t>(trenka::num::create_id() & 0xffffffffu); }
@@ -55,7 +54,7 @@ std::vector<std::string>& console_record() {
 }
 
 Chart::Chart(std::uint64_t key, int type) : id(item_id()), key(key), name(trenka::format("{:#x}", key)), type(type) {
-  if (type == kind_line || type == kind_bool) flags |= line_kind_flags;
+  if (type == kind_line) flags |= line_kind_flags;
 }
 
 std::uint64_t Chart::set_flag(std::uint64_t bits) {
@@ -293,7 +292,8 @@ void Printer::save_page(const std::filesystem::path& path, ch::Page* page) {
 }
 
 void Printer::save_all(const std::filesystem::path& path) {
-  const std::vector<ch::Page*>& pages = workspace.pages;
+  std::vector<ch::Page*> pages;
+  for (const auto& page : workspace.pages) pages.push_back(page.get());
   if (pages.size() == 1) {
     save_page(path, pages.front());
     return;

@@ -71,10 +71,6 @@ void Tree::update_step1() {
 
 TB4::TB4() = default;
 
-TB4::~TB4() {
-  for (ch::Page* page : pages) delete page;
-}
-
 void TB4::layout() { ++layouts; }
 
 void TB4::draw(const gfx::gto_t& region, bool render) {
@@ -128,27 +124,25 @@ void TB4::new_page(std::string_view name, std::uint64_t key) {
   key = trenka::num::check_id(key);
   const std::string page_name = name.empty() ? "Page " + std::to_string(page_counter) : std::string(name);
   ++page_counter;
-  pages.push_back(new ch::Page(page_name, key));
+  pages.push_back(std::make_unique<ch::Page>(page_name, key));
   on_select_view(key);
 }
 
 void TB4::delete_page(std::string_view name, std::uint64_t key) {
   trace_t trace("delete_page");
   const auto it = std::find_if(pages.begin(), pages.end(),
-                               [&](const ch::Page* page) { return page->name == name || page->key == key; });
+                               [&](const auto& page) { return page->name == name || page->key == key; });
   if (it == pages.end()) return;
   on_select_view(key_output);
-  ch::Page* page = *it;
+  const std::unique_ptr<ch::Page> page = std::move(*it);
   pages.erase(it);
-  if (current_page == page) current_page = nullptr;
+  if (current_page == page.get()) current_page = nullptr;
   if (current_chart != nullptr && page->find_chart(current_chart->key).get() == current_chart) current_chart = nullptr;
-  delete page;
 }
 
 void TB4::close_pages() {
   trace_t trace("close_pages");
   on_select_view(key_output);
-  for (ch::Page* page : pages) delete page;
   pages.clear();
   current_page = nullptr;
   current_chart = nullptr;
@@ -156,7 +150,7 @@ void TB4::close_pages() {
 
 void TB4::on_close(std::uint64_t key) {
   trace_t trace("on_close");
-  for (ch::Page* page : pages) {
+  for (const auto& page : pages) {
     trace_t page_trace("on_close");
     if (current_chart != nullptr && current_chart->key == key && page->find_chart(key).get() == current_chart)
       current_chart = nullptr;
@@ -170,7 +164,7 @@ void TB4::on_close(std::uint64_t key) {
 
 ch::Chart* TB4::find_chart(std::uint64_t key) {
   if (key == 0) return nullptr;
-  for (const ch::Page* page : pages)
+  for (const auto& page : pages)
     if (auto chart = page->find_chart(key)) return chart.get();
   return nullptr;
 }
@@ -178,16 +172,16 @@ ch::Chart* TB4::find_chart(std::uint64_t key) {
 std::shared_ptr<ch::Chart> TB4::find_or_create_chart(std::uint64_t key, int type) {
   trace_t trace("find_or_create_chart");
   key = trenka::num::check_id(key);
-  for (ch::Page* page : pages) {
+  for (const auto& page : pages) {
     if (auto chart = page->find_chart(key)) {
-      current_page = page;
+      current_page = page.get();
       current_chart = chart.get();
       return chart;
     }
   }
   if (pages.empty()) new_page({}, 0);
-  ch::Page* page =
-      view >= view_first_page && view - view_first_page < pages.size() ? pages[view - view_first_page] : pages.back();
+  const bool page_shown = view >= view_first_page && view - view_first_page < pages.size();
+  ch::Page* page = page_shown ? pages[view - view_first_page].get() : pages.back().get();
   auto chart = page->create_chart(key, type);
   if (chart) {
     current_page = page;
@@ -198,7 +192,7 @@ std::shared_ptr<ch::Chart> TB4::find_or_create_chart(std::uint64_t key, int type
 
 void TB4::create_flag(const gfx::rgba_t& color, double x, std::string_view text) {
   auto flag = replicated("flag", color, x, 0.0, text);
-  for (ch::Page* page : pages) {
+  for (const auto& page : pages) {
     trace_t trace("create_flag");
     for (auto& chart : page->charts)
       if ((chart->flags & replicated_onto) != 0) chart->add_flag_ns(flag);
@@ -208,7 +202,7 @@ void TB4::create_flag(const gfx::rgba_t& color, double x, std::string_view text)
 
 void TB4::create_mark(const gfx::rgba_t& color, double x, double width, std::string_view text) {
   auto mark = replicated("mark", color, x, width, text);
-  for (ch::Page* page : pages) {
+  for (const auto& page : pages) {
     trace_t trace("create_mark");
     for (auto& chart : page->charts)
       if ((chart->flags & replicated_onto) != 0) chart->add_mark(mark);
@@ -220,7 +214,7 @@ void TB4::reset() {
   trace_t trace("reset");
   cronos.view_min = -no_view;
   cronos.view_max = no_view;
-  for (ch::Page* page : pages) {
+  for (const auto& page : pages) {
     for (auto& chart : page->charts) {
       chart->set_flag(ch::flag_left_limits_auto);
       chart->set_flag(ch::flag_right_limits_auto);
@@ -259,7 +253,7 @@ void TB4::on_select_view(std::uint64_t key) {
   } else {
     for (std::size_t i = 0; i < pages.size(); ++i) {
       if (pages[i]->key == key) {
-        current_page = pages[i];
+        current_page = pages[i].get();
         view = view_first_page + i;
         break;
       }

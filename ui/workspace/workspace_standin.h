@@ -64,7 +64,6 @@ class Tree {
 class TB4 {
  public:
   TB4();
-  ~TB4();
   TB4(const TB4&) = delete;
   TB4& operator=(const TB4&) = delete;
 
@@ -110,7 +109,7 @@ class TB4 {
   Cronos cronos;
   Console console;
   Tree tree;
-  std::vector<ch::Page*> pages;  // owned
+  std::vector<std::unique_ptr<ch::Page>> pages;
   std::uint64_t page_counter = 1;
   std::uint64_t current_tool = 0;
   int layouts = 0;

@@ -323,7 +323,7 @@ class PageSize : public Printers, public ::testing::WithParamInterface<size_case
 TEST_P(PageSize, UnsetSizeFollowsTheRowCount) {
   const size_case_t& c = GetParam();
   selkar::tb4::workspace.new_page("Only", 0);
-  ch::Page* page = selkar::tb4::workspace.pages.front();
+  ch::Page* page = selkar::tb4::workspace.pages.front().get();
   page->columns = c.columns;
   for (std::size_t i = 0; i < c.charts; ++i) page->create_chart(100 + i, kind_line);
   pn::PrinterPDF pdf(0, 0);

@@ -21,13 +21,13 @@ constexpr int kind_line = 6;
 
 std::vector<std::string> names(const TB4& tb4) {
   std::vector<std::string> out;
-  for (const ch::Page* page : tb4.pages) out.push_back(page->name);
+  for (const auto& page : tb4.pages) out.push_back(page->name);
   return out;
 }
 
 std::vector<std::uint64_t> keys(const TB4& tb4) {
   std::vector<std::uint64_t> out;
-  for (const ch::Page* page : tb4.pages) out.push_back(page->key);
+  for (const auto& page : tb4.pages) out.push_back(page->key);
   return out;
 }
 
@@ -87,7 +87,7 @@ TEST(TB4, FindOrCreateChartFindsInAnyPageAndMakesItCurrent) {
   ASSERT_TRUE(chart);
   tb4.new_page("B", 2);
   EXPECT_EQ(tb4.find_or_create_chart(0x77, kind_fft), chart);
-  EXPECT_EQ(selkar::tb4::current_page, tb4.pages[0]);
+  EXPECT_EQ(selkar::tb4::current_page, tb4.pages[0].get());
   EXPECT_EQ(selkar::tb4::current_chart, chart.get());
   EXPECT_EQ(tb4.find_chart(0x77), chart.get());
   EXPECT_EQ(tb4.find_chart(0), nullptr);
