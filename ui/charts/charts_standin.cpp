@@ -32,8 +32,10 @@ void console_write(std::string text) {
   console_record().push_back(std::move(text));
 }
 
-std::shared_ptr<obj2d_t> make_object(std::string_view kind, const gfx::rgba_t& color, double x, double y, double w,
-                                     double h, std::string_view text) {
+}  // namespace
+
+std::shared_ptr<obj2d_t> make_obj2d(std::string_view kind, const gfx::rgba_t& color, double x, double y, double w,
+                                    double h, std::string_view text) {
   auto object = std::make_shared<obj2d_t>();
   object->kind = kind;
   object->color = color;
@@ -45,8 +47,6 @@ std::shared_ptr<obj2d_t> make_object(std::string_view kind, const gfx::rgba_t& c
   object->text = text;
   return object;
 }
-
-}  // namespace
 
 std::vector<std::string>& console_record() {
   static std::vector<std::string> record;
@@ -76,23 +76,23 @@ void Chart::set_soft(int axis, double min, double max) {
 }
 
 void Chart::create_circle(const gfx::rgba_t& color, double x, double y, double d) {
-  objects.push_back(make_object("circle", color, x, y, d, d, {}));
+  objects.push_back(make_obj2d("circle", color, x, y, d, d, {}));
 }
 
 void Chart::create_datatip(const gfx::rgba_t& color, double x, std::string_view series) {
-  objects.push_back(make_object("datatip", color, x, 0.0, 0.0, 0.0, series));
+  objects.push_back(make_obj2d("datatip", color, x, 0.0, 0.0, 0.0, series));
 }
 
 void Chart::create_flag(const gfx::rgba_t& color, double y, std::string_view text) {
-  objects.push_back(make_object("flag", color, 0.0, y, 0.0, 0.0, text));
+  objects.push_back(make_obj2d("flag", color, 0.0, y, 0.0, 0.0, text));
 }
 
 void Chart::create_quad(const gfx::rgba_t& color, double x, double y, double w, double h) {
-  objects.push_back(make_object("quad", color, x, y, w, h, {}));
+  objects.push_back(make_obj2d("quad", color, x, y, w, h, {}));
 }
 
 void Chart::create_text(const gfx::rgba_t& color, double x, double y, std::string_view text) {
-  objects.push_back(make_object("text", color, x, y, 0.0, 0.0, text));
+  objects.push_back(make_obj2d("text", color, x, y, 0.0, 0.0, text));
 }
 
 void Chart::add_flag_ns(std::shared_ptr<obj2d_t> flag) { objects.push_back(std::move(flag)); }

@@ -56,6 +56,10 @@ struct obj2d_t {
   bool deleted = false;
 };
 
+// A new object of its own colour.
+std::shared_ptr<obj2d_t> make_obj2d(std::string_view kind, const gfx::rgba_t& color, double x, double y, double w,
+                                    double h, std::string_view text);
+
 // One data series, sharing its buffers with the interpreter's arrays.
 struct dco_t {
   std::uint64_t chart_id = 0;

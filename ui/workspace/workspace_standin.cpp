@@ -41,16 +41,12 @@ void set_button(Button& button, std::string_view caption, std::string_view toolt
 
 bool in_unit_range(float value) { return value >= 0.0f && value <= 1.0f; }
 
+// A colour outside 0..1 (a NaN, a byte value) leaves the object its default colour.
 std::shared_ptr<ch::obj2d_t> replicated(std::string_view kind, const gfx::rgba_t& color, double x, double width,
                                         std::string_view text) {
-  auto object = std::make_shared<ch::obj2d_t>();
-  object->kind = kind;
+  auto object = ch::make_obj2d(kind, color, x, 0.0, width, 0.0, text);
   object->has_color =
       in_unit_range(color.r) && in_unit_range(color.g) && in_unit_range(color.b) && in_unit_range(color.a);
-  object->color = color;
-  object->x = x;
-  object->w = width;
-  object->text = text;
   return object;
 }
 
