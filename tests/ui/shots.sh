@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# shots.sh BUILD: plays every scenario tests/ui/shots/*.sh, each on an X server of
-# its own, with SHOTS_DIR (BUILD/shots, made here), OMBRIX_BIN, OMBRIX_BUILD and
-# XCAPTURE exported; a scenario sources tests/ui/xvfb.sh for its helpers and
-# writes its pictures into SHOTS_DIR. Stops at the first scenario that fails.
+# shots.sh BUILD [FOLDER]: plays every scenario FOLDER/*.sh (default tests/ui/shots),
+# each on an X server of its own, with SHOTS_DIR (default BUILD/shots, made here),
+# OMBRIX_BIN, OMBRIX_BUILD and XCAPTURE exported; a scenario sources
+# tests/ui/xvfb.sh for its helpers and writes its pictures into SHOTS_DIR.
+# Stops at the first scenario that fails.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-build=$(cd "${1:?usage: shots.sh BUILD}" && pwd)
+build=$(cd "${1:?usage: shots.sh BUILD [FOLDER]}" && pwd)
+folder=${2:-$root/tests/ui/shots}
 export OMBRIX_BUILD=$build
 export OMBRIX_BIN=$build/bin
-export SHOTS_DIR=$build/shots
+export SHOTS_DIR=${SHOTS_DIR:-$build/shots}
 export XCAPTURE=$build/tests/xcapture
 mkdir -p "$SHOTS_DIR"
 shopt -s nullglob
-scenarios=("$root"/tests/ui/shots/*.sh)
+scenarios=("$folder"/*.sh)
 if [ ${#scenarios[@]} -eq 0 ]; then
-  echo "shots: no scenarios in tests/ui/shots"
+  echo "shots: no scenarios in $folder"
   exit 0
 fi
 for scenario in "${scenarios[@]}"; do
