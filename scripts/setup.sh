@@ -18,7 +18,6 @@ packages=(
   libimgui-dev libstb-dev libglfw3-dev libfreetype-dev libcairo2-dev libgl-dev
   python3.11 python3.11-dev python3.11-venv
   xvfb xdotool xclip fonts-dejavu-core 7zip
-  x11-xserver-utils libx11-dev
 )
 
 install_missing_packages setup "${packages[@]}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # shots.sh BUILD [FOLDER]: plays every scenario FOLDER/*.sh (default tests/ui/shots),
 # each on an X server of its own, with SHOTS_DIR (default BUILD/shots, made here),
-# OMBRIX_BIN, OMBRIX_BUILD and XCAPTURE exported; a scenario sources
+# OMBRIX_BIN, OMBRIX_BUILD (also as BUILD_DIR) and XCAPTURE exported; a scenario sources
 # tests/ui/xvfb.sh for its helpers and writes its pictures into SHOTS_DIR.
 # Stops at the first scenario that fails.
 set -euo pipefail
@@ -11,6 +11,7 @@ folder=${2:-$root/tests/ui/shots}
 export OMBRIX_BUILD=$build
 export OMBRIX_BIN=$build/bin
 export SHOTS_DIR=${SHOTS_DIR:-$build/shots}
+export BUILD_DIR=$build
 export XCAPTURE=$build/tests/xcapture
 mkdir -p "$SHOTS_DIR"
 shopt -s nullglob

@@ -18,11 +18,6 @@ TB4 workspace;
 ch::Page* current_page = nullptr;
 ch::Chart* current_chart = nullptr;
 
-// Base colours of the script editor.
-palette_t editor_palette = {0xff7f7f7f, 0xffd69c56, 0xff00ff00, 0xff7070e0, 0xff70a0e0, 0xffffffff, 0xff408080,
-                            0xffaaaaaa, 0xff9bc64d, 0xffc040a0, 0xff206020, 0xff406020, 0xff101010, 0xffe0e0e0,
-                            0x80a06020, 0x800020ff, 0x40f08000, 0xff707000, 0x40000000, 0x40808080, 0x40a0a0a0};
-
 namespace {
 
 constexpr std::uint64_t key_editor = 0x7EC44;

@@ -1,11 +1,10 @@
 #pragma once
 // Stand-in for the data workspace: the one TB4 object with its pages,
 // replicated flags and marks, side-bar buttons, output console and view
-// selector; the data tree; the script editor's palette. Page and chart
-// operations keep their state as the shell expects; layout records the call,
-// drawing shows the console text in a plain child window, and the buttons
-// are records without drawing. The real workspace, tree, menus and console
-// replace this file.
+// selector, and the data tree. Page and chart operations keep their state as
+// the shell expects; layout records the call, drawing shows the console text
+// in a plain child window, and the buttons are records without drawing. The
+// real workspace, tree, menus and console replace this file.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -124,34 +123,5 @@ class TB4 {
 extern TB4 workspace;
 extern ch::Page* current_page;
 extern ch::Chart* current_chart;
-
-// The script editor's colours, packed like IM_COL32 (red in the low byte), in
-// this order; the theme overwrites all of them.
-enum palette_index_t : int {
-  palette_default,
-  palette_keyword,
-  palette_number,
-  palette_string,
-  palette_char_literal,
-  palette_punctuation,
-  palette_preprocessor,
-  palette_identifier,
-  palette_known_identifier,
-  palette_preproc_identifier,
-  palette_comment,
-  palette_multiline_comment,
-  palette_background,
-  palette_cursor,
-  palette_selection,
-  palette_error_marker,
-  palette_breakpoint,
-  palette_line_number,
-  palette_current_line_fill,
-  palette_current_line_fill_inactive,
-  palette_current_line_edge,
-  palette_count
-};
-using palette_t = std::array<std::uint32_t, palette_count>;
-extern palette_t editor_palette;
 
 }  // namespace selkar::tb4
