@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 PY         := .venv/bin/python
 
-.PHONY: all setup setup-fuzz configure build run test test-asan bench fuzz clean
+.PHONY: all setup setup-fuzz configure build run test test-asan bench fuzz shots clean
 
 all: build
 
@@ -27,6 +27,10 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Screenshots to look at: every scenario in tests/ui/shots on its own Xvfb, into $(BUILD)/shots.
+shots: build
+	@bash tests/ui/shots.sh $(BUILD)
 
 $(BUILD_ASAN)/build.ninja: | setup
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOMBRIX_SANITIZE=ON

@@ -19,6 +19,10 @@ function(ombrix_gtest name dir)
   target_link_libraries(${name} PRIVATE ombrix_test_support GTest::gtest GTest::gmock ${ARGN})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${OMBRIX_BIN};${OMBRIX_ARROW_RPATH}")
+  # Set by a caller that runs every test through a wrapper (tests/ui).
+  if(OMBRIX_GTEST_EMULATOR)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${OMBRIX_GTEST_EMULATOR})
+  endif()
   set(_env "")
   if(OMBRIX_SANITIZE)
     set(_env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp")

@@ -1,0 +1,103 @@
+// xcapture: the screen of the X display in $DISPLAY, for the window tests.
+//   xcapture FILE.png          writes the root window as a PNG
+//   xcapture --probe X Y       prints the pixel at (X, Y) of the root window as rrggbb
+//   xcapture --probe X Y FILE  prints the pixel at (X, Y) of a PNG file as rrggbb
+// Exit status 0 on success, 1 on a usage or file error, 2 without a display.
+#include <X11/Xlib.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct surface_deleter_t {
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using surface_t = std::unique_ptr<cairo_surface_t, surface_deleter_t>;
+
+struct display_deleter_t {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using display_t = std::unique_ptr<Display, display_deleter_t>;
+
+int usage() {
+  std::fputs("usage: xcapture FILE.png | xcapture --probe X Y [FILE.png]\n", stderr);
+  return 1;
+}
+
+bool parse_int(const char* text, int& value) {
+  char* end = nullptr;
+  const long parsed = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || parsed < 0 || parsed > 1 << 20) return false;
+  value = static_cast<int>(parsed);
+  return true;
+}
+
+// The root window copied into an image surface, so probes and files read the
+// same pixels.
+surface_t grab_root(Display* display) {
+  const int screen = DefaultScreen(display);
+  const Window root = RootWindow(display, screen);
+  const int width = DisplayWidth(display, screen);
+  const int height = DisplayHeight(display, screen);
+  surface_t source(cairo_xlib_surface_create(display, root, DefaultVisual(display, screen), width, height));
+  surface_t image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+  cairo_t* cr = cairo_create(image.get());
+  cairo_set_source_surface(cr, source.get(), 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(image.get());
+  return image;
+}
+
+int print_pixel(cairo_surface_t* image, int x, int y) {
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    std::fprintf(stderr, "xcapture: %s\n", cairo_status_to_string(cairo_surface_status(image)));
+    return 1;
+  }
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  if (x >= width || y >= height) {
+    std::fprintf(stderr, "xcapture: (%d, %d) lies outside the %dx%d image\n", x, y, width, height);
+    return 1;
+  }
+  const unsigned char* row =
+      cairo_image_surface_get_data(image) + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(image);
+  std::uint32_t pixel = 0;
+  std::memcpy(&pixel, row + static_cast<std::ptrdiff_t>(x) * 4, sizeof pixel);
+  std::printf("%06x\n", pixel & 0xffffffu);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool probe = argc >= 2 && std::strcmp(argv[1], "--probe") == 0;
+  if (probe ? (argc != 4 && argc != 5) : argc != 2) return usage();
+  int x = 0;
+  int y = 0;
+  if (probe && (!parse_int(argv[2], x) || !parse_int(argv[3], y))) return usage();
+  if (probe && argc == 5) {
+    surface_t image(cairo_image_surface_create_from_png(argv[4]));
+    return print_pixel(image.get(), x, y);
+  }
+  display_t display(XOpenDisplay(nullptr));
+  if (!display) {
+    std::fputs("xcapture: cannot open the display in $DISPLAY\n", stderr);
+    return 2;
+  }
+  surface_t image = grab_root(display.get());
+  if (probe) return print_pixel(image.get(), x, y);
+  const cairo_status_t status = cairo_surface_write_to_png(image.get(), argv[1]);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    std::fprintf(stderr, "xcapture: cannot write '%s': %s\n", argv[1], cairo_status_to_string(status));
+    return 1;
+  }
+  return 0;
+}

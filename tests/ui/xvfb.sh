@@ -1,0 +1,143 @@
+# Window-test helpers, sourced by the tests in tests/ui and the scenarios in
+# tests/ui/shots. Each test starts its own X server and its own programs and
+# ends exactly those (by the ids it recorded) when the shell exits.
+#
+#   xvfb_start [DPI]                  own Xvfb (XVFB_SCREEN, default 1920x1080x24) on a
+#                                     display it picks; exports DISPLAY; DPI sets Xft.dpi
+#   app_start CMD [ARGS...]           runs CMD under a fresh HOME whose settings put the
+#                                     log at Trace; sets APP_PID, APP_HOME, APP_OUT
+#   wait_line FILE REGEX [SECONDS]    waits until a line of FILE matches (extended regex)
+#   wait_log REGEX [SECONDS]          the same for the newest log file under APP_HOME
+#   xdo ARGS...                       xdotool on the test's display
+#   capture FILE.png                  the whole screen as a PNG
+#   pixel X Y [FILE.png]              the pixel as rrggbb (screen, or a captured file)
+#   expect_pixel X Y RRGGBB [TOL] [FILE.png]
+#                                     fails unless every channel is within TOL (default 0)
+#   ui_fail TEXT                      prints TEXT and the programs' output, then exits 1
+#
+# XCAPTURE names the capture tool (built with the tests); UI_TIMEOUT the default wait.
+
+XVFB_SCREEN=${XVFB_SCREEN:-1920x1080x24}
+UI_TIMEOUT=${UI_TIMEOUT:-20}
+_ui_pids=()
+_ui_dirs=()
+
+ui_cleanup() {
+  local i pid
+  for ((i = ${#_ui_pids[@]} - 1; i >= 0; i--)); do
+    pid=${_ui_pids[i]}
+    kill -TERM "$pid" 2>/dev/null || continue
+    for _ in $(seq 1 40); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  _ui_pids=()
+  for dir in "${_ui_dirs[@]}"; do rm -rf -- "$dir"; done
+  _ui_dirs=()
+}
+trap ui_cleanup EXIT
+trap 'exit 130' INT TERM
+
+ui_fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${APP_OUT:-}" ] && [ -f "$APP_OUT" ]; then
+    echo "--- program output ($APP_OUT)" >&2
+    tail -n 40 "$APP_OUT" >&2
+  fi
+  exit 1
+}
+
+# Makes a temporary folder, removed at exit, and stores its path in the variable named $1.
+_ui_tempdir() {
+  local made
+  made=$(mktemp -d "${TMPDIR:-/tmp}/ombrix-ui.XXXXXX") || ui_fail "cannot make a temporary folder"
+  _ui_dirs+=("$made")
+  printf -v "$1" '%s' "$made"
+}
+
+xvfb_start() {
+  local dpi=${1:-} dir display=""
+  _ui_tempdir dir
+  # -displayfd: the server picks a free display and writes its number once it
+  # accepts connections. -br: a black root, so unpainted pixels are 000000.
+  Xvfb -displayfd 3 -screen 0 "$XVFB_SCREEN" -nolisten tcp -br -noreset 3>"$dir/display" >/dev/null 2>"$dir/xvfb.log" &
+  XVFB_PID=$!
+  _ui_pids+=("$XVFB_PID")
+  # Ends the server should this shell be killed before its cleanup can run.
+  (while kill -0 $$ 2>/dev/null; do sleep 1; done; kill -TERM "$XVFB_PID" 2>/dev/null) </dev/null >/dev/null 2>&1 &
+  _ui_pids+=($!)
+  for _ in $(seq 1 200); do
+    display=$(head -n 1 "$dir/display" 2>/dev/null)
+    [ -n "$display" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$display" ] || ui_fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
+  export DISPLAY=":$display"
+  if [ -n "$dpi" ]; then
+    printf 'Xft.dpi: %s\n' "$dpi" | xrdb -merge || ui_fail "xrdb could not set Xft.dpi"
+  fi
+}
+
+app_start() {
+  [ -n "${DISPLAY:-}" ] || ui_fail "app_start needs a display (xvfb_start)"
+  _ui_tempdir APP_HOME
+  APP_OUT=$APP_HOME/output.txt
+  mkdir -p "$APP_HOME/.ombrix"
+  printf '{"general": {"log": "Trace"}}' >"$APP_HOME/.ombrix/config.dat"
+  env -u XDG_DATA_HOME HOME="$APP_HOME" "$@" >"$APP_OUT" 2>&1 &
+  APP_PID=$!
+  _ui_pids+=("$APP_PID")
+}
+
+wait_line() {
+  local file=$1 regex=$2 seconds=${3:-$UI_TIMEOUT} i
+  for ((i = 0; i < seconds * 20; i++)); do
+    [ -f "$file" ] && grep -Eq -- "$regex" "$file" && return 0
+    if [ -n "${APP_PID:-}" ] && ! kill -0 "$APP_PID" 2>/dev/null; then
+      [ -f "$file" ] && grep -Eq -- "$regex" "$file" && return 0
+      ui_fail "the program ended before a line matched '$regex' in $file"
+    fi
+    sleep 0.05
+  done
+  ui_fail "no line matched '$regex' in $file within ${seconds}s"
+}
+
+wait_log() {
+  local regex=$1 seconds=${2:-$UI_TIMEOUT} i log
+  for ((i = 0; i < seconds * 20; i++)); do
+    log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt 2>/dev/null | head -n 1)
+    [ -n "$log" ] && break
+    sleep 0.05
+  done
+  [ -n "$log" ] || ui_fail "no log file under $APP_HOME/.ombrix/logs"
+  wait_line "$log" "$regex" "$seconds"
+}
+
+xdo() {
+  xdotool "$@" || ui_fail "xdotool $*"
+}
+
+capture() {
+  "${XCAPTURE:?XCAPTURE names the capture tool}" "$1" || ui_fail "capture to $1"
+}
+
+pixel() {
+  "${XCAPTURE:?XCAPTURE names the capture tool}" --probe "$@"
+}
+
+expect_pixel() {
+  local x=$1 y=$2 want=$3 tolerance=${4:-0} file=${5:-} got
+  got=$(pixel "$x" "$y" ${file:+"$file"}) || ui_fail "cannot read the pixel at ($x, $y)"
+  local shift channel_got channel_want
+  for shift in 16 8 0; do
+    channel_got=$(((16#$got >> shift) & 255))
+    channel_want=$(((16#$want >> shift) & 255))
+    if ((channel_got - channel_want > tolerance || channel_want - channel_got > tolerance)); then
+      ui_fail "pixel ($x, $y) is $got, expected $want (tolerance $tolerance)"
+    fi
+  done
+}

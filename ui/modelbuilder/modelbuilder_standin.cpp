@@ -1,0 +1,97 @@
+#include "ui/modelbuilder/modelbuilder_standin.h"
+
+#include <imgui.h>
+
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "base/services/config.h"
+#include "base/services/log.h"
+#include "platform/os/replace_file.h"
+#include "ui/shell/trace.h"
+
+namespace selkar::tb3 {
+
+std::shared_ptr<ViewBlockSubSys> root_subsystem;
+TB3 model_builder;
+std::string current_file_path;
+report_t last_report;
+
+namespace {
+
+constexpr result_t result_ok = 0;
+constexpr result_t result_failed = static_cast<result_t>(255);
+
+void report(bool done, std::string text) {
+  trenka::log::write(done ? trenka::log::info : trenka::log::error, text);
+  last_report = {done, std::move(text)};
+}
+
+}  // namespace
+
+void setup_as_main() {
+  trace_t trace("setup_as_main");
+  auto root = std::make_shared<ViewBlockSubSys>();
+  root->name = "mainsys";
+  root->id = 0;
+  root_subsystem = std::move(root);
+}
+
+void Ground::reset() {
+  trace_method_t trace("Ground", "reset");
+  navigation.clear();
+  if (root_subsystem) navigation.push_back(root_subsystem);
+}
+
+void TB3::initialize() {
+  trace_method_t trace("TB3", "initialize");
+  ground.reset();
+  initialized = true;
+}
+
+void TB3::draw(const gfx::gto_t& region) {
+  ++draws;
+  ImGui::SetCursorPos(ImVec2(region.x, region.y));
+  ImGui::BeginChild("TB3", ImVec2(region.width, region.height), true);
+  ImGui::TextUnformatted(current_file_path.c_str());
+  ImGui::EndChild();
+}
+
+}  // namespace selkar::tb3
+
+namespace selkar::tb3::json {
+
+result_t save(const std::filesystem::path& path) {
+  trace_t trace("save");
+  // The root holds no blocks, so the model file has empty lists.
+  const nlohmann::json model = {
+      {"blocks", nlohmann::json::array()}, {"links", nlohmann::json::array()}, {"model", nlohmann::json::object()}};
+  if (const int error = ombrix::os::replace_file(path, model.dump(2)); error != 0) {
+    report(false, "Error saving '" + path.string() + "': " + std::strerror(error));
+    return result_failed;
+  }
+  report(true, "Saved to " + path.string() + ".");
+  return result_ok;
+}
+
+bool load(const std::filesystem::path& path) {
+  trace_t trace("load");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    report(false, "Cannot open '" + path.string() + "'.");
+    return true;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!nlohmann::json::accept(text.str())) {
+    report(false, "'" + path.string() + "' is not a model file.");
+    return true;
+  }
+  trenka::config::push_recent(path.string(), recent_t::model);
+  report(true, "Loaded '" + path.string() + "'.");
+  return false;
+}
+
+}  // namespace selkar::tb3::json

@@ -1,0 +1,73 @@
+#pragma once
+// Stand-in for the block-diagram editor: the model root, the canvas's
+// navigation, the model tab and the model file, with the names and signatures
+// the shell calls. The root holds no blocks; a saved model is an empty model
+// file and loading checks the file and records it as a recent model. The
+// real model builder replaces this file.
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/blocks/result.h"
+#include "ui/charts/gfx.h"
+
+namespace selkar::tb3 {
+
+// A subsystem of the block model; the root is "mainsys" with id 0.
+struct ViewBlockSubSys {
+  std::string name;
+  std::uint64_t id = 0;
+};
+
+// The root of the model; replaced by setup_as_main.
+extern std::shared_ptr<ViewBlockSubSys> root_subsystem;
+void setup_as_main();
+
+// The canvas: the path of subsystems from the root to the one shown.
+class Ground {
+ public:
+  // The root becomes the only level.
+  void reset();
+
+  std::deque<std::shared_ptr<ViewBlockSubSys>> navigation;
+};
+
+// The model tab.
+class TB3 {
+ public:
+  void initialize();
+  // A placeholder panel naming the model file.
+  void draw(const gfx::gto_t& region);
+
+  Ground ground;
+  bool initialized = false;
+  int draws = 0;
+};
+
+// The one model tab of the process.
+extern TB3 model_builder;
+
+// The path of the model being edited, shown by the file panel.
+extern std::string current_file_path;
+
+// What a save or load reported: success or failure, and the text.
+struct report_t {
+  bool done = false;
+  std::string text;
+};
+// The last report, in place of the status bar.
+extern report_t last_report;
+
+}  // namespace selkar::tb3
+
+namespace selkar::tb3::json {
+
+// Writes the model as JSON: 0 on success, 255 on failure (the text reported).
+result_t save(const std::filesystem::path& path);
+// Reads a model file and records it as a recent model. False when the model
+// was loaded, true when loading failed (the text reported).
+bool load(const std::filesystem::path& path);
+
+}  // namespace selkar::tb3::json

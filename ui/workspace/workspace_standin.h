@@ -1,0 +1,127 @@
+#pragma once
+// Stand-in for the data workspace: the one TB4 object with its pages,
+// replicated flags and marks, side-bar buttons, output console and view
+// selector, and the data tree. Page and chart operations keep their state as
+// the shell expects; layout records the call, drawing shows the console text
+// in a plain child window, and the buttons are records without drawing. The
+// real workspace, tree, menus and console replace this file.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/services/spinlock.h"
+#include "ui/charts/charts_standin.h"
+#include "ui/charts/gfx.h"
+
+namespace selkar::tb4 {
+
+// A side-bar button as the shell sees it: texts, state, key chord and action.
+// The key is a GLFW key code; 0 means no chord.
+struct Button {
+  std::string caption;
+  std::string tooltip;
+  bool attention = false;
+  bool selected = false;
+  bool enabled = true;
+  int key = 0;
+  bool ctrl = false;
+  bool shift = false;
+  bool alt = false;
+  std::function<void()> action;
+
+  // Runs the action, then flips the selected flag.
+  void toggle();
+};
+
+// The output console: text appended from any thread under `lock`.
+struct Console {
+  std::string text;
+  bool changed = true;
+  trenka::spinlock::spinlock_t lock;
+};
+
+// Views of the centre area: 0 the editor, 1 the console, 2 + i page i.
+inline constexpr std::uint64_t view_editor = 0;
+inline constexpr std::uint64_t view_console = 1;
+inline constexpr std::uint64_t view_first_page = 2;
+
+// The data tree; a rebuild asks the interpreter host for its variables.
+class Tree {
+ public:
+  Tree();
+  // Any thread.
+  void update_step1();
+
+  std::atomic<int> rebuilds{0};
+};
+
+class TB4 {
+ public:
+  TB4();
+  TB4(const TB4&) = delete;
+  TB4& operator=(const TB4&) = delete;
+
+  void layout();
+  void draw(const gfx::gto_t& region, bool render = true);
+  void build_menu_view();
+  void build_menu_tools();
+  void build_menu_output();
+
+  // An empty name gives "Page <counter>"; key 0 a fresh key. The new page is shown.
+  void new_page(std::string_view name, std::uint64_t key);
+  // The first page with that name, else with that key; nothing when neither.
+  void delete_page(std::string_view name, std::uint64_t key);
+  void close_pages();
+  void on_close(std::uint64_t key);
+  ch::Chart* find_chart(std::uint64_t key);
+  std::shared_ptr<ch::Chart> find_or_create_chart(std::uint64_t key, int type);
+  void create_flag(const gfx::rgba_t& color, double x, std::string_view text);
+  void create_mark(const gfx::rgba_t& color, double x, double width, std::string_view text);
+  void reset();
+  // With the console lock held: a time-stamp line when more than 10 s passed
+  // since the previous output (never before the first).
+  void stamp_output();
+  // Any thread.
+  void append_stderr(std::string text);
+
+  // Button actions.
+  void on_select_view(std::uint64_t key);
+  void on_show_input(bool show);
+  void on_show_tree(bool show);
+  void on_show_preview(bool show);
+  void on_tool(std::uint64_t index);
+
+  std::vector<std::shared_ptr<ch::obj2d_t>> flags;
+  std::vector<std::shared_ptr<ch::obj2d_t>> marks;
+  std::uint64_t view = view_console;
+  bool show_input = true;
+  bool show_preview = true;
+  bool show_tree = true;
+  Button show_tree_button, hide_tree, open_files, open_clipboard, open_realtime, stop_realtime, merge_files;
+  std::array<Button, 7> tools;
+  Button show_preview_button, hide_preview, editor, output, new_page_button, show_input_button, hide_input;
+  Cronos cronos;
+  Console console;
+  Tree tree;
+  std::vector<std::unique_ptr<ch::Page>> pages;
+  std::uint64_t page_counter = 1;
+  std::uint64_t current_tool = 0;
+  int layouts = 0;
+  int draws = 0;
+
+ private:
+  std::int64_t last_output_ns_ = 0;
+  bool output_seen_ = false;
+};
+
+// The one data workspace of the process.
+extern TB4 workspace;
+extern ch::Page* current_page;
+extern ch::Chart* current_chart;
+
+}  // namespace selkar::tb4
