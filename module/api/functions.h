@@ -25,6 +25,31 @@ PyObject* page_set_page(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* page_new_page(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* page_del_page(PyObject* self, PyObject* args, PyObject* kwargs);
 
+// Charts, chart saving and settings, and chart objects; each is named by the
+// message it sends.
+PyObject* chart_save(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* chart_set(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* chart_synoptic(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* chart_bode(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* chart_bool(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* chart_cross(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* chart_scatterplot(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* chart_fft(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* chart_heatmap(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* chart_hist(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* chart_plot(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* chart_spectrogram(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* chart_xcorr(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* chart_plot3d(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* chart_mesh(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* obj2d_circle(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* obj2d_datatip(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* obj2d_flag(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* obj2d_mark(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* obj2d_legend(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* obj2d_rectangle(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* obj2d_text(PyObject* self, PyObject* args, PyObject* kwargs);
+
 // Arrays over a caller's buffer.
 PyObject* create_array(PyObject* self, PyObject* args, PyObject* kwargs);
 

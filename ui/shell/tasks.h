@@ -1,0 +1,25 @@
+#pragma once
+// The main thread's task queue: any thread pushes, the main window's frame
+// drains once per frame. The drain takes the whole queue out under the lock
+// and runs it unlocked, so a task may wait for a lock that a pushing thread
+// holds (the interpreter lock) without either side stalling.
+#include <cstddef>
+#include <functional>
+
+namespace selkar::tasks {
+
+using task_t = std::function<void()>;
+
+// Any thread.
+void push(const task_t& task);
+
+// Main thread, once per frame: runs the tasks queued so far in push order;
+// tasks pushed meanwhile run at the next drain. When a task throws, the ones
+// not yet run go back to the front of the queue (in order) and the exception
+// leaves; the throwing task is not run again.
+void drain();
+
+// Number of queued tasks (any thread).
+std::size_t pending();
+
+}  // namespace selkar::tasks
