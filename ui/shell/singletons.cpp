@@ -1,19 +1,21 @@
 // initialize_singletons / finalize_singletons. Module mode builds what the
 // message handlers need: the 96-DPI metrics, the check of the system fonts and
-// the two theme indices (no style is applied there). The window, the main
-// window, the interpreter start and the message dispatcher belong to
-// application mode and to the shell's later parts; without a dispatcher no
-// message handler is installed (the module then drops its messages).
+// the two theme indices (no style is applied there), then hands the module the
+// dispatcher, which runs each message at once on the posting thread. The
+// window, the main window and the interpreter start belong to application
+// mode and to the shell's later parts.
 #include "ui/shell/singletons.h"
 
 #include "base/services/app.h"
 #include "base/services/config.h"
 #include "base/services/rtd.h"
 #include "ui/shell/fonts.h"
+#include "ui/shell/messenger.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/trace.h"
+#include "ui/shell/undo.h"
 
 namespace selkar {
 
@@ -30,12 +32,16 @@ void initialize_singletons() {
   theme::live = static_cast<std::int32_t>(trenka::config::get("theme", "live"));
   theme::apply();
   Platform::last_dpi = dpi_unseen;
+  // Application mode installs it once the interpreter runs.
+  if (!trenka::is_app())
+    install_message_handler();
 }
 
 void finalize_singletons() {
   trace_t trace("finalize_singletons");
+  undo::clear();
   trenka::rtd::set_offline();
   trenka::shut();
 }
 
-}  // namespace selkar
+} // namespace selkar

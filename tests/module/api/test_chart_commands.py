@@ -5,7 +5,7 @@ import os
 
 import pytest
 
-from module_api_support import djb2, om, probe, session_home  # noqa: F401 (fixtures)
+from module_api_support import djb2, om, probe, run_python, session_home  # noqa: F401 (fixtures)
 
 BIG = 1.7976931348623157e308
 
@@ -260,3 +260,25 @@ def test_save_into_a_missing_folder_is_refused(om, probe, tmp_path):
     with pytest.raises(PermissionError, match="^User does not have permission to write at '.*': "):
         om.save(str(tmp_path / "missing" / "a.png"))
     assert probe.messages() == []
+
+
+MODULE_MODE = """
+import ombrix as om
+ts = om.TimeSeries([1.0, 2.0, 3.0], [3.0, 4.0, 5.0])
+for i in range(21):
+    om.plot(id=77, obj=ts, name="s")
+print("--")
+om.save({missing!r}, 123456)
+om.save({svg!r}, 77)
+om.circle(77, 0.0, 0.0, 1.0)
+om.set_chart(77, fit="linear")
+"""
+
+
+def test_module_mode_dispatches_to_the_real_handlers(tmp_path):
+    code = MODULE_MODE.format(missing=str(tmp_path / "x.png"), svg=str(tmp_path / "x.svg"))
+    result = run_python(code, tmp_path)
+    lines = result.stdout.splitlines()
+    assert lines == ["There can only be up to 20 variables in a chart.", "--",
+                     "Chart or page '123456' not found", "File extension not supported"]
+    assert list(tmp_path.glob("x.*")) == []

@@ -37,6 +37,9 @@ BUILT |= {"angular_distance", "derivative", "integral", "diff", "accumulate", "u
 BUILT |= {"lut1d", "lut2d", "insight"}
 BUILT |= {"fftdata", "heatmapdata", "histdata", "fit_linear", "fit_exp", "fit_polynomial"}
 BUILT |= {"export_to_file"}
+BUILT |= {"save", "set_chart", "synoptic", "bode", "boolplot", "crossplot", "scatterplot", "fft", "heatmap",
+          "hist", "plot", "spectrogram", "xcorrplot", "plot3d", "mesh", "circle", "datatip", "flag", "mark",
+          "legend", "rectangle", "text"}
 
 
 def test_fresh_home_gets_folders_and_log(tmp_path):
