@@ -272,13 +272,19 @@ om.save({missing!r}, 123456)
 om.save({svg!r}, 77)
 om.circle(77, 0.0, 0.0, 1.0)
 om.set_chart(77, fit="linear")
+# Window commands do nothing without a window.
+om.set("tab", 4)
+om.selfie({shot!r})
+om.exit()
+print("end")
 """
 
 
 def test_module_mode_dispatches_to_the_real_handlers(tmp_path):
-    code = MODULE_MODE.format(missing=str(tmp_path / "x.png"), svg=str(tmp_path / "x.svg"))
+    code = MODULE_MODE.format(missing=str(tmp_path / "x.png"), svg=str(tmp_path / "x.svg"),
+                              shot=str(tmp_path / "x.bmp"))
     result = run_python(code, tmp_path)
     lines = result.stdout.splitlines()
     assert lines == ["There can only be up to 20 variables in a chart.", "--",
-                     "Chart or page '123456' not found", "File extension not supported"]
+                     "Chart or page '123456' not found", "File extension not supported", "end"]
     assert list(tmp_path.glob("x.*")) == []

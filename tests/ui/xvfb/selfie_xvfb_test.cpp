@@ -1,0 +1,140 @@
+// Screenshots of a real window (Xvfb, Mesa's software OpenGL): the app_selfie
+// message asks, the next rendered frame reads the back buffer and writes the
+// file; the files are decoded and a theme pixel probed.
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <stb/stb_image.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "base/services/ilc.h"
+#include "tests/support/imgui_headless.h"
+#include "tests/support/temp_home.h"
+#include "ui/shell/fonts.h"
+#include "ui/shell/messenger.h"
+#include "ui/shell/metrics.h"
+#include "ui/shell/platform.h"
+#include "ui/shell/screenshot.h"
+#include "ui/shell/status_standin.h"
+#include "ui/shell/theme.h"
+
+namespace {
+
+namespace ilc = trenka::ilc;
+using selkar::Platform;
+using selkar::Status;
+
+class Selfie : public ::testing::Test {
+protected:
+  void SetUp() override {
+    log_ = std::make_unique<ombrix::test::LogCapture>();
+    context_ = ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+    Platform::resize_hook = [] {};
+    Platform::initialize();
+    Platform::update_dpi();
+    selkar::metrics::update();
+    selkar::Fonts::build();
+    selkar::theme::live = 0;
+    selkar::theme::apply();
+    Status::clear();
+  }
+  void TearDown() override {
+    if (Platform::window != nullptr)
+      Platform::shutdown();
+    selkar::Fonts::reset();
+    ImGui::DestroyContext(context_);
+    log_.reset();
+    Platform::resize_hook = nullptr;
+  }
+  // One frame as the main window renders it: the capture sits between Render
+  // and the swap.
+  static void render_frame() {
+    Platform::new_frame();
+    ImGui::Render();
+    const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+    glViewport(0, 0, Platform::width, Platform::height);
+    glClearColor(bg.x, bg.y, bg.z, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    selkar::screenshot::after_render();
+    glfwSwapBuffers(Platform::window);
+  }
+  static void ask(const std::filesystem::path &path) {
+    auto m = std::make_shared<ilc::msgdata_t>();
+    m->id = ilc::id::app_selfie;
+    auto record = std::make_shared<ilc::dto_misc_t>();
+    record->key = ilc::djb2("path");
+    ilc::copy_text(record->text, path.string());
+    m->data = record;
+    selkar::messenger.dispatch(m);
+  }
+
+  std::unique_ptr<ombrix::test::LogCapture> log_;
+  ImGuiContext *context_ = nullptr;
+};
+
+struct format_case_t {
+  const char *file;
+  int tolerance; // JPEG is lossy
+};
+
+class SelfieFormats : public Selfie,
+                      public ::testing::WithParamInterface<format_case_t> {};
+
+TEST_P(SelfieFormats, WritesTheClientAreaWithTheThemeBackground) {
+  const auto path = ombrix::test::scratch_dir("selfie") / GetParam().file;
+  std::filesystem::remove(path);
+  ask(path);
+  ASSERT_TRUE(selkar::screenshot::pending());
+  render_frame();
+  EXPECT_FALSE(selkar::screenshot::pending());
+  EXPECT_EQ(Status::kind(), Status::kind_t::done);
+  EXPECT_EQ(Status::text(), "Screenshot saved to " + path.string() + ".");
+  int w = 0, h = 0, n = 0;
+  unsigned char *pixels = stbi_load(path.string().c_str(), &w, &h, &n, 4);
+  ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
+  EXPECT_EQ(w, Platform::width);
+  EXPECT_EQ(h, Platform::height);
+  const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+  const int want = static_cast<int>(std::lround(bg.x * 255.0f));
+  EXPECT_LT(want, 64) << "dark theme";
+  const unsigned char *probe =
+      pixels + (static_cast<std::size_t>(h / 2) * w + w / 2) * 4;
+  EXPECT_NEAR(probe[0], want, GetParam().tolerance);
+  EXPECT_EQ(probe[3], 255);
+  stbi_image_free(pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SelfieFormats,
+                         ::testing::Values(format_case_t{"shot.png", 0},
+                                           format_case_t{"shot.bmp", 0},
+                                           format_case_t{"shot.jpeg", 3}),
+                         [](const auto &info) {
+                           return std::string(info.param.file).substr(5);
+                         });
+
+TEST_F(Selfie, JpgIsNotAKnownFormat) {
+  const auto path = ombrix::test::scratch_dir("selfie") / "shot.jpg";
+  ask(path);
+  EXPECT_FALSE(selkar::screenshot::pending());
+  EXPECT_EQ(Status::kind(), Status::kind_t::fail);
+  EXPECT_EQ(Status::text(), "Format not compatible.");
+  render_frame();
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(Selfie, AnUnwritableFileIsReported) {
+  ask("/nonexistent-folder/shot.png");
+  render_frame();
+  EXPECT_EQ(Status::kind(), Status::kind_t::fail);
+  EXPECT_EQ(Status::text(), "Error saving screenshot to file.");
+}
+
+} // namespace
