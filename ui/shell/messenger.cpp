@@ -204,27 +204,66 @@ void Messenger::dispatch(message_t message) {
   const auto& obj = *static_cast<const ilc::dto_obj2d_t*>(p);
   const auto& page = *static_cast<const ilc::dto_page_t*>(p);
   switch (key) {
-    case id::chart2d_bode: chart_generic(chart, 0); break;
-    case id::chart2d_bool: chart_generic(chart, 1); break;
-    case id::chart2d_cross: chart_generic(chart, 2); break;
-    case id::chart2d_fft: chart_generic(chart, 3); break;
-    case id::chart2d_heatmap: chart_generic(chart, 4); break;
-    case id::chart2d_hist: chart_generic(chart, 5); break;
-    case id::chart2d_line: chart_generic(chart, 6); break;
-    case id::chart3d_line: chart_generic(chart, 7); break;
-    case id::chart3d_mesh: chart_generic(chart, 8); break;
-    case id::chart2d_spectro: chart_generic(chart, 9); break;
-    case id::chart1d_synoptic: chart_generic(chart, 10); break;
-    case id::chart2d_xcorr: chart_generic(chart, 11); break;
-    case id::chart_set: chart_set_chart(*static_cast<const ilc::dto_chart_set_chart_t*>(p)); break;
-    case id::chart_save: chart_save(*static_cast<const ilc::dto_chart_save_t*>(p)); break;
-    case id::page_new_page: tb4::workspace.new_page(text_of(page.name), page.id); break;
-    case id::page_del_page: page_del_page(page); break;
-    case id::page_set_page: page_set_page(*static_cast<const ilc::dto_page_set_page_t*>(p)); break;
-    case id::obj2d_mark: tb4::workspace.create_mark(color_of(obj), obj.x, obj.width, text_of(obj.text)); break;
-    case id::obj2d_flag: obj2d_flag(obj); break;
+    case id::chart2d_bode:
+      chart_generic(chart, 0);
+      break;
+    case id::chart2d_bool:
+      chart_generic(chart, 1);
+      break;
+    case id::chart2d_cross:
+      chart_generic(chart, 2);
+      break;
+    case id::chart2d_fft:
+      chart_generic(chart, 3);
+      break;
+    case id::chart2d_heatmap:
+      chart_generic(chart, 4);
+      break;
+    case id::chart2d_hist:
+      chart_generic(chart, 5);
+      break;
+    case id::chart2d_line:
+      chart_generic(chart, 6);
+      break;
+    case id::chart3d_line:
+      chart_generic(chart, 7);
+      break;
+    case id::chart3d_mesh:
+      chart_generic(chart, 8);
+      break;
+    case id::chart2d_spectro:
+      chart_generic(chart, 9);
+      break;
+    case id::chart1d_synoptic:
+      chart_generic(chart, 10);
+      break;
+    case id::chart2d_xcorr:
+      chart_generic(chart, 11);
+      break;
+    case id::chart_set:
+      chart_set_chart(*static_cast<const ilc::dto_chart_set_chart_t*>(p));
+      break;
+    case id::chart_save:
+      chart_save(*static_cast<const ilc::dto_chart_save_t*>(p));
+      break;
+    case id::page_new_page:
+      tb4::workspace.new_page(text_of(page.name), page.id);
+      break;
+    case id::page_del_page:
+      page_del_page(page);
+      break;
+    case id::page_set_page:
+      page_set_page(*static_cast<const ilc::dto_page_set_page_t*>(p));
+      break;
+    case id::obj2d_mark:
+      tb4::workspace.create_mark(color_of(obj), obj.x, obj.width, text_of(obj.text));
+      break;
+    case id::obj2d_flag:
+      obj2d_flag(obj);
+      break;
     case id::obj2d_text:
-      if (auto* c = tb4::workspace.find_chart(obj.chart)) c->create_text(color_of(obj), obj.x, obj.y, text_of(obj.text));
+      if (auto* c = tb4::workspace.find_chart(obj.chart))
+        c->create_text(color_of(obj), obj.x, obj.y, text_of(obj.text));
       break;
     case id::obj2d_rectangle:
       if (auto* c = tb4::workspace.find_chart(obj.chart))
@@ -237,16 +276,35 @@ void Messenger::dispatch(message_t message) {
       if (auto* c = tb4::workspace.find_chart(obj.chart))
         c->create_circle(color_of(obj), obj.xcenter, obj.ycenter, obj.diameter * 0.5);
       break;
-    case id::obj2d_legend: obj2d_legend(obj); break;
-    case id::misc_bookmark: misc_bookmark(misc); break;
-    case id::misc_close: misc_close(misc); break;
-    case id::misc_reset: misc_reset(misc); break;
-    case id::misc_set: misc_set(misc); break;
-    case id::app_info: app_info(misc); break;
-    case id::app_selfie: app_selfie(misc); break;
-    case id::app_error: Status::show_text_fail(text_of(static_cast<const ilc::dto_error_t*>(p)->text)); break;
-    case id::app_exit: app_exit(); break;
-    default: break;
+    case id::obj2d_legend:
+      obj2d_legend(obj);
+      break;
+    case id::misc_bookmark:
+      misc_bookmark(misc);
+      break;
+    case id::misc_close:
+      misc_close(misc);
+      break;
+    case id::misc_reset:
+      misc_reset(misc);
+      break;
+    case id::misc_set:
+      misc_set(misc);
+      break;
+    case id::app_info:
+      app_info(misc);
+      break;
+    case id::app_selfie:
+      app_selfie(misc);
+      break;
+    case id::app_error:
+      Status::show_text_fail(text_of(static_cast<const ilc::dto_error_t*>(p)->text));
+      break;
+    case id::app_exit:
+      app_exit();
+      break;
+    default:
+      break;
   }
 }
 

@@ -44,10 +44,14 @@ bool write_image(const std::filesystem::path& path, int encoder, int width, int 
   const std::string name = path.string();
   const int stride = width * channels;
   switch (encoder) {
-    case 0: return stbi_write_png(name.c_str(), width, height, channels, rgba, stride) != 0;
-    case 1: return stbi_write_jpg(name.c_str(), width, height, channels, rgba, jpeg_quality) != 0;
-    case 2: return stbi_write_bmp(name.c_str(), width, height, channels, rgba) != 0;
-    default: return false;
+    case 0:
+      return stbi_write_png(name.c_str(), width, height, channels, rgba, stride) != 0;
+    case 1:
+      return stbi_write_jpg(name.c_str(), width, height, channels, rgba, jpeg_quality) != 0;
+    case 2:
+      return stbi_write_bmp(name.c_str(), width, height, channels, rgba) != 0;
+    default:
+      return false;
   }
 }
 

@@ -33,8 +33,7 @@ void initialize_singletons() {
   theme::apply();
   Platform::last_dpi = dpi_unseen;
   // Application mode installs it once the interpreter runs.
-  if (!trenka::is_app())
-    install_message_handler();
+  if (!trenka::is_app()) install_message_handler();
 }
 
 void finalize_singletons() {
@@ -44,4 +43,4 @@ void finalize_singletons() {
   trenka::shut();
 }
 
-} // namespace selkar
+}  // namespace selkar

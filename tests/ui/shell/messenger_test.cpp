@@ -45,13 +45,11 @@ Messenger::message_t message(const char *name, const T &record) {
 trenka::shared_vector<double> values(std::size_t n) {
   trenka::shared_vector<double> v;
   v.resize(n);
-  for (std::size_t i = 0; i < n; ++i)
-    v[i] = static_cast<double>(i);
+  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<double>(i);
   return v;
 }
 
-ilc::dto_chart_t chart_record(std::uint64_t id, const char *name = "s",
-                              std::size_t n = 4) {
+ilc::dto_chart_t chart_record(std::uint64_t id, const char *name = "s", std::size_t n = 4) {
   ilc::dto_chart_t r;
   r.id = id;
   r.name = name;
@@ -70,8 +68,7 @@ ilc::dto_obj2d_t obj(std::uint64_t chart, const char *text = "") {
   return r;
 }
 
-ilc::dto_misc_t misc(const char *key, var_t a = var_t(0), var_t b = var_t(0),
-                     const char *text = "") {
+ilc::dto_misc_t misc(const char *key, var_t a = var_t(0), var_t b = var_t(0), const char *text = "") {
   ilc::dto_misc_t r;
   r.key = ilc::djb2(key);
   r.arg[0] = a;
@@ -108,8 +105,7 @@ void prepare() {
 
 ch::Chart &chart(std::uint64_t key) {
   auto *c = workspace.find_chart(key);
-  if (c == nullptr)
-    throw std::runtime_error("no chart");
+  if (c == nullptr) throw std::runtime_error("no chart");
   return *c;
 }
 
@@ -122,7 +118,7 @@ struct dispatch_case_t {
 };
 
 class Stands : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     log_ = std::make_unique<ombrix::test::LogCapture>();
     context_ = ImGui::CreateContext();
@@ -135,7 +131,7 @@ protected:
     log_.reset();
   }
   std::unique_ptr<ombrix::test::LogCapture> log_;
-  ImGuiContext* context_ = nullptr;
+  ImGuiContext *context_ = nullptr;
 };
 
 class Dispatch : public Stands, public ::testing::WithParamInterface<dispatch_case_t> {};
@@ -152,45 +148,31 @@ std::vector<int> pressed;
 
 const dispatch_case_t dispatch_cases[] = {
     // Charts: type from the message, the series added to the found chart.
-    {"chart2d_line_existing",
-     [] { return message("chart2d_line", chart_record(7)); },
+    {"chart2d_line_existing", [] { return message("chart2d_line", chart_record(7)); },
      [] {
        EXPECT_EQ(chart(7).series.size(), 1u);
        EXPECT_EQ(chart(7).series[0]->name, "s");
      }},
-    {"chart2d_bode", [] { return message("chart2d_bode", chart_record(41)); },
-     [] { EXPECT_EQ(chart(41).type, 0); }},
-    {"chart2d_bool", [] { return message("chart2d_bool", chart_record(42)); },
-     [] { EXPECT_EQ(chart(42).type, 1); }},
-    {"chart2d_cross", [] { return message("chart2d_cross", chart_record(43)); },
-     [] { EXPECT_EQ(chart(43).type, 2); }},
-    {"chart2d_fft", [] { return message("chart2d_fft", chart_record(44)); },
-     [] { EXPECT_EQ(chart(44).type, 3); }},
-    {"chart2d_heatmap",
-     [] { return message("chart2d_heatmap", chart_record(45)); },
+    {"chart2d_bode", [] { return message("chart2d_bode", chart_record(41)); }, [] { EXPECT_EQ(chart(41).type, 0); }},
+    {"chart2d_bool", [] { return message("chart2d_bool", chart_record(42)); }, [] { EXPECT_EQ(chart(42).type, 1); }},
+    {"chart2d_cross", [] { return message("chart2d_cross", chart_record(43)); }, [] { EXPECT_EQ(chart(43).type, 2); }},
+    {"chart2d_fft", [] { return message("chart2d_fft", chart_record(44)); }, [] { EXPECT_EQ(chart(44).type, 3); }},
+    {"chart2d_heatmap", [] { return message("chart2d_heatmap", chart_record(45)); },
      [] { EXPECT_EQ(chart(45).type, 4); }},
-    {"chart2d_hist", [] { return message("chart2d_hist", chart_record(46)); },
-     [] { EXPECT_EQ(chart(46).type, 5); }},
-    {"chart2d_line_new",
-     [] { return message("chart2d_line", chart_record(47)); },
+    {"chart2d_hist", [] { return message("chart2d_hist", chart_record(46)); }, [] { EXPECT_EQ(chart(46).type, 5); }},
+    {"chart2d_line_new", [] { return message("chart2d_line", chart_record(47)); },
      [] {
        EXPECT_EQ(chart(47).type, 6);
        EXPECT_EQ(chart(47).series.size(), 1u);
      }},
-    {"chart3d_line", [] { return message("chart3d_line", chart_record(48)); },
-     [] { EXPECT_EQ(chart(48).type, 7); }},
-    {"chart3d_mesh", [] { return message("chart3d_mesh", chart_record(49)); },
-     [] { EXPECT_EQ(chart(49).type, 8); }},
-    {"chart2d_spectro",
-     [] { return message("chart2d_spectro", chart_record(50)); },
+    {"chart3d_line", [] { return message("chart3d_line", chart_record(48)); }, [] { EXPECT_EQ(chart(48).type, 7); }},
+    {"chart3d_mesh", [] { return message("chart3d_mesh", chart_record(49)); }, [] { EXPECT_EQ(chart(49).type, 8); }},
+    {"chart2d_spectro", [] { return message("chart2d_spectro", chart_record(50)); },
      [] { EXPECT_EQ(chart(50).type, 9); }},
-    {"chart1d_synoptic",
-     [] { return message("chart1d_synoptic", chart_record(51)); },
+    {"chart1d_synoptic", [] { return message("chart1d_synoptic", chart_record(51)); },
      [] { EXPECT_EQ(chart(51).type, 10); }},
-    {"chart2d_xcorr", [] { return message("chart2d_xcorr", chart_record(52)); },
-     [] { EXPECT_EQ(chart(52).type, 11); }},
-    {"chart_empty_record_creates_an_empty_chart",
-     [] { return message("chart2d_line", ilc::dto_chart_t{}); },
+    {"chart2d_xcorr", [] { return message("chart2d_xcorr", chart_record(52)); }, [] { EXPECT_EQ(chart(52).type, 11); }},
+    {"chart_empty_record_creates_an_empty_chart", [] { return message("chart2d_line", ilc::dto_chart_t{}); },
      [] {
        ASSERT_NE(selkar::tb4::current_chart, nullptr);
        EXPECT_NE(selkar::tb4::current_chart->key, 0u);
@@ -204,7 +186,7 @@ const dispatch_case_t dispatch_cases[] = {
        r.lmax = 5;
        r.lmin = -5;
        r.rmax = 1;
-       r.rmin = 2; // not above min: unchanged
+       r.rmin = 2;  // not above min: unchanged
        r.ltick = 0.5;
        r.fit = 'l';
        ilc::copy_text(r.xlabel, "time");
@@ -236,10 +218,7 @@ const dispatch_case_t dispatch_cases[] = {
        ilc::copy_text(r.path, "/tmp/x.png");
        return message("chart_save", r);
      },
-     [] {
-       EXPECT_EQ(console(),
-                 std::vector<std::string>{"Chart or page '12345' not found"});
-     }},
+     [] { EXPECT_EQ(console(), std::vector<std::string>{"Chart or page '12345' not found"}); }},
     {"chart_save_svg",
      [] {
        ilc::dto_chart_save_t r;
@@ -248,8 +227,7 @@ const dispatch_case_t dispatch_cases[] = {
        return message("chart_save", r);
      },
      [] {
-       EXPECT_EQ(console(),
-                 std::vector<std::string>{"File extension not supported"});
+       EXPECT_EQ(console(), std::vector<std::string>{"File extension not supported"});
        EXPECT_TRUE(selkar::tb4::pn::report_record().empty());
      }},
     // Pages
@@ -258,20 +236,17 @@ const dispatch_case_t dispatch_cases[] = {
        ASSERT_EQ(workspace.pages.size(), 3u);
        EXPECT_EQ(workspace.pages.back()->name, "P3");
      }},
-    {"page_del_page_by_name_ignores_id",
-     [] { return message("page_del_page", page(200, "P1")); },
+    {"page_del_page_by_name_ignores_id", [] { return message("page_del_page", page(200, "P1")); },
      [] {
        ASSERT_EQ(workspace.pages.size(), 1u);
        EXPECT_EQ(workspace.pages[0]->name, "P2");
      }},
-    {"page_del_page_by_id",
-     [] { return message("page_del_page", page(200, "")); },
+    {"page_del_page_by_id", [] { return message("page_del_page", page(200, "")); },
      [] {
        ASSERT_EQ(workspace.pages.size(), 1u);
        EXPECT_EQ(workspace.pages[0]->name, "P1");
      }},
-    {"page_del_page_nothing",
-     [] { return message("page_del_page", page(0, "")); },
+    {"page_del_page_nothing", [] { return message("page_del_page", page(0, "")); },
      [] { EXPECT_EQ(workspace.pages.size(), 2u); }},
     {"page_set_page",
      [] {
@@ -379,8 +354,7 @@ const dispatch_case_t dispatch_cases[] = {
        const auto &o = *chart(7).objects[0];
        EXPECT_TRUE(o.w == 3.0 || o.h == 3.0) << o.w << " " << o.h;
      }},
-    {"obj2d_circle_unknown_chart",
-     [] { return message("obj2d_circle", obj(0)); },
+    {"obj2d_circle_unknown_chart", [] { return message("obj2d_circle", obj(0)); },
      [] { EXPECT_TRUE(chart(7).objects.empty()); }},
     {"obj2d_legend",
      [] {
@@ -398,17 +372,14 @@ const dispatch_case_t dispatch_cases[] = {
        EXPECT_FALSE(c.legend.full);
      }},
     // Misc
-    {"misc_bookmark",
-     [] { return message("misc_bookmark", misc("", var_t(1.0), var_t(2.0))); },
+    {"misc_bookmark", [] { return message("misc_bookmark", misc("", var_t(1.0), var_t(2.0))); },
      [] { ASSERT_EQ(workspace.cronos.bookmarks.size(), 1u); }},
-    {"misc_close_chart",
-     [] { return message("misc_close", misc("chart", var_t(7ull))); },
+    {"misc_close_chart", [] { return message("misc_close", misc("chart", var_t(7ull))); },
      [] {
        EXPECT_EQ(workspace.find_chart(7), nullptr);
        EXPECT_NE(workspace.find_chart(8), nullptr);
      }},
-    {"misc_close_page",
-     [] { return message("misc_close", misc("page", var_t(100ull))); },
+    {"misc_close_page", [] { return message("misc_close", misc("page", var_t(100ull))); },
      [] {
        ASSERT_EQ(workspace.pages.size(), 1u);
        EXPECT_EQ(workspace.pages[0]->key, 200u);
@@ -428,32 +399,19 @@ const dispatch_case_t dispatch_cases[] = {
        EXPECT_TRUE(workspace.flags.empty());
        EXPECT_TRUE(chart(7).objects.empty());
      }},
-    {"misc_set_timeformat",
-     [] {
-       return message("misc_set",
-                      misc("timeformat", var_t(ilc::djb2("HHMMSS"))));
-     },
+    {"misc_set_timeformat", [] { return message("misc_set", misc("timeformat", var_t(ilc::djb2("HHMMSS")))); },
      [] { EXPECT_EQ(selkar::tb4::time_format, 1); }},
-    {"misc_set_globaltime",
-     [] { return message("misc_set", misc("globaltime", var_t(12.5))); },
+    {"misc_set_globaltime", [] { return message("misc_set", misc("globaltime", var_t(12.5))); },
      [] { EXPECT_EQ(selkar::tb4::global_time, 12.5); }},
-    {"misc_set_unknown",
-     [] { return message("misc_set", misc("other", var_t(1))); },
+    {"misc_set_unknown", [] { return message("misc_set", misc("other", var_t(1))); },
      [] { EXPECT_TRUE(console().empty()); }},
-    {"app_info_unknown_key",
-     [] { return message("app_info", misc("dark", var_t(1))); },
+    {"app_info_unknown_key", [] { return message("app_info", misc("dark", var_t(1))); },
      [] { EXPECT_TRUE(console().empty()); }},
-    {"app_info_theme_file_normalised",
-     [] { return message("app_info", misc("theme.file", var_t(7))); },
+    {"app_info_theme_file_normalised", [] { return message("app_info", misc("theme.file", var_t(7))); },
      [] { EXPECT_EQ(selkar::theme::file, 1); }},
-    {"app_info_theme_live_normalised",
-     [] { return message("app_info", misc("theme.live", var_t(-3))); },
+    {"app_info_theme_live_normalised", [] { return message("app_info", misc("theme.live", var_t(-3))); },
      [] { EXPECT_EQ(selkar::theme::live, 1); }},
-    {"app_selfie_without_window",
-     [] {
-       return message("app_selfie",
-                      misc("path", var_t(0), var_t(0), "/tmp/a.jpg"));
-     },
+    {"app_selfie_without_window", [] { return message("app_selfie", misc("path", var_t(0), var_t(0), "/tmp/a.jpg")); },
      [] { EXPECT_EQ(Status::kind(), Status::kind_t::none); }},
     {"app_error",
      [] {
@@ -472,8 +430,7 @@ const dispatch_case_t dispatch_cases[] = {
        return message("app_error", r);
      },
      [] { EXPECT_EQ(Status::text(), std::string(ilc::error_text_size, 'a')); }},
-    {"app_exit_without_window",
-     [] { return message("app_exit", ilc::dto_exit_t{}); },
+    {"app_exit_without_window", [] { return message("app_exit", ilc::dto_exit_t{}); },
      [] { EXPECT_EQ(workspace.pages.size(), 2u); }},
     {"unknown_id",
      [] {
@@ -484,36 +441,28 @@ const dispatch_case_t dispatch_cases[] = {
      [] { EXPECT_TRUE(chart(7).series.empty()); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Messages, Dispatch,
-                         ::testing::ValuesIn(dispatch_cases),
-                         [](const auto &info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Messages, Dispatch, ::testing::ValuesIn(dispatch_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Stands, EveryMessageNameHasACase) {
-  const char *names[] = {
-      "chart2d_bode",    "chart2d_bool",    "chart2d_cross",    "chart2d_fft",
-      "chart2d_heatmap", "chart2d_hist",    "chart2d_line",     "chart3d_line",
-      "chart3d_mesh",    "chart2d_spectro", "chart1d_synoptic", "chart2d_xcorr",
-      "chart_set",       "chart_save",      "page_new_page",    "page_del_page",
-      "page_set_page",   "obj2d_mark",      "obj2d_flag",       "obj2d_text",
-      "obj2d_rectangle", "obj2d_datatip",   "obj2d_circle",     "obj2d_legend",
-      "misc_bookmark",   "misc_close",      "misc_reset",       "misc_set",
-      "app_info",        "app_selfie",      "app_error",        "app_exit"};
+  const char *names[] = {"chart2d_bode",     "chart2d_bool",  "chart2d_cross", "chart2d_fft",  "chart2d_heatmap",
+                         "chart2d_hist",     "chart2d_line",  "chart3d_line",  "chart3d_mesh", "chart2d_spectro",
+                         "chart1d_synoptic", "chart2d_xcorr", "chart_set",     "chart_save",   "page_new_page",
+                         "page_del_page",    "page_set_page", "obj2d_mark",    "obj2d_flag",   "obj2d_text",
+                         "obj2d_rectangle",  "obj2d_datatip", "obj2d_circle",  "obj2d_legend", "misc_bookmark",
+                         "misc_close",       "misc_reset",    "misc_set",      "app_info",     "app_selfie",
+                         "app_error",        "app_exit"};
   for (const char *name : names) {
     bool found = false;
-    for (const auto &c : dispatch_cases)
-      found = found || c.build()->id == ilc::djb2(name);
+    for (const auto &c : dispatch_cases) found = found || c.build()->id == ilc::djb2(name);
     EXPECT_TRUE(found) << name;
   }
 }
 
 TEST_F(Stands, TwentyFirstSeriesIsRefused) {
-  for (int i = 0; i < 21; ++i)
-    messenger.dispatch(message("chart2d_line", chart_record(7)));
+  for (int i = 0; i < 21; ++i) messenger.dispatch(message("chart2d_line", chart_record(7)));
   EXPECT_EQ(chart(7).series.size(), 20u);
-  EXPECT_EQ(console(), std::vector<std::string>{
-                           "There can only be up to 20 variables in a chart."});
+  EXPECT_EQ(console(), std::vector<std::string>{"There can only be up to 20 variables in a chart."});
 }
 
 TEST_F(Stands, PostQueuesUntilTheDrain) {
@@ -528,8 +477,7 @@ struct cols_case_t {
   double want;
 };
 
-class PageColumns : public Stands,
-                    public ::testing::WithParamInterface<cols_case_t> {};
+class PageColumns : public Stands, public ::testing::WithParamInterface<cols_case_t> {};
 
 TEST_P(PageColumns, LowByteClampedTo1To8) {
   ilc::dto_page_set_page_t r;
@@ -539,11 +487,9 @@ TEST_P(PageColumns, LowByteClampedTo1To8) {
   EXPECT_EQ(workspace.pages[0]->columns, GetParam().want);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PageColumns,
-    ::testing::Values(cols_case_t{-1, 1}, cols_case_t{0, 1}, cols_case_t{3, 3},
-                      cols_case_t{12, 8}, cols_case_t{300, 8},
-                      cols_case_t{0x105, 5}, cols_case_t{0x1ff, 1}));
+INSTANTIATE_TEST_SUITE_P(Cases, PageColumns,
+                         ::testing::Values(cols_case_t{-1, 1}, cols_case_t{0, 1}, cols_case_t{3, 3}, cols_case_t{12, 8},
+                                           cols_case_t{300, 8}, cols_case_t{0x105, 5}, cols_case_t{0x1ff, 1}));
 
 struct tab_case_t {
   std::uint64_t tab;
@@ -551,26 +497,22 @@ struct tab_case_t {
   std::vector<int> want;
 };
 
-class Tab : public Stands,
-            public ::testing::WithParamInterface<tab_case_t> {};
+class Tab : public Stands, public ::testing::WithParamInterface<tab_case_t> {};
 
 TEST_P(Tab, PressesSelectorButtons) {
   std::vector<int> got;
   Messenger::press_selector = [&](int b) { got.push_back(b); };
   trenka::run_mode = GetParam().mode;
-  messenger.dispatch(message(
-      "misc_set",
-      misc("tab", var_t(static_cast<unsigned long long>(GetParam().tab)))));
+  messenger.dispatch(message("misc_set", misc("tab", var_t(static_cast<unsigned long long>(GetParam().tab)))));
   EXPECT_EQ(got, GetParam().want);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Tab,
-    ::testing::Values(tab_case_t{0, trenka::run_mode_app, {}},
-                      tab_case_t{1, trenka::run_mode_app, {0}},
-                      tab_case_t{4, trenka::run_mode_app, {3}},
-                      tab_case_t{5, trenka::run_mode_app, {}},
-                      tab_case_t{4, trenka::run_mode_pyd, {}}));
+INSTANTIATE_TEST_SUITE_P(Cases, Tab,
+                         ::testing::Values(tab_case_t{0, trenka::run_mode_app, {}},
+                                           tab_case_t{1, trenka::run_mode_app, {0}},
+                                           tab_case_t{4, trenka::run_mode_app, {3}},
+                                           tab_case_t{5, trenka::run_mode_app, {}},
+                                           tab_case_t{4, trenka::run_mode_pyd, {}}));
 
 struct size_case_t {
   const char *text;
@@ -586,17 +528,15 @@ TEST_P(PageSize, Parses) {
   EXPECT_EQ(got.height, GetParam().height) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PageSize,
-    ::testing::Values(
-        size_case_t{"a4", 840, 1188}, size_case_t{"A4", 840, 1188},
-        size_case_t{"letter", 864, 1116}, size_case_t{"LETTER", 864, 1116},
-        size_case_t{"1000x700", 1000, 700}, size_case_t{"800x", 800, 0},
-        size_case_t{"x", 0, 0}, size_case_t{"", 0, 0}, size_case_t{"abc", 0, 0},
-        size_case_t{"nanx5", 0, 5}, size_case_t{"-5x5", 0, 5},
-        size_case_t{"1e9x10", 0, 10}, size_case_t{"infxinf", 0, 0},
-        size_case_t{"16384x1", 16384, 1}, size_case_t{"16385x0.5", 0, 0},
-        size_case_t{"12.5x7abc", 12.5, 7}));
+INSTANTIATE_TEST_SUITE_P(Cases, PageSize,
+                         ::testing::Values(size_case_t{"a4", 840, 1188}, size_case_t{"A4", 840, 1188},
+                                           size_case_t{"letter", 864, 1116}, size_case_t{"LETTER", 864, 1116},
+                                           size_case_t{"1000x700", 1000, 700}, size_case_t{"800x", 800, 0},
+                                           size_case_t{"x", 0, 0}, size_case_t{"", 0, 0}, size_case_t{"abc", 0, 0},
+                                           size_case_t{"nanx5", 0, 5}, size_case_t{"-5x5", 0, 5},
+                                           size_case_t{"1e9x10", 0, 10}, size_case_t{"infxinf", 0, 0},
+                                           size_case_t{"16384x1", 16384, 1}, size_case_t{"16385x0.5", 0, 0},
+                                           size_case_t{"12.5x7abc", 12.5, 7}));
 
 struct encoder_case_t {
   const char *path;
@@ -605,17 +545,12 @@ struct encoder_case_t {
 
 class Encoder : public ::testing::TestWithParam<encoder_case_t> {};
 
-TEST_P(Encoder, ExactCaseExtensions) {
-  EXPECT_EQ(Messenger::encoder_for(GetParam().path), GetParam().want);
-}
+TEST_P(Encoder, ExactCaseExtensions) { EXPECT_EQ(Messenger::encoder_for(GetParam().path), GetParam().want); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Encoder,
-                         ::testing::Values(encoder_case_t{"/a/b.png", 0},
-                                           encoder_case_t{"b.jpeg", 1},
-                                           encoder_case_t{"b.bmp", 2},
-                                           encoder_case_t{"b.jpg", -1},
-                                           encoder_case_t{"b.PNG", -1},
-                                           encoder_case_t{"b", -1},
+                         ::testing::Values(encoder_case_t{"/a/b.png", 0}, encoder_case_t{"b.jpeg", 1},
+                                           encoder_case_t{"b.bmp", 2}, encoder_case_t{"b.jpg", -1},
+                                           encoder_case_t{"b.PNG", -1}, encoder_case_t{"b", -1},
                                            encoder_case_t{"b.png.txt", -1}));
 
-} // namespace
+}  // namespace

@@ -20,8 +20,7 @@ namespace tasks = selkar::tasks;
 namespace undo = selkar::undo;
 
 void drain_all() {
-  while (tasks::pending() > 0)
-    tasks::drain();
+  while (tasks::pending() > 0) tasks::drain();
 }
 
 TEST(Tasks, ManyThreadsKeepTheirOwnOrder) {
@@ -32,21 +31,17 @@ TEST(Tasks, ManyThreadsKeepTheirOwnOrder) {
   std::vector<std::thread> pushers;
   for (int t = 0; t < threads; ++t) {
     pushers.emplace_back([t, &seen, &done] {
-      for (int i = 0; i < per_thread; ++i)
-        tasks::push([t, i, &seen] { seen[t].push_back(i); });
+      for (int i = 0; i < per_thread; ++i) tasks::push([t, i, &seen] { seen[t].push_back(i); });
       done.fetch_add(1);
     });
   }
   // The main thread drains while they push.
-  while (done.load() < threads)
-    tasks::drain();
-  for (auto &p : pushers)
-    p.join();
+  while (done.load() < threads) tasks::drain();
+  for (auto &p : pushers) p.join();
   drain_all();
   for (int t = 0; t < threads; ++t) {
     ASSERT_EQ(seen[t].size(), static_cast<std::size_t>(per_thread));
-    for (int i = 0; i < per_thread; ++i)
-      ASSERT_EQ(seen[t][i], i);
+    for (int i = 0; i < per_thread; ++i) ASSERT_EQ(seen[t][i], i);
   }
 }
 
@@ -96,10 +91,8 @@ TEST(Tasks, DrainNeverWaitsForALockAPusherHolds) {
   std::thread job([&] {
     std::lock_guard<std::mutex> held(interpreter);
     // The drain has taken the queue and waits for the interpreter.
-    while (!task_started.load())
-      std::this_thread::yield();
-    for (int i = 0; i < 10; ++i)
-      tasks::push([] {});
+    while (!task_started.load()) std::this_thread::yield();
+    for (int i = 0; i < 10; ++i) tasks::push([] {});
     job_done = true;
   });
   tasks::drain();
@@ -110,7 +103,7 @@ TEST(Tasks, DrainNeverWaitsForALockAPusherHolds) {
 }
 
 class Undo : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     now_ = 0;
     undo::set_clock([this] { return now_; });
@@ -126,12 +119,11 @@ protected:
 
 struct undo_case_t {
   const char *name;
-  std::vector<std::int64_t> gaps_ms; // before each push
-  std::vector<int> want;             // actions kept, newest last
+  std::vector<std::int64_t> gaps_ms;  // before each push
+  std::vector<int> want;              // actions kept, newest last
 };
 
-class UndoGaps : public Undo,
-                 public ::testing::WithParamInterface<undo_case_t> {};
+class UndoGaps : public Undo, public ::testing::WithParamInterface<undo_case_t> {};
 
 TEST_P(UndoGaps, KeepsTheFirstOfEachBurst) {
   std::vector<int> undone;
@@ -141,21 +133,19 @@ TEST_P(UndoGaps, KeepsTheFirstOfEachBurst) {
     undo::push([&undone, i] { undone.push_back(static_cast<int>(i)); });
   }
   ASSERT_EQ(undo::size(), c.want.size());
-  while (undo::size() > 0)
-    undo::pop();
+  while (undo::size() > 0) undo::pop();
   std::vector<int> want(c.want.rbegin(), c.want.rend());
   EXPECT_EQ(undone, want);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UndoGaps,
-    ::testing::Values(undo_case_t{"gap_100ms", {300, 100}, {0}},
-                      undo_case_t{"gap_300ms", {300, 300}, {0, 1}},
-                      undo_case_t{"gap_299ms", {300, 299}, {0}},
-                      undo_case_t{"too_soon_after_load", {100, 250}, {1}},
-                      // Dropped pushes do not move the window.
-                      undo_case_t{"burst", {300, 100, 100, 100}, {0, 3}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UndoGaps,
+                         ::testing::Values(undo_case_t{"gap_100ms", {300, 100}, {0}},
+                                           undo_case_t{"gap_300ms", {300, 300}, {0, 1}},
+                                           undo_case_t{"gap_299ms", {300, 299}, {0}},
+                                           undo_case_t{"too_soon_after_load", {100, 250}, {1}},
+                                           // Dropped pushes do not move the window.
+                                           undo_case_t{"burst", {300, 100, 100, 100}, {0, 3}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Undo, PushesDuringAPopAreDropped) {
   advance_ms(300);
@@ -182,4 +172,4 @@ TEST_F(Undo, PopOfAnEmptyStackDoesNothing) {
   EXPECT_EQ(undo::size(), 1u);
 }
 
-} // namespace
+}  // namespace

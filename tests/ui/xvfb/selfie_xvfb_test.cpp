@@ -31,7 +31,7 @@ using selkar::Platform;
 using selkar::Status;
 
 class Selfie : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     log_ = std::make_unique<ombrix::test::LogCapture>();
     context_ = ImGui::CreateContext();
@@ -46,8 +46,7 @@ protected:
     Status::clear();
   }
   void TearDown() override {
-    if (Platform::window != nullptr)
-      Platform::shutdown();
+    if (Platform::window != nullptr) Platform::shutdown();
     selkar::Fonts::reset();
     ImGui::DestroyContext(context_);
     log_.reset();
@@ -82,11 +81,10 @@ protected:
 
 struct format_case_t {
   const char *file;
-  int tolerance; // JPEG is lossy
+  int tolerance;  // JPEG is lossy
 };
 
-class SelfieFormats : public Selfie,
-                      public ::testing::WithParamInterface<format_case_t> {};
+class SelfieFormats : public Selfie, public ::testing::WithParamInterface<format_case_t> {};
 
 TEST_P(SelfieFormats, WritesTheClientAreaWithTheThemeBackground) {
   const auto path = ombrix::test::scratch_dir("selfie") / GetParam().file;
@@ -105,20 +103,16 @@ TEST_P(SelfieFormats, WritesTheClientAreaWithTheThemeBackground) {
   const ImVec4 bg = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
   const int want = static_cast<int>(std::lround(bg.x * 255.0f));
   EXPECT_LT(want, 64) << "dark theme";
-  const unsigned char *probe =
-      pixels + (static_cast<std::size_t>(h / 2) * w + w / 2) * 4;
+  const unsigned char *probe = pixels + (static_cast<std::size_t>(h / 2) * w + w / 2) * 4;
   EXPECT_NEAR(probe[0], want, GetParam().tolerance);
   EXPECT_EQ(probe[3], 255);
   stbi_image_free(pixels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SelfieFormats,
-                         ::testing::Values(format_case_t{"shot.png", 0},
-                                           format_case_t{"shot.bmp", 0},
+                         ::testing::Values(format_case_t{"shot.png", 0}, format_case_t{"shot.bmp", 0},
                                            format_case_t{"shot.jpeg", 3}),
-                         [](const auto &info) {
-                           return std::string(info.param.file).substr(5);
-                         });
+                         [](const auto &info) { return std::string(info.param.file).substr(5); });
 
 TEST_F(Selfie, JpgIsNotAKnownFormat) {
   const auto path = ombrix::test::scratch_dir("selfie") / "shot.jpg";
@@ -137,4 +131,45 @@ TEST_F(Selfie, AnUnwritableFileIsReported) {
   EXPECT_EQ(Status::text(), "Error saving screenshot to file.");
 }
 
-} // namespace
+struct window_case_t {
+  const char *key;
+  int value;
+  bool width_changes;
+  bool height_changes;
+};
+
+class WindowKeys : public Selfie, public ::testing::WithParamInterface<window_case_t> {};
+
+// Sizes of 200 or less would leave the window unusable: they are ignored.
+TEST_P(WindowKeys, SetTheSizeAboveTheLimit) {
+  const int w = Platform::width, h = Platform::height;
+  auto record = std::make_shared<ilc::dto_misc_t>();
+  record->key = ilc::djb2(GetParam().key);
+  record->arg[0] = var_t(GetParam().value);
+  auto m = std::make_shared<ilc::msgdata_t>();
+  m->id = ilc::id::app_info;
+  m->data = record;
+  selkar::messenger.dispatch(m);
+  for (int i = 0; i < 20; ++i) glfwWaitEventsTimeout(0.01);
+  EXPECT_EQ(Platform::width, GetParam().width_changes ? GetParam().value : w);
+  EXPECT_EQ(Platform::height, GetParam().height_changes ? GetParam().value : h);
+  EXPECT_TRUE(Platform::usable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowKeys,
+                         ::testing::Values(window_case_t{"win.width", 800, true, false},
+                                           window_case_t{"win.height", 640, false, true},
+                                           window_case_t{"win.width", 200, false, false},
+                                           window_case_t{"win.height", 0, false, false},
+                                           window_case_t{"win.width", -5, false, false}));
+
+TEST_F(Selfie, ExitClosesTheWindowAfterThisTurn) {
+  EXPECT_FALSE(glfwWindowShouldClose(Platform::window));
+  auto m = std::make_shared<ilc::msgdata_t>();
+  m->id = ilc::id::app_exit;
+  m->data = std::make_shared<ilc::dto_exit_t>();
+  selkar::messenger.dispatch(m);
+  EXPECT_TRUE(glfwWindowShouldClose(Platform::window));
+}
+
+}  // namespace
