@@ -27,6 +27,13 @@ SCALING = [
 ]
 
 
+# Figures of ours against a smaller one of ours by the time added per call:
+# (figure, base, calls per figure, goal in seconds per call).
+ADDED = [
+    ("plot_unnamed_ws1e4_x100", "plot_unnamed_ws10_x100", 100, 0.010),
+]
+
+
 GOALS = {
     # Decoding one parameter against reading the recording's bytes.
     "dfd.decode/read_bytes": (2.0, None),
@@ -73,6 +80,13 @@ def main(ours_path, peer_path):
         print(f"\n{'scaling':28s} {'base':28s} {'ratio':>10s} {'goal':>5s}")
         for f, b, g in scaling:
             print(f"{f:28s} {b:28s} {ratio(ours[f][0], ours[b][0], g)} {g:5.1f}")
+
+    added = [(f, b, n, g) for f, b, n, g in ADDED if f in ours and b in ours]
+    if added:
+        print(f"\n{'added per call':28s} {'base':28s} {'ms':>10s} {'goal':>5s}")
+        for f, b, n, g in added:
+            d = (ours[f][0] - ours[b][0]) / n
+            print(f"{f:28s} {b:28s} {d * 1e3:9.3f}{'!' if d > g else ' '} {g * 1e3:5.1f}")
 
 
 if __name__ == "__main__":

@@ -51,13 +51,17 @@ void Status::show_text_fail(std::string_view text) {
 
 void Status::show_text_hint(std::string_view text) {
   trace_t trace("show_text_hint");
-  if (current().kind == kind_t::done || current().kind == kind_t::fail) return;
   show(&Status::set_text_hint, text);
 }
 
 void Status::set_text_done(std::string_view text) { set(kind_t::done, text, trenka::log::info); }
 void Status::set_text_fail(std::string_view text) { set(kind_t::fail, text, trenka::log::warn); }
-void Status::set_text_hint(std::string_view text) { set(kind_t::hint, text, trenka::log::info); }
+// Checked on the main thread, where the message lives: a hint never replaces
+// a done or fail message.
+void Status::set_text_hint(std::string_view text) {
+  if (current().kind == kind_t::done || current().kind == kind_t::fail) return;
+  set(kind_t::hint, text, trenka::log::info);
+}
 
 std::function<void()> Status::push_processing() {
   running_jobs.fetch_add(1);

@@ -17,12 +17,12 @@ class Status {
   // Any thread.
   static void show_text_done(std::string_view text);
   static void show_text_fail(std::string_view text);
-  // Nothing while a done or fail message shows.
   static void show_text_hint(std::string_view text);
 
   // Main thread.
   static void set_text_done(std::string_view text);
   static void set_text_fail(std::string_view text);
+  // Nothing while a done or fail message shows.
   static void set_text_hint(std::string_view text);
 
   // Counts a running Python job; the job runs the returned function when it ends.
