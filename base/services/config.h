@@ -125,6 +125,10 @@ var_t get(std::string_view section, std::string_view key);
 bool set_unsafe(std::string_view section, std::string_view key, std::string_view text);
 bool set_unsafe(std::string_view section, std::string_view key, int value);
 bool set_unsafe(std::string_view section, std::string_view key, bool value);
+// A string literal would otherwise pick the bool overload.
+inline bool set_unsafe(std::string_view section, std::string_view key, const char* text) {
+  return set_unsafe(section, key, std::string_view(text ? text : ""));
+}
 void set(std::string_view section, std::string_view key, std::string_view text);
 void set(std::string_view section, std::string_view key, int value);
 void set(std::string_view section, std::string_view key, bool value);

@@ -91,6 +91,11 @@ def gain_twice(c):
     c.a.aypb(2, 0)
 
 
+def container_gain_twice(c):
+    c.aypb(2, 0)
+    c.aypb(2, 0)
+
+
 def add_in_place(c):
     s = c.a
     s += 1
@@ -115,7 +120,7 @@ def change_expected(frame, change):
     a = frame["a"].tolist()
     if change is assign_item:
         a[0], a[1] = 999.0, -5.0
-    elif change is gain_twice:
+    elif change is gain_twice or change is container_gain_twice:
         a = [v * 4 for v in a]
     elif change is add_in_place:
         a = [v + 1 for v in a]
@@ -128,7 +133,7 @@ def change_expected(frame, change):
     return t, a
 
 
-@pytest.mark.parametrize("change", [assign_item, gain_twice, add_in_place, sort, write_the_array, array_in_place],
+@pytest.mark.parametrize("change", [assign_item, gain_twice, container_gain_twice, add_in_place, sort, write_the_array, array_in_place],
                          ids=lambda f: f.__name__)
 def test_changes_made_in_memory_are_never_undone(om, table, tight, change):
     path, frame = table
