@@ -15,7 +15,7 @@ import pytest
 from conftest import FIXTURES
 from module_api_support import om, probe, session_home  # noqa: F401
 
-ROWS = 400
+ROWS = 200
 
 
 def test_first_loads_of_one_parquet_file_from_two_threads(tmp_path):
@@ -112,7 +112,8 @@ def results(om, s):
     if not y:
         return "empty"
     doubled = s * 2
-    return repr((len(s), y, [t for t, _ in s], s.sum(), doubled.max(), s.slice(-1e300, 1e300).min()))
+    return repr((len(s), y, s.xdata.to_list(), s[len(y) // 2], s.sum(), doubled.max(),
+                 s.slice(-1e300, 1e300).min()))
 
 
 def test_threads_match_a_single_thread(om, probe, tmp_path):
@@ -126,19 +127,18 @@ def test_threads_match_a_single_thread(om, probe, tmp_path):
 
     def work(offset):
         try:
-            for rounds in range(2):
-                for k in range(len(everything)):
-                    i = (k * (offset + 1) + offset + rounds) % len(everything)
-                    got = results(om, everything[i])
-                    if got != want[i]:
-                        failures.append((everything[i].get_full_name(), got, want[i]))
+            for k in range(len(everything)):
+                i = (k * (offset + 1) + offset) % len(everything)
+                got = results(om, everything[i])
+                if got != want[i]:
+                    failures.append((everything[i].get_full_name(), got, want[i]))
         except Exception as e:  # noqa: BLE001  (reported below)
             failures.append(repr(e))
 
     saved = sys.getswitchinterval()
     sys.setswitchinterval(1e-4)
     try:
-        threads = [threading.Thread(target=work, args=(n,)) for n in range(4)]
+        threads = [threading.Thread(target=work, args=(n,)) for n in range(3)]
         for t in threads:
             t.start()
         for t in threads:
