@@ -124,6 +124,7 @@ template <typename K, typename Other>
 PyObject* inplace_into(PyObject* a, const samples_t& sa, std::string name, Other other, K k) {
   result_holder r{like_result(a)};
   set_script(r.r, name);
+  note_modified(a);
   double* p = sa.y.data();
   const std::uint64_t n = sa.y.size();
   for (std::uint64_t i = 0; i < n; ++i) p[i] = k(p[i], other(i));
