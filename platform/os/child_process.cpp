@@ -1,6 +1,7 @@
 #include "platform/os/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,6 +99,77 @@ child_result_t run_and_collect(const std::filesystem::path& program,
     }
   }
   close_fd(out[0]);
+
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) {
+      result.status = -1;
+      return result;
+    }
+  }
+  result.status = status_of(wstatus);
+  return result;
+}
+
+split_result_t run_and_collect_split(const std::filesystem::path& program,
+                                     const std::vector<std::string>& args) {
+  split_result_t result;
+  int out[2] = {-1, -1};
+  int err[2] = {-1, -1};
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    result.failed_step = "StdoutRd CreatePipe";
+    result.error = errno;
+    for (int* fd : {&out[0], &out[1], &err[0], &err[1]}) close_fd(*fd);
+    return result;
+  }
+
+  FileActions actions;
+  int rc = actions.ok() ? 0 : ENOMEM;
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), out[1], STDOUT_FILENO);
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), err[1], STDERR_FILENO);
+
+  std::string program_text = program.string();
+  std::vector<std::string> copies(args);
+  std::vector<char*> argv = argv_of(program_text, copies);
+
+  pid_t pid = -1;
+  if (rc == 0)
+    rc = posix_spawnp(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), environ);
+  close_fd(out[1]);
+  close_fd(err[1]);
+  if (rc != 0) {
+    close_fd(out[0]);
+    close_fd(err[0]);
+    result.failed_step = "CreateProcess";
+    result.error = rc;
+    return result;
+  }
+
+  // Both pipes are drained together: a child that fills one while we block
+  // on the other would wait for ever.
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  char chunk[child_read_size];
+  int open_pipes = 2;
+  while (open_pipes > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+      if (n > 0) {
+        sinks[i]->append(chunk, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close_fd(i == 0 ? out[0] : err[0]);
+        fds[i].fd = -1;
+        --open_pipes;
+      }
+    }
+  }
+  close_fd(out[0]);
+  close_fd(err[0]);
 
   int wstatus = 0;
   while (waitpid(pid, &wstatus, 0) < 0) {
