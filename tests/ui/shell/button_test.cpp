@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/imgui_headless.h"
+#include "tests/ui/shell/widget_frame.h"
 #include "ui/shell/imgui_compat.h"
 #include "ui/shell/redraw.h"
 
@@ -19,33 +20,14 @@ using draw_fn = void (Button::*)(const selkar::gfx::gto_t &);
 
 constexpr float button_w = 120.0f;
 constexpr float button_h = 40.0f;
-constexpr float window_x = 100.0f;
-constexpr float window_y = 100.0f;
+constexpr float window_x = ombrix::test::WidgetFrame::window_x;
+constexpr float window_y = ombrix::test::WidgetFrame::window_y;
 
-// One window at a fixed place holding the button at its top-left, so the
-// button's centre is known.
-class ButtonFrame {
+// The button sits at the window's top-left.
+class ButtonFrame : public ombrix::test::WidgetFrame {
  public:
-  ombrix::test::HeadlessImGui imgui{true};
-
-  void frame(const std::function<void()> &body) {
-    imgui.frame([&] {
-      ImGui::SetNextWindowPos(ImVec2(window_x, window_y));
-      ImGui::SetNextWindowSize(ImVec2(400, 300));
-      ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoDecoration);
-      ImGui::SetCursorPos(ImVec2(0, 0));
-      body();
-      ImGui::End();
-    });
-  }
-  // A full click on (x, y): press in one frame, release in the next.
   void click(float x, float y, const std::function<void()> &body) {
-    imgui.mouse_move(x, y);
-    frame(body);
-    imgui.mouse_button(0, true);
-    frame(body);
-    imgui.mouse_button(0, false);
-    frame(body);
+    WidgetFrame::click(x - window_x, y - window_y, body);
   }
   void click_centre(const std::function<void()> &body) {
     click(window_x + button_w / 2, window_y + button_h / 2, body);
