@@ -83,6 +83,12 @@ inline bool window_active(const char* name) {
   return w != nullptr && w->Active;
 }
 inline constexpr const char* tooltip_window = "##Tooltip_00";
+// Opens the list of the combo box `label` of the current window, as a click
+// on it would (pictures of an open list).
+inline void open_combo(const char* label) {
+  const ImGuiID id = ImGui::GetCurrentWindow()->GetID(label);
+  ImGui::OpenPopupEx(ImHashStr("##ComboPopup", 0, id));
+}
 
 // ---- recovery from an exception inside a frame ---------------------------
 
