@@ -54,6 +54,32 @@ int status_of(int wstatus) {
   return -1;
 }
 
+// Starts `program` (looked up in PATH) with its standard output on out_fd and
+// its standard error on err_fd; 0 or the errno value of the failure.
+int spawn_piped(const std::filesystem::path& program, const std::vector<std::string>& args, int out_fd,
+                int err_fd, pid_t& pid) {
+  FileActions actions;
+  int rc = actions.ok() ? 0 : ENOMEM;
+  // dup2 onto 1 and 2 clears close-on-exec there; the pipe ends close on exec.
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), out_fd, STDOUT_FILENO);
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), err_fd, STDERR_FILENO);
+  std::string program_text = program.string();
+  std::vector<std::string> copies(args);
+  std::vector<char*> argv = argv_of(program_text, copies);
+  if (rc == 0)
+    rc = posix_spawnp(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), environ);
+  return rc;
+}
+
+// The child's status once it ended; -1 when waiting fails.
+int wait_for(pid_t pid) {
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status_of(wstatus);
+}
+
 }  // namespace
 
 child_result_t run_and_collect(const std::filesystem::path& program,
@@ -66,19 +92,8 @@ child_result_t run_and_collect(const std::filesystem::path& program,
     return result;
   }
 
-  FileActions actions;
-  int rc = actions.ok() ? 0 : ENOMEM;
-  // dup2 onto 1 and 2 clears close-on-exec there; both pipe ends close on exec.
-  if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), out[1], STDOUT_FILENO);
-  if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), out[1], STDERR_FILENO);
-
-  std::string program_text = program.string();
-  std::vector<std::string> copies(args);
-  std::vector<char*> argv = argv_of(program_text, copies);
-
   pid_t pid = -1;
-  if (rc == 0)
-    rc = posix_spawnp(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), environ);
+  const int rc = spawn_piped(program, args, out[1], out[1], pid);
   close_fd(out[1]);
   if (rc != 0) {
     close_fd(out[0]);
@@ -99,15 +114,7 @@ child_result_t run_and_collect(const std::filesystem::path& program,
     }
   }
   close_fd(out[0]);
-
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0) {
-    if (errno != EINTR) {
-      result.status = -1;
-      return result;
-    }
-  }
-  result.status = status_of(wstatus);
+  result.status = wait_for(pid);
   return result;
 }
 
@@ -123,18 +130,8 @@ split_result_t run_and_collect_split(const std::filesystem::path& program,
     return result;
   }
 
-  FileActions actions;
-  int rc = actions.ok() ? 0 : ENOMEM;
-  if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), out[1], STDOUT_FILENO);
-  if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), err[1], STDERR_FILENO);
-
-  std::string program_text = program.string();
-  std::vector<std::string> copies(args);
-  std::vector<char*> argv = argv_of(program_text, copies);
-
   pid_t pid = -1;
-  if (rc == 0)
-    rc = posix_spawnp(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), environ);
+  const int rc = spawn_piped(program, args, out[1], err[1], pid);
   close_fd(out[1]);
   close_fd(err[1]);
   if (rc != 0) {
@@ -170,15 +167,7 @@ split_result_t run_and_collect_split(const std::filesystem::path& program,
   }
   close_fd(out[0]);
   close_fd(err[0]);
-
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0) {
-    if (errno != EINTR) {
-      result.status = -1;
-      return result;
-    }
-  }
-  result.status = status_of(wstatus);
+  result.status = wait_for(pid);
   return result;
 }
 
