@@ -152,6 +152,8 @@ void TextEditor::draw_body() {
     ImGui::SetScrollY(0.0f);
   }
 
+  if (line_height_ <= 0.0f) return;  // a font of size 0 draws nothing
+
   ImDrawList* draw = ImGui::GetWindowDrawList();
   ImFont* font = ImGui::GetFont();
   const float font_size = ImGui::GetFontSize();
@@ -171,7 +173,7 @@ void TextEditor::draw_body() {
   const coord_t sel_start = clamp_coord(state_.selection_start);
   const coord_t sel_end = clamp_coord(state_.selection_end);
   const std::int64_t now = now_ms();
-  std::string run;
+  std::string& run = run_;  // kept between frames: an idle frame allocates nothing
 
   for (int l = first; l <= last; ++l) {
     const line_t& line = lines_[static_cast<std::size_t>(l)];

@@ -34,6 +34,7 @@ void TextEditor::set_text(std::string_view text) {
   history_.clear();
   undo_index_ = 0;
   scroll_to_top_ = true;
+  widest_line_ = 0.0f;
   recolour_ = recolour_t{};
   recolour_lines(0, -1);
 }

@@ -302,6 +302,7 @@ class TextEditor {
   float line_height_ = 0.0f;
   float text_start_ = 0.0f;
   float widest_line_ = 0.0f;
+  std::string run_;  // the glyphs of one colour being drawn
 };
 
 }  // namespace selkar::widgets
