@@ -37,7 +37,7 @@ void TextEditor::handle_keyboard() {
   focused_ = true;
   ImGuiIO& io = ImGui::GetIO();
   if (ImGui::IsWindowHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
-  io.WantCaptureKeyboard = true;
+  ImGui::CaptureKeyboardFromApp(true);
   io.WantTextInput = true;
 
   const bool mac = io.ConfigMacOSXBehaviors;
@@ -134,7 +134,7 @@ void TextEditor::handle_mouse() {
     place(ctrl ? selection_mode_t::word : selection_mode_t::normal);
     last_click_ = now;
   } else if (ImGui::IsMouseDragging(ImGuiMouseButton_Left) && ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
-    ImGui::GetIO().WantCaptureMouse = true;
+    ImGui::CaptureMouseFromApp(true);
     state_.cursor_position = anchor_end_ = screen_to_coord(mouse.x, mouse.y);
     set_selection(anchor_start_, anchor_end_, selection_mode_);
   }

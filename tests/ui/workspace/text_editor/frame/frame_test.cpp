@@ -4,6 +4,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "tests/ui/workspace/text_editor/editor_support.h"
 #include "ui/shell/imgui_compat.h"
 #include "ui/shell/redraw.h"
+#include "ui/shell/theme.h"
 #include "ui/workspace/text_editor/frame_rules.h"
 #include "ui/workspace/text_editor/text_editor.h"
 
@@ -352,6 +354,55 @@ TEST_F(EditorFrame, ColouringAsksForItsOwnFrames) {
   EXPECT_EQ(ed.lines()[998][0].colour, TextEditor::colour_keyword);
   EXPECT_EQ(ed.lines()[998][6].colour, TextEditor::colour_known_identifier);
   EXPECT_EQ(ed.lines()[999][0].colour, TextEditor::colour_keyword);
+}
+
+}  // namespace
+
+namespace {
+
+// Every vertex colour the last frame drew.
+std::set<ImU32> drawn_colours() {
+  std::set<ImU32> colours;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int i = 0; data != nullptr && i < data->CmdListsCount; ++i)
+    for (const ImDrawVert& v : data->CmdLists[i]->VtxBuffer) colours.insert(v.col);
+  return colours;
+}
+
+TEST_F(EditorFrame, DrawsColouredRunsAndWhitespaceMarkers) {
+  const auto& palette = selkar::theme::editor_palette_of(selkar::theme::live_index());
+  ed.set_text("def f(self):\n\treturn 'text'");
+  frame();
+  frame();
+  const auto colours = drawn_colours();
+  for (const int index : {TextEditor::colour_keyword, TextEditor::colour_known_identifier, TextEditor::colour_string,
+                          TextEditor::colour_line_number})
+    EXPECT_TRUE(colours.contains(palette[static_cast<std::size_t>(index)])) << index;
+  EXPECT_TRUE(colours.contains(0x80808080u));  // the dot of a space
+  EXPECT_TRUE(colours.contains(0x90909090u));  // the arrow of a tab
+
+  ed.set_show_whitespace(false);
+  frame();
+  const auto plain = drawn_colours();
+  EXPECT_FALSE(plain.contains(0x80808080u));
+  EXPECT_FALSE(plain.contains(0x90909090u));
+}
+
+TEST_F(EditorFrame, TooltipOverKnownIdentifier) {
+  ed.set_text("x = self");
+  frame();
+  frame();
+  const ImVec2 over_self = point(0, 5);
+  gui.mouse_move(over_self.x, over_self.y);
+  frame();
+  frame();
+  const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+  ASSERT_NE(tip, nullptr);
+  EXPECT_TRUE(tip->Active);
+  const ImVec2 over_x = point(0, 0);
+  gui.mouse_move(over_x.x, over_x.y);
+  frame();
+  EXPECT_FALSE(tip->Active);
 }
 
 }  // namespace
