@@ -1,8 +1,9 @@
 #pragma once
-// The script editor's document: lines of glyphs, positions in display
-// columns, the cursor and selection, every editing operation and the undo
-// history. Drawing and key handling build on these operations; nothing here
-// touches the GUI library (the clipboard comes in through Clipboard).
+// The script editor: lines of glyphs, positions in display columns, the
+// cursor and selection, every editing operation, the undo history and the
+// colouring engine. Its frame (render, in frame_*.cpp) draws it and turns keys
+// and the mouse into these operations; everything else here stays apart from
+// the GUI library (the clipboard comes in through Clipboard).
 //
 //   type_character / backspace / delete_forward / cut / paste
 //     -> erase_selection, insert_text_at, erase_range   (change the lines)
