@@ -153,8 +153,8 @@ class TextEditor {
   void colourise_step();
   // Token colours of lines [first, last).
   void colourise_lines(int first, int last);
-  // The drawn colour of g: comments first, then its palette entry, blended
-  // half and half with the preprocessor colour on a preprocessor line.
+  // The drawn colour of g: the comment colours first, else its palette entry,
+  // blended half and half with the preprocessor colour on a preprocessor line.
   static std::uint32_t glyph_colour(const glyph_t& g, const palette_t& palette);
   // The blink clock's time source (milliseconds, monotonic).
   static std::int64_t now_ms();

@@ -226,14 +226,11 @@ void TextEditor::colourise_lines(int first, int last) {
 }
 
 std::uint32_t TextEditor::glyph_colour(const glyph_t& g, const palette_t& palette) {
-  std::uint32_t colour;
-  if ((g.flags & flag_comment) != 0) {
-    colour = palette[colour_comment];
-  } else if ((g.flags & flag_multi_line_comment) != 0) {
-    colour = palette[colour_multi_line_comment];
-  } else {
-    colour = palette[static_cast<std::size_t>(std::clamp<std::int32_t>(g.colour, 0, palette_size - 1))];
-  }
+  // A comment keeps the comment colour on a preprocessor line too: in Python
+  // a line opening with the hash is both, and reads as a comment.
+  if ((g.flags & flag_comment) != 0) return palette[colour_comment];
+  if ((g.flags & flag_multi_line_comment) != 0) return palette[colour_multi_line_comment];
+  std::uint32_t colour = palette[static_cast<std::size_t>(std::clamp<std::int32_t>(g.colour, 0, palette_size - 1))];
   if ((g.flags & flag_preprocessor) != 0) {
     const std::uint32_t other = palette[colour_preprocessor];
     std::uint32_t blended = 0;

@@ -259,6 +259,7 @@ TextEditor::palette_t test_palette() {
   p[TextEditor::colour_preprocessor] = 0xff408080;
   p[TextEditor::colour_multi_line_comment] = 0x01030507;
   p[TextEditor::colour_string] = 0xff7070e0;
+  p[1] = 0x01050501;
   return p;
 }
 
@@ -267,10 +268,13 @@ const blend_case blend_cases[] = {
     {"comment_wins", TextEditor::colour_string, TextEditor::flag_comment, 0xff206020},
     {"multi_line_comment", TextEditor::colour_string, TextEditor::flag_multi_line_comment, 0x01030507},
     {"single_before_multi", 0, TextEditor::flag_comment | TextEditor::flag_multi_line_comment, 0xff206020},
-    {"comment_on_preprocessor_line", 0, TextEditor::flag_comment | TextEditor::flag_preprocessor, 0xff307050},
+    // A line opening with the hash reads as a comment: no blend.
+    {"comment_on_preprocessor_line", 0, TextEditor::flag_comment | TextEditor::flag_preprocessor, 0xff206020},
+    {"multi_line_comment_on_preprocessor_line", 0, TextEditor::flag_multi_line_comment | TextEditor::flag_preprocessor,
+     0x01030507},
     {"string_on_preprocessor_line", TextEditor::colour_string, TextEditor::flag_preprocessor, 0xff5878b0},
-    // Each channel's half is rounded down: (0x03 + 0x40) / 2 = 0x21, (0x07 + 0x80) / 2 = 0x43.
-    {"rounds_down", 0, TextEditor::flag_multi_line_comment | TextEditor::flag_preprocessor, 0x80214243},
+    // Each channel's half is rounded down: (0x05 + 0x40) / 2 = 0x22, (0x01 + 0x80) / 2 = 0x40.
+    {"rounds_down", 1, TextEditor::flag_preprocessor, 0x80224240},
     {"index_out_of_range_clamps", 99, 0, 0xff000000u | 20 * 0x010203u},
 };
 
