@@ -15,7 +15,6 @@
 #include "ui/shell/theme.h"
 #include "ui/workspace/text_editor/frame_rules.h"
 #include "ui/workspace/text_editor/text_editor.h"
-#include "ui/workspace/text_editor/utf8.h"
 
 namespace selkar::widgets {
 
@@ -39,13 +38,6 @@ const TextEditor::palette_t& base_palette() {
   const bool applied =
       std::any_of(theme::editor_palette.begin(), theme::editor_palette.end(), [](ImU32 c) { return c != 0; });
   return applied ? theme::editor_palette : theme::editor_palette_of(theme::live_index());
-}
-
-std::size_t next_char(const TextEditor::line_t& line, std::size_t i) {
-  const std::size_t end = std::min(line.size(), i + static_cast<std::size_t>(utf8::length(line[i].byte)));
-  std::size_t k = i + 1;
-  while (k < end && utf8::is_continuation(line[k].byte)) ++k;
-  return k;
 }
 
 }  // namespace
@@ -82,7 +74,7 @@ float TextEditor::text_distance_to_line_start(coord_t at) const {
   float x = 0.0f;
   char bytes[8];
   for (std::size_t i = 0; i < std::min(stop, line.size());) {
-    const std::size_t next = next_char(line, i);
+    const auto next = static_cast<std::size_t>(char_end(at.line, static_cast<int>(i)));
     if (line[i].byte == '\t') {
       x = frame::tab_end(x, tab);
     } else {
@@ -106,7 +98,7 @@ TextEditor::coord_t TextEditor::screen_to_coord(float x, float y) const {
     std::size_t i = 0;
     char bytes[8];
     while (i < line.size()) {
-      const std::size_t next = next_char(line, i);
+      const auto next = static_cast<std::size_t>(char_end(at.line, static_cast<int>(i)));
       float width;
       if (line[i].byte == '\t') {
         width = frame::tab_end(pen, tab) - pen;
@@ -211,7 +203,7 @@ void TextEditor::draw_body() {
               if (line[static_cast<std::size_t>(index)].byte == '\t') {
                 width = frame::tab_end(cx, tab) - cx;
               } else {
-                const std::size_t next = next_char(line, static_cast<std::size_t>(index));
+                const auto next = static_cast<std::size_t>(char_end(l, index));
                 for (std::size_t k = static_cast<std::size_t>(index); k < next; ++k)
                   run += static_cast<char>(line[k].byte);
                 width = text_width(run.data(), run.data() + run.size());

@@ -9,7 +9,6 @@
 #include "ui/workspace/text_editor/python_tokenizer.h"
 #include "ui/workspace/text_editor/text_editor.h"
 #include "ui/workspace/text_editor/token_patterns.h"
-#include "ui/workspace/text_editor/utf8.h"
 
 namespace selkar::widgets {
 
@@ -112,7 +111,7 @@ void TextEditor::colourise_comments() {
     };
     // Sets the bits of the character at i (all its bytes).
     const auto mark = [&](std::size_t i, std::uint8_t bits) {
-      const std::size_t end = std::min(line.size(), i + static_cast<std::size_t>(utf8::length(line[i].byte)));
+      const auto end = static_cast<std::size_t>(char_end(l, static_cast<int>(i)));
       for (std::size_t k = i; k < end; ++k)
         line[k].flags = static_cast<std::uint8_t>((line[k].flags & ~all_flags) | bits);
       return end;
