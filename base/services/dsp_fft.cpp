@@ -39,21 +39,32 @@ void bit_reverse(double* p, size_t n) {
   }
 }
 
-// Twiddles of one stage of group length l, by the trigonometric recurrence:
-// two sines per stage, none per butterfly.
-void stage_twiddles(size_t l, double* tw) {
-  const double theta = -2.0 * std::numbers::pi / static_cast<double>(l);
-  const double s = std::sin(0.5 * theta);
-  const double wpr = -2.0 * s * s;
-  const double wpi = std::sin(theta);
-  double wr = 1.0;
-  double wi = 0.0;
-  for (size_t m = 0; m < l / 2; ++m) {
-    tw[2 * m] = wr;
-    tw[2 * m + 1] = wi;
+// The powers W^m of W = e^(-2 pi i / l), m = 0, 1, ..., by the
+// trigonometric recurrence: two sines per length, none per power.
+struct twiddle_walk {
+  explicit twiddle_walk(size_t l) {
+    const double theta = -2.0 * std::numbers::pi / static_cast<double>(l);
+    const double s = std::sin(0.5 * theta);
+    wpr = -2.0 * s * s;
+    wpi = std::sin(theta);
+  }
+  void next() {
     const double old = wr;
     wr = wr + wr * wpr - wi * wpi;
     wi = wi + wi * wpr + old * wpi;
+  }
+  double wpr;
+  double wpi;
+  double wr = 1.0;
+  double wi = 0.0;
+};
+
+// Twiddles of one stage of group length l.
+void stage_twiddles(size_t l, double* tw) {
+  twiddle_walk w(l);
+  for (size_t m = 0; m < l / 2; ++m, w.next()) {
+    tw[2 * m] = w.wr;
+    tw[2 * m + 1] = w.wi;
   }
 }
 
@@ -89,17 +100,11 @@ void transform(double* p, size_t n) {
 // Spectrum bin k < N/2 of N real samples from the transform Z of the N/2
 // complex points z[m] = y[2m] + i y[2m+1]: with E = (Z[k] + conj Z[N/2-k]) / 2
 // and O = -i (Z[k] - conj Z[N/2-k]) / 2, bin k is E + W^k O, W = e^(-2 pi i/N).
-// W^k follows the same recurrence as a stage of length N.
 template <class Bin>
 void split_real(const double* z, size_t points, Bin&& bin) {
   const size_t half = points / 2;
-  const double theta = -2.0 * std::numbers::pi / static_cast<double>(points);
-  const double s = std::sin(0.5 * theta);
-  const double wpr = -2.0 * s * s;
-  const double wpi = std::sin(theta);
-  double wr = 1.0;
-  double wi = 0.0;
-  for (size_t k = 0; k < half; ++k) {
+  twiddle_walk w(points);
+  for (size_t k = 0; k < half; ++k, w.next()) {
     const size_t c = k == 0 ? 0 : half - k;
     const double zr = z[2 * k];
     const double zi = z[2 * k + 1];
@@ -109,10 +114,7 @@ void split_real(const double* z, size_t points, Bin&& bin) {
     const double ei = 0.5 * (zi - ci);
     const double orr = 0.5 * (zi + ci);
     const double oi = 0.5 * (cr - zr);
-    bin(k, er + wr * orr - wi * oi, ei + wr * oi + wi * orr);
-    const double old = wr;
-    wr = wr + wr * wpr - wi * wpi;
-    wi = wi + wi * wpr + old * wpi;
+    bin(k, er + w.wr * orr - w.wi * oi, ei + w.wr * oi + w.wi * orr);
   }
 }
 
