@@ -37,8 +37,7 @@ class PainterImGui : public Painter {
   void circle(const rgba_t& colour, double x, double y, double radius, double line_width) override;
   void dashed_line(const rgba_t& colour, double x1, double y1, double x2, double y2, double line_width) override;
   void line(const rgba_t& colour, double x1, double y1, double x2, double y2, double line_width) override;
-  void arc(const rgba_t& colour, double x, double y, double radius, double from, double to,
-           double line_width) override;
+  void arc(const rgba_t& colour, double x, double y, double radius, double from, double to, double line_width) override;
   void square(const rgba_t& colour, double x, double y, double size) override;
   void rectangle(const rgba_t& colour, double x, double y, double w, double h, double line_width) override;
   void text(const rgba_t& colour, double x, double y, std::string_view text) override;

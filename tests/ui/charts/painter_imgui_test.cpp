@@ -110,22 +110,21 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Shapes,
     testing::Values(
         // lines run through pixel centres, half a pixel right of and below the points
-        shape_case_t{"line", [](PainterImGui& p) { p.line(white, 10, 20, 110, 20, 1); }, 10.5, 20.5, 110.5, 20.5,
-                     2.0f},
+        shape_case_t{"line", [](PainterImGui& p) { p.line(white, 10, 20, 110, 20, 1); }, 10.5, 20.5, 110.5, 20.5, 2.0f},
         shape_case_t{"rectangle", [](PainterImGui& p) { p.rectangle(white, 5, 6, 50, 30, 2); }, 5, 6, 55, 36, 2.0f},
         // stroked with its size as the width: a square of twice the side around the middle
         shape_case_t{"square", [](PainterImGui& p) { p.square(white, 20, 20, 6); }, 17, 17, 29, 29, 2.0f},
         shape_case_t{"fill_rectangle", [](PainterImGui& p) { p.fill_rectangle(white, 5, 6, 50, 30); }, 5, 6, 55, 36,
                      1.0f},
-        shape_case_t{"fill_triangle", [](PainterImGui& p) { p.fill_triangle(white, 0, 0, 40, 10, 20, 30); }, 0, 0,
-                     40, 30, 1.5f},
+        shape_case_t{"fill_triangle", [](PainterImGui& p) { p.fill_triangle(white, 0, 0, 40, 10, 20, 30); }, 0, 0, 40,
+                     30, 1.5f},
         // counter-clockwise on screen: from 0 to a quarter turn is the upper right quadrant
-        shape_case_t{"fill_pie_quarter",
-                     [](PainterImGui& p) { p.fill_pie(white, 100, 100, 40, 0, pi / 2); }, 100, 60, 140, 100, 1.0f},
-        shape_case_t{"fill_pie_left", [](PainterImGui& p) { p.fill_pie(white, 100, 100, 40, pi / 2, pi); }, 60, 60,
-                     100, 100, 1.0f},
-        shape_case_t{"arc_lower", [](PainterImGui& p) { p.arc(white, 100, 100, 40, pi, 1.5 * pi, 1); }, 60, 100,
-                     100, 140, 2.0f},
+        shape_case_t{"fill_pie_quarter", [](PainterImGui& p) { p.fill_pie(white, 100, 100, 40, 0, pi / 2); }, 100, 60,
+                     140, 100, 1.0f},
+        shape_case_t{"fill_pie_left", [](PainterImGui& p) { p.fill_pie(white, 100, 100, 40, pi / 2, pi); }, 60, 60, 100,
+                     100, 1.0f},
+        shape_case_t{"arc_lower", [](PainterImGui& p) { p.arc(white, 100, 100, 40, pi, 1.5 * pi, 1); }, 60, 100, 100,
+                     140, 2.0f},
         // drawn at radius - 0.5
         shape_case_t{"circle", [](PainterImGui& p) { p.circle(white, 50, 50, 20.5, 1); }, 30, 30, 70, 70, 2.0f},
         shape_case_t{"dashed_vertical", [](PainterImGui& p) { p.dashed_line(white, 10, 0, 10, 40, 1); }, 10.5, 0.5,
@@ -243,21 +242,20 @@ TEST_P(FontChoice, TakesTheFontSetAtTheUiSize) {
     ASSERT_NE(p.font(), nullptr);
     EXPECT_EQ(p.font(), Fonts::maps[c.family].at(*c.size));
     // Every character the charts draw has a glyph of its own.
-    for (ImWchar ch : {0x2192, 0x0394, 0x2022, 0x2070, 0x00B9, 0x00B2, 0x00B3, 0x2074, 0x2075, 0x2076, 0x2077,
-                       0x2078, 0x2079, 0x207B})
+    for (ImWchar ch : {0x2192, 0x0394, 0x2022, 0x2070, 0x00B9, 0x00B2, 0x00B3, 0x2074, 0x2075, 0x2076, 0x2077, 0x2078,
+                       0x2079, 0x207B})
       EXPECT_TRUE(compat::font_has_glyph(p.font(), ch)) << c.name << " U+" << std::hex << ch;
   });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FontChoice,
-    testing::Values(font_case_t{"large", [](PainterImGui& p) { p.use_font_large(); }, Fonts::text,
-                                &metrics::font_heading},
-                    font_case_t{"medium", [](PainterImGui& p) { p.use_font_medium(); }, Fonts::text,
-                                &metrics::font_large},
-                    font_case_t{"small", [](PainterImGui& p) { p.use_font_small(); }, Fonts::text, &metrics::font_text},
-                    font_case_t{"mono", [](PainterImGui& p) { p.use_font_mono(); }, Fonts::mono, &metrics::font_text},
-                    font_case_t{"constructed", [](PainterImGui&) {}, Fonts::text, &metrics::font_text}),
+    testing::Values(
+        font_case_t{"large", [](PainterImGui& p) { p.use_font_large(); }, Fonts::text, &metrics::font_heading},
+        font_case_t{"medium", [](PainterImGui& p) { p.use_font_medium(); }, Fonts::text, &metrics::font_large},
+        font_case_t{"small", [](PainterImGui& p) { p.use_font_small(); }, Fonts::text, &metrics::font_text},
+        font_case_t{"mono", [](PainterImGui& p) { p.use_font_mono(); }, Fonts::mono, &metrics::font_text},
+        font_case_t{"constructed", [](PainterImGui&) {}, Fonts::text, &metrics::font_text}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(PainterImGuiTest, SizesAreTheUiTextSizes) {

@@ -108,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                     step_case_t{1.7e18, 1.7e18 + 4096, 1000, 600}, step_case_t{0, 1e-12, 1000, 2e-13},
                     // no span to divide: a tenth of the view maximum, else 0.1
                     step_case_t{5, 5, 300, 0.5}, step_case_t{-5, -5, 300, 0.5}, step_case_t{0, 0, 300, 0.1},
-                    step_case_t{1e100, -1e100, 300, 1e99}, step_case_t{3, 1, 300, 0.1},
-                    step_case_t{nan, 4, 300, 0.4}, step_case_t{0, nan, 300, 0.1}, step_case_t{-inf, inf, 300, 0.1},
+                    step_case_t{1e100, -1e100, 300, 1e99}, step_case_t{3, 1, 300, 0.1}, step_case_t{nan, 4, 300, 0.4},
+                    step_case_t{0, nan, 300, 0.1}, step_case_t{-inf, inf, 300, 0.1},
                     step_case_t{-1.7e308, 1.7e308, 300, 1.7e307}));
 
 // ---- autoscale --------------------------------------------------------------
