@@ -209,7 +209,9 @@ result_t MetaModel::build(IExecModel* exec) {
       }
     }
     n.record = type == "to_workspace";
-    if (n.record) n.name = b->properties().name;
+    n.name = b->properties().name;
+    n.type = type;
+    n.parent = parent;
     plan.nodes.push_back(std::move(n));
   }
   target->set_plan(std::move(plan));

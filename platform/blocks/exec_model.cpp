@@ -381,7 +381,7 @@ bool ExecModel::publish() {
   }
   std::vector<exec::recorded_t> recorded;
   for (const node_t& n : plan_.nodes) {
-    if (!n.record) continue;
+    if (!n.record || n.type != "to_workspace") continue;
     const series_t& s = recorded_.at(n.id);
     recorded.push_back({n.name, &s.t, &s.v});
   }
@@ -422,7 +422,10 @@ std::uint8_t ExecModel::run() {
 
   std::vector<std::size_t> recording;
   for (std::size_t i = 0; i < plan_.nodes.size(); ++i) {
-    if (!plan_.nodes[i].record) continue;
+    const node_t& n = plan_.nodes[i];
+    const bool port = n.type == "display" || n.type == "from_workspace" ||
+                      ((n.type == "outport" || n.type == "inport") && n.parent == 0);
+    if (!n.record && !(record_ports_ && port)) continue;
     recording.push_back(i);
     series_t& s = recorded_[plan_.nodes[i].id];
     s.t.reserve(last + 1);
@@ -435,7 +438,8 @@ std::uint8_t ExecModel::run() {
     for (const std::size_t i : recording) {
       series_t& s = recorded_[plan_.nodes[i].id];
       s.t.push_back(t);
-      s.v.push_back(runner.input(plan_.nodes[i], 0));
+      const node_t& n = plan_.nodes[i];
+      s.v.push_back(n.inputs.empty() ? runner.outputs()[i] : runner.input(n, 0));
     }
   }
   for (const node_t& n : plan_.nodes) {

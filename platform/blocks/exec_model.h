@@ -34,6 +34,11 @@ class ExecModel final : public IExecModel {
   PyObject* take_result() override;
 
   void set_plan(exec::plan_t plan);
+  const exec::plan_t& plan() const { return plan_; }
+  // Also records what generated code takes in and gives out: root inports,
+  // from_workspace blocks (their output), root outports and display blocks
+  // (their input). The result object still holds only to_workspace series.
+  void record_ports() { record_ports_ = true; }
   // The samples a to_workspace block recorded in the last run; null for any
   // other id.
   const series_t* series(std::uint64_t id) const;
@@ -45,6 +50,7 @@ class ExecModel final : public IExecModel {
   value_list_t values_;
   std::unordered_map<std::uint64_t, series_t> recorded_;
   PyObject* result_ = nullptr;  // owned
+  bool record_ports_ = false;
 
   void release_result();
   // Makes result_ from the recorded series; false when that failed.
