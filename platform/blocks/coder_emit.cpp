@@ -28,6 +28,21 @@ std::string fmtr(const char* form, const Args&... args) {
   return fmt::format(fmt::runtime(form), args...);
 }
 
+// A comment text for C: no "/*", "*/" or "??" (a trigraph) can form.
+std::string c_comment(std::string_view text) {
+  std::string out;
+  for (const char c : comment_text(text)) {
+    if (!out.empty()) {
+      const char last = out.back();
+      if ((last == '*' && c == '/') || (last == '/' && c == '*') || (last == '?' && c == '?')) {
+        out += ' ';
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
 // The statements of one step, for one language.
 class Emitter {
  public:
@@ -35,15 +50,14 @@ class Emitter {
 
   std::string number(double v) const {
     std::string text;
-    if (py_) {
-      text = python::python_number(v);
-    } else if (std::isnan(v)) {
-      text = "NAN";
+    if (std::isnan(v)) {
+      text = py_ ? "K_NAN" : "NAN";
     } else if (std::isinf(v)) {
-      text = v > 0 ? "INFINITY" : "-INFINITY";
+      text = py_ ? (v > 0 ? "K_INF" : "-K_INF") : (v > 0 ? "INFINITY" : "-INFINITY");
     } else {
-      text = fmt::format("{:.17g}", v);
-      if (text.find_first_of(".en") == std::string::npos) text += ".0";
+      text = py_ ? python::python_number(v) : fmt::format("{:.17g}", v);
+      // A float literal in both languages, never an int.
+      if (text.find_first_of(".e") == std::string::npos) text += ".0";
     }
     return text.front() == '-' ? "(" + text + ")" : text;
   }
@@ -109,7 +123,8 @@ class Emitter {
 
   void node(std::size_t i) {
     const node_t& n = m_.plan.nodes[i];
-    line(fmtr(py_ ? "# [{}] {} '{}'" : "/* [{}] {} '{}' */", i, n.type, comment_text(n.name)));
+    line(fmtr(py_ ? "# [{}] {} '{}'" : "/* [{}] {} '{}' */", i, n.type,
+              py_ ? comment_text(n.name) : c_comment(n.name)));
     std::string gate = py_ ? "True" : "1";
     for (std::size_t k = 0; k < n.gates.size(); ++k) {
       const std::string test = y(static_cast<std::size_t>(n.gates[k])) + " != 0.0";
@@ -700,21 +715,6 @@ class _MT64:
         return x & M64
 )";
 
-// A comment text for C: no "/*", "*/" or "??" (a trigraph) can form.
-std::string c_comment(std::string_view text) {
-  std::string out;
-  for (const char c : comment_text(text)) {
-    if (!out.empty()) {
-      const char last = out.back();
-      if ((last == '*' && c == '/') || (last == '/' && c == '*') || (last == '?' && c == '?')) {
-        out += ' ';
-      }
-    }
-    out += c;
-  }
-  return out;
-}
-
 std::uint64_t seed_of(double seed) { return static_cast<std::uint64_t>(seed); }
 
 std::string numbers(const Emitter& e, const std::vector<double>& values) {
@@ -793,10 +793,9 @@ std::string c_source(const model_t& m) {
 
 std::string py_source(const model_t& m) {
   Emitter e(m, true);
-  std::string out = "\"\"\"Generated model code: Model.step once per time step.\n\nInputs:\n" +
-                    port_list(m, m.inputs, "    ", false) + "Outputs:\n" +
-                    port_list(m, m.outputs, "    ", false) +
-                    "\"\"\"\nimport math\nimport struct\n\n";
+  std::string out = "# Generated model code: Model.step once per time step.\n# Inputs:\n" +
+                    port_list(m, m.inputs, "#   ", false) + "# Outputs:\n" +
+                    port_list(m, m.outputs, "#   ", false) + "import math\nimport struct\n\n";
   out += k_py_helpers;
   out += fmt::format("\n\nK_TI = {}\n", e.number(m.ti));
   const auto names = [&](const std::vector<std::size_t>& ports) {
