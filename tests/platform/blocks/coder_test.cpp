@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ for k in range(steps):
     ins = [float.fromhex(v) for v in data[pos:pos + n]]
     pos += n
     print(' '.join(float.hex(v) for v in m.step(ti + k * ts, ins)))
+rows = mainsys.Model().run(ti, ti + (steps - 1) * ts, ts)
+assert [r[0] for r in rows] == [ti + k * ts for k in range(steps)], rows
+assert all(len(r[1]) == len(mainsys.OUTPUTS) for r in rows)
 )";
 
 std::string hex(double v) {
@@ -266,6 +270,46 @@ void loop_and_inports(ModelBuilder& m) {
   m.add("display", 12).link(6, 12).add("to_workspace", 13).link(8, 13);
 }
 
+// A referenced model (inport -> memory -> poly1st -> outport) used twice.
+void referenced(ModelBuilder& m) {
+  using nlohmann::json;
+  static const Workdir files("referenced");
+  const auto block = [](const char* type, std::uint64_t id, json properties = json::object()) {
+    return json{{type,
+                 {{"id", id},
+                  {"parent", 0},
+                  {"name", std::string(type) + std::to_string(id)},
+                  {"properties", properties}}}};
+  };
+  const auto link = [](std::uint64_t from, std::uint64_t to) {
+    return json{{"srcId", from}, {"dstId", to}, {"srcPort", 0}, {"dstPort", 0}, {"name", ""}};
+  };
+  const json port = {{"portNumber", {{"kind", 7}, {"value", 0}}}};
+  const json text = {{"kind", 14}, {"value", "0.5"}};
+  const json ref = {
+      {"blocks",
+       {block("inport", 1, port), block("memory", 2),
+        block("poly1st", 3, {{"coeffA", text}, {"coeffB", text}}), block("outport", 4, port)}},
+      {"links", {link(1, 2), link(2, 3), link(3, 4)}}};
+  const fs::path ref_path = files.path() / "ref.txt";
+  write_text(ref_path, ref.dump());
+  const json path = {{"path", {{"kind", 14}, {"value", ref_path.string()}}}};
+  const json main = {{"blocks",
+                      {block("time", 1), block("refsys", 2, path), block("refsys", 3, path),
+                       block("to_workspace", 4), block("display", 5)}},
+                     {"links", {link(1, 2), link(2, 3), link(3, 4), link(2, 5)}},
+                     {"model",
+                      {{"ti", {{"kind", 12}, {"value", 0.0}}},
+                       {"tf", {{"kind", 12}, {"value", 4.0}}},
+                       {"ts", {{"kind", 12}, {"value", 0.5}}}}}};
+  const fs::path main_path = files.path() / "main.txt";
+  write_text(main_path, main.dump());
+  m.meta = trenka::create_empty_meta_model();
+  m.meta->set_properties(m.props);
+  EXPECT_EQ(trenka::json::load(m.meta.get(), main_path.string()), 0);
+  EXPECT_EQ(std::distance(m.meta->begin(), m.meta->end()), 1 + 5 + 2 * 4);
+}
+
 struct ModelCase {
   std::string label;
   std::function<void(ModelBuilder&)> build;
@@ -285,7 +329,8 @@ INSTANTIATE_TEST_SUITE_P(Models, Generated,
                          ::testing::Values(ModelCase{"all_kinds", all_kinds},
                                            ModelCase{"routing", routing},
                                            ModelCase{"enabled", enabled},
-                                           ModelCase{"loop_and_inports", loop_and_inports}),
+                                           ModelCase{"loop_and_inports", loop_and_inports},
+                                           ModelCase{"referenced", referenced}),
                          [](const auto& info) { return info.param.label; });
 
 using generator_t = result_t (*)(std::string_view, trenka::IMetaModel*);
