@@ -285,7 +285,13 @@ class Emitter {
       case op_t::cast: {
         static const char* names[] = {"bool", "i8",  "i16", "i32", "i64", "u8",
                                       "u16",  "u32", "u64", "f32", "f64"};
-        return set(Y, fmt::format("cast_{}({})", names[n.code % 11], x));
+        static const int bits[] = {0, 8, 16, 32, 64, 8, 16, 32, 64, 0, 0};
+        const std::size_t c = n.code % 11;
+        // Python: the integer kinds through one signed and one unsigned helper.
+        if (py_ && bits[c] != 0) {
+          return set(Y, fmt::format("{}({}, {})", c <= 4 ? "_signed" : "_unsigned", x, bits[c]));
+        }
+        return set(Y, fmt::format("cast_{}({})", names[c], x));
       }
       case op_t::unpack:
         return set(Y, fmt::format("unpack({}, {}, {}, {}, {})", x, p(0), p(1), p(2), p(3)));
@@ -586,38 +592,6 @@ def _unsigned(x, bits):
 
 def cast_bool(x):
     return 1.0 if x != 0.0 else 0.0
-
-
-def cast_i8(x):
-    return _signed(x, 8)
-
-
-def cast_i16(x):
-    return _signed(x, 16)
-
-
-def cast_i32(x):
-    return _signed(x, 32)
-
-
-def cast_i64(x):
-    return _signed(x, 64)
-
-
-def cast_u8(x):
-    return _unsigned(x, 8)
-
-
-def cast_u16(x):
-    return _unsigned(x, 16)
-
-
-def cast_u32(x):
-    return _unsigned(x, 32)
-
-
-def cast_u64(x):
-    return _unsigned(x, 64)
 
 
 def cast_f32(x):
