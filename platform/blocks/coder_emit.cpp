@@ -774,7 +774,8 @@ std::string py_source(const model_t& m) {
   out += fmt::format("\n\nK_TI = {}\n", e.number(m.ti));
   const auto names = [&](const std::vector<std::size_t>& ports) {
     std::string text;
-    for (const std::size_t i : ports) text += python::python_literal(m.plan.nodes[i].name) + ", ";
+    for (const std::size_t i : ports)
+      text += python::python_literal(valid_utf8(m.plan.nodes[i].name)) + ", ";
     return text;
   };
   out += "INPUTS = (" + names(m.inputs) + ")\n";
