@@ -101,12 +101,14 @@ PyObject* run(PyObject*, PyObject* args) {
   properties->set("ts", var_t(ts));
   auto exec = trenka::create_empty_exec_model();
   exec->set_properties(properties);
-  int code = meta->build_exec(exec.get());
-  PyObject* result = nullptr;
-  if (code == 0) {
-    code = exec->run();
-    result = exec->take_result();
-  }
+  // The library takes the interpreter lock itself, so build and run go
+  // without it, as from a thread of the user interface.
+  int code = 0;
+  Py_BEGIN_ALLOW_THREADS;
+  code = meta->build_exec(exec.get());
+  if (code == 0) code = exec->run();
+  Py_END_ALLOW_THREADS;
+  PyObject* result = code == 0 ? exec->take_result() : nullptr;
   if (result == nullptr) result = Py_NewRef(Py_None);
   return Py_BuildValue("(iN)", code, result);
 }

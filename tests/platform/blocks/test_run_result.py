@@ -176,3 +176,24 @@ def test_block_matches_the_module_function(om, probe, workspace, kind, props, dr
     np.testing.assert_array_equal(xs(result.out), xs(want))
     np.testing.assert_array_equal(ys(result.out), ys(want))
     assert not math.isnan(ys(result.out).sum())
+
+
+def test_runs_from_other_threads(om, probe, workspace):
+    import threading
+
+    bind(workspace, blk_t=series(om, [0.0, 1.0, 2.0], [5.0, 6.0, 7.0]))
+    got = {}
+
+    def work(k):
+        got[k] = probe.run([source(1, "blk_t"), ("poly1st", 2, 0, {"coeffA": float(k), "coeffB": 0.0}),
+                            sink(3, "out")], [(1, 2, 0, 0), (2, 3, 0, 0)], 0.0, 2.0, 1.0)
+
+    threads = [threading.Thread(target=work, args=(k,)) for k in range(4)]
+    for th in threads:
+        th.start()
+    for th in threads:
+        th.join()
+    for k in range(4):
+        code, result = got[k]
+        assert code == 0
+        np.testing.assert_array_equal(ys(result.out), [5.0 * k, 6.0 * k, 7.0 * k])
