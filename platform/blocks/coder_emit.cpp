@@ -732,23 +732,28 @@ std::string c_header(const model_t& m) {
   return out;
 }
 
+// The lookup tables as constants, one `form` (node, part, numbers) each.
+std::string tables(const model_t& m, const Emitter& e, const char* form) {
+  std::string out;
+  for (std::size_t i = 0; i < m.plan.nodes.size(); ++i) {
+    const exec::node_t& n = m.plan.nodes[i];
+    if ((n.op != op_t::lut1d && n.op != op_t::lut2d) || n.bp1.empty()) continue;
+    if (n.op == op_t::lut2d && n.bp2.empty()) continue;
+    out += fmtr(form, i, "bp1", numbers(e, n.bp1));
+    if (n.op == op_t::lut2d) out += fmtr(form, i, "bp2", numbers(e, n.bp2));
+    out += fmtr(form, i, "out", numbers(e, n.table));
+  }
+  return out;
+}
+
 std::string c_source(const model_t& m) {
   Emitter e(m, false);
   std::string out = "/* Generated model code. */\n#include <math.h>\n#include <stdint.h>\n\n";
   out += "#include \"mainsys.h\"\n\n";
   out += k_c_helpers;
   out += fmt::format("\n#define K_TI {}\n\n", e.number(m.ti));
+  out += tables(m, e, "static const double t{}_{}[] = {{{}}};\n");
   const auto& nodes = m.plan.nodes;
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const exec::node_t& n = nodes[i];
-    if ((n.op != op_t::lut1d && n.op != op_t::lut2d) || n.bp1.empty()) continue;
-    if (n.op == op_t::lut2d && n.bp2.empty()) continue;
-    out += fmt::format("static const double t{}_bp1[] = {{{}}};\n", i, numbers(e, n.bp1));
-    if (n.op == op_t::lut2d) {
-      out += fmt::format("static const double t{}_bp2[] = {{{}}};\n", i, numbers(e, n.bp2));
-    }
-    out += fmt::format("static const double t{}_out[] = {{{}}};\n", i, numbers(e, n.table));
-  }
   out += "\nvoid mainsys_init(mainsys_state* s) {\n  int i;\n";
   out += fmt::format(
       "  for (i = 0; i < {}; ++i) {{\n    s->y[i] = 0.0;\n    s->a[i] = 0.0;\n    s->b[i] = 0.0;\n"
@@ -780,15 +785,8 @@ std::string py_source(const model_t& m) {
   };
   out += "INPUTS = (" + names(m.inputs) + ")\n";
   out += "OUTPUTS = (" + names(m.outputs) + ")\n";
+  out += tables(m, e, "_T{}_{} = ({},)\n");
   const auto& nodes = m.plan.nodes;
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const exec::node_t& n = nodes[i];
-    if ((n.op != op_t::lut1d && n.op != op_t::lut2d) || n.bp1.empty()) continue;
-    if (n.op == op_t::lut2d && n.bp2.empty()) continue;
-    out += fmt::format("_T{}_bp1 = ({},)\n", i, numbers(e, n.bp1));
-    if (n.op == op_t::lut2d) out += fmt::format("_T{}_bp2 = ({},)\n", i, numbers(e, n.bp2));
-    out += fmt::format("_T{}_out = ({},)\n", i, numbers(e, n.table));
-  }
   const std::size_t count = nodes.size();
   out += "\n\nclass Model:\n    \"\"\"The model's state and its step.\"\"\"\n\n";
   out += "    def __init__(self):\n        self.init()\n\n";
