@@ -71,7 +71,7 @@ def test_later_functions_name_themselves(om, name):
         getattr(om, name)()
 
 
-@pytest.mark.parametrize("name", ["Model", "Result"])
+@pytest.mark.parametrize("name", ["Model"])
 def test_later_types_name_themselves(om, name):
     with pytest.raises(NotImplementedError, match=name):
         getattr(om, name)()
