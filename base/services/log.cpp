@@ -11,6 +11,8 @@
 #include <iostream>
 #include <memory>
 
+#include <unistd.h>
+
 #include "base/services/config.h"
 #include "base/services/sys.h"
 #include "base/services/utc.h"
@@ -25,6 +27,9 @@ namespace {
 constexpr std::string_view session_version = "24.12.0";
 constexpr std::uint32_t fnv_offset_low = 0x84222325U;
 constexpr std::uint32_t fnv_prime_low = 0x1B3U;
+
+// The descriptor of the open log file, for fatal-signal handlers.
+std::atomic<int> log_fd{STDERR_FILENO};
 
 class Logger {
  public:
@@ -47,6 +52,7 @@ class Logger {
       return;
     }
     stream_ = f;
+    log_fd.store(fileno(f));
   }
 
   void write(severity_t severity, std::string_view message) {
@@ -67,6 +73,9 @@ class Logger {
  private:
   void close_stream() {
     std::fflush(stream_);
+    // Only when it is still ours: a newer logger may have opened its file.
+    int own = fileno(stream_);
+    log_fd.compare_exchange_strong(own, STDERR_FILENO);
     if (stream_ != stdout && stream_ != stderr) std::fclose(stream_);
     stream_ = stderr;
   }
@@ -108,6 +117,8 @@ void start_session() {
 void drop() { current().store(nullptr); }
 
 bool is_started() { return current().load() != nullptr; }
+
+int file_descriptor() { return log_fd.load(); }
 
 int threshold() {
   auto logger = current().load();
