@@ -84,6 +84,8 @@ TEST_P(PythonLookup, FirstExistingCandidate) {
   const auto &c = GetParam();
   const fs::path d = scratch_dir("py");
   const std::string present = c.present;
+  // The interpreter library's own folder exists (`lib/../bin` goes through it).
+  fs::create_directories(d / "lib");
   if (!present.empty() && present.back() == '/') {
     fs::create_directories(d / present);
   } else if (!present.empty()) {
