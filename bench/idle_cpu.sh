@@ -2,7 +2,7 @@
 # The share of one core an idle ombrix_app window uses, under a private Xvfb,
 # over 10 s after start-up has settled (user + system time of every thread).
 # Goal: at most 1 %.
-set -euo pipefail
+set -u  # the harness helpers test and retry commands that may fail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 app="$build/bin/ombrix_app"
@@ -20,5 +20,5 @@ after=$(ticks)
 hz=$(getconf CLK_TCK)
 awk -v d=$((after - before)) -v hz="$hz" -v s="$seconds" 'BEGIN {
   share = 100 * d / hz / s
-  printf "ombrix_app idle window: %.2f %% of one core over %d s (goal <= 1 %%)%s\n", share, s, share > 1 ? " !" : ""
+  printf "ombrix_app idle window: %.2f %% of one core over %d s (goal <= 1 %%)%s\n", share, s, (share > 1 ? " !" : "")
 }'

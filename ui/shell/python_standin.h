@@ -1,6 +1,7 @@
 #pragma once
 // Stand-in for running Python from the window: the interpreter is not started
-// and a file given on the command line is only logged. The real Python bridge
+// (said in the log and on the output console) and a file given on the command
+// line is only logged. The real Python bridge
 // (interpreter start, output capture, job threads) replaces this file.
 #include <filesystem>
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The empty main window of ombrix_app, right after start-up, into
 # $SHOTS_DIR/main_window.png; the program is then closed with SIGTERM.
-set -euo pipefail
+set -u  # the harness helpers test and retry commands that may fail
 source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 [ -n "${DISPLAY:-}" ] || xvfb_start
 app_start "$OMBRIX_BIN/ombrix_app"
