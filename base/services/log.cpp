@@ -3,6 +3,8 @@
 // reference, and the stream is closed by whoever finishes last.
 #include "base/services/log.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -10,8 +12,6 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
-
-#include <unistd.h>
 
 #include "base/services/config.h"
 #include "base/services/sys.h"
