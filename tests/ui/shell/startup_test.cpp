@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
-#include "base/python/host.h"
+#include "base/services/app.h"
 #include "platform/os/child_process.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
+#include "ui/shell/fonts.h"
+#include "ui/shell/platform.h"
 #include "ui/shell/running_jobs.h"
 #include "ui/shell/singletons.h"
 
@@ -101,36 +105,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, PythonLookup, ::testing::ValuesIn(python_cases),
 
 // Shut-down waits for running jobs; one still counted leaves the interpreter's
 // host alone (the caller ends the process).
+int host_releases = 0;
+void count_host_release() { ++host_releases; }
+
 struct shutdown_case {
   const char *name;
   int jobs;
   bool finished;
-  bool host_kept;
+  int releases;
 };
 
 class Shutdown : public ::testing::TestWithParam<shutdown_case> {
  protected:
+  void SetUp() override {
+    host_releases = 0;
+    trenka::lifecycle::set_host_release(&count_host_release);
+  }
   void TearDown() override { selkar::Status::running_jobs = 0; }
 };
 
 TEST_P(Shutdown, NeverReleasesTheHostUnderARunningJob) {
   const auto &c = GetParam();
   LogCapture log;
-  ASSERT_NE(python::wrap(), nullptr);
   selkar::jobs_wait = std::chrono::milliseconds(60);
   selkar::Status::running_jobs = c.jobs;
   EXPECT_EQ(selkar::finalize_singletons(), c.finished);
-  EXPECT_EQ(python::wrap() != nullptr, c.host_kept);
+  EXPECT_EQ(host_releases, c.releases);
   EXPECT_EQ(log.count("End of session"), 1);
   EXPECT_EQ(log.count("1 Python job(s) still running: the interpreter is left as it is"), c.jobs == 1 ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Shutdown,
-                         ::testing::Values(shutdown_case{"no_job", 0, true, false},
-                                           shutdown_case{"one_job", 1, false, true}),
+                         ::testing::Values(shutdown_case{"no_job", 0, true, 1}, shutdown_case{"one_job", 1, false, 0}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(Shutdown, AJobEndingWithinTheWaitIsAwaited) {
+TEST_F(Shutdown, AJobEndingWithinTheWaitIsAwaited) {
   LogCapture log;
   selkar::jobs_wait = std::chrono::milliseconds(5000);
   selkar::Status::running_jobs = 1;
@@ -140,7 +149,41 @@ TEST(Shutdown, AJobEndingWithinTheWaitIsAwaited) {
   });
   EXPECT_TRUE(selkar::finalize_singletons());
   job.join();
-  EXPECT_EQ(python::wrap(), nullptr);
+  EXPECT_EQ(host_releases, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Module mode: no window; the first DPI check of a later loop always sees a
+// change, and a missing font ends start-up with the font's own text.
+class ModuleMode : public ::testing::Test {
+ protected:
+  void TearDown() override { trenka::run_mode = trenka::run_mode_none; }
+};
+
+TEST_F(ModuleMode, FirstDpiCheckSeesAChange) {
+  trenka::init_pyd();
+  selkar::initialize_singletons();
+  EXPECT_EQ(selkar::Platform::last_dpi, 0xFFFFu);
+  EXPECT_TRUE(selkar::Platform::update_dpi());
+  EXPECT_FALSE(selkar::Platform::update_dpi());
+  EXPECT_TRUE(selkar::finalize_singletons());
+}
+
+TEST_F(ModuleMode, MissingFontThrows) {
+  trenka::init_pyd();
+  const std::string saved = selkar::Fonts::text_file;
+  selkar::Fonts::text_file = (scratch_dir("fonts") / "none.ttf").string();
+  try {
+    selkar::initialize_singletons();
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error &e) {
+    EXPECT_EQ(std::string(e.what()), "Required system font is missing: " + selkar::Fonts::text_file);
+  }
+  selkar::Fonts::text_file = saved;
+  selkar::finalize_singletons();
 }
 
 }  // namespace
