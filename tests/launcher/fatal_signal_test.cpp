@@ -34,7 +34,9 @@ TEST_P(FatalMessage, Text) {
   EXPECT_EQ(std::string(out, n), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FatalMessage, ::testing::ValuesIn(message_cases));
+INSTANTIATE_TEST_SUITE_P(Cases, FatalMessage, ::testing::ValuesIn(message_cases), [](const auto &info) {
+  return "signal_" + std::to_string(info.param.signal) + "_case_" + std::to_string(info.index);
+});
 
 TEST(FatalMessage, NeverWritesPastTheBuffer) {
   char out[12];
