@@ -15,7 +15,7 @@ namespace {
 
 struct fatal_signal_t {
   int number;
-  const char *name;
+  const char* name;
 };
 
 constexpr std::array<fatal_signal_t, 5> fatal_signals{{
@@ -35,7 +35,7 @@ alignas(16) char alt_stack[alt_stack_size];
 long utc_offset_s = 0;
 
 // Appends text to out[pos..size).
-std::size_t put(char *out, std::size_t size, std::size_t pos, std::string_view text) {
+std::size_t put(char* out, std::size_t size, std::size_t pos, std::string_view text) {
   for (char c : text) {
     if (pos + 1 >= size) break;
     out[pos++] = c;
@@ -44,7 +44,7 @@ std::size_t put(char *out, std::size_t size, std::size_t pos, std::string_view t
   return pos;
 }
 
-std::size_t put_unsigned(char *out, std::size_t size, std::size_t pos, std::uintmax_t value, unsigned base,
+std::size_t put_unsigned(char* out, std::size_t size, std::size_t pos, std::uintmax_t value, unsigned base,
                          int min_digits = 1) {
   char digits[32];
   int n = 0;
@@ -58,15 +58,15 @@ std::size_t put_unsigned(char *out, std::size_t size, std::size_t pos, std::uint
   return pos;
 }
 
-const char *signal_name(int signal) {
-  for (const auto &s : fatal_signals) {
+const char* signal_name(int signal) {
+  for (const auto& s : fatal_signals) {
     if (s.number == signal) return s.name;
   }
   return "unknown";
 }
 
 // "YYYYmmdd HHMMSS" of the local time, from the days-to-civil conversion.
-std::size_t put_time_stamp(char *out, std::size_t size, std::size_t pos) {
+std::size_t put_time_stamp(char* out, std::size_t size, std::size_t pos) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   const long long t = static_cast<long long>(now.tv_sec) + utc_offset_s;
@@ -94,7 +94,7 @@ std::size_t put_time_stamp(char *out, std::size_t size, std::size_t pos) {
   return put_unsigned(out, size, pos, static_cast<std::uintmax_t>(secs % 60), 10, 2);
 }
 
-extern "C" void on_fatal_signal(int signal, siginfo_t *info, void *) {
+extern "C" void on_fatal_signal(int signal, siginfo_t* info, void*) {
   char line[256];
   std::size_t pos = put_time_stamp(line, sizeof line, 0);
   pos = put(line, sizeof line, pos, " ## signal ## fatal ## ");
@@ -117,7 +117,7 @@ extern "C" void on_fatal_signal(int signal, siginfo_t *info, void *) {
 
 }  // namespace
 
-std::size_t format_fatal_message(int signal, std::uintptr_t address, char *out, std::size_t size) {
+std::size_t format_fatal_message(int signal, std::uintptr_t address, char* out, std::size_t size) {
   if (size == 0) return 0;
   std::size_t pos = put(out, size, 0, "Fatal signal ");
   pos = put_unsigned(out, size, pos, static_cast<std::uintmax_t>(signal), 10);
@@ -141,7 +141,7 @@ void install_fatal_handlers() {
   action.sa_sigaction = on_fatal_signal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  for (const auto &s : fatal_signals) sigaction(s.number, &action, nullptr);
+  for (const auto& s : fatal_signals) sigaction(s.number, &action, nullptr);
   std::set_terminate(on_terminate);
 }
 

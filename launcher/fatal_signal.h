@@ -16,6 +16,6 @@ void install_fatal_handlers();
 // The line's message for a signal and a fault address (what the handler
 // writes after the time stamp and thread columns), into `out`; returns its
 // length. Async-signal-safe.
-std::size_t format_fatal_message(int signal, std::uintptr_t address, char *out, std::size_t size);
+std::size_t format_fatal_message(int signal, std::uintptr_t address, char* out, std::size_t size);
 
 }  // namespace ombrix::launcher

@@ -31,9 +31,9 @@ int print_usage(std::string_view program_path) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   ombrix::launcher::install_fatal_handlers();
-  const char *first = argc > 1 ? argv[1] : nullptr;
+  const char* first = argc > 1 ? argv[1] : nullptr;
   if (first == nullptr || strcasecmp(first, "--data") == 0) return init_app(argc, argv);
   if (strcasecmp(first, "--help") == 0) return print_usage(argv[0] != nullptr ? argv[0] : "ombrix_app");
   return init_cmd(argc, argv);

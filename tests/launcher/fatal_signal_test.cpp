@@ -11,7 +11,7 @@ namespace {
 struct message_case {
   int signal;
   std::uintptr_t address;
-  const char *expected;
+  const char* expected;
 };
 
 const message_case message_cases[] = {
@@ -29,12 +29,12 @@ class FatalMessage : public ::testing::TestWithParam<message_case> {};
 
 TEST_P(FatalMessage, Text) {
   char out[128];
-  const auto &c = GetParam();
+  const auto& c = GetParam();
   const std::size_t n = ombrix::launcher::format_fatal_message(c.signal, c.address, out, sizeof out);
   EXPECT_EQ(std::string(out, n), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FatalMessage, ::testing::ValuesIn(message_cases), [](const auto &info) {
+INSTANTIATE_TEST_SUITE_P(Cases, FatalMessage, ::testing::ValuesIn(message_cases), [](const auto& info) {
   return "signal_" + std::to_string(info.param.signal) + "_case_" + std::to_string(info.index);
 });
 

@@ -15,7 +15,7 @@ void AppWindow::frame(bool render) {
   ++frames;
   // >>> Per-frame work of the shell (task-queue drain, autosave) hooks in here.
   // <<<
-  const ImGuiViewport *viewport = ImGui::GetMainViewport();
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->Pos);
   ImGui::SetNextWindowSize(viewport->Size);
   constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
@@ -30,7 +30,7 @@ void AppWindow::frame(bool render) {
 
 void AppWindow::update_scale() {
   trace_method_t trace("AppWindow", "update_scale");
-  ImGuiStyle &style = ImGui::GetStyle();
+  ImGuiStyle& style = ImGui::GetStyle();
   style.ItemSpacing = ImVec2(metrics::pad, metrics::gap * 2);
   style.WindowPadding = ImVec2(metrics::pad, metrics::pad);
   tb4::workspace.layout();

@@ -29,8 +29,8 @@ namespace {
 // text font, and a crash on the main thread, on a worker or by an uncaught
 // exception.
 void apply_test_hooks() {
-  if (const char *font = std::getenv("OMBRIX_TEST_TEXT_FONT"); font != nullptr) selkar::Fonts::text_file = font;
-  if (const char *crash = std::getenv("OMBRIX_TEST_CRASH"); crash != nullptr) {
+  if (const char* font = std::getenv("OMBRIX_TEST_TEXT_FONT"); font != nullptr) selkar::Fonts::text_file = font;
+  if (const char* crash = std::getenv("OMBRIX_TEST_CRASH"); crash != nullptr) {
     const std::string_view where(crash);
     if (where == "main") std::raise(SIGSEGV);
     if (where == "worker") std::thread([] { std::raise(SIGSEGV); }).join();
@@ -61,7 +61,7 @@ int finish(int code) {
 
 extern "C" {
 
-int init_app(int argc, char **argv) {
+int init_app(int argc, char** argv) {
   trenka::init_app(argc, argv);
   selkar::create_quick_example();
   selkar::tweak_color_reset = setting_flag("tweaks", "color-reset");
@@ -74,7 +74,7 @@ int init_app(int argc, char **argv) {
     if (argc > 2 && argv[1] != nullptr && strcasecmp(argv[1], "--data") == 0 && argv[2] != nullptr) {
       selkar::Python::open_file(std::filesystem::path(argv[2]));
     }
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     selkar::log_format(trenka::log::fatal, "Error initializing application: {:s}", e.what());
     return finish(1);
   }
@@ -91,15 +91,15 @@ int init_app(int argc, char **argv) {
   return finish(0);
 }
 
-int init_cmd(int argc, char **argv) {
+int init_cmd(int argc, char** argv) {
   std::filesystem::path python;
   try {
     trenka::init_app(argc, argv);
     // A test may name another system interpreter (or none that exists).
-    const char *system = std::getenv("OMBRIX_TEST_SYSTEM_PYTHON");
+    const char* system = std::getenv("OMBRIX_TEST_SYSTEM_PYTHON");
     python = selkar::find_python_executable(setting_text("general", "python311"), trenka::sys::python_path(),
                                             system != nullptr ? system : "/usr/bin/python3.11");
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     std::cerr << "Error looking for the Python interpreter: " << e.what() << std::endl;
     return 1;
   }

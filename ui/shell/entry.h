@@ -9,8 +9,8 @@
 //   init_pyd / shut_pyd: module mode, called by the module's start-up and
 //             clean-up; 0.
 extern "C" {
-int init_app(int argc, char **argv);
-int init_cmd(int argc, char **argv);
+int init_app(int argc, char** argv);
+int init_cmd(int argc, char** argv);
 int shut_app();
 int init_pyd();
 int shut_pyd();

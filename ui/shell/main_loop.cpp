@@ -20,13 +20,13 @@ namespace selkar {
 
 std::atomic<bool> close_requested{false};
 
-const loop_clock_t &loop_clock_t::steady() {
+const loop_clock_t& loop_clock_t::steady() {
   static const loop_clock_t clock{[] { return std::chrono::steady_clock::now(); },
                                   [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }};
   return clock;
 }
 
-frame_limiter_t::frame_limiter_t(const loop_clock_t &clock) : clock_(clock), start_(clock.now()) {}
+frame_limiter_t::frame_limiter_t(const loop_clock_t& clock) : clock_(clock), start_(clock.now()) {}
 
 frame_limiter_t::~frame_limiter_t() {
   try {
@@ -36,7 +36,7 @@ frame_limiter_t::~frame_limiter_t() {
   }
 }
 
-main_loop_t::main_loop_t(loop_host_t &host, const loop_clock_t &clock)
+main_loop_t::main_loop_t(loop_host_t& host, const loop_clock_t& clock)
     : host_(host), clock_(clock), previous_(clock.now()) {}
 
 turn_result_t main_loop_t::turn() {
@@ -70,7 +70,7 @@ turn_result_t main_loop_t::turn() {
     host_.frame(false);
     host_.end_frame();
     return turn_result_t::idle;
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     host_.recover();
     trenka::log::write(trenka::log::error, e.what());
     return turn_result_t::failed;
@@ -84,7 +84,7 @@ void main_loop_t::run() {
 
 namespace {
 
-void log_recovery(void *, const char *fmt, ...) { trenka::log::write(trenka::log::debug, fmt != nullptr ? fmt : ""); }
+void log_recovery(void*, const char* fmt, ...) { trenka::log::write(trenka::log::debug, fmt != nullptr ? fmt : ""); }
 
 class window_host_t final : public loop_host_t {
  public:
@@ -107,7 +107,7 @@ class window_host_t final : public loop_host_t {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui::Render();
-    ImDrawData *data = ImGui::GetDrawData();
+    ImDrawData* data = ImGui::GetDrawData();
     if (data != nullptr && data->Valid) ImGui_ImplOpenGL3_RenderDrawData(data);
   }
   void present() override {

@@ -20,7 +20,7 @@ struct loop_clock_t {
   std::function<void(std::chrono::milliseconds)> sleep;
 
   // The steady clock and std::this_thread::sleep_for.
-  static const loop_clock_t &steady();
+  static const loop_clock_t& steady();
 };
 
 // Sleeps on destruction (also while an exception passes) until 50 ms have
@@ -29,13 +29,13 @@ class frame_limiter_t {
  public:
   static constexpr std::chrono::milliseconds period{50};
 
-  explicit frame_limiter_t(const loop_clock_t &clock = loop_clock_t::steady());
+  explicit frame_limiter_t(const loop_clock_t& clock = loop_clock_t::steady());
   ~frame_limiter_t();
-  frame_limiter_t(const frame_limiter_t &) = delete;
-  frame_limiter_t &operator=(const frame_limiter_t &) = delete;
+  frame_limiter_t(const frame_limiter_t&) = delete;
+  frame_limiter_t& operator=(const frame_limiter_t&) = delete;
 
  private:
-  const loop_clock_t &clock_;
+  const loop_clock_t& clock_;
   loop_time_t start_;
 };
 
@@ -65,15 +65,15 @@ enum class turn_result_t { closed, unusable, rendered, idle, failed };
 
 class main_loop_t {
  public:
-  main_loop_t(loop_host_t &host, const loop_clock_t &clock = loop_clock_t::steady());
+  main_loop_t(loop_host_t& host, const loop_clock_t& clock = loop_clock_t::steady());
 
   turn_result_t turn();
   // Turns until the window closes.
   void run();
 
  private:
-  loop_host_t &host_;
-  const loop_clock_t &clock_;
+  loop_host_t& host_;
+  const loop_clock_t& clock_;
   loop_time_t previous_;
 };
 

@@ -13,7 +13,7 @@ void Python::initialize() {
   tb4::workspace.append_stderr(std::string(note) + "\n");
 }
 
-void Python::open_file(const std::filesystem::path &path) {
+void Python::open_file(const std::filesystem::path& path) {
   trace_method_t trace("Python", "open_file");
   log_debug("Opening file '{:s}'", path.string());
   last_opened = path;

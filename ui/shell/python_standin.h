@@ -11,7 +11,7 @@ class Python {
  public:
   static void initialize();
   // Logs "Opening file '{:s}'" and records the path.
-  static void open_file(const std::filesystem::path &path);
+  static void open_file(const std::filesystem::path& path);
 
   static inline std::filesystem::path last_opened;
 };

@@ -25,12 +25,12 @@ namespace {
 constexpr std::uint32_t dpi_unseen = 0xFFFF;
 constexpr std::chrono::milliseconds jobs_poll{20};
 
-ImGuiContext *context = nullptr;
+ImGuiContext* context = nullptr;
 
 void create_context() {
   trace_method_t trace("Renderer", "initialize");
   context = ImGui::CreateContext();
-  ImGuiIO &io = ImGui::GetIO();
+  ImGuiIO& io = ImGui::GetIO();
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;

@@ -17,13 +17,13 @@ namespace {
 constexpr std::string_view example_name = "example.py";
 }  // namespace
 
-std::string quick_example_text(const std::filesystem::path &file) {
+std::string quick_example_text(const std::filesystem::path& file) {
   return "print(\"This is a quick function example. Source code available at "
          "'\" + " +
          python::python_literal(file.string()) + " + \"'\")";
 }
 
-void create_quick_example(const std::filesystem::path &folder) {
+void create_quick_example(const std::filesystem::path& folder) {
   try {
     std::filesystem::create_directories(folder);
     if (!std::filesystem::is_empty(folder)) return;
@@ -39,7 +39,7 @@ void create_quick_example(const std::filesystem::path &folder) {
       }
     }
     std::filesystem::rename(part, file);
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     log_format(trenka::log::error, "Error creating quick example: {:s}", e.what());
   }
 }
@@ -47,13 +47,13 @@ void create_quick_example(const std::filesystem::path &folder) {
 void create_quick_example() {
   try {
     create_quick_example(trenka::sys::quick_path());
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     log_format(trenka::log::error, "Error creating quick example: {:s}", e.what());
   }
 }
 
-std::filesystem::path find_python_executable(std::string_view library_setting, const std::filesystem::path &python_root,
-                                             const std::filesystem::path &system) {
+std::filesystem::path find_python_executable(std::string_view library_setting, const std::filesystem::path& python_root,
+                                             const std::filesystem::path& system) {
   const std::filesystem::path library =
       library_setting.size() >= 2 ? std::filesystem::path(library_setting) : python_root / "lib" / "libpython3.11.so";
   const std::filesystem::path candidates[] = {
@@ -62,7 +62,7 @@ std::filesystem::path find_python_executable(std::string_view library_setting, c
       python_root / "bin" / "python3.11",
       system,
   };
-  for (const auto &candidate : candidates) {
+  for (const auto& candidate : candidates) {
     if (std::filesystem::is_regular_file(candidate)) return candidate;
   }
   return {};

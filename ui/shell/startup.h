@@ -14,15 +14,15 @@ extern bool tweak_wheel_lock;
 // The quick-functions folder (made with its parents) gets "example.py" when it
 // is empty; anything already there is left alone. Errors are logged.
 void create_quick_example();
-void create_quick_example(const std::filesystem::path &folder);
+void create_quick_example(const std::filesystem::path& folder);
 // The text of that file for its own path: one print statement naming the path.
-std::string quick_example_text(const std::filesystem::path &file);
+std::string quick_example_text(const std::filesystem::path& file);
 
 // The python3.11 executable command mode runs, from the general/python311
 // setting (the interpreter library's path; under two characters means
 // `python_root`/lib/libpython3.11.so): beside that library, then in its
 // ../bin, then `python_root`/bin, then `system`. Empty when none exists.
-std::filesystem::path find_python_executable(std::string_view library_setting, const std::filesystem::path &python_root,
-                                             const std::filesystem::path &system = "/usr/bin/python3.11");
+std::filesystem::path find_python_executable(std::string_view library_setting, const std::filesystem::path& python_root,
+                                             const std::filesystem::path& system = "/usr/bin/python3.11");
 
 }  // namespace selkar

@@ -33,7 +33,7 @@ struct fake_clock_t {
 // Records every call as one word; `frame` may take time or throw.
 class fake_host_t : public selkar::loop_host_t {
  public:
-  explicit fake_host_t(fake_clock_t &clock) : clock_(clock) {}
+  explicit fake_host_t(fake_clock_t& clock) : clock_(clock) {}
 
   void poll_events() override { note("poll"); }
   bool should_close() override {
@@ -71,22 +71,22 @@ class fake_host_t : public selkar::loop_host_t {
   std::string calls;
 
  private:
-  void note(const char *word) {
+  void note(const char* word) {
     if (!calls.empty()) calls += ' ';
     calls += word;
   }
-  fake_clock_t &clock_;
+  fake_clock_t& clock_;
 };
 
 struct turn_case {
-  const char *name;
+  const char* name;
   bool close;
   bool usable;
   bool dpi_changes;
   int frames_before;
   std::chrono::nanoseconds frame_cost;
   turn_result_t result;
-  const char *calls;
+  const char* calls;
   std::vector<long> sleeps;
   int frames_after;
 };
@@ -152,7 +152,7 @@ class Turn : public ::testing::TestWithParam<turn_case> {
 };
 
 TEST_P(Turn, CallsAndSleeps) {
-  const auto &c = GetParam();
+  const auto& c = GetParam();
   fake_clock_t clock;
   fake_host_t host(clock);
   host.close = c.close;
@@ -168,7 +168,7 @@ TEST_P(Turn, CallsAndSleeps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Turn, ::testing::ValuesIn(turn_cases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MainLoop, StoresTheFrameTimeInWholeMilliseconds) {
   fake_clock_t clock;
@@ -218,7 +218,7 @@ TEST(MainLoop, RunsUntilTheWindowCloses) {
   int turns = 0;
   struct closing_host_t : fake_host_t {
     using fake_host_t::fake_host_t;
-    int *turns = nullptr;
+    int* turns = nullptr;
     bool should_close() override { return ++*turns > 3; }
   } closing(clock);
   closing.turns = &turns;

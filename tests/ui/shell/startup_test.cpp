@@ -24,9 +24,9 @@ using ombrix::test::read_file;
 using ombrix::test::scratch_dir;
 using ombrix::test::write_file;
 
-const char *const folder_names[] = {"quick", "it's \"quoted\"", "back\\slash", "new\nline", "caf\xc3\xa9 \xce\x94"};
+const char* const folder_names[] = {"quick", "it's \"quoted\"", "back\\slash", "new\nline", "caf\xc3\xa9 \xce\x94"};
 
-class QuickExample : public ::testing::TestWithParam<const char *> {};
+class QuickExample : public ::testing::TestWithParam<const char*> {};
 
 // The example runs and prints its own path, whatever the folder is called.
 TEST_P(QuickExample, PrintsItsOwnPath) {
@@ -57,15 +57,15 @@ TEST(QuickExampleFolder, AnUnwritableFolderIsOneErrorLine) {
   write_file(blocker, "x");
   selkar::create_quick_example(blocker / "quick");
   int errors = 0;
-  for (const auto &m : log.messages()) errors += m.rfind("Error creating quick example: ", 0) == 0;
+  for (const auto& m : log.messages()) errors += m.rfind("Error creating quick example: ", 0) == 0;
   EXPECT_EQ(errors, 1);
 }
 
 struct python_case {
-  const char *name;
-  const char *setting;  // "{d}" is the scratch folder
-  const char *present;  // relative to the scratch folder; empty: none
-  const char *expected;
+  const char* name;
+  const char* setting;  // "{d}" is the scratch folder
+  const char* present;  // relative to the scratch folder; empty: none
+  const char* expected;
 };
 
 const python_case python_cases[] = {
@@ -77,7 +77,7 @@ const python_case python_cases[] = {
     {"space_and_quote", "{d}/it's here/libpython3.11.so", "it's here/python3.11", "{d}/it's here/python3.11"},
 };
 
-std::string expand(std::string text, const fs::path &d) {
+std::string expand(std::string text, const fs::path& d) {
   for (auto at = text.find("{d}"); at != std::string::npos; at = text.find("{d}")) text.replace(at, 3, d.string());
   return text;
 }
@@ -85,7 +85,7 @@ std::string expand(std::string text, const fs::path &d) {
 class PythonLookup : public ::testing::TestWithParam<python_case> {};
 
 TEST_P(PythonLookup, FirstExistingCandidate) {
-  const auto &c = GetParam();
+  const auto& c = GetParam();
   const fs::path d = scratch_dir("py");
   const std::string present = c.present;
   // The interpreter library's own folder exists (`lib/../bin` goes through it).
@@ -101,7 +101,7 @@ TEST_P(PythonLookup, FirstExistingCandidate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PythonLookup, ::testing::ValuesIn(python_cases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Shut-down waits for running jobs; one still counted leaves the interpreter's
 // host alone (the caller ends the process).
@@ -109,7 +109,7 @@ int host_releases = 0;
 void count_host_release() { ++host_releases; }
 
 struct shutdown_case {
-  const char *name;
+  const char* name;
   int jobs;
   bool finished;
   int releases;
@@ -125,7 +125,7 @@ class Shutdown : public ::testing::TestWithParam<shutdown_case> {
 };
 
 TEST_P(Shutdown, NeverReleasesTheHostUnderARunningJob) {
-  const auto &c = GetParam();
+  const auto& c = GetParam();
   LogCapture log;
   selkar::jobs_wait = std::chrono::milliseconds(60);
   selkar::Status::running_jobs = c.jobs;
@@ -137,7 +137,7 @@ TEST_P(Shutdown, NeverReleasesTheHostUnderARunningJob) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Shutdown,
                          ::testing::Values(shutdown_case{"no_job", 0, true, 1}, shutdown_case{"one_job", 1, false, 0}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Shutdown, AJobEndingWithinTheWaitIsAwaited) {
   LogCapture log;
@@ -179,7 +179,7 @@ TEST_F(ModuleMode, MissingFontThrows) {
   try {
     selkar::initialize_singletons();
     ADD_FAILURE() << "no exception";
-  } catch (const std::runtime_error &e) {
+  } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "Required system font is missing: " + selkar::Fonts::text_file);
   }
   selkar::Fonts::text_file = saved;
