@@ -83,7 +83,8 @@ int wait_for(pid_t pid) {
 }  // namespace
 
 child_result_t run_and_collect(const std::filesystem::path& program,
-                               const std::vector<std::string>& args) {
+                               const std::vector<std::string>& args,
+                               const std::function<void(std::string_view)>& on_chunk) {
   child_result_t result;
   int out[2] = {-1, -1};
   if (pipe2(out, O_CLOEXEC) != 0) {
@@ -107,6 +108,7 @@ child_result_t run_and_collect(const std::filesystem::path& program,
     ssize_t n = read(out[0], chunk, sizeof chunk);
     if (n > 0) {
       result.output.append(chunk, static_cast<std::size_t>(n));
+      if (on_chunk) on_chunk(std::string_view(chunk, static_cast<std::size_t>(n)));
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {

@@ -7,7 +7,9 @@
 // consoles, a pipe to the child's standard input.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ombrix::os {
@@ -24,8 +26,10 @@ struct child_result_t {
 
 inline constexpr std::size_t child_read_size = 1024;
 
+// Each chunk read is also handed to `on_chunk` (when given) as it arrives.
 child_result_t run_and_collect(const std::filesystem::path& program,
-                               const std::vector<std::string>& args);
+                               const std::vector<std::string>& args,
+                               const std::function<void(std::string_view)>& on_chunk = {});
 
 struct split_result_t {
   const char* failed_step = nullptr;  // as in child_result_t
