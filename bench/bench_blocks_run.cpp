@@ -1,9 +1,14 @@
 // A simulation of a 100-block model (sources, math, stateful kinds and an
 // enabled subsystem) over 10^5 steps through the block library. Prints the
-// time per block-step against its bound on stderr.
+// time per block-step against its bound on stderr, and beside it the time
+// per step of the C generated from the same model (compiled with gcc -O2),
+// as a ratio that is only reported.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +122,60 @@ bool run_model() {
   return series != nullptr && series->v.size() == static_cast<std::size_t>(k_steps) && blocks > 0;
 }
 
+constexpr const char* k_timing_harness = R"(#define _POSIX_C_SOURCE 199309L
+#include <stdio.h>
+#include <time.h>
+#include "mainsys.h"
+int main(void) {
+  static mainsys_state s;
+  double in[MAINSYS_INPUTS + 1] = {0};
+  double out[MAINSYS_OUTPUTS + 1];
+  double sum = 0.0;
+  long k;
+  struct timespec a, b;
+  mainsys_init(&s);
+  clock_gettime(CLOCK_MONOTONIC, &a);
+  for (k = 0; k < 100000; ++k) {
+    mainsys_step(&s, (double)k, in, out);
+    sum += out[0];
+  }
+  clock_gettime(CLOCK_MONOTONIC, &b);
+  printf("%.9f %g\n", (double)(b.tv_sec - a.tv_sec) + (double)(b.tv_nsec - a.tv_nsec) * 1e-9, sum);
+  return 0;
+}
+)";
+
+// Seconds of 10^5 steps of the generated C, the best of three; negative when
+// it could not be generated, built or run.
+double generated_seconds() {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "bench_blocks_codegen";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  model_t m = make_model();
+  double best = -1.0;
+  if (coder_c::generate_code(dir.string(), m.meta.get()) == 0) {
+    std::ofstream(dir / "timing.c") << k_timing_harness;
+    const std::string q = "'" + dir.string() + "'";
+    const std::string build =
+        "gcc -std=c99 -O2 -o " + q + "/timing " + q + "/timing.c " + q + "/mainsys.c -lm";
+    if (std::system(build.c_str()) == 0) {
+      for (int round = 0; round < 3; ++round) {
+        FILE* pipe = popen((q + "/timing").c_str(), "r");
+        double seconds = -1.0;
+        double sum = 0.0;
+        if (pipe != nullptr) {
+          if (std::fscanf(pipe, "%lf %lf", &seconds, &sum) != 2) seconds = -1.0;
+          pclose(pipe);
+        }
+        if (seconds > 0.0 && (best < 0.0 || seconds < best)) best = seconds;
+      }
+    }
+  }
+  fs::remove_all(dir);
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +188,17 @@ int main(int argc, char** argv) {
     const double us = best_run_seconds / (blocks_run * k_steps) * 1e6;
     std::fprintf(stderr, "blocks_run: %.3f us per block-step (bound %.1f us)%s\n", us, k_bound_us,
                  us > k_bound_us ? " ABOVE BOUND" : "");
+    const double generated = generated_seconds();
+    if (generated > 0.0) {
+      const double sim_step = best_run_seconds / k_steps * 1e6;
+      const double gen_step = generated / k_steps * 1e6;
+      std::fprintf(stderr,
+                   "blocks_codegen: generated C %.3f us per step, simulator %.3f us per step "
+                   "(ratio %.2f)\n",
+                   gen_step, sim_step, sim_step / gen_step);
+    } else {
+      std::fprintf(stderr, "blocks_codegen: the generated C could not be built or run\n");
+    }
   }
   return rc;
 }

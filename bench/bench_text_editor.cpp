@@ -1,7 +1,10 @@
 // The script editor's document: set_text and get_text of 1 MB and 10 MB
-// scripts, and keystrokes at the end of 1k- and 100k-line documents. report.py
-// sets the larger figure of each pair against the smaller.
+// scripts, keystrokes at the end of 1k- and 100k-line documents, and the
+// colouring of a 10k-line script and of one 100 KB line. report.py sets the
+// larger figure of each pair against the smaller, and the 100 KB line against
+// its limit.
 #include <cstddef>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,16 +78,54 @@ bool typing(int lines) {
   return ed->line_count() == before + keystrokes / 40;
 }
 
+// Colours a 10k-line script from set_text on, one step per frame; the frame
+// count goes to stderr.
+bool colour_lines() {
+  static TextEditor ed;
+  static std::string text;
+  if (text.empty())
+    for (int i = 0; i < 10000; ++i)
+      text += i % 3 == 0 ? "def f(self, x=0x1F):  # note\n" : "    return 'a#b' + 1.5e3\n";
+  ed.set_text(text);
+  int frames = 0;
+  while (!ed.pending_recolour().empty()) {
+    ed.colourise_step();
+    ++frames;
+  }
+  static bool told = false;
+  if (!told) std::fprintf(stderr, "text_editor.colour.10k_lines: %d frames\n", frames);
+  told = true;
+  return frames == 10001 / TextEditor::lines_per_step + 1 && ed.lines()[9998][11].colour == TextEditor::colour_string;
+}
+
+// One step colours a pasted 100 KB line: a quoted literal and a list of numbers.
+bool colour_long_line() {
+  static TextEditor ed;
+  if (ed.line_count() == 1) {
+    std::string text = "data = ['";
+    text.append(50 * 1024, 'x');
+    text += "'";
+    while (text.size() < 100 * 1024) text += ", 12.5e3";
+    ed.set_text(text + "]\n");
+  }
+  ed.recolour_lines(0, 1);
+  ed.colourise_step();
+  return ed.pending_recolour().empty() && ed.lines()[0][9].colour == TextEditor::colour_string;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return ombrix::bench::run(argc, argv,
-                            {
-                                {"text_editor.set_text.1MB", 20, [](const std::string&) { return set_text(mb); }},
-                                {"text_editor.set_text.10MB", 5, [](const std::string&) { return set_text(10 * mb); }},
-                                {"text_editor.get_text.1MB", 20, [](const std::string&) { return get_text(mb); }},
-                                {"text_editor.get_text.10MB", 5, [](const std::string&) { return get_text(10 * mb); }},
-                                {"text_editor.type.1k_lines", 10, [](const std::string&) { return typing(1000); }},
-                                {"text_editor.type.100k_lines", 10, [](const std::string&) { return typing(100000); }},
-                            });
+  return ombrix::bench::run(
+      argc, argv,
+      {
+          {"text_editor.set_text.1MB", 20, [](const std::string&) { return set_text(mb); }},
+          {"text_editor.set_text.10MB", 5, [](const std::string&) { return set_text(10 * mb); }},
+          {"text_editor.get_text.1MB", 20, [](const std::string&) { return get_text(mb); }},
+          {"text_editor.get_text.10MB", 5, [](const std::string&) { return get_text(10 * mb); }},
+          {"text_editor.type.1k_lines", 10, [](const std::string&) { return typing(1000); }},
+          {"text_editor.type.100k_lines", 10, [](const std::string&) { return typing(100000); }},
+          {"text_editor.colour.10k_lines", 5, [](const std::string&) { return colour_lines(); }},
+          {"text_editor.colour.100KB_line", 20, [](const std::string&) { return colour_long_line(); }},
+      });
 }

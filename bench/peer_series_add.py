@@ -1,6 +1,6 @@
 """Peer figures: the same series additions in numpy, holding each operand at
 its last sample on the union of both axes with searchsorted (the same work as
-ours_series_add.py)."""
+ours_series_add.py); on one axis, numpy's a + b."""
 import sys
 
 import numpy as np
@@ -32,8 +32,9 @@ def figures():
         add_held(s["t"], s["ay"], s["t"] + 0.5, s["by"])
 
     def same_axis(data):
+        # One axis: numpy's a + b, with the axis copied as ours is.
         s = operands()
-        add_held(s["t"], s["ay"], s["t"], s["cy"])
+        return (s["t"].copy(), s["ay"] + s["cy"]) is not None
 
     def scalar(data):
         s = operands()

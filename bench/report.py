@@ -24,6 +24,12 @@ SCALING = [
     ("text_editor.set_text.10MB", "text_editor.set_text.1MB", 12.0),
     ("text_editor.get_text.10MB", "text_editor.get_text.1MB", 12.0),
     ("text_editor.type.100k_lines", "text_editor.type.1k_lines", 2.0),
+    ("text_editor.frame.100k_lines", "text_editor.frame.1k_lines", 2.0),
+]
+
+# Figures of ours held to a time of their own: (figure, goal in seconds).
+LIMITS = [
+    ("text_editor.colour.100KB_line", 0.010),
 ]
 
 
@@ -87,6 +93,13 @@ def main(ours_path, peer_path):
         for f, b, n, g in added:
             d = (ours[f][0] - ours[b][0]) / n
             print(f"{f:28s} {b:28s} {d * 1e3:9.3f}{'!' if d > g else ' '} {g * 1e3:5.1f}")
+
+    limits = [(f, g) for f, g in LIMITS if f in ours]
+    if limits:
+        print(f"\n{'limit':28s} {'ours s':>9s} {'goal s':>9s}")
+        for f, g in limits:
+            t = ours[f][0]
+            print(f"{f:28s} {t:9.4f}{'!' if t > g else ' '}{g:9.4f}")
 
 
 if __name__ == "__main__":

@@ -31,3 +31,4 @@ for script in "$root"/bench/peer_*.py; do
   done
 done
 "$py" "$root/bench/report.py" "$ours" "$peer"
+bash "$root/bench/idle_cpu.sh" "$build"

@@ -26,7 +26,8 @@ class Input {
   int number() { return static_cast<int>(byte()) - 8; }
   // Up to 31 raw bytes.
   std::string_view text() {
-    const std::size_t n = std::min<std::size_t>(byte() & 31, size_ - std::min(pos_, size_));
+    const std::size_t wanted = byte() & 31;  // read before the rest is measured
+    const std::size_t n = std::min(wanted, size_ - std::min(pos_, size_));
     const std::string_view s(reinterpret_cast<const char*>(data_) + pos_, n);
     pos_ += n;
     return s;
@@ -159,6 +160,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 22:
         ed.set_text(in.text());
+        user_edit = false;
+        break;
+      case 23:
+        // The colouring engine over whatever the document holds.
+        for (int step = 0; step < 4; ++step) ed.colourise_step();
+        for (const auto& line : ed.lines())
+          for (const auto& g : line) check(g.colour >= 0 && g.colour < static_cast<int>(TextEditor::palette_size));
         user_edit = false;
         break;
       default:

@@ -18,7 +18,8 @@ packages=(
   libimgui-dev libstb-dev libglfw3-dev libfreetype-dev libcairo2-dev libgl-dev
   libgl1-mesa-dri libx11-dev x11-xserver-utils python3-fonttools
   python3.11 python3.11-dev python3.11-venv
-  xvfb xdotool xclip fonts-dejavu-core 7zip
+  xvfb xdotool xclip fonts-dejavu-core 7zip poppler-utils
+  zenity
 )
 
 install_missing_packages setup "${packages[@]}"

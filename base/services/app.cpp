@@ -58,9 +58,9 @@ void init_app(int argc, char** argv) {
 
 void init_pyd() { start(run_mode_pyd, "", "ombrix Module", false); }
 
-void shut() {
+void shut(bool release_host) {
   auto& s = state();
-  if (s.host_release != nullptr) s.host_release();
+  if (release_host && s.host_release != nullptr) s.host_release();
   if (s.network_started) {
     if (s.network_stop != nullptr) s.network_stop();
     s.network_started = false;

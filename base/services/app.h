@@ -26,8 +26,9 @@ extern std::uint8_t run_mode;
 void init_app(int argc, char** argv);
 // Start-up in module mode: no program folder, no network start.
 void init_pyd();
-// Shut-down; may be called more than once.
-void shut();
+// Shut-down; may be called more than once. With `release_host` false the
+// Python host is left alone (a job still runs in it; the process ends next).
+void shut(bool release_host = true);
 
 bool is_app();
 bool is_pyd();

@@ -62,8 +62,31 @@ class trace_scope_t {
   std::string_view name_;
 };
 
+// Larger settings files are taken as broken: reading one whole must stay cheap.
+constexpr std::uintmax_t max_config_bytes = 16u << 20;
+
+// Only a regular file of at most max_config_bytes is read: a FIFO would block
+// and a link to a device would never end.
+void check_readable_kind(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    const int err = ec ? ec.value() : ENOENT;
+    throw std::system_error(err, std::generic_category(),
+                            fmt_ns::format("Cannot open \"{:s}\" for reading", path.string()));
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    throw std::runtime_error(fmt_ns::format("\"{:s}\" is not a regular file", path.string()));
+  }
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec && size > max_config_bytes) {
+    throw std::runtime_error(fmt_ns::format("\"{:s}\" is larger than {:d} MiB", path.string(), max_config_bytes >> 20));
+  }
+}
+
 // The file's text with every line end (CR, CR LF, LF) removed: its lines joined.
 std::string read_joined_lines(const std::filesystem::path& path) {
+  check_readable_kind(path);
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     throw std::system_error(errno, std::generic_category(),
@@ -72,7 +95,14 @@ std::string read_joined_lines(const std::filesystem::path& path) {
   std::string text;
   char chunk[8192];
   size_t n = 0;
+  std::uintmax_t total = 0;
   while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    total += n;
+    if (total > max_config_bytes) {
+      std::fclose(file);
+      throw std::runtime_error(
+          fmt_ns::format("\"{:s}\" is larger than {:d} MiB", path.string(), max_config_bytes >> 20));
+    }
     for (size_t i = 0; i < n; ++i) {
       if (chunk[i] != '\r' && chunk[i] != '\n') text.push_back(chunk[i]);
     }
@@ -255,7 +285,7 @@ bool load_lite_checked(config_t& cfg) {
   return load_into(cfg);
 }
 
-std::string serialise(const config_t& cfg) {
+json to_json(const config_t& cfg) {
   json root = json::object();
   root["version"] = {{"hexcode", version_hexcode},
                      {"major", version_major},
@@ -287,6 +317,49 @@ std::string serialise(const config_t& cfg) {
   for (const auto& preset : cfg.presets) {
     for (const auto& [key, value] : preset.values) root["presets"][preset.name][key] = value;
   }
+  return root;
+}
+
+// Sections this version writes from config_t; "version" is always rewritten and
+// the legacy "settings" dropped.
+bool written_section(std::string_view name) {
+  for (const std::string_view known : {"version", "settings", "general", "theme", "tweaks", "window", "recent",
+                                       "plugins", "presets"}) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
+// Sections whose keys this version does not know all of; their other keys stay.
+bool open_section(std::string_view name) {
+  return name == "general" || name == "theme" || name == "tweaks" || name == "window";
+}
+
+// What the file on disk holds that config_t has no place for (a newer version's
+// keys, the user's own sections) is kept as it is.
+void keep_unknown(json& root) {
+  json old;
+  try {
+    old = json::parse(read_joined_lines(sys::config_path()));
+  } catch (const std::exception&) {
+    return;
+  }
+  if (!old.is_object()) return;
+  for (auto& [name, value] : old.items()) {
+    const auto it = root.find(name);
+    if (it == root.end()) {
+      if (!written_section(name)) root[name] = value;
+    } else if (open_section(name) && it->is_object() && value.is_object()) {
+      for (auto& [key, v] : value.items()) {
+        if (!it->contains(key)) (*it)[key] = v;
+      }
+    }
+  }
+}
+
+std::string serialise(const config_t& cfg) {
+  json root = to_json(cfg);
+  keep_unknown(root);
   return root.dump(json_indent, ' ', false, json::error_handler_t::strict);
 }
 
@@ -307,11 +380,33 @@ std::string utc_stamp() {
 bool keep_unreadable_copy() {
   const auto& path = sys::config_path();
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return !ec;
+  const auto link = std::filesystem::symlink_status(path, ec);
+  if (ec || !std::filesystem::exists(link)) return !ec || ec == std::errc::no_such_file_or_directory;
+  const auto target = std::filesystem::status(path, ec);
+  // A folder is the user's and is never moved: nothing can be stored.
+  if (std::filesystem::is_directory(target)) {
+    log::write_format(log::error, "Configuration file \"{:s}\" is a folder; it is left unchanged",
+                      path.string());
+    return false;
+  }
+  // What is not a regular file (a FIFO, a link to a device) cannot be copied:
+  // the entry itself is moved aside.
+  const bool move = ec || !std::filesystem::is_regular_file(target);
+  ec.clear();
   const std::string base = path.string() + ".bad-" + utc_stamp();
   for (int i = 0; i < max_backup_names; ++i) {
     const std::filesystem::path copy = i == 0 ? base : base + "-" + std::to_string(i);
-    if (std::filesystem::exists(copy, ec)) continue;
+    if (std::filesystem::exists(std::filesystem::symlink_status(copy, ec))) continue;
+    if (move) {
+      std::filesystem::rename(path, copy, ec);
+      if (!ec) {
+        log::write_format(log::error,
+                          "Configuration file \"{:s}\" is not a regular file; it is kept as \"{:s}\"",
+                          path.string(), copy.string());
+        return true;
+      }
+      break;
+    }
     if (std::filesystem::copy_file(path, copy, std::filesystem::copy_options::none, ec)) {
       log::write_format(log::error,
                         "Configuration file \"{:s}\" could not be read; a copy is kept as \"{:s}\"",
@@ -345,6 +440,37 @@ bool load_for_update(config_t& cfg) {
 void save_update(const config_t& cfg, bool loaded) {
   if (!loaded && !keep_unreadable_copy()) return;
   save_safe(cfg);
+}
+
+// Loads, applies change (which tells whether it took the value) and saves the
+// whole file; throws when the file can be neither read nor kept aside, or
+// cannot be written.
+template <typename Change>
+bool update(Change change) {
+  config_t cfg;
+  const bool loaded = load_for_update(cfg);
+  const bool taken = change(cfg);
+  std::error_code ec;
+  if (std::filesystem::is_directory(sys::config_path(), ec)) {
+    throw std::runtime_error(fmt_ns::format("Configuration file \"{:s}\" is a folder; nothing was stored",
+                                            sys::config_path().string()));
+  }
+  if (!loaded && !keep_unreadable_copy()) {
+    throw std::runtime_error(fmt_ns::format(
+        "Configuration file \"{:s}\" can be neither read nor kept aside; nothing was stored",
+        sys::config_path().string()));
+  }
+  save_unsafe(cfg);
+  return taken;
+}
+
+template <typename F>
+void set_logged(F f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    log::write(log::error, e.what());
+  }
 }
 
 }  // namespace
@@ -443,64 +569,92 @@ var_t get(std::string_view section, std::string_view key) {
   return var_t(0);
 }
 
-void set(std::string_view section, std::string_view key, std::string_view text) {
+bool set_unsafe(std::string_view section, std::string_view key, std::string_view text) {
   const trace_scope_t trace("set");
   const std::lock_guard lock(store_mutex());
-  config_t cfg;
-  const bool loaded = load_for_update(cfg);
-  if (section == "general") {
-    if (key == "autosave")
-      cfg.autosave = text;
-    else if (key == "memory")
-      cfg.memory = text;
-    else if (key == "python311")
-      cfg.python311 = text;
-    else if (key == "log")
-      cfg.log = text;
-  } else if (section == "presets" && cfg.preset < cfg.presets.size()) {
-    cfg.presets[cfg.preset].values[std::string(key)] = text;
-  }
-  save_update(cfg, loaded);
+  return update([&](config_t& cfg) {
+    if (section == "general") {
+      if (key == "autosave")
+        cfg.autosave = text;
+      else if (key == "memory")
+        cfg.memory = text;
+      else if (key == "python311")
+        cfg.python311 = text;
+      else if (key == "log")
+        cfg.log = text;
+      else
+        return false;
+      return true;
+    }
+    if (section == "presets" && cfg.preset < cfg.presets.size()) {
+      cfg.presets[cfg.preset].values[std::string(key)] = text;
+      return true;
+    }
+    return false;
+  });
+}
+
+bool set_unsafe(std::string_view section, std::string_view key, int value) {
+  const trace_scope_t trace("set");
+  const std::lock_guard lock(store_mutex());
+  return update([&](config_t& cfg) {
+    if (section == "general") {
+      if (key != "preset") return false;
+      // Sign-extended: a negative index selects nothing.
+      cfg.preset = static_cast<uint64_t>(static_cast<int64_t>(value));
+    } else if (section == "theme") {
+      if (key == "file")
+        cfg.theme_file = value;
+      else if (key == "live")
+        cfg.theme_live = value;
+      else
+        return false;
+    } else if (section == "window") {
+      if (key == "height")
+        cfg.height = value;
+      else if (key == "width")
+        cfg.width = value;
+      else if (key == "maximized")
+        cfg.maximized = value;
+      else
+        return false;
+    } else {
+      return false;
+    }
+    return true;
+  });
+}
+
+bool set_unsafe(std::string_view section, std::string_view key, bool value) {
+  const trace_scope_t trace("set");
+  const std::lock_guard lock(store_mutex());
+  return update([&](config_t& cfg) {
+    if (section == "plugins") {
+      cfg.plugins[std::string(key)] = value;
+    } else if (section == "tweaks") {
+      if (key == "color-reset")
+        cfg.color_reset = value;
+      else if (key == "wheel-lock")
+        cfg.wheel_lock = value;
+      else
+        return false;
+    } else {
+      return false;
+    }
+    return true;
+  });
+}
+
+void set(std::string_view section, std::string_view key, std::string_view text) {
+  set_logged([&] { set_unsafe(section, key, text); });
 }
 
 void set(std::string_view section, std::string_view key, int value) {
-  const trace_scope_t trace("set");
-  const std::lock_guard lock(store_mutex());
-  config_t cfg;
-  const bool loaded = load_for_update(cfg);
-  if (section == "general") {
-    // Sign-extended: a negative index selects nothing.
-    if (key == "preset") cfg.preset = static_cast<uint64_t>(static_cast<int64_t>(value));
-  } else if (section == "theme") {
-    if (key == "file")
-      cfg.theme_file = value;
-    else if (key == "live")
-      cfg.theme_live = value;
-  } else if (section == "window") {
-    if (key == "height")
-      cfg.height = value;
-    else if (key == "width")
-      cfg.width = value;
-    else if (key == "maximized")
-      cfg.maximized = value;
-  }
-  save_update(cfg, loaded);
+  set_logged([&] { set_unsafe(section, key, value); });
 }
 
 void set(std::string_view section, std::string_view key, bool value) {
-  const trace_scope_t trace("set");
-  const std::lock_guard lock(store_mutex());
-  config_t cfg;
-  const bool loaded = load_for_update(cfg);
-  if (section == "plugins") {
-    cfg.plugins[std::string(key)] = value;
-  } else if (section == "tweaks") {
-    if (key == "color-reset")
-      cfg.color_reset = value;
-    else if (key == "wheel-lock")
-      cfg.wheel_lock = value;
-  }
-  save_update(cfg, loaded);
+  set_logged([&] { set_unsafe(section, key, value); });
 }
 
 void push_recent(std::string_view path, recent_t type) {

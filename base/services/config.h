@@ -119,7 +119,16 @@ void save_safe(const config_t& cfg);
 // One value by section and key; defaults answer when the file cannot be read.
 var_t get(std::string_view section, std::string_view key);
 
-// Change one value and save. Pairs an overload does not accept change nothing.
+// Change one value and save; the file is rewritten even for a pair the
+// overload does not accept. `set_unsafe` tells whether the value was taken and
+// throws when it could not be saved; `set` logs that failure instead.
+bool set_unsafe(std::string_view section, std::string_view key, std::string_view text);
+bool set_unsafe(std::string_view section, std::string_view key, int value);
+bool set_unsafe(std::string_view section, std::string_view key, bool value);
+// A string literal would otherwise pick the bool overload.
+inline bool set_unsafe(std::string_view section, std::string_view key, const char* text) {
+  return set_unsafe(section, key, std::string_view(text ? text : ""));
+}
 void set(std::string_view section, std::string_view key, std::string_view text);
 void set(std::string_view section, std::string_view key, int value);
 void set(std::string_view section, std::string_view key, bool value);

@@ -39,21 +39,32 @@ void bit_reverse(double* p, size_t n) {
   }
 }
 
-// Twiddles of one stage of group length l, by the trigonometric recurrence:
-// two sines per stage, none per butterfly.
-void stage_twiddles(size_t l, double* tw) {
-  const double theta = -2.0 * std::numbers::pi / static_cast<double>(l);
-  const double s = std::sin(0.5 * theta);
-  const double wpr = -2.0 * s * s;
-  const double wpi = std::sin(theta);
-  double wr = 1.0;
-  double wi = 0.0;
-  for (size_t m = 0; m < l / 2; ++m) {
-    tw[2 * m] = wr;
-    tw[2 * m + 1] = wi;
+// The powers W^m of W = e^(-2 pi i / l), m = 0, 1, ..., by the
+// trigonometric recurrence: two sines per length, none per power.
+struct twiddle_walk {
+  explicit twiddle_walk(size_t l) {
+    const double theta = -2.0 * std::numbers::pi / static_cast<double>(l);
+    const double s = std::sin(0.5 * theta);
+    wpr = -2.0 * s * s;
+    wpi = std::sin(theta);
+  }
+  void next() {
     const double old = wr;
     wr = wr + wr * wpr - wi * wpi;
     wi = wi + wi * wpr + old * wpi;
+  }
+  double wpr;
+  double wpi;
+  double wr = 1.0;
+  double wi = 0.0;
+};
+
+// Twiddles of one stage of group length l.
+void stage_twiddles(size_t l, double* tw) {
+  twiddle_walk w(l);
+  for (size_t m = 0; m < l / 2; ++m, w.next()) {
+    tw[2 * m] = w.wr;
+    tw[2 * m + 1] = w.wi;
   }
 }
 
@@ -86,6 +97,27 @@ void transform(double* p, size_t n) {
   }
 }
 
+// Spectrum bin k < N/2 of N real samples from the transform Z of the N/2
+// complex points z[m] = y[2m] + i y[2m+1]: with E = (Z[k] + conj Z[N/2-k]) / 2
+// and O = -i (Z[k] - conj Z[N/2-k]) / 2, bin k is E + W^k O, W = e^(-2 pi i/N).
+template <class Bin>
+void split_real(const double* z, size_t points, Bin&& bin) {
+  const size_t half = points / 2;
+  twiddle_walk w(points);
+  for (size_t k = 0; k < half; ++k, w.next()) {
+    const size_t c = k == 0 ? 0 : half - k;
+    const double zr = z[2 * k];
+    const double zi = z[2 * k + 1];
+    const double cr = z[2 * c];
+    const double ci = z[2 * c + 1];
+    const double er = 0.5 * (zr + cr);
+    const double ei = 0.5 * (zi - ci);
+    const double orr = 0.5 * (zi + ci);
+    const double oi = 0.5 * (cr - zr);
+    bin(k, er + w.wr * orr - w.wi * oi, ei + w.wr * oi + w.wi * orr);
+  }
+}
+
 }  // namespace
 
 fft_t fft(const arg_t& a, bool as_complex) {
@@ -93,32 +125,31 @@ fft_t fft(const arg_t& a, bool as_complex) {
   const uint64_t n = samples(a);
   if (n == 0) return r;
   const size_t points = std::bit_ceil(static_cast<size_t>(n));
+  const size_t count = points / 2;
 
-  std::vector<double> work(2 * points, 0.0);
-  for (uint64_t i = 0; i < n; ++i) work[2 * i] = a.y[a.first + i];
-  transform(work.data(), points);
+  // The real samples packed in pairs as count complex points, zero-padded.
+  std::vector<double> work(std::max<size_t>(points, 2), 0.0);
+  std::copy_n(a.y + a.first, n, work.begin());
+  if (count > 0) transform(work.data(), count);
 
   const double dt = sampling_interval(a.x, a.first, n);
   const double df = 1.0 / (static_cast<double>(points) * dt);
-  const size_t count = points / 2;
   r.count = count;
   r.value = std::make_unique<double[]>(count);
   r.freq = std::make_unique<double[]>(count);
   if (as_complex) {
     r.imag = std::make_unique<double[]>(count);
-    for (size_t k = 0; k < count; ++k) {
-      r.value[k] = work[2 * k];
-      r.imag[k] = work[2 * k + 1];
+    split_real(work.data(), points, [&](size_t k, double re, double im) {
+      r.value[k] = re;
+      r.imag[k] = im;
       r.freq[k] = 2.0 * std::numbers::pi * static_cast<double>(k) * df;
-    }
+    });
   } else {
     const double n_points = static_cast<double>(points);
-    for (size_t k = 0; k < count; ++k) {
-      const double re = work[2 * k];
-      const double im = work[2 * k + 1];
+    split_real(work.data(), points, [&](size_t k, double re, double im) {
       r.value[k] = std::sqrt(re * re + im * im) * std::numbers::pi / n_points;
       r.freq[k] = static_cast<double>(k) * df;
-    }
+    });
   }
   return r;
 }

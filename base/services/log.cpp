@@ -3,6 +3,8 @@
 // reference, and the stream is closed by whoever finishes last.
 #include "base/services/log.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -26,6 +28,9 @@ constexpr std::string_view session_version = "24.12.0";
 constexpr std::uint32_t fnv_offset_low = 0x84222325U;
 constexpr std::uint32_t fnv_prime_low = 0x1B3U;
 
+// The descriptor of the open log file, for fatal-signal handlers.
+std::atomic<int> log_fd{STDERR_FILENO};
+
 class Logger {
  public:
   explicit Logger(int threshold) : threshold_(threshold) {}
@@ -47,6 +52,7 @@ class Logger {
       return;
     }
     stream_ = f;
+    log_fd.store(fileno(f));
   }
 
   void write(severity_t severity, std::string_view message) {
@@ -67,6 +73,9 @@ class Logger {
  private:
   void close_stream() {
     std::fflush(stream_);
+    // Only when it is still ours: a newer logger may have opened its file.
+    int own = fileno(stream_);
+    log_fd.compare_exchange_strong(own, STDERR_FILENO);
     if (stream_ != stdout && stream_ != stderr) std::fclose(stream_);
     stream_ = stderr;
   }
@@ -108,6 +117,8 @@ void start_session() {
 void drop() { current().store(nullptr); }
 
 bool is_started() { return current().load() != nullptr; }
+
+int file_descriptor() { return log_fd.load(); }
 
 int threshold() {
   auto logger = current().load();

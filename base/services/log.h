@@ -39,6 +39,9 @@ void drop();
 bool is_started();
 // The logger's threshold; threshold_none when there is no logger.
 int threshold();
+// The file descriptor log lines go to (standard error while no file is open).
+// Async-signal-safe: a fatal-signal handler writes its one line there.
+int file_descriptor();
 
 // The threshold for a general/log text ("Trace" 0 ... "Fatal" 5; "Disabled" and
 // anything else 6). Compared exactly.

@@ -56,8 +56,8 @@ std::string get_error_string(int code);
 std::string get_error_string();  // for the calling thread's last error (errno)
 
 // Runs program with argv[1..argc-1] as its arguments, each passed unchanged, the
-// child's standard output and error collected through one pipe and written to
-// std::cout once the pipe is closed. The child reads the caller's own standard
+// child's standard output and error read through one pipe and copied to
+// std::cout as they arrive. The child reads the caller's own standard
 // input. Returns the child's exit status (128 + signal when it was killed).
 // Throws exc::error_t when the pipe or the process cannot be made.
 int exec_argv_and_print(const std::filesystem::path& program, int argc, char** argv);

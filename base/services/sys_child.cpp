@@ -21,14 +21,16 @@ int exec_argv_and_print(const std::filesystem::path& program, int argc, char** a
     command_line += args.back();
   }
 
-  auto result = ombrix::os::run_and_collect(program, args);
+  // Copied as it arrives, so that a prompt shows before the child waits for input.
+  auto result = ombrix::os::run_and_collect(program, args, [](std::string_view chunk) {
+    std::cout.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    std::cout.flush();
+  });
   if (result.failed_step != nullptr) {
     throw exc::error_t(fmt_ns::format("{}:{}", result.failed_step, get_error_string(result.error)),
                        result.error);
   }
 
-  std::cout.write(result.output.data(), static_cast<std::streamsize>(result.output.size()));
-  std::cout.flush();
   if (log::is_started()) {
     log::write(log::debug, command_line);
     log::write(log::debug, std::string_view(result.output.c_str()));

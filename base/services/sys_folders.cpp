@@ -2,7 +2,9 @@
 // start-up removal of old log and cache entries.
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
+#include <stdexcept>
 #include <system_error>
 
 #include "base/services/format.h"
@@ -57,6 +59,30 @@ bool migrate(const std::filesystem::path& old, const std::filesystem::path& targ
 }
 
 void self_address() {}
+
+// Creates a per-user folder (an existing one is no error). Start-up cannot go
+// on without it: the error names the folder and why it cannot be used.
+void make_folder(const std::filesystem::path& dir) {
+  const auto fail = [&](std::string_view why) {
+    throw std::runtime_error(fmt_ns::format("Per-user folder '{:s}' cannot be used: {:s}", dir.string(), why));
+  };
+  std::error_code ec;
+  const auto status = std::filesystem::status(dir, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) fail("it is a file, not a folder");
+  std::filesystem::create_directories(dir, ec);
+  if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted) {
+    fail("no permission to create it");
+  } else if (ec == std::errc::read_only_file_system) {
+    fail("it is on a read-only file system");
+  } else if (ec == std::errc::not_a_directory) {
+    fail("a part of its path is a file, not a folder");
+  } else if (ec) {
+    fail(ec.message());
+  }
+  if (access(dir.c_str(), W_OK | X_OK) != 0) {
+    fail(errno == EROFS ? "it is on a read-only file system" : "it is read-only (no permission to write in it)");
+  }
+}
 
 void cleanup_folder(const std::filesystem::path& folder, std::int64_t now) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -117,9 +143,7 @@ void init_app(std::string_view argv0) {
   f.minidump = f.logs / ("minidump " + utc::now_as_str_03() + ".dmp");
   f.quick = f.dotombrix / "quick";
 
-  for (const auto* dir : {&f.dotombrix, &f.cache, &f.logs, &f.plugin, &f.quick}) {
-    std::filesystem::create_directories(*dir);
-  }
+  for (const auto* dir : {&f.dotombrix, &f.cache, &f.logs, &f.plugin, &f.quick}) make_folder(*dir);
 }
 
 void cleanup() { cleanup(static_cast<std::int64_t>(std::time(nullptr))); }

@@ -58,20 +58,22 @@ constexpr window_key_t window_keys[] = {
     {"x", "win.x"}, {"y", "win.y"}, {"width", "win.width"}, {"height", "win.height"}};
 
 // Stores value by its type: str, exactly bool, or an integer (int or another
-// __index__ number); any other value is not stored.
-void store(const char* group, const char* key, PyObject* value) {
+// __index__ number). Gives whether the store took it; a value of any other type
+// is not stored.
+bool store(const char* group, const char* key, PyObject* value) {
   if (PyUnicode_Check(value)) {
-    trenka::config::set(group, key, std::string_view(unicode_to_string(value)));
-  } else if (PyBool_Check(value)) {
-    trenka::config::set(group, key, value == Py_True);
-  } else if (PyLong_Check(value) || (PyIndex_Check(value) && !PyFloat_Check(value))) {
+    return trenka::config::set_unsafe(group, key, std::string_view(unicode_to_string(value)));
+  }
+  if (PyBool_Check(value)) return trenka::config::set_unsafe(group, key, value == Py_True);
+  if (PyLong_Check(value) || (PyIndex_Check(value) && !PyFloat_Check(value))) {
     const std::int64_t n = i64_of(value);
     if (n < INT_MIN || n > INT_MAX) {
       raise_error(PyExc_ValueError, "Value {:d} is out of range for key '{:s}'", n, key);
       throw python_error_t{};
     }
-    trenka::config::set(group, key, static_cast<int>(n));
+    return trenka::config::set_unsafe(group, key, static_cast<int>(n));
   }
+  return false;
 }
 
 }  // namespace
@@ -115,7 +117,13 @@ PyObject* set_config(PyObject*, PyObject* args, PyObject* kwargs) {
             if (iequals(key, "live") || iequals(key, "ui")) app_info("theme.live", var_t(flag));
             Py_RETURN_NONE;
           }
-          store(group != nullptr ? group : "general", key, value);
+          const bool window = group != nullptr && iequals(group, "window");
+          const char* section = group != nullptr ? group : "general";
+          // The window group sends its message whether or not the store takes the value.
+          if (!store(section, key, value) && !window) {
+            return raise_error(PyExc_ValueError, "Setting '{:s}' of group '{:s}' cannot take a value of type '{:s}'",
+                               key, section, Py_TYPE(value)->tp_name);
+          }
         } catch (const std::bad_alloc&) {
           throw;
         } catch (const python_error_t&) {

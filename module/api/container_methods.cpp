@@ -77,11 +77,17 @@ PyObject* gain_offset(PyObject* o, PyObject* args) {
           if (OnX) {
             s->x_gain = a;
             s->x_offset = b;
-            if (!s->x.empty()) apply_axpb(s->x, a, b);
+            if (!s->x.empty()) {
+              s->modified = true;  // applied pairs compose; a read from the sources would differ
+              apply_axpb(s->x, a, b);
+            }
           } else {
             s->y_gain = a;
             s->y_offset = b;
-            if (!s->y.empty()) apply_axpb(s->y, a, b);
+            if (!s->y.empty()) {
+              s->modified = true;
+              apply_axpb(s->y, a, b);
+            }
           }
         }
         Py_RETURN_NONE;

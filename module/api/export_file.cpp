@@ -268,6 +268,33 @@ class target_t {
   std::unique_ptr<output_t> out_;
 };
 
+// A header cell holding the delimiter, a quote or a line break is quoted, its
+// quotes doubled, so that the header reads back as one cell per column.
+void append_cell(std::string& buffer, std::string_view text, char delimiter) {
+  if (text.find_first_of(std::string{delimiter, '"', '\r', '\n'}) == std::string_view::npos) {
+    buffer += text;
+    return;
+  }
+  buffer += '"';
+  for (const char c : text) {
+    if (c == '"') buffer += '"';
+    buffer += c;
+  }
+  buffer += '"';
+}
+
+// A tab, or one printable ASCII character other than the quote that the
+// header's quoting uses.
+char checked_delimiter(int delimiter) {
+  constexpr int first_printable = 0x20;
+  constexpr int last_printable = 0x7E;
+  const bool printable = delimiter >= first_printable && delimiter <= last_printable && delimiter != '"';
+  if (delimiter != '\t' && !printable) {
+    fail(PyExc_ValueError, "Delimiter must be a tab or one printable ASCII character other than a quote");
+  }
+  return static_cast<char>(delimiter);
+}
+
 void write_rows(const fs::path& path, char delimiter, double step, double tini, std::uint64_t last,
                 const items_t& items, std::vector<column_t>& columns) {
   target_t target(path);
@@ -276,7 +303,7 @@ void write_rows(const fs::path& path, char delimiter, double step, double tini, 
   buffer += "Time";
   for (const export_item_t& item : items) {
     buffer += delimiter;
-    buffer += item.name;
+    append_cell(buffer, item.name, delimiter);
   }
   buffer += eol;
   const int decimals = time_decimals(step);
@@ -365,6 +392,7 @@ PyObject* export_to_file(PyObject*, PyObject* args, PyObject* kwargs) {
                                          &tini, &tend, &src)) {
           return nullptr;
         }
+        const char separator = checked_delimiter(delimiter);
         items_t items;
         if (PyList_Check(src)) {
           items = export_from_list(src);
@@ -373,7 +401,7 @@ PyObject* export_to_file(PyObject*, PyObject* args, PyObject* kwargs) {
         } else {
           fail(PyExc_ValueError, "Invalid source object");
         }
-        export_write(path.c_str(), static_cast<char>(delimiter & 0xFF), step, tini, tend, std::move(items));
+        export_write(path.c_str(), separator, step, tini, tend, std::move(items));
         Py_RETURN_NONE;
       },
       static_cast<PyObject*>(nullptr));

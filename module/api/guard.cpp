@@ -2,11 +2,43 @@
 
 #include <exception>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "base/services/log.h"
 #include "module/data/report.h"
+#include "module/data/series.h"
 
 namespace morvit::fn {
+
+namespace {
+
+struct operation_state_t {
+  int depth = 0;
+  std::vector<std::shared_ptr<TimeSeries>> pinned;
+};
+
+thread_local operation_state_t operation_state;
+
+}  // namespace
+
+operation_scope_t::operation_scope_t() noexcept { ++operation_state.depth; }
+
+operation_scope_t::~operation_scope_t() {
+  if (--operation_state.depth > 0) return;
+  std::vector<std::shared_ptr<TimeSeries>> pinned = std::move(operation_state.pinned);
+  operation_state.pinned.clear();
+  for (const auto& s : pinned) --s->pins;
+}
+
+void pin_for_operation(const std::shared_ptr<TimeSeries>& s) {
+  if (!s || operation_state.depth == 0) return;
+  for (const auto& held : operation_state.pinned) {
+    if (held == s) return;
+  }
+  operation_state.pinned.push_back(s);
+  ++s->pins;
+}
 
 void translate_current_exception() noexcept {
   try {

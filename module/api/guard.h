@@ -10,6 +10,12 @@
 // Each error is written to the log at severity warn first.
 #include <Python.h>
 
+#include <memory>
+
+namespace morvit {
+class TimeSeries;
+}
+
 namespace morvit::fn {
 
 // Thrown after a Python error has been set (a failed conversion, a refusal).
@@ -22,8 +28,23 @@ void translate_current_exception() noexcept;
 // Throws python_error_t when a Python error is pending.
 void throw_if_python_error();
 
+// One call of an entry point. Series loaded during it stay pinned (memory
+// pressure leaves them loaded) until the outermost call on the thread returns,
+// so that an operation never finds the arrays of a series it loaded gone.
+class operation_scope_t {
+ public:
+  operation_scope_t() noexcept;
+  ~operation_scope_t();
+  operation_scope_t(const operation_scope_t&) = delete;
+  operation_scope_t& operator=(const operation_scope_t&) = delete;
+};
+
+// Pins s until the outermost operation on this thread is over.
+void pin_for_operation(const std::shared_ptr<TimeSeries>& s);
+
 template <typename Body, typename Result>
 Result guard(Body&& body, Result failed) noexcept {
+  const operation_scope_t scope;
   try {
     return body();
   } catch (...) {

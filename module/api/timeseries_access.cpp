@@ -16,12 +16,19 @@ namespace {
 TimeSeriesObject* record(PyObject* o) { return reinterpret_cast<TimeSeriesObject*>(o); }
 
 Py_ssize_t length(PyObject* o) {
-  ArrayObject* ya = as_array(record(o)->ydata);
-  return ya != nullptr ? static_cast<Py_ssize_t>(ya->data.size()) : 0;
+  return guard(
+      [&]() -> Py_ssize_t {
+        if (!reload_if_unloaded(o)) return -1;
+        ArrayObject* ya = as_array(record(o)->ydata);
+        return ya != nullptr ? static_cast<Py_ssize_t>(ya->data.size()) : 0;
+      },
+      Py_ssize_t{-1});
 }
 
-// Both arrays, or null with "Data not loaded".
+// Both arrays, or null with "Data not loaded". A series that memory pressure
+// unloaded is read again first.
 bool loaded_arrays(PyObject* o, ArrayObject*& xa, ArrayObject*& ya) {
+  if (!reload_if_unloaded(o)) return false;
   xa = as_array(record(o)->xdata);
   ya = as_array(record(o)->ydata);
   if (xa != nullptr && ya != nullptr) return true;
@@ -62,10 +69,12 @@ int assign_at(PyObject* o, Py_ssize_t i, PyObject* value, bool from_end) {
   if (i < 0) return -1;
   const auto k = static_cast<std::uint64_t>(i);
   if (PyFloat_Check(value) || PyLong_Check(value)) {
+    note_modified(o);
     ya->data[k] = as_double(value);
     return 0;
   }
   if (PyTuple_Check(value) && PyTuple_GET_SIZE(value) == 2) {
+    note_modified(o);
     xa->data[k] = as_double(PyTuple_GET_ITEM(value, 0));
     ya->data[k] = as_double(PyTuple_GET_ITEM(value, 1));
     return 0;

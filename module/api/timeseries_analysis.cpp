@@ -110,7 +110,12 @@ PyObject* gain_offset(PyObject* o, PyObject* args) {
           (OnX ? s->x_gain : s->y_gain) = a;
           (OnX ? s->x_offset : s->y_offset) = b;
           vector_t& v = OnX ? s->x : s->y;
-          if (!v.empty()) apply_axpb(v, a, b);
+          if (!v.empty()) {
+            // Pairs applied to loaded samples compose, the stored one does
+            // not: a read from the sources would differ.
+            s->modified = true;
+            apply_axpb(v, a, b);
+          }
         } else if (ArrayObject* own = as_array(OnX ? self->xdata : self->ydata)) {
           apply_axpb(own->data, a, b);
         }
@@ -521,6 +526,7 @@ PyObject* timeseries_sort(PyObject* o, PyObject*) {
         std::stable_sort(order.begin(), order.end(),
                          [](const keyed_t& a, const keyed_t& b) { return time_before(a.x, b.x); });
         std::vector<double> sorted(n);
+        note_modified(o);
         for (std::uint64_t i = 0; i < n; ++i) sorted[i] = order[i].x;
         xa->data.assign(n, sorted.data());
         for (std::uint64_t i = 0; i < n; ++i) sorted[i] = y[order[i].index];

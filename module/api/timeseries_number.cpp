@@ -1,5 +1,8 @@
 // The number protocol and the comparisons of ombrix.TimeSeries, and the
 // helpers their drivers share.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -71,6 +74,42 @@ PyObject* merged_result(const samples_t& a, const samples_t& b) {
   vector_t x;
   x.assign(merged.size(), merged.data());
   PyObject* xo = array_from_vector(std::move(x));
+  if (xo == nullptr) throw python_error_t{};
+  Py_XSETREF(reinterpret_cast<TimeSeriesObject*>(r.r)->xdata, xo);
+  return r.release();
+}
+
+namespace {
+
+// Whether x[0..n) and y[0..n) hold the same bits and x strictly ascends (NaN
+// fails), checked block by block in one pass.
+bool same_ascending_axis(const double* x, const double* y, std::uint64_t n) {
+  constexpr std::uint64_t block = 4096;
+  if (n == 0) return false;
+  if (x != y && std::memcmp(x, y, sizeof(double)) != 0) return false;
+  for (std::uint64_t start = 1; start < n; start += block) {
+    const std::uint64_t stop = std::min(n, start + block);
+    bool ok = true;
+    if (x == y) {
+      for (std::uint64_t k = start; k < stop; ++k) ok &= x[k] > x[k - 1];
+    } else {
+      for (std::uint64_t k = start; k < stop; ++k)
+        ok &= (x[k] > x[k - 1]) & (std::bit_cast<std::uint64_t>(x[k]) == std::bit_cast<std::uint64_t>(y[k]));
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+PyObject* same_axis_result(const samples_t& a, const samples_t& b) {
+  if (a.n != b.n || !same_ascending_axis(a.x.data(), b.x.data(), a.n)) return nullptr;
+  result_holder r{create_timeseries()};
+  if (r.r == nullptr) throw python_error_t{};
+  result_block x(a.n);
+  std::memcpy(x.data(), a.x.data(), a.n * sizeof(double));
+  PyObject* xo = array_from_vector(x.take());
   if (xo == nullptr) throw python_error_t{};
   Py_XSETREF(reinterpret_cast<TimeSeriesObject*>(r.r)->xdata, xo);
   return r.release();

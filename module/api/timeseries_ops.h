@@ -59,6 +59,11 @@ void set_y(PyObject* r, vector_t v);
 // A new series whose x is the merged union of a's and b's axes, y not set yet
 // (the caller sets it). Throws python_error_t with the error set.
 PyObject* merged_result(const samples_t& a, const samples_t& b);
+// A new series whose x is a copy of a's first n values, y not set yet, when a
+// and b pair up on one strictly ascending axis (the same buffer, or equal in
+// length and bits): the merged axis is then a's own and sample k of each
+// operand meets sample k of the other. Null (no error) otherwise.
+PyObject* same_axis_result(const samples_t& a, const samples_t& b);
 // A new series on the source's axis (its first n x values, n = its y count), y
 // not set yet (the caller sets it). Throws python_error_t with the error set.
 PyObject* like_result(PyObject* source);
@@ -77,6 +82,18 @@ template <typename K>
 PyObject* series_with_series(PyObject* a, PyObject* b, const operator_t<K>& op) {
   const samples_t sa = loaded_samples(a);
   const samples_t sb = loaded_samples(b);
+  if (PyObject* same = same_axis_result(sa, sb)) {
+    result_holder r{same};
+    set_script(r.r, trenka::format("({:s}) {:s} ({:s})", name_of(a), op.text, name_of(b)));
+    const std::uint64_t n = sa.n;
+    result_block out(n);
+    double* py = out.data();
+    const double* ay = sa.y.data();
+    const double* by = sb.y.data();
+    for (std::uint64_t k = 0; k < n; ++k) py[k] = op.kernel(ay[k], by[k]);
+    set_y(r.r, out.take());
+    return r.release();
+  }
   result_holder r{merged_result(sa, sb)};
   set_script(r.r, trenka::format("({:s}) {:s} ({:s})", name_of(a), op.text, name_of(b)));
   ArrayObject* rx = as_array(reinterpret_cast<TimeSeriesObject*>(r.r)->xdata);
@@ -124,6 +141,7 @@ template <typename K, typename Other>
 PyObject* inplace_into(PyObject* a, const samples_t& sa, std::string name, Other other, K k) {
   result_holder r{like_result(a)};
   set_script(r.r, name);
+  note_modified(a);
   double* p = sa.y.data();
   const std::uint64_t n = sa.y.size();
   for (std::uint64_t i = 0; i < n; ++i) p[i] = k(p[i], other(i));

@@ -33,6 +33,7 @@
 #include "module/data/reader_detached.h"
 #include "module/data/report.h"
 #include "module/data/series.h"
+#include "module/data/written_buffers.h"
 
 namespace morvit::fn {
 
@@ -64,7 +65,8 @@ void release_registration(TimeSeriesObject* self) {
   if (!owner) return;
   s->owner = nullptr;
   for (const auto& reader : s->readers) {
-    if (auto* detached = dynamic_cast<rd::ReaderDetached*>(reader.get())) detached->series_object = nullptr;
+    auto* detached = dynamic_cast<rd::ReaderDetached*>(reader.get());
+    if (detached != nullptr && detached->series_object == self) detached->series_object = nullptr;
   }
   rd::bank->erase(self->id64);
 }
@@ -141,6 +143,18 @@ int init_from_sequences(TimeSeriesObject* self, PyObject* x, PyObject* y) {
   return 0;
 }
 
+// A new series over the same sources, names and gains, not yet registered.
+std::shared_ptr<TimeSeries> twin_of(const TimeSeries& s) {
+  auto twin = std::make_shared<TimeSeries>(s.main_name, s.full_name);
+  twin->derived = s.derived;
+  twin->readers = s.readers;
+  twin->x_gain = s.x_gain;
+  twin->y_gain = s.y_gain;
+  twin->x_offset = s.x_offset;
+  twin->y_offset = s.y_offset;
+  return twin;
+}
+
 // (id, tini, tend): the object of a registered series.
 int init_from_id(PyObject* o, PyObject* args) {
   TimeSeriesObject* self = record(o);
@@ -152,6 +166,11 @@ int init_from_id(PyObject* o, PyObject* args) {
   const std::uint64_t id = u64_of(first);
   const double tini = float_of(PyTuple_GET_ITEM(args, 1));
   const double tend = float_of(PyTuple_GET_ITEM(args, 2));
+  // A NaN bound would make every window test false.
+  if (!(tini < tend)) {
+    raise_error(PyExc_ValueError, "{:s}", "Final time must be greater than initial time");
+    return -1;
+  }
   release_registration(self);
   self->id64 = id;
   self->flags |= flag_from_id;
@@ -159,6 +178,14 @@ int init_from_id(PyObject* o, PyObject* args) {
   if (!self->series) {
     raise_error(PyExc_ValueError, "{:s}", "Invalid id");
     return -1;
+  }
+  const bool same_window = self->series->tini == tini && self->series->tend == tend;
+  if (self->series->owner != nullptr && self->series->owner != self && !same_window) {
+    // The series already shows in another object, with that object's window:
+    // this one reads the same sources through a series of its own.
+    std::shared_ptr<TimeSeries> twin = twin_of(*self->series);
+    self->id64 = rd::bank->insert(twin);
+    self->series = std::move(twin);
   }
   return timeseries_init_post(o, tini, tend);
 }
@@ -280,6 +307,7 @@ PyMethodDef methods[] = {
 // module and the host read these members as Array records.
 template <PyObject* TimeSeriesObject::*Field>
 PyObject* get_array(PyObject* o, void*) {
+  if (!reload_if_unloaded(o)) return nullptr;
   PyObject* value = record(o)->*Field;
   if (value == nullptr) Py_RETURN_NONE;
   Py_INCREF(value);
@@ -369,6 +397,8 @@ PyObject* timeseries_load(PyObject* o, PyObject*) {
       [&]() -> PyObject* {
         TimeSeriesObject* self = record(o);
         if (!self->series) Py_RETURN_NONE;
+        // Loaded now or before, it stays loaded until the calling operation is over.
+        pin_for_operation(self->series);
         ArrayObject* xa = as_array(self->xdata);
         ArrayObject* ya = as_array(self->ydata);
         // Arrays emptied by memory pressure, or left empty by a failed read,
@@ -387,6 +417,9 @@ PyObject* timeseries_load(PyObject* o, PyObject*) {
         if (s->x.empty() || s->y.empty()) {
           try {
             s->load();
+            // Fresh from the sources: no write through an Array has reached them.
+            forget_written(s->x.data());
+            forget_written(s->y.data());
             trenka::tag::load();
           } catch (const python_error_t&) {
             throw;
@@ -403,6 +436,21 @@ PyObject* timeseries_load(PyObject* o, PyObject*) {
         Py_RETURN_NONE;
       },
       static_cast<PyObject*>(nullptr));
+}
+
+bool reload_if_unloaded(PyObject* o) {
+  TimeSeriesObject* self = record(o);
+  if (!self->series || (self->flags & flag_load_attempted) == 0) return true;
+  if (self->xdata != nullptr && self->ydata != nullptr) return true;
+  PyObject* loaded = timeseries_load(o);
+  if (loaded == nullptr) return false;
+  Py_DECREF(loaded);
+  return true;
+}
+
+void note_modified(PyObject* o) {
+  TimeSeriesObject* self = record(o);
+  if (self->series) self->series->modified = true;
 }
 
 PyObject* create_timeseries() {

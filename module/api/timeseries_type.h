@@ -30,6 +30,11 @@ PyObject* check_timeseries(PyObject* o);
 double as_double(PyObject* o);
 // The load method: a new reference to None, or null with the error set.
 PyObject* timeseries_load(PyObject* self, PyObject* unused = nullptr);
+// An object that was loaded and lost its arrays to memory pressure is read
+// again on access. False with the error set when that read fails.
+bool reload_if_unloaded(PyObject* self);
+// Marks the object's series as changed in memory: it is never unloaded again.
+void note_modified(PyObject* self);
 // The second construction stage: the series' window and one attribute per
 // child series. 0, or -1 with the error set.
 int timeseries_init_post(PyObject* self, double tini, double tend);

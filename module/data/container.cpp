@@ -12,6 +12,7 @@ Container::Container() : id(trenka::num::create_id()) {}
 void Container::insert_reader(std::shared_ptr<rd::Reader> reader, bool register_series) {
   trace_scope traced("insert_reader");
   if (!reader) return;
+  const deferred_notices_t deferred;
   readers.push_back(reader);
   reader->scan();
   if (!register_series) {

@@ -4,13 +4,20 @@
 //   budget holds?            -> return
 //   Python objects reachable without the interpreter lock? -> return (the next
 //                               reservation made under the lock does the work)
-//   candidates: loaded series that can load again, held by nobody but the
-//               series and its own Python arrays, not being loaded right now
-//   oldest stamp first: empty the Python arrays, reset x and y, stop once the
-//               budget holds
+//   candidates (under the Bank's lock): loaded series that can load again,
+//               unchanged in memory, not pinned, whose samples nobody holds but
+//               the series and its own Python object
+//   oldest stamp first (outside the lock): the object lets go of its arrays,
+//               the series of x and y; stop once the budget holds
+//
+// An Array held anywhere else (a variable, an operation, a chart's copy) keeps
+// its series loaded, so unloading never takes samples from anyone: what it
+// drops can always be read again from the sources.
 #include <Python.h>
 
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "base/services/mem.h"
 #include "module/data/bank.h"
@@ -18,6 +25,7 @@
 #include "module/data/reader.h"
 #include "module/data/records.h"
 #include "module/data/series.h"
+#include "module/data/written_buffers.h"
 
 namespace morvit::rd {
 
@@ -35,18 +43,44 @@ bool reloadable(const TimeSeries& s) {
 }
 
 // The series' own Python array sharing v's buffer, or null.
-ArrayObject* own_array(const TimeSeries& s, PyObject* TimeSeriesObject::*field,
-                       const trenka::shared_vector<double>& v) {
+PyObject* own_array(const TimeSeries& s, PyObject* TimeSeriesObject::*field, const trenka::shared_vector<double>& v) {
   if (s.owner == nullptr) return nullptr;
-  ArrayObject* a = as_array(s.owner->*field);
-  return a != nullptr && a->data.data() == v.data() ? a : nullptr;
+  PyObject* o = s.owner->*field;
+  ArrayObject* a = as_array(o);
+  return a != nullptr && a->data.data() == v.data() ? o : nullptr;
 }
 
-bool candidate(const TimeSeries& s) {
-  if (!s.loaded() || s.loading || !reloadable(s)) return false;
-  // Another holder (a chart's copy, a reader that keeps it) keeps it loaded.
-  const long expected = own_array(s, &TimeSeriesObject::ydata, s.y) ? 2 : 1;
-  return s.y.use_count() == expected;
+// Held by the series, by its object's array when there is one, and by nobody else.
+bool held_by_series_only(const TimeSeries& s, PyObject* TimeSeriesObject::*field,
+                         const trenka::shared_vector<double>& v) {
+  PyObject* array = own_array(s, field, v);
+  if (array != nullptr && Py_REFCNT(array) != 1) return false;
+  return v.use_count() == (array != nullptr ? 2 : 1);
+}
+
+bool candidate(TimeSeries& s) {
+  if (!s.loaded() || s.pins.load() > 0 || s.modified || !reloadable(s)) return false;
+  // An object that may not load again keeps what it has.
+  if (s.owner != nullptr && (s.owner->flags & flag_loadable) == 0) return false;
+  // Written through one of its Arrays: the sources no longer give these samples.
+  if (was_written(s.x.data()) || was_written(s.y.data())) {
+    s.modified = true;
+    return false;
+  }
+  return held_by_series_only(s, &TimeSeriesObject::xdata, s.x) && held_by_series_only(s, &TimeSeriesObject::ydata, s.y);
+}
+
+// The object lets go of its arrays (the last holder frees them), the series of
+// its samples.
+void unload(TimeSeries& s) {
+  PyObject* xa = own_array(s, &TimeSeriesObject::xdata, s.x);
+  PyObject* ya = own_array(s, &TimeSeriesObject::ydata, s.y);
+  if (xa != nullptr) s.owner->xdata = nullptr;
+  if (ya != nullptr) s.owner->ydata = nullptr;
+  s.x.reset();
+  s.y.reset();
+  Py_XDECREF(xa);
+  Py_XDECREF(ya);
 }
 
 }  // namespace
@@ -56,17 +90,18 @@ void Bank::on_memory_pressure() {
   // Series and their Python arrays are only touched under the interpreter lock.
   if (Py_IsInitialized() && !PyGILState_Check()) return;
 
-  std::lock_guard<std::mutex> held(lock);
   // Oldest first; of equal stamps the first met is taken in this pass.
-  std::map<std::chrono::steady_clock::time_point, TimeSeries*> oldest;
-  for (const auto& [id, s] : series) {
-    if (s && candidate(*s)) oldest.emplace(s->stamp, s.get());
+  std::multimap<std::chrono::steady_clock::time_point, std::shared_ptr<TimeSeries>> oldest;
+  {
+    std::lock_guard<std::mutex> held(lock);
+    for (const auto& [id, s] : series) {
+      if (s && candidate(*s)) oldest.emplace(s->stamp, s);
+    }
   }
+  // Arrays are released outside the lock.
   for (const auto& [stamp, s] : oldest) {
-    if (ArrayObject* xa = own_array(*s, &TimeSeriesObject::xdata, s->x)) xa->data.reset();
-    if (ArrayObject* ya = own_array(*s, &TimeSeriesObject::ydata, s->y)) ya->data.reset();
-    s->x.reset();
-    s->y.reset();
+    if (!candidate(*s)) continue;
+    unload(*s);
     if (!over_budget()) break;
   }
 }

@@ -518,6 +518,8 @@ void ReaderParquet::load(rto_t& request) {
   const std::vector<row_group_t> groups = row_groups(*file);
   const std::uint64_t total = groups.empty() ? 0 : groups.back().first + groups.back().rows;
   {
+    // The time notices wait until the lock is released.
+    const deferred_notices_t deferred;
     const std::lock_guard lock(time_mutex_);
     if (!time_built_) {
       rows_ = total;  // the file as it is now, should it have changed since scan

@@ -2,6 +2,10 @@
 
 #include <Python.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace morvit {
 
 void trace_leave(std::string_view name) { trace("{:s} [leave]", name); }
@@ -10,13 +14,43 @@ trace_scope::trace_scope(std::string_view name) : name_(name) { trace("{:s} [ent
 
 trace_scope::~trace_scope() { trace_leave(name_); }
 
-void console_print(std::string_view text) {
+namespace {
+
+struct deferred_state_t {
+  int depth = 0;
+  std::vector<std::string> lines;
+};
+
+thread_local deferred_state_t deferred_state;
+
+void print_line(const std::string& line) {
   if (!Py_IsInitialized()) return;
-  const std::string line(text);
   PyGILState_STATE gil = PyGILState_Ensure();
   // PySys_WriteStdout cuts at 1000 bytes; the formatting variant does not.
   PySys_FormatStdout("%s\n", line.c_str());
   PyGILState_Release(gil);
+}
+
+}  // namespace
+
+void console_print(std::string_view text) {
+  if (deferred_state.depth > 0) {
+    try {
+      deferred_state.lines.emplace_back(text);
+    } catch (...) {
+    }
+    return;
+  }
+  print_line(std::string(text));
+}
+
+deferred_notices_t::deferred_notices_t() { ++deferred_state.depth; }
+
+deferred_notices_t::~deferred_notices_t() {
+  if (--deferred_state.depth > 0) return;
+  std::vector<std::string> lines = std::move(deferred_state.lines);
+  deferred_state.lines.clear();
+  for (const std::string& line : lines) print_line(line);
 }
 
 void set_python_error(PyObject* type, std::string_view text) {

@@ -36,8 +36,23 @@ class trace_scope {
 };
 
 // The text on the Python console, whole (no length cut), with a line feed.
-// Does nothing while no interpreter runs.
+// Does nothing while no interpreter runs. Held back while this thread has a
+// deferred_notices_t alive.
 void console_print(std::string_view text);
+
+// Printing runs Python code, which may hand the interpreter lock to another
+// thread; a thread that waits for a data-layer lock while holding the
+// interpreter lock would then never let the printing thread go on. So no
+// console line is printed while such a lock is held: make one of these before
+// taking the lock, and the lines written meanwhile are printed, in order, when
+// the outermost one on the thread ends.
+class deferred_notices_t {
+ public:
+  deferred_notices_t();
+  ~deferred_notices_t();
+  deferred_notices_t(const deferred_notices_t&) = delete;
+  deferred_notices_t& operator=(const deferred_notices_t&) = delete;
+};
 
 template <typename... Args>
 void notice(trenka::fmt_ns::format_string<Args...> fmt, Args&&... args) {

@@ -39,17 +39,6 @@ void store(double* p, std::uint64_t i, double value) {
   std::atomic_ref<double>(p[i]).store(value, std::memory_order_relaxed);
 }
 
-class loading_guard {
- public:
-  explicit loading_guard(TimeSeries& s) : s_(s) { s_.loading = true; }
-  ~loading_guard() { s_.loading = false; }
-  loading_guard(const loading_guard&) = delete;
-  loading_guard& operator=(const loading_guard&) = delete;
-
- private:
-  TimeSeries& s_;
-};
-
 }  // namespace
 
 TimeSeries::TimeSeries(std::string_view main, std::string_view full)
@@ -57,7 +46,10 @@ TimeSeries::TimeSeries(std::string_view main, std::string_view full)
 
 std::uint8_t TimeSeries::load() {
   if (!x.empty()) return status_ok;
-  loading_guard guard(*this);
+  series_pin_t pinned(*this);
+  // Readers' notices reach the console once the load is over, outside any
+  // lock a reader takes.
+  deferred_notices_t deferred;
 
   std::vector<rd::rto_t> requests(readers.size());
   std::uint64_t total = 0;
@@ -192,6 +184,7 @@ std::uint8_t TimeSeries::rt_read() {
   if (owner == nullptr || (owner->flags & flag_load_attempted) == 0) return status_ok;
   if (readers.empty()) return status_failed;
 
+  const deferred_notices_t deferred;
   rd::rto_t request;
   request.main_name = main_name;
   request.full_name = full_name;
@@ -232,6 +225,7 @@ std::uint8_t TimeSeries::rt_read() {
 }
 
 void TimeSeries::replace_xdata(vector_t v) {
+  modified = true;
   if (!x.empty()) {
     if (x.data() != v.data()) {
       const std::uint64_t n = std::min(v.size(), x.size());

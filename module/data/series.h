@@ -7,6 +7,7 @@
 // The post-load steps never write into a buffer another holder still uses (a
 // reader that keeps its vectors, a detached series' Python arrays), so an
 // unload and a reload give the same values as the first load.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -79,8 +80,25 @@ class TimeSeries : public std::enable_shared_from_this<TimeSeries> {
   series_map_t children;
   // Real samples in the live window (the rest is still the reserve's filling).
   std::uint64_t rt_filled = 0;
-  // Set while a load runs, so memory pressure leaves the series alone.
-  bool loading = false;
+  // Memory pressure leaves a pinned series loaded: a load pins it while it
+  // runs, and the module until the calling operation has taken its arrays.
+  std::atomic<int> pins{0};
+  // Samples changed in memory (item assignment, gains on loaded data, in-place
+  // operators, sorting, a new x): the sources no longer give them, so the
+  // series is never unloaded again.
+  bool modified = false;
+};
+
+// Pins a series for the scope.
+class series_pin_t {
+ public:
+  explicit series_pin_t(TimeSeries& s) : s_(s) { ++s_.pins; }
+  ~series_pin_t() { --s_.pins; }
+  series_pin_t(const series_pin_t&) = delete;
+  series_pin_t& operator=(const series_pin_t&) = delete;
+
+ private:
+  TimeSeries& s_;
 };
 
 // The `child` rule shared by series and containers: the live entry of that

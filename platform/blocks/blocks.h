@@ -23,6 +23,9 @@
 #include "platform/blocks/properties.h"
 #include "platform/blocks/result.h"
 
+// The interpreter's object type, as the Python headers declare it.
+typedef struct _object PyObject;
+
 namespace trenka {
 
 class IMetaBlock {
@@ -81,6 +84,9 @@ class IExecModel {
   virtual std::uint8_t run() = 0;
   virtual value_list_t::iterator begin() = 0;
   virtual value_list_t::iterator end() = 0;
+  // The ombrix.Result of the last successful run made inside an interpreter,
+  // given up to the caller (a new reference); null when there is none.
+  virtual PyObject* take_result() = 0;
 };
 
 class IMetaModel {

@@ -7,6 +7,8 @@
 
 #include "base/python/capi.h"
 #include "base/python/gil_scope.h"
+#include "base/python/module_types.h"
+#include "base/python/wrap_object.h"
 #include "platform/blocks/result_text.h"
 
 namespace trenka::eval {
@@ -49,32 +51,33 @@ result_t read_array(const nlohmann::json& array, value_t& out) {
   return result::ok;
 }
 
-// The expression's value through the interpreter, read back as a literal from
-// its repr(): a float's repr gives back the same double.
-result_t evaluate_python(std::string_view expression, value_t& out) {
-  if (python::Py_DecRef == nullptr) return result::expression_evaluation;
-  python::gil_scope_t scope("evaluate");
+// The object an expression gives (a new reference), evaluated with the names
+// of __main__ in a namespace of its own; null with the error printed. The
+// caller holds the interpreter lock.
+PyObject* evaluate_object(std::string_view expression) {
   PyObject* main_module = python::PyImport_AddModule("__main__");
   if (main_module == nullptr) {
     python::PyErr_Clear();
-    return result::expression_evaluation;
+    return nullptr;
   }
   PyObject* globals = python::PyModule_GetDict(main_module);  // borrowed
   PyObject* locals = python::PyDict_New();
   if (locals == nullptr) {
     python::PyErr_Clear();
-    return result::expression_evaluation;
+    return nullptr;
   }
   const std::string text(expression);
   PyObject* value =
       python::PyRun_StringFlags(text.c_str(), Py_eval_input, globals, locals, nullptr);
   python::Py_DecRef(locals);
-  if (value == nullptr) {
-    python::PyErr_Print();
-    return result::expression_evaluation;
-  }
+  if (value == nullptr) python::PyErr_Print();
+  return value;
+}
+
+// An object's value, read back as a literal from its repr(): a float's repr
+// gives back the same double. The caller holds the interpreter lock.
+result_t value_of(PyObject* value, value_t& out) {
   PyObject* repr = python::PyObject_Repr(value);
-  python::Py_DecRef(value);
   if (repr == nullptr) {
     python::PyErr_Print();
     return result::expression_type_cast;
@@ -88,6 +91,29 @@ result_t evaluate_python(std::string_view expression, value_t& out) {
   result_t code = result::ok;
   if (!read_literal(shown, out, code)) return result::expression_type_cast;
   return code;
+}
+
+result_t evaluate_python(std::string_view expression, value_t& out) {
+  if (python::Py_DecRef == nullptr) return result::expression_evaluation;
+  python::gil_scope_t scope("evaluate");
+  PyObject* value = evaluate_object(expression);
+  if (value == nullptr) return result::expression_evaluation;
+  const result_t code = value_of(value, out);
+  python::Py_DecRef(value);
+  return code;
+}
+
+// The samples of a module TimeSeries, shared with its arrays (a series not
+// read yet is loaded first); false for any other object. The caller holds
+// the interpreter lock.
+bool series_of(PyObject* object, std::string_view name, source_t& out) {
+  if (!python::is_module_object(object, python::module_type_t::timeseries)) return false;
+  const auto wrapper = python::make_wrapper(python::wrapper_kind_t::timeseries, name, name, object);
+  if (wrapper->get_xdata().size() == 0) wrapper->call_load();
+  out.series = true;
+  out.x = wrapper->get_xdata();
+  out.y = wrapper->get_ydata();
+  return true;
 }
 
 }  // namespace
@@ -133,6 +159,33 @@ result_t evaluate(const var_t& parameter, value_t& out) {
       out = value_t{{static_cast<double>(parameter)}, 1, 1, false};
       return result::ok;
   }
+}
+
+result_t evaluate_source(const var_t& parameter, source_t& out) {
+  out = source_t{};
+  value_t value;
+  if (parameter.kind == var_t::k_text && parameter.value.text != nullptr) {
+    result_t code = result::ok;
+    if (!read_literal(parameter.value.text, value, code)) {
+      if (python::Py_DecRef == nullptr) return result::expression_evaluation;
+      python::gil_scope_t scope("evaluate_source");
+      const std::string_view text = trim(parameter.value.text);
+      PyObject* object = evaluate_object(text);
+      if (object == nullptr) return result::expression_evaluation;
+      const bool series = series_of(object, text, out);
+      code = series ? result::ok : value_of(object, value);
+      python::Py_DecRef(object);
+      if (series) {
+        return out.x.size() == out.y.size() ? result::ok : result::dimensions_mismatch;
+      }
+    }
+    if (code != result::ok) return code;
+  } else if (const result_t code = evaluate(parameter, value); code != result::ok) {
+    return code;
+  }
+  if (value.list) return result::expression_type_cast;
+  out.value = value.data[0];
+  return result::ok;
 }
 
 }  // namespace trenka::eval

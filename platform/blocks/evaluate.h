@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/services/shared_vector.h"
 #include "base/services/var.h"
 #include "platform/blocks/result.h"
 
@@ -24,6 +25,20 @@ struct value_t {
 // 0, or 12 (not a number or list of numbers), 13 (the expression failed or
 // no interpreter is bound), 9 (rows of different lengths).
 result_t evaluate(const var_t& parameter, value_t& out);
+
+// What a from_workspace expression gives: a workspace TimeSeries (its
+// samples, shared with the series' arrays) or one number.
+struct source_t {
+  bool series = false;
+  double value = 0.0;
+  trenka::shared_vector<double> x;
+  trenka::shared_vector<double> y;
+};
+
+// 0, or 12 (a list, or neither a series nor a number), 13 (the expression
+// failed or no interpreter is bound), 9 (a series whose x and y differ in
+// length).
+result_t evaluate_source(const var_t& parameter, source_t& out);
 
 // A number kind's value, or a text that is a number literal; NaN for
 // anything else. For the model times, which are never evaluated by Python.

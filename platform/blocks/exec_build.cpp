@@ -191,19 +191,27 @@ result_t MetaModel::build(IExecModel* exec) {
         n.series_x = b->series_x();
         n.series_y = b->series_y();
       } else {
-        // A number in the expression holds; a workspace series is handed over
-        // by the module (set_series).
+        // The expression names a workspace series or gives a number.
         const auto found = b->properties().properties.find("expression");
-        eval::value_t value;
-        if (found == b->properties().properties.end() ||
-            eval::evaluate(found->second.value, value) != result::ok || value.list) {
-          return result::expression_evaluation;
+        eval::source_t source;
+        if (found == b->properties().properties.end()) return result::invalid_properties;
+        if (const result_t code = eval::evaluate_source(found->second.value, source);
+            code != result::ok) {
+          return code;
         }
-        n.op = op_t::constant;
-        n.p[0] = value.data[0];
+        if (source.series) {
+          n.series_x = std::move(source.x);
+          n.series_y = std::move(source.y);
+        } else {
+          n.op = op_t::constant;
+          n.p[0] = source.value;
+        }
       }
     }
     n.record = type == "to_workspace";
+    n.name = b->properties().name;
+    n.type = type;
+    n.parent = parent;
     plan.nodes.push_back(std::move(n));
   }
   target->set_plan(std::move(plan));

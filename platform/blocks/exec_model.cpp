@@ -6,10 +6,14 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <utility>
 
+#include "base/python/gil_scope.h"
+#include "base/python/module_types.h"
 #include "base/services/num.h"
 #include "platform/blocks/evaluate.h"
 #include "platform/blocks/result_text.h"
+#include "platform/blocks/run_result.h"
 
 namespace trenka {
 
@@ -355,6 +359,37 @@ double Runner::compute(const node_t& n, state_t& s, double t) {
 
 }  // namespace
 
+ExecModel::~ExecModel() { release_result(); }
+
+void ExecModel::release_result() {
+  if (result_ == nullptr) return;
+  if (python::Py_DecRef != nullptr) {
+    python::gil_lock_t lock;
+    python::Py_DecRef(result_);
+  }
+  result_ = nullptr;
+}
+
+PyObject* ExecModel::take_result() { return std::exchange(result_, nullptr); }
+
+bool ExecModel::publish() {
+  // Without the module loaded there is nothing to make the result of.
+  if (python::Py_DecRef == nullptr) return true;
+  {
+    python::gil_lock_t lock;
+    if (python::module_type(python::module_type_t::timeseries) == nullptr) return true;
+  }
+  std::vector<exec::recorded_t> recorded;
+  for (const node_t& n : plan_.nodes) {
+    if (!n.record || n.type != "to_workspace") continue;
+    const series_t& s = recorded_.at(n.id);
+    recorded.push_back({n.name, &s.t, &s.v});
+  }
+  python::gil_scope_t scope("publish");
+  result_ = exec::make_result(recorded);
+  return result_ != nullptr;
+}
+
 void ExecModel::set_properties(std::shared_ptr<PropertiesModel> properties) {
   properties_ = properties ? std::move(properties) : std::make_shared<PropertiesModel>();
 }
@@ -372,6 +407,7 @@ const ExecModel::series_t* ExecModel::series(std::uint64_t id) const {
 }
 
 std::uint8_t ExecModel::run() {
+  release_result();
   values_.clear();
   recorded_.clear();
   if (!planned_) return static_cast<std::uint8_t>(result::unknown);
@@ -386,7 +422,10 @@ std::uint8_t ExecModel::run() {
 
   std::vector<std::size_t> recording;
   for (std::size_t i = 0; i < plan_.nodes.size(); ++i) {
-    if (!plan_.nodes[i].record) continue;
+    const node_t& n = plan_.nodes[i];
+    const bool port = n.type == "display" || n.type == "from_workspace" ||
+                      ((n.type == "outport" || n.type == "inport") && n.parent == 0);
+    if (!n.record && !(record_ports_ && port)) continue;
     recording.push_back(i);
     series_t& s = recorded_[plan_.nodes[i].id];
     s.t.reserve(last + 1);
@@ -399,7 +438,8 @@ std::uint8_t ExecModel::run() {
     for (const std::size_t i : recording) {
       series_t& s = recorded_[plan_.nodes[i].id];
       s.t.push_back(t);
-      s.v.push_back(runner.input(plan_.nodes[i], 0));
+      const node_t& n = plan_.nodes[i];
+      s.v.push_back(n.inputs.empty() ? runner.outputs()[i] : runner.input(n, 0));
     }
   }
   for (const node_t& n : plan_.nodes) {
@@ -408,6 +448,7 @@ std::uint8_t ExecModel::run() {
     for (std::size_t i = 0; i < n.inputs.size(); ++i) inputs.push_back(runner.input(n, i));
     values_.push_back(std::make_unique<ValueBlock>(n.id, std::move(inputs)));
   }
+  if (!publish()) return static_cast<std::uint8_t>(result::unknown);
   return 0;
 }
 

@@ -3,7 +3,9 @@
 // Step k runs at t = ti + k * ts (computed, never accumulated) for
 // k = 0 .. floor((tf - ti) / ts), nodes in dependency order; a memory block
 // gives the input of the step before. A node behind an enable that reads 0
-// does not run and its output holds.
+// does not run and its output holds. Inside an interpreter with the module
+// loaded, a successful run also makes an ombrix.Result of the recorded
+// series, kept until taken.
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +17,11 @@ namespace trenka {
 
 class ExecModel final : public IExecModel {
  public:
+  ExecModel() = default;
+  ExecModel(const ExecModel&) = delete;
+  ExecModel& operator=(const ExecModel&) = delete;
+  ~ExecModel() override;
+
   struct series_t {
     std::vector<double> t;
     std::vector<double> v;
@@ -24,8 +31,14 @@ class ExecModel final : public IExecModel {
   std::uint8_t run() override;
   value_list_t::iterator begin() override { return values_.begin(); }
   value_list_t::iterator end() override { return values_.end(); }
+  PyObject* take_result() override;
 
   void set_plan(exec::plan_t plan);
+  const exec::plan_t& plan() const { return plan_; }
+  // Also records what generated code takes in and gives out: root inports,
+  // from_workspace blocks (their output), root outports and display blocks
+  // (their input). The result object still holds only to_workspace series.
+  void record_ports() { record_ports_ = true; }
   // The samples a to_workspace block recorded in the last run; null for any
   // other id.
   const series_t* series(std::uint64_t id) const;
@@ -36,6 +49,12 @@ class ExecModel final : public IExecModel {
   bool planned_ = false;
   value_list_t values_;
   std::unordered_map<std::uint64_t, series_t> recorded_;
+  PyObject* result_ = nullptr;  // owned
+  bool record_ports_ = false;
+
+  void release_result();
+  // Makes result_ from the recorded series; false when that failed.
+  bool publish();
 };
 
 }  // namespace trenka

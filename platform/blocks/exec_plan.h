@@ -5,6 +5,7 @@
 // blocks it waits for.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/services/shared_vector.h"
@@ -81,6 +82,9 @@ struct node_t {
   trenka::shared_vector<double> series_x;
   trenka::shared_vector<double> series_y;
   bool record = false;  // a to_workspace block: keeps (t, value) of every step
+  std::string name;     // the block's name
+  std::string type;     // the block's kind
+  std::uint64_t parent = 0;
 };
 
 struct plan_t {

@@ -1,6 +1,7 @@
 #include "platform/os/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,10 +54,37 @@ int status_of(int wstatus) {
   return -1;
 }
 
+// Starts `program` (looked up in PATH) with its standard output on out_fd and
+// its standard error on err_fd; 0 or the errno value of the failure.
+int spawn_piped(const std::filesystem::path& program, const std::vector<std::string>& args, int out_fd,
+                int err_fd, pid_t& pid) {
+  FileActions actions;
+  int rc = actions.ok() ? 0 : ENOMEM;
+  // dup2 onto 1 and 2 clears close-on-exec there; the pipe ends close on exec.
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), out_fd, STDOUT_FILENO);
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), err_fd, STDERR_FILENO);
+  std::string program_text = program.string();
+  std::vector<std::string> copies(args);
+  std::vector<char*> argv = argv_of(program_text, copies);
+  if (rc == 0)
+    rc = posix_spawnp(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), environ);
+  return rc;
+}
+
+// The child's status once it ended; -1 when waiting fails.
+int wait_for(pid_t pid) {
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status_of(wstatus);
+}
+
 }  // namespace
 
 child_result_t run_and_collect(const std::filesystem::path& program,
-                               const std::vector<std::string>& args) {
+                               const std::vector<std::string>& args,
+                               const std::function<void(std::string_view)>& on_chunk) {
   child_result_t result;
   int out[2] = {-1, -1};
   if (pipe2(out, O_CLOEXEC) != 0) {
@@ -65,19 +93,8 @@ child_result_t run_and_collect(const std::filesystem::path& program,
     return result;
   }
 
-  FileActions actions;
-  int rc = actions.ok() ? 0 : ENOMEM;
-  // dup2 onto 1 and 2 clears close-on-exec there; both pipe ends close on exec.
-  if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), out[1], STDOUT_FILENO);
-  if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), out[1], STDERR_FILENO);
-
-  std::string program_text = program.string();
-  std::vector<std::string> copies(args);
-  std::vector<char*> argv = argv_of(program_text, copies);
-
   pid_t pid = -1;
-  if (rc == 0)
-    rc = posix_spawnp(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), environ);
+  const int rc = spawn_piped(program, args, out[1], out[1], pid);
   close_fd(out[1]);
   if (rc != 0) {
     close_fd(out[0]);
@@ -91,6 +108,7 @@ child_result_t run_and_collect(const std::filesystem::path& program,
     ssize_t n = read(out[0], chunk, sizeof chunk);
     if (n > 0) {
       result.output.append(chunk, static_cast<std::size_t>(n));
+      if (on_chunk) on_chunk(std::string_view(chunk, static_cast<std::size_t>(n)));
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
@@ -98,15 +116,60 @@ child_result_t run_and_collect(const std::filesystem::path& program,
     }
   }
   close_fd(out[0]);
+  result.status = wait_for(pid);
+  return result;
+}
 
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0) {
-    if (errno != EINTR) {
-      result.status = -1;
-      return result;
+split_result_t run_and_collect_split(const std::filesystem::path& program,
+                                     const std::vector<std::string>& args) {
+  split_result_t result;
+  int out[2] = {-1, -1};
+  int err[2] = {-1, -1};
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    result.failed_step = "StdoutRd CreatePipe";
+    result.error = errno;
+    for (int* fd : {&out[0], &out[1], &err[0], &err[1]}) close_fd(*fd);
+    return result;
+  }
+
+  pid_t pid = -1;
+  const int rc = spawn_piped(program, args, out[1], err[1], pid);
+  close_fd(out[1]);
+  close_fd(err[1]);
+  if (rc != 0) {
+    close_fd(out[0]);
+    close_fd(err[0]);
+    result.failed_step = "CreateProcess";
+    result.error = rc;
+    return result;
+  }
+
+  // Both pipes are drained together: a child that fills one while we block
+  // on the other would wait for ever.
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  char chunk[child_read_size];
+  int open_pipes = 2;
+  while (open_pipes > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = read(fds[i].fd, chunk, sizeof chunk);
+      if (n > 0) {
+        sinks[i]->append(chunk, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close_fd(i == 0 ? out[0] : err[0]);
+        fds[i].fd = -1;
+        --open_pipes;
+      }
     }
   }
-  result.status = status_of(wstatus);
+  close_fd(out[0]);
+  close_fd(err[0]);
+  result.status = wait_for(pid);
   return result;
 }
 

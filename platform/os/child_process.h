@@ -7,7 +7,9 @@
 // consoles, a pipe to the child's standard input.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ombrix::os {
@@ -24,8 +26,23 @@ struct child_result_t {
 
 inline constexpr std::size_t child_read_size = 1024;
 
+// Each chunk read is also handed to `on_chunk` (when given) as it arrives.
 child_result_t run_and_collect(const std::filesystem::path& program,
-                               const std::vector<std::string>& args);
+                               const std::vector<std::string>& args,
+                               const std::function<void(std::string_view)>& on_chunk = {});
+
+struct split_result_t {
+  const char* failed_step = nullptr;  // as in child_result_t
+  int error = 0;
+  int status = 0;  // as in child_result_t
+  std::string out;
+  std::string err;
+};
+
+// As run_and_collect, but standard output and standard error on pipes of
+// their own, both read to the end (neither can fill up and stall the child).
+split_result_t run_and_collect_split(const std::filesystem::path& program,
+                                     const std::vector<std::string>& args);
 
 struct bounded_result_t {
   const char* failed_step = nullptr;  // as in child_result_t

@@ -60,6 +60,8 @@ inline bool chord_pressed(const chord_t& chord) { return chord_fires(chord, chor
 
 using ImGui::ButtonBehavior;
 using ImGui::ButtonEx;
+using ImGui::CalcItemSize;
+using ImGui::FindRenderedTextEnd;
 using ImGui::GetActiveID;
 using ImGui::InputTextEx;
 using ImGui::ItemAdd;
@@ -75,6 +77,18 @@ inline ImGuiID last_item_id() { return GImGui->LastItemData.ID; }
 inline bool skip_items() { return ImGui::GetCurrentWindow()->SkipItems; }
 inline ImGuiWindow* current_window() { return ImGui::GetCurrentWindow(); }
 inline bool item_disabled() { return (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0; }
+// The window `name` was submitted in the last frame (tooltips: tooltip_window).
+inline bool window_active(const char* name) {
+  const ImGuiWindow* w = ImGui::FindWindowByName(name);
+  return w != nullptr && w->Active;
+}
+inline constexpr const char* tooltip_window = "##Tooltip_00";
+// Opens the list of the combo box `label` of the current window, as a click
+// on it would (pictures of an open list).
+inline void open_combo(const char* label) {
+  const ImGuiID id = ImGui::GetCurrentWindow()->GetID(label);
+  ImGui::OpenPopupEx(ImHashStr("##ComboPopup", 0, id));
+}
 
 // ---- recovery from an exception inside a frame ---------------------------
 

@@ -292,7 +292,7 @@ def test_memory_budget_unloads_and_reloads(om, probe, tmp_path):
     old = probe.set_memory_budget(1)
     try:
         c.other.load()  # reserving memory unloads the oldest series
-        assert len(c.big) == 0
+        assert repr(c.big) == "ombrix.TimeSeries hasn't been loaded yet"
         assert ys(c.big) == pytest.approx(frame["big"].tolist())
     finally:
         probe.set_memory_budget(old)

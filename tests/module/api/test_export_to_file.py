@@ -69,9 +69,9 @@ def out_dir(tmp_path):
                  "2;-inf;100000000000000000000.000000", "3;-1.500000;100000000000000000000.000000"),
             id="special-values-and-two-columns"),
         pytest.param(
-            [("ü", X3, Y3)], 1.0, 0.0, 1.0, "\u00e9",
-            b"Time\xe9\xc3\xbc\r\n0\xe910.000000\r\n1\xe920.000000\r\n",
-            id="delimiter-low-byte-and-utf8-name"),
+            [("ü", X3, Y3)], 1.0, 0.0, 1.0, "|",
+            b"Time|\xc3\xbc\r\n0|10.000000\r\n1|20.000000\r\n",
+            id="utf8-name"),
         pytest.param(
             [("empty", [], []), ("a", X3, Y3)], 1.0, 0.0, 1.0, "\t",
             rows("Time\ta", "0\t10.000000", "1\t20.000000"),
@@ -340,3 +340,24 @@ def test_unloadable_series_are_left_out(om, out_dir):
     with pytest.raises(ValueError, match="No ombrix.TimeSeries has valid values"):
         om.export_to_file(str(out_dir / "none.tsv"), "\t", 1.0, 0.0, 1.0, [(c.v, "v")])
     assert not (out_dir / "none.tsv").exists()
+
+
+@pytest.mark.parametrize("delimiter", ["\u20ac", "\u012c", "\u00e9", "\n", "\r", "\0", '"', "\x7f", "\x1f"])
+def test_unsafe_delimiters_are_refused(om, out_dir, delimiter):
+    path = out_dir / "refused.csv"
+    with pytest.raises(ValueError, match="Delimiter must be a tab or one printable ASCII character"):
+        export(om, path, [(series(om, X3, Y3), "a")], 1.0, 0.0, 2.0, delimiter)
+    assert not path.exists()
+
+
+@pytest.mark.parametrize("delimiter", [",", ";", "\t", "|", " "])
+def test_header_names_holding_the_delimiter_read_back(om, out_dir, delimiter):
+    names = [f"a{delimiter}b", 'say "hi"', "two\nlines", "cr\rname", "plain"]
+    path = out_dir / "quoted.csv"
+    src = [(series(om, X3, [v + k for v in Y3]), name) for k, name in enumerate(names)]
+    export(om, path, src, 1.0, 0.0, 2.0, delimiter)
+    frame = pd.read_csv(path, sep=delimiter)
+    assert list(frame.columns) == ["Time"] + names
+    assert frame.shape == (3, len(names) + 1)
+    for k, name in enumerate(names):
+        assert frame[name].tolist() == [v + k for v in Y3]

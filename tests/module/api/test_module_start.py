@@ -74,7 +74,7 @@ def test_later_functions_name_themselves(om, name):
         getattr(om, name)()
 
 
-@pytest.mark.parametrize("name", ["Model", "Result"])
+@pytest.mark.parametrize("name", ["Model"])
 def test_later_types_name_themselves(om, name):
     with pytest.raises(NotImplementedError, match=name):
         getattr(om, name)()
@@ -147,7 +147,6 @@ ROUTES = [
     ((True, "wheel-lock", "tweaks"), [], ("wheel-lock", "tweaks", True)),
     ((False, "wheel-lock", "tweaks"), [], ("wheel-lock", "tweaks", False)),
     (("Every 1 minute", "autosave", None), [], ("autosave", "general", "Every 1 minute")),
-    ((2, "file", "themes"), [], None),
 ]
 
 
@@ -174,6 +173,7 @@ def test_set_config_routes(om, probe, args, sent, stored):
     (("abc", "x", "window"), TypeError),
     ((2**40, "width", "window"), ValueError),
     ((2**40, "preset"), ValueError),
+    ((2, "file", "themes"), ValueError),
 ])
 def test_set_config_refuses(om, probe, args, error):
     with pytest.raises(error):

@@ -277,7 +277,7 @@ def test_gain_on_an_unloaded_file_series_applies_at_load(om, tmp_path):
     np.testing.assert_array_equal([t for t, _ in ts], x * 2 + 1)
 
 
-def test_gain_on_a_loaded_file_series_is_stored_for_the_next_read(om, probe, tmp_path):
+def test_gains_on_a_loaded_file_series_are_never_undone(om, probe, tmp_path):
     y = np.arange(6.0)
     c, ts = csv_series(om, tmp_path, np.arange(6.0), y)
     ts.load()
@@ -287,12 +287,12 @@ def test_gain_on_a_loaded_file_series_is_stored_for_the_next_read(om, probe, tmp
     _, other = csv_series(om, tmp_path, np.arange(6.0), y)
     old = probe.set_memory_budget(1)
     try:
-        other.load()  # unloads the older series
-        assert len(ts) == 0
+        other.load()  # unloads what the sources can give again, and only that
+        assert repr(ts) != "ombrix.TimeSeries hasn't been loaded yet"
     finally:
         probe.set_memory_budget(old)
     ts.load()
-    np.testing.assert_array_equal([v for _, v in ts], y * 3 + 1)
+    np.testing.assert_array_equal([v for _, v in ts], (y * 2) * 3 + 1)
 
 
 # Tags ----------------------------------------------------------------------

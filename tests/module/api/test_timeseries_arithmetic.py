@@ -145,6 +145,47 @@ def test_equal_axes_merge_once(om):
     check(a == b, [0, 1], [1, 0])
 
 
+# Axes that pair sample by sample, and near misses that must still merge.
+SAME_AXIS = [
+    ("equal", [0.0, 1.0, 2.5, 4.0], [0.0, 1.0, 2.5, 4.0]),
+    ("signed_zero", [-0.0, 1.0, 2.0], [0.0, 1.0, 2.0]),
+    ("repeated_time", [0.0, 1.0, 1.0, 2.0], [0.0, 1.0, 1.0, 2.0]),
+    ("descending_step", [0.0, 2.0, 1.0, 3.0], [0.0, 2.0, 1.0, 3.0]),
+    ("last_differs", [0.0, 1.0, 2.0, 3.0], [0.0, 1.0, 2.0, 3.5]),
+    ("longer_right", [0.0, 1.0, 2.0], [0.0, 1.0, 2.0, 3.0]),
+    ("long_equal", list(np.arange(10000) * 0.5), list(np.arange(10000) * 0.5)),
+    ("long_late_miss", list(np.arange(10000) * 0.5), list(np.arange(9999) * 0.5) + [5000.25]),
+]
+
+
+@pytest.mark.parametrize("op, ref, text", BINARY[:4], ids=IDS[:4])
+@pytest.mark.parametrize("name, xa, xb", SAME_AXIS, ids=[c[0] for c in SAME_AXIS])
+def test_same_axis_matches_the_merge(om, op, ref, text, name, xa, xb):
+    ya = np.sin(np.arange(len(xa)) + 1.0)
+    yb = np.cos(np.arange(len(xb)) * 0.5) + 2.0
+    a = om.TimeSeries(list(xa), list(ya))
+    b = om.TimeSeries(list(xb), list(yb))
+    r = op(a, b)
+    t, pa, pb = on_union((np.array(xa), ya), (np.array(xb), yb))
+    if name == "descending_step":
+        # The merged axis keeps only times above the last one kept; the walk
+        # holds each operand at its last sample not after the time.
+        k = [0, 2, 3]
+        t, pa, pb = np.array([0.0, 2.0, 3.0]), ya[k], yb[k]
+    with np.errstate(all="ignore"):
+        check(r, t, ref(pa, pb))
+    assert r.get_script() == f"({a.get_script()}) {text} ({b.get_script()})"
+
+
+def test_series_with_itself_owns_its_axis(om):
+    a = om.TimeSeries([0.0, 1.0, 2.0], [1.0, 2.0, 4.0])
+    r = a * a
+    check(r, [0, 1, 2], [1, 4, 16])
+    r.xdata[1] = 7.0
+    r.ydata[0] = -1.0
+    check(a, [0, 1, 2], [1, 2, 4])
+
+
 @pytest.mark.parametrize("x, y, expected", [(-7.0, 3.0, 2.0), (7.0, -3.0, -2.0), (7.5, 2.0, 1.5),
                                             (-1e-20, 3.0, 0.0), (5.0, float("inf"), float("nan")),
                                             (5.0, 0.0, float("nan"))])

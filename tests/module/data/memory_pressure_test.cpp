@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "module/data/reader_detached.h"
 #include "module/data/records.h"
 #include "module/data/series.h"
+#include "module/data/written_buffers.h"
 #include "tests/module/data/fake_reader.h"
 #include "tests/module/data/fake_records.h"
 
@@ -102,21 +104,56 @@ TEST_F(MemoryPressure, AnotherHolderKeepsASeriesLoaded) {
   EXPECT_TRUE(s->loaded());
 }
 
-TEST_F(MemoryPressure, EmptiesTheSeriesOwnPythonArrays) {
+// The object's own arrays: held by the object alone (refs 1) or also by a
+// variable of the user's (refs 2).
+struct own_arrays_case_t {
+  const char* name;
+  Py_ssize_t refs;
+  bool unloaded;
+};
+
+class OwnArrays : public MemoryPressure, public ::testing::WithParamInterface<own_arrays_case_t> {};
+
+TEST_P(OwnArrays, AreDroppedOnlyWhenNobodyElseHoldsThem) {
   fake_types types;
+  types.array()->tp_dealloc = [](PyObject*) {};  // the fakes own their storage
   auto s = loaded("a", 2s);
+  const doubles y = values(s->y);
   fake_array xa(types.array(), s->x);
   fake_array ya(types.array(), s->y);
+  Py_SET_REFCNT(xa.object(), GetParam().refs);
+  Py_SET_REFCNT(ya.object(), GetParam().refs);
   TimeSeriesObject owner{};
+  owner.flags = flags_new_series;
   owner.xdata = xa.object();
   owner.ydata = ya.object();
   s->owner = &owner;
   exceed_budget_by(1);
   rd::bank->on_memory_pressure();
-  EXPECT_FALSE(s->loaded());
-  EXPECT_EQ(xa.record()->data.size(), 0u);
-  EXPECT_EQ(ya.record()->data.size(), 0u);
+  EXPECT_EQ(!s->loaded(), GetParam().unloaded);
+  EXPECT_EQ(owner.ydata == nullptr, GetParam().unloaded);
+  // Whoever still holds an array keeps its samples.
+  EXPECT_EQ(values(ya.record()->data), y);
   s->owner = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryPressure, OwnArrays,
+                         ::testing::Values(own_arrays_case_t{"object_only", 1, true},
+                                           own_arrays_case_t{"held_by_user", 2, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MemoryPressure, KeepsSeriesChangedInMemory) {
+  auto changed = loaded("changed", 3s);
+  changed->modified = true;
+  auto written = loaded("written", 2s);
+  trenka::shared_vector<double> through_array = written->y;  // an Array's view of the samples
+  note_written(through_array);
+  through_array.reset();
+  exceed_budget_by(series_bytes * 10);
+  rd::bank->on_memory_pressure();
+  EXPECT_TRUE(changed->loaded());
+  EXPECT_TRUE(written->loaded());
+  EXPECT_TRUE(written->modified);
 }
 
 TEST_F(MemoryPressure, NeverDropsDataMadeInPython) {
@@ -167,13 +204,16 @@ TEST_F(MemoryPressure, WaitsForAThreadThatHoldsTheInterpreterLock) {
   EXPECT_FALSE(s->loaded());
 }
 
-TEST_F(MemoryPressure, LeavesASeriesBeingLoadedAlone) {
+TEST_F(MemoryPressure, LeavesAPinnedSeriesAlone) {
   auto s = loaded("a", 2s);
-  s->loading = true;
-  exceed_budget_by(1);
+  {
+    const series_pin_t pin(*s);
+    exceed_budget_by(1);
+    rd::bank->on_memory_pressure();
+    EXPECT_TRUE(s->loaded());
+  }
   rd::bank->on_memory_pressure();
-  EXPECT_TRUE(s->loaded());
-  s->loading = false;
+  EXPECT_FALSE(s->loaded());
 }
 
 }  // namespace

@@ -55,6 +55,22 @@ TEST(Notice, PrintsTheWholeLineOnThePythonConsole) {
   EXPECT_EQ(captured_stdout(), "Using column '" + long_name + "' as time vector\n");
 }
 
+TEST(Notice, WaitsForTheOutermostDeferralToEnd) {
+  capture_stdout();
+  {
+    const deferred_notices_t outer;
+    notice("first {:d}", 1);
+    {
+      const deferred_notices_t inner;
+      notice("second {:d}", 2);
+    }
+    EXPECT_EQ(captured_stdout(), "");
+  }
+  EXPECT_EQ(captured_stdout(), "first 1\nsecond 2\n");
+  notice("third");
+  EXPECT_EQ(captured_stdout(), "first 1\nsecond 2\nthird\n");
+}
+
 TEST(RaiseError, SetsThePythonErrorAndReturnsNull) {
   PyObject* result = raise_error(PyExc_ValueError, "Function '{:s}' takes 2 arguments ({:d} given)", "axpb", 3);
   EXPECT_EQ(result, nullptr);

@@ -1,18 +1,21 @@
 #include "ui/workspace/text_editor/text_editor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <tuple>
+
+#include "ui/workspace/text_editor/token_patterns.h"
 
 namespace selkar::widgets {
 
-TextEditor::TextEditor() : lines_(1) {}
+std::int64_t TextEditor::now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+TextEditor::TextEditor() : lines_(1), blink_start_ms_(now_ms()) { set_language(python()); }
 
 TextEditor::~TextEditor() = default;
-
-void TextEditor::set_language(const language_t& language) {
-  language_ = language;
-  recolour_lines(0, -1);
-}
 
 void TextEditor::set_text(std::string_view text) {
   lines_.clear();
@@ -31,6 +34,7 @@ void TextEditor::set_text(std::string_view text) {
   history_.clear();
   undo_index_ = 0;
   scroll_to_top_ = true;
+  widest_line_ = 0.0f;
   recolour_ = recolour_t{};
   recolour_lines(0, -1);
 }

@@ -1,24 +1,29 @@
 #pragma once
-// The script editor's document: lines of glyphs, positions in display
-// columns, the cursor and selection, every editing operation and the undo
-// history. Drawing and key handling build on these operations; nothing here
-// touches the GUI library (the clipboard comes in through Clipboard).
+// The script editor: lines of glyphs, positions in display columns, the
+// cursor and selection, every editing operation, the undo history and the
+// colouring engine. Its frame (render, in frame_*.cpp) draws it and turns keys
+// and the mouse into these operations; everything else here stays apart from
+// the GUI library (the clipboard comes in through Clipboard).
 //
 //   type_character / backspace / delete_forward / cut / paste
 //     -> erase_selection, insert_text_at, erase_range   (change the lines)
 //     -> recolour_lines                                 (pending colouring)
 //     -> push_undo                                      (one step each)
 //   undo / redo replay a step with erase_range and insert_text_at.
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+struct ImVec2;
 
 namespace selkar::widgets {
 
@@ -101,10 +106,60 @@ class TextEditor {
 
   static constexpr int tab_size = 4;
 
+  // The palette (0xAABBGGRR colours) by the index a glyph's colour holds.
+  static constexpr std::size_t palette_size = 21;
+  using palette_t = std::array<std::uint32_t, palette_size>;
+  enum palette_index_t : int {
+    colour_default = 0,
+    colour_keyword = 1,
+    colour_number = 2,
+    colour_string = 3,
+    colour_preprocessor = 6,
+    colour_identifier = 7,
+    colour_known_identifier = 8,
+    colour_preprocessor_identifier = 9,
+    colour_comment = 10,
+    colour_multi_line_comment = 11,
+    colour_background = 12,
+    colour_cursor = 13,
+    colour_selection = 14,
+    colour_line_number = 17,
+    colour_current_line_focused = 18,
+    colour_current_line = 19,
+    colour_current_line_edge = 20,
+  };
+
+  // Lines the token pass colours in one step.
+  static constexpr int lines_per_step = 10;
+
   TextEditor();
   ~TextEditor();
   TextEditor(const TextEditor&) = delete;
   TextEditor& operator=(const TextEditor&) = delete;
+
+  // ---- frame (GUI thread, between frame begin and end) ---------------------
+  // One frame of the editor in a child window of size (0: fill).
+  void render(const ImVec2& size);
+  // Whether the editor's window had keyboard focus in the last render.
+  bool focused() const { return focused_; }
+  bool show_whitespace() const { return show_whitespace_; }
+  void set_show_whitespace(bool on) { show_whitespace_ = on; }
+
+  // ---- colouring ----------------------------------------------------------
+  // The Python definition, made on first use and kept until exit.
+  static const language_t& python();
+  // The comment and string pass when requested, then the next lines of the
+  // token pass.
+  void colourise_step();
+  // Token colours of lines [first, last).
+  void colourise_lines(int first, int last);
+  // The drawn colour of g: the comment colours first, else its palette entry,
+  // blended half and half with the preprocessor colour on a preprocessor line.
+  static std::uint32_t glyph_colour(const glyph_t& g, const palette_t& palette);
+  // The blink clock's time source (milliseconds, monotonic).
+  static std::int64_t now_ms();
+  // base with every alpha multiplied by alpha (0 to 1).
+  static palette_t active_palette(const palette_t& base, float alpha);
 
   // ---- text -------------------------------------------------------------
   void set_language(const language_t& language);
@@ -179,12 +234,25 @@ class TextEditor {
   // means to the end.
   void recolour_lines(int first, int count);
   const recolour_t& pending_recolour() const { return recolour_; }
-  // Asks the next frame to scroll the cursor into view.
-  void ensure_cursor_visible() { scroll_to_cursor_ = true; }
+  // Scrolls the cursor into view: inside a frame at once, else in the next
+  // frame, which also focuses the editor's window.
+  void ensure_cursor_visible() { (within_render_ ? scroll_in_frame_ : scroll_to_cursor_) = true; }
   bool scroll_to_cursor_requested() const { return scroll_to_cursor_; }
   bool scroll_to_top_requested() const { return scroll_to_top_; }
 
  private:
+  struct compiled_patterns_t;
+  // The comment and string pass over the whole text.
+  void colourise_comments();
+  // Frame parts, in the order render runs them.
+  void handle_keyboard();
+  void handle_mouse();
+  void draw_body();
+  coord_t screen_to_coord(float x, float y) const;
+  std::string word_at(coord_t at) const;
+  float text_distance_to_line_start(coord_t at) const;
+  void scroll_cursor_into_view();
+
   coord_t cursor() const { return clamp_coord(state_.cursor_position); }
   // clamp_coord, then the column of the character the column falls on.
   coord_t snap(coord_t at) const;
@@ -219,6 +287,23 @@ class TextEditor {
   bool scroll_to_cursor_ = false;
   bool scroll_to_top_ = false;
   language_t language_;
+  std::unique_ptr<compiled_patterns_t> patterns_;
+
+  // Frame settings and state.
+  static constexpr float left_margin_ = 10.0f;
+  static constexpr float line_spacing_ = 1.0f;
+  palette_t palette_{};  // active palette, made every frame
+  bool focused_ = false;
+  bool show_whitespace_ = true;
+  bool within_render_ = false;
+  bool scroll_in_frame_ = false;
+  std::int64_t blink_start_ms_ = 0;
+  float last_click_ = -1.0f;
+  float char_advance_ = 0.0f;
+  float line_height_ = 0.0f;
+  float text_start_ = 0.0f;
+  float widest_line_ = 0.0f;
+  std::string run_;  // the glyphs of one colour being drawn
 };
 
 }  // namespace selkar::widgets

@@ -1,0 +1,1 @@
+target_link_libraries(bench_text_editor_frame PRIVATE selkar ombrix_ui_test_support)

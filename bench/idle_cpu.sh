@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The share of one core an idle ombrix_app window uses, under a private Xvfb,
+# over 10 s after start-up has settled (user + system time of every thread).
+# Goal: at most 1 %.
+set -u  # the harness helpers test and retry commands that may fail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+app="$build/bin/ombrix_app"
+[ -x "$app" ] || { echo "idle_cpu.sh: $app is not built" >&2; exit 1; }
+source "$root/tests/ui/xvfb.sh"
+xvfb_start
+app_start "$app"
+wait_log 'Main loop is ready to start'
+sleep 2
+ticks() { awk '{ print $14 + $15 }' "/proc/$APP_PID/stat"; }
+seconds=10
+before=$(ticks)
+sleep "$seconds"
+after=$(ticks)
+hz=$(getconf CLK_TCK)
+awk -v d=$((after - before)) -v hz="$hz" -v s="$seconds" 'BEGIN {
+  share = 100 * d / hz / s
+  printf "ombrix_app idle window: %.2f %% of one core over %d s (goal <= 1 %%)%s\n", share, s, (share > 1 ? " !" : "")
+}'

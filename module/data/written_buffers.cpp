@@ -1,0 +1,43 @@
+#include "module/data/written_buffers.h"
+
+#include <mutex>
+#include <unordered_set>
+
+namespace morvit {
+
+namespace {
+
+struct written_t {
+  std::mutex mutex;
+  std::unordered_set<const double*> buffers;
+};
+
+written_t& written() {
+  static written_t w;
+  return w;
+}
+
+}  // namespace
+
+void note_written(const trenka::shared_vector<double>& v) {
+  if (v.use_count() <= 1 || v.data() == nullptr) return;
+  written_t& w = written();
+  const std::lock_guard lock(w.mutex);
+  w.buffers.insert(v.data());
+}
+
+bool was_written(const double* data) {
+  if (data == nullptr) return false;
+  written_t& w = written();
+  const std::lock_guard lock(w.mutex);
+  return w.buffers.count(data) != 0;
+}
+
+void forget_written(const double* data) {
+  if (data == nullptr) return;
+  written_t& w = written();
+  const std::lock_guard lock(w.mutex);
+  w.buffers.erase(data);
+}
+
+}  // namespace morvit

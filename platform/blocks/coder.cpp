@@ -1,0 +1,107 @@
+#include "platform/blocks/coder.h"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/blocks/evaluate.h"
+#include "platform/blocks/exec_model.h"
+#include "platform/blocks/result_text.h"
+#include "platform/os/replace_file.h"
+
+namespace trenka::coder {
+
+namespace {
+
+constexpr std::uint64_t k_root = 0;
+
+bool is_folder(std::string_view folder) {
+  if (folder.empty()) return false;
+  std::error_code error;
+  return std::filesystem::is_directory(std::filesystem::path(folder), error);
+}
+
+}  // namespace
+
+result_t prepare(std::string_view folder, IMetaModel* meta, model_t& out) {
+  if (meta == nullptr) return result::unknown;
+  ExecModel exec;
+  if (const result_t code = meta->build(&exec); code != result::ok) return code;
+  if (!is_folder(folder)) return result::unknown;
+  out = model_t{};
+  out.plan = exec.plan();
+  const double ti = eval::number(meta->properties()->get("ti"));
+  out.ti = std::isfinite(ti) ? ti : 0.0;
+  std::vector<std::size_t> workspace;
+  for (std::size_t i = 0; i < out.plan.nodes.size(); ++i) {
+    const exec::node_t& n = out.plan.nodes[i];
+    if (n.type == "inport" && n.parent == k_root) out.inputs.push_back(i);
+    if (n.type == "from_workspace") workspace.push_back(i);
+    if ((n.type == "outport" && n.parent == k_root) || n.type == "to_workspace" ||
+        n.type == "display") {
+      out.outputs.push_back(i);
+    }
+  }
+  out.inputs.insert(out.inputs.end(), workspace.begin(), workspace.end());
+  return result::ok;
+}
+
+result_t write(std::string_view folder,
+               const std::vector<std::pair<std::string, std::string>>& files) {
+  for (const auto& [name, text] : files) {
+    if (ombrix::os::replace_file(std::filesystem::path(folder) / name, text) != 0) {
+      return result::unknown;
+    }
+  }
+  return result::ok;
+}
+
+std::string valid_utf8(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    // Length and the range of the second byte, as a strict decoder checks
+    // them (no overlong forms, no surrogates, nothing above U+10FFFF).
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+      length = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    bool valid = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      valid = k == 1 ? (c >= low && c <= high) : (c & 0xC0) == 0x80;
+    }
+    if (valid) {
+      out.append(text.substr(i, length));
+      i += length;
+    } else {
+      out += '?';
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string comment_text(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    out += u >= 0x20 && u < 0x7f ? c : '?';
+  }
+  return out;
+}
+
+}  // namespace trenka::coder

@@ -1,0 +1,151 @@
+"""The settings file and the per-user folder in odd states, each in a child
+interpreter with a HOME of its own: start-up either works on defaults or fails
+with one clear message; set_config never reports success for a value it did
+not store; saving keeps what this version does not know."""
+import json
+import os
+import subprocess
+import sys
+
+import pytest
+
+SHOW = """
+import json, ombrix
+print(json.dumps({"memory": ombrix.get_config("memory"), "width": ombrix.get_config("width", "window")}))
+"""
+
+STORE = """
+import ombrix
+ombrix.set_config("55", "memory")
+print(ombrix.get_config("memory"))
+"""
+
+
+def run(code, home, timeout=60):
+    env = dict(os.environ, HOME=str(home))
+    try:
+        return subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        pytest.fail("the child interpreter hangs")
+
+
+def dotombrix(home):
+    folder = home / ".ombrix"
+    folder.mkdir(exist_ok=True)
+    return folder
+
+
+def a_file_in_place_of_the_folder(home):
+    (home / ".ombrix").write_text("not a folder")
+    return str(home / ".ombrix"), "it is a file, not a folder"
+
+
+def a_file_in_place_of_logs(home):
+    (dotombrix(home) / "logs").write_text("not a folder")
+    return str(home / ".ombrix" / "logs"), "it is a file, not a folder"
+
+
+def home_below_a_file(home):
+    (home / "plain").write_text("")
+    return str(home / "plain" / ".ombrix"), "a part of its path is a file"
+
+
+def read_only_folder(home):
+    if os.geteuid() == 0:
+        pytest.skip("root writes into read-only folders")
+    folder = dotombrix(home)
+    folder.chmod(0o555)
+    return str(folder), "it is read-only"
+
+
+@pytest.mark.parametrize("make", [a_file_in_place_of_the_folder, a_file_in_place_of_logs, home_below_a_file,
+                                  read_only_folder], ids=lambda f: f.__name__)
+def test_an_unusable_folder_fails_the_import_with_one_clear_message(tmp_path, make):
+    folder, why = make(tmp_path)
+    home = tmp_path / "plain" if make is home_below_a_file else tmp_path
+    result = run("import ombrix", home)
+    assert result.returncode != 0
+    last = result.stderr.strip().splitlines()[-1]
+    assert last == f"ImportError: Per-user folder '{folder}' cannot be used: {why}" or (
+        last.startswith(f"ImportError: Per-user folder '{folder}' cannot be used: {why}"))
+
+
+def fifo(config):
+    os.mkfifo(config)
+
+
+def link_to_dev_zero(config):
+    config.symlink_to("/dev/zero")
+
+
+def too_large(config):
+    with open(config, "wb") as f:
+        f.write(b'{"general": {"memory": "' + b"1" * (17 << 20) + b'"}}')
+
+
+@pytest.mark.parametrize("make", [fifo, link_to_dev_zero, too_large], ids=lambda f: f.__name__)
+def test_a_settings_file_that_is_not_a_small_regular_file_is_set_aside(tmp_path, make):
+    config = dotombrix(tmp_path) / "config.dat"
+    make(config)
+    shown = run(SHOW, tmp_path)
+    assert shown.returncode == 0, shown.stderr
+    assert json.loads(shown.stdout) == {"memory": "80", "width": 1600}
+    stored = run(STORE, tmp_path)
+    assert stored.returncode == 0, stored.stderr
+    assert stored.stdout.split() == ["55"]
+    assert config.is_file() and not config.is_symlink()
+    kept = [p for p in config.parent.iterdir() if p.name.startswith("config.dat.bad-")]
+    assert len(kept) == 1
+
+
+def test_a_folder_named_like_the_settings_file_is_an_error(tmp_path):
+    config = dotombrix(tmp_path) / "config.dat"
+    config.mkdir()
+    result = run(STORE, tmp_path)
+    assert result.returncode != 0
+    assert "ValueError" in result.stderr and "is a folder; nothing was stored" in result.stderr
+    assert config.is_dir()
+
+
+@pytest.mark.parametrize("value, key, group", [
+    (1.5, "memory", "general"),
+    (5, "memory", "general"),
+    ("text", "width", "window_"),
+    (True, "memory", "general"),
+    ([1], "log", "general"),
+    ("x", "no-such-key", "general"),
+])
+def test_a_value_the_store_cannot_take_is_an_error(tmp_path, value, key, group):
+    code = f"""
+import ombrix
+try:
+    ombrix.set_config({value!r}, {key!r}, {group!r})
+except ValueError as e:
+    print("ValueError", "cannot take a value of type" in str(e))
+print(ombrix.get_config("memory"))
+"""
+    result = run(code, tmp_path)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split() == ["ValueError", "True", "80"]
+
+
+def test_saving_keeps_keys_this_version_does_not_know(tmp_path):
+    config = dotombrix(tmp_path) / "config.dat"
+    config.write_text(json.dumps({
+        "general": {"memory": "50", "future-key": [1, 2]},
+        "window": {"width": 800, "docked": True},
+        "mine": {"anything": {"deep": 1}},
+        "presets": {"default": {"tags": "t.tsv"}},
+        "settings": {"memory": "10"},
+        "version": {"hexcode": 1, "extra": 2},
+    }))
+    result = run(STORE, tmp_path)
+    assert result.returncode == 0, result.stderr
+    saved = json.loads(config.read_text())
+    assert saved["general"]["memory"] == "55"
+    assert saved["general"]["future-key"] == [1, 2]
+    assert saved["window"] == {"width": 800, "height": 900, "maximized": 0, "docked": True}
+    assert saved["mine"] == {"anything": {"deep": 1}}
+    assert saved["presets"] == {"default": {"tags": "t.tsv"}}
+    assert "settings" not in saved
+    assert saved["version"] == {"hexcode": 0x180C00, "major": 24, "minor": 12, "patch": 0}

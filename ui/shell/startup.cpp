@@ -1,0 +1,71 @@
+#include "ui/shell/startup.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <system_error>
+
+#include "base/python/script_text.h"
+#include "base/services/sys.h"
+#include "ui/shell/trace.h"
+
+namespace selkar {
+
+bool tweak_color_reset = false;
+bool tweak_wheel_lock = false;
+
+namespace {
+constexpr std::string_view example_name = "example.py";
+}  // namespace
+
+std::string quick_example_text(const std::filesystem::path& file) {
+  return "print(\"This is a quick function example. Source code available at "
+         "'\" + " +
+         python::python_literal(file.string()) + " + \"'\")";
+}
+
+void create_quick_example(const std::filesystem::path& folder) {
+  try {
+    std::filesystem::create_directories(folder);
+    if (!std::filesystem::is_empty(folder)) return;
+    const std::filesystem::path file = folder / example_name;
+    const std::string text = quick_example_text(file);
+    // Written beside, then renamed: never a half-written example.
+    std::filesystem::path part = file;
+    part += ".part";
+    {
+      trenka::sys::File out(part, trenka::sys::File::mode_write);
+      if (std::fwrite(text.data(), 1, text.size(), out.handle()) != text.size() || std::fflush(out.handle()) != 0) {
+        throw std::runtime_error("Error writing " + part.string());
+      }
+    }
+    std::filesystem::rename(part, file);
+  } catch (const std::exception& e) {
+    log_format(trenka::log::error, "Error creating quick example: {:s}", e.what());
+  }
+}
+
+void create_quick_example() {
+  try {
+    create_quick_example(trenka::sys::quick_path());
+  } catch (const std::exception& e) {
+    log_format(trenka::log::error, "Error creating quick example: {:s}", e.what());
+  }
+}
+
+std::filesystem::path find_python_executable(std::string_view library_setting, const std::filesystem::path& python_root,
+                                             const std::filesystem::path& system) {
+  const std::filesystem::path library =
+      library_setting.size() >= 2 ? std::filesystem::path(library_setting) : python_root / "lib" / "libpython3.11.so";
+  const std::filesystem::path candidates[] = {
+      library.parent_path() / "python3.11",
+      library.parent_path() / ".." / "bin" / "python3.11",
+      python_root / "bin" / "python3.11",
+      system,
+  };
+  for (const auto& candidate : candidates) {
+    if (std::filesystem::is_regular_file(candidate)) return candidate;
+  }
+  return {};
+}
+
+}  // namespace selkar
