@@ -23,6 +23,10 @@ void replace_all(std::string& text, std::string_view from, std::string_view to);
 void replace_all(std::string& text, char a, char b);
 void replace_all(char* text, char a, char b);
 
+// The text with every byte that does not start a valid UTF-8 character (an
+// overlong form, a surrogate, a non-character, past U+10FFFF) replaced by '?'.
+std::string valid_utf8(std::string_view text);
+
 // The text shortened to n (or n − 1) characters around "..." when it is longer
 // than n; below n = 6, where no "..." fits, the text cut to n characters.
 std::string elide(std::string_view text, std::size_t n);

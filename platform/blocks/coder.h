@@ -31,10 +31,6 @@ result_t prepare(std::string_view folder, IMetaModel* meta, model_t& out);
 result_t write(std::string_view folder,
                const std::vector<std::pair<std::string, std::string>>& files);
 
-// `text` with every byte that is not part of a valid UTF-8 character
-// replaced by '?', so that a generated file always decodes.
-std::string valid_utf8(std::string_view text);
-
 // A text for a comment: printable ASCII only (anything else becomes '?'),
 // so no name can end a comment or the line it stands on.
 std::string comment_text(std::string_view text);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/python/script_text.h"
+#include "base/services/str.h"
 #include "platform/blocks/coder.h"
 #include "platform/blocks/result_text.h"
 
@@ -780,7 +781,7 @@ std::string py_source(const model_t& m) {
   const auto names = [&](const std::vector<std::size_t>& ports) {
     std::string text;
     for (const std::size_t i : ports)
-      text += python::python_literal(valid_utf8(m.plan.nodes[i].name)) + ", ";
+      text += python::python_literal(trenka::str::valid_utf8(m.plan.nodes[i].name)) + ", ";
     return text;
   };
   out += "INPUTS = (" + names(m.inputs) + ")\n";

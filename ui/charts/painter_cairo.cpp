@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "base/services/format.h"
+#include "base/services/str.h"
 #include "ui/charts/cairo_fonts.h"
 #include "ui/charts/output_file.h"
 #include "ui/shell/theme.h"
@@ -177,7 +178,7 @@ double PainterCairo::line_height() {
 extent_t PainterCairo::measure_text(std::string_view text) {
   extent_t size;
   if (context_ == nullptr) return size;
-  std::string dotted = valid_utf8(text);
+  std::string dotted = trenka::str::valid_utf8(text);
   std::replace(dotted.begin(), dotted.end(), ' ', '.');
   for_each_line(dotted, [&](const std::string& line) {
     cairo_text_extents_t extents;
@@ -196,7 +197,7 @@ void PainterCairo::text(const rgba_t& colour, double x, double y, std::string_vi
   const double h = line_height();
   set_colour(colour);
   int k = 0;
-  for_each_line(valid_utf8(text), [&](const std::string& line) {
+  for_each_line(trenka::str::valid_utf8(text), [&](const std::string& line) {
     ++k;
     cairo_move_to(context_, x, y + k * h + line_gap * (k - 0.5));
     cairo_show_text(context_, line.c_str());

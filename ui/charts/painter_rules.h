@@ -34,11 +34,6 @@ bool has_stamp(double surface_height);
 // "ombrix" and the build's version text padded to 8 characters.
 std::string stamp_text();
 
-// The text with every byte that does not start a valid UTF-8 character (an
-// overlong form, a surrogate, a non-character, past U+10FFFF) replaced by '?':
-// cairo refuses such text and then draws nothing more on its context.
-std::string valid_utf8(std::string_view text);
-
 // One dash from `from` to `to`.
 struct span_t {
   double from = 0.0;

@@ -210,4 +210,29 @@ INSTANTIATE_TEST_SUITE_P(
                     TrimCase{"x", "x", "x", "x"},
                     TrimCase{"\xc2\xa0x", "\xc2\xa0x", "\xc2\xa0x", "\xc2\xa0x"}));
 
+// ---- valid_utf8 ------------------------------------------------------------------
+
+struct utf8_case_t {
+  std::string text;
+  std::string valid;
+};
+
+class ValidUtf8 : public ::testing::TestWithParam<utf8_case_t> {};
+
+TEST_P(ValidUtf8, BadBytesBecomeQuestionMarks) {
+  EXPECT_EQ(trenka::str::valid_utf8(GetParam().text), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ValidUtf8,
+                         ::testing::Values(utf8_case_t{"", ""}, utf8_case_t{"plain 1.5", "plain 1.5"},
+                                           utf8_case_t{"\xce\x94t \xe2\x86\x92 \xf0\x9f\x98\x80",
+                                                       "\xce\x94t \xe2\x86\x92 \xf0\x9f\x98\x80"},
+                                           utf8_case_t{"a\xffz", "a?z"},             // Latin-1 byte
+                                           utf8_case_t{"\xe9t\xe9", "?t?"},          // Latin-1 text
+                                           utf8_case_t{"\xc0\xaf", "??"},            // overlong '/'
+                                           utf8_case_t{"\xed\xa0\x80", "???"},       // surrogate
+                                           utf8_case_t{"\xef\xbf\xbf", "???"},       // U+FFFF
+                                           utf8_case_t{"\xf4\x90\x80\x80", "????"},  // past U+10FFFF
+                                           utf8_case_t{"ab\xe2\x86", "ab??"}));      // cut short
+
 }  // namespace
