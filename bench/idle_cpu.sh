@@ -20,5 +20,7 @@ after=$(ticks)
 hz=$(getconf CLK_TCK)
 awk -v d=$((after - before)) -v hz="$hz" -v s="$seconds" 'BEGIN {
   share = 100 * d / hz / s
-  printf "ombrix_app idle window: %.2f %% of one core over %d s (goal <= 1 %%)%s\n", share, s, (share > 1 ? " !" : "")
+  # Among printf arguments a ">" would redirect the output into a file.
+  mark = (share > 1) ? " !" : ""
+  printf "ombrix_app idle window: %.2f %% of one core over %d s (goal <= 1 %%)%s\n", share, s, mark
 }'
