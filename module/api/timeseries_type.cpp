@@ -438,6 +438,33 @@ PyObject* timeseries_load(PyObject* o, PyObject*) {
       static_cast<PyObject*>(nullptr));
 }
 
+void timeseries_load_many(const std::vector<PyObject*>& objects) {
+  std::vector<std::shared_ptr<TimeSeries>> list;
+  for (PyObject* o : objects) {
+    TimeSeriesObject* self = record(o);
+    if (!self->series || (self->flags & flag_loadable) == 0 || self->series->loaded()) continue;
+    ArrayObject* xa = as_array(self->xdata);
+    ArrayObject* ya = as_array(self->ydata);
+    const bool absent = self->xdata == nullptr || self->ydata == nullptr;
+    const bool emptied = xa != nullptr && ya != nullptr && xa->data.empty() && ya->data.empty();
+    if (absent || emptied) list.push_back(self->series);
+  }
+  if (list.size() < 2) return;
+  try {
+    load_batch(list);
+  } catch (const python_error_t&) {
+    PyErr_Clear();
+  } catch (const std::exception&) {
+  }
+  for (const std::shared_ptr<TimeSeries>& s : list) {
+    if (!s->loaded()) continue;
+    pin_for_operation(s);
+    forget_written(s->x.data());
+    forget_written(s->y.data());
+    trenka::tag::load();
+  }
+}
+
 bool reload_if_unloaded(PyObject* o) {
   TimeSeriesObject* self = record(o);
   if (!self->series || (self->flags & flag_load_attempted) == 0) return true;
