@@ -1,6 +1,7 @@
 // 10-column CSV files (time and 9 values) of 10^6 and 10^7 rows through the
 // delimited reader: open lists the columns; the loads open the file too.
 #include <string>
+#include <vector>
 
 #include "bench/figure.h"
 #include "bench/tree.h"
@@ -40,6 +41,24 @@ ombrix::bench::figure_t load_all_figure(const char* name, const char* file, int 
           }};
 }
 
+// Every column handed to the reader as one batch of loads.
+ombrix::bench::figure_t load_all_batch_figure(const char* name, const char* file, int repeats, std::size_t rows) {
+  return {name, repeats, [file, rows](const std::string& data) {
+            ReaderDelimited reader(data + file, ',');
+            reader.scan();
+            const std::vector<std::string> names = leaves(reader);
+            std::vector<morvit::rd::rto_t> requests(names.size());
+            for (std::size_t k = 0; k < names.size(); ++k) {
+              requests[k].main_name = names[k];
+              requests[k].full_name = names[k];
+            }
+            reader.load_batch(requests);
+            std::size_t total = 0;
+            for (const auto& request : requests) total += request.y.size();
+            return total >= (columns - 1) * rows;
+          }};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,5 +70,6 @@ int main(int argc, char** argv) {
                                 open_figure("csv_1e7.open", "/wide10.csv", 1),
                                 load_one_figure("csv_1e7.load_one", "/wide10.csv", 1, 10'000'000),
                                 load_all_figure("csv_1e7.load_all", "/wide10.csv", 1, 10'000'000),
+                                load_all_batch_figure("csv_1e7.load_all_batch", "/wide10.csv", 1, 10'000'000),
                             });
 }

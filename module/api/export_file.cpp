@@ -342,6 +342,10 @@ void export_write(const char* path, char delimiter, double step, double tini, do
                                           tini, tend, step, max_rows));
   }
 
+  std::vector<PyObject*> objects;
+  objects.reserve(items.size());
+  for (const export_item_t& item : items) objects.push_back(item.obj);
+  timeseries_load_many(objects);
   for (const export_item_t& item : items) {
     PyObject* loaded = timeseries_load(item.obj);
     if (loaded == nullptr) PyErr_Clear();

@@ -391,6 +391,20 @@ int timeseries_init_post(PyObject* o, double tini, double tend) {
       -1);
 }
 
+namespace {
+
+// Arrays absent, emptied by memory pressure, or left empty by a failed read:
+// the series is read again.
+bool needs_arrays(TimeSeriesObject* self) {
+  ArrayObject* xa = as_array(self->xdata);
+  ArrayObject* ya = as_array(self->ydata);
+  const bool absent = self->xdata == nullptr || self->ydata == nullptr;
+  const bool emptied = xa != nullptr && ya != nullptr && xa->data.empty() && ya->data.empty();
+  return absent || emptied;
+}
+
+}  // namespace
+
 PyObject* timeseries_load(PyObject* o, PyObject*) {
   trace_scope traced("load");
   return guard(
@@ -399,13 +413,7 @@ PyObject* timeseries_load(PyObject* o, PyObject*) {
         if (!self->series) Py_RETURN_NONE;
         // Loaded now or before, it stays loaded until the calling operation is over.
         pin_for_operation(self->series);
-        ArrayObject* xa = as_array(self->xdata);
-        ArrayObject* ya = as_array(self->ydata);
-        // Arrays emptied by memory pressure, or left empty by a failed read,
-        // are read again.
-        const bool absent = self->xdata == nullptr || self->ydata == nullptr;
-        const bool emptied = xa != nullptr && ya != nullptr && xa->data.empty() && ya->data.empty();
-        if (!absent && !emptied) Py_RETURN_NONE;
+        if (!needs_arrays(self)) Py_RETURN_NONE;
         std::shared_ptr<TimeSeries> s = self->series;
         const std::string name = s->main_name;
         trenka::utc::Timer timer(name, "load");
@@ -436,6 +444,29 @@ PyObject* timeseries_load(PyObject* o, PyObject*) {
         Py_RETURN_NONE;
       },
       static_cast<PyObject*>(nullptr));
+}
+
+void timeseries_load_many(const std::vector<PyObject*>& objects) {
+  std::vector<std::shared_ptr<TimeSeries>> list;
+  for (PyObject* o : objects) {
+    TimeSeriesObject* self = record(o);
+    if (!self->series || (self->flags & flag_loadable) == 0 || self->series->loaded()) continue;
+    if (needs_arrays(self)) list.push_back(self->series);
+  }
+  if (list.size() < 2) return;
+  try {
+    load_batch(list);
+  } catch (const python_error_t&) {
+    PyErr_Clear();
+  } catch (const std::exception&) {
+  }
+  for (const std::shared_ptr<TimeSeries>& s : list) {
+    if (!s->loaded()) continue;
+    pin_for_operation(s);
+    forget_written(s->x.data());
+    forget_written(s->y.data());
+    trenka::tag::load();
+  }
 }
 
 bool reload_if_unloaded(PyObject* o) {

@@ -7,6 +7,7 @@
 #include <Python.h>
 
 #include <string_view>
+#include <vector>
 
 #include "module/data/records.h"
 
@@ -30,6 +31,10 @@ PyObject* check_timeseries(PyObject* o);
 double as_double(PyObject* o);
 // The load method: a new reference to None, or null with the error set.
 PyObject* timeseries_load(PyObject* self, PyObject* unused = nullptr);
+// Reads the series of several objects that need a load in one batch, so
+// that series of one reader are read together; their load then takes the
+// samples. Failures are left for each object's own load to report.
+void timeseries_load_many(const std::vector<PyObject*>& objects);
 // An object that was loaded and lost its arrays to memory pressure is read
 // again on access. False with the error set when that read fails.
 bool reload_if_unloaded(PyObject* self);

@@ -37,4 +37,8 @@ void Reader::check_time(trenka::shared_vector<double> x) const {
   notice("A strictly increasing vector of indexes will be used instead for file '{:s}'", path.string());
 }
 
+void Reader::load_batch(std::vector<rto_t>& requests) {
+  for (rto_t& request : requests) load(request);
+}
+
 }  // namespace morvit::rd

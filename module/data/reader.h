@@ -40,6 +40,8 @@ class Reader {
   virtual void scan() = 0;
   // Appends the samples of the variable named in the request to its x and y.
   virtual void load(rto_t& request) = 0;
+  // Fills several requests of this reader at once; by default one load each.
+  virtual void load_batch(std::vector<rto_t>& requests);
   // Whether a later load gives the same samples again, so that the series may
   // be unloaded under memory pressure (false for data that lives only in memory).
   virtual bool reloadable() const { return true; }

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
+#include "base/services/mem.h"
 #include "module/data/axpb.h"
 #include "module/data/bank.h"
 #include "module/data/reader.h"
@@ -52,12 +55,17 @@ std::uint8_t TimeSeries::load() {
   deferred_notices_t deferred;
 
   std::vector<rd::rto_t> requests(readers.size());
-  std::uint64_t total = 0;
   for (std::size_t k = 0; k < readers.size(); ++k) {
-    rd::rto_t& request = requests[k];
-    request.main_name = main_name;
-    request.full_name = full_name;
-    readers[k]->load(request);
+    requests[k].main_name = main_name;
+    requests[k].full_name = full_name;
+    readers[k]->load(requests[k]);
+  }
+  return adopt(requests);
+}
+
+std::uint8_t TimeSeries::adopt(std::vector<rd::rto_t>& requests) {
+  std::uint64_t total = 0;
+  for (rd::rto_t& request : requests) {
     if (!request.x.empty() && request.x.size() == request.y.size()) {
       request.status = status_ok;
       total += request.x.size();
@@ -119,6 +127,67 @@ void TimeSeries::add_reader(std::shared_ptr<rd::Reader> reader) {
   // Two entries of one reader under one name would load its samples twice.
   if (std::find(readers.begin(), readers.end(), reader) != readers.end()) return;
   readers.push_back(std::move(reader));
+}
+
+std::vector<std::uint8_t> load_batch(const std::vector<std::shared_ptr<TimeSeries>>& list) {
+  std::vector<std::uint8_t> status(list.size(), status_ok);
+  // Every series of the batch stays loaded until the batch is over, and the
+  // memory budget is made to hold once, before any reader allocates.
+  std::vector<std::unique_ptr<series_pin_t>> pinned;
+  pinned.reserve(list.size());
+  for (const auto& s : list) {
+    if (s) pinned.push_back(std::make_unique<series_pin_t>(*s));
+  }
+  trenka::mem::reserve(0);
+  const deferred_notices_t deferred;
+
+  struct group_t {
+    rd::Reader* reader;
+    std::vector<std::size_t> members;
+  };
+  std::vector<group_t> groups;
+  std::unordered_set<const TimeSeries*> seen;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    TimeSeries* s = list[i].get();
+    if (s == nullptr || s->loaded() || !seen.insert(s).second) continue;
+    if (s->readers.size() != 1) {
+      status[i] = s->load();
+      continue;
+    }
+    rd::Reader* reader = s->readers.front().get();
+    auto it = std::find_if(groups.begin(), groups.end(), [&](const group_t& g) { return g.reader == reader; });
+    if (it == groups.end()) it = groups.insert(groups.end(), group_t{reader, {}});
+    it->members.push_back(i);
+  }
+
+  for (const group_t& g : groups) {
+    std::vector<rd::rto_t> requests(g.members.size());
+    for (std::size_t j = 0; j < g.members.size(); ++j) {
+      requests[j].main_name = list[g.members[j]]->main_name;
+      requests[j].full_name = list[g.members[j]]->full_name;
+    }
+    try {
+      g.reader->load_batch(requests);
+    } catch (const std::exception&) {
+      // One variable the reader refuses fails the others no more than a
+      // single load would; the refused ones stay unloaded, for a later load
+      // to report.
+      for (std::size_t i : g.members) {
+        try {
+          status[i] = list[i]->load();
+        } catch (const std::exception&) {
+          status[i] = status_failed;
+        }
+      }
+      continue;
+    }
+    for (std::size_t j = 0; j < g.members.size(); ++j) {
+      std::vector<rd::rto_t> one(1);
+      one[0] = std::move(requests[j]);
+      status[g.members[j]] = list[g.members[j]]->adopt(one);
+    }
+  }
+  return status;
 }
 
 std::shared_ptr<TimeSeries> TimeSeries::child(std::string_view main, std::string_view full) {

@@ -23,6 +23,7 @@ namespace morvit {
 
 namespace rd {
 class Reader;
+struct rto_t;
 }
 struct TimeSeriesObject;
 class TimeSeries;
@@ -44,6 +45,9 @@ class TimeSeries : public std::enable_shared_from_this<TimeSeries> {
   // 0 when loaded (or already loaded); 255 when no reader gave samples, there
   // is no reader, or one of several readers gave none.
   std::uint8_t load();
+  // Takes the samples of filled requests, one per reader in order: the
+  // second half of load.
+  std::uint8_t adopt(std::vector<rd::rto_t>& requests);
   void add_reader(std::shared_ptr<rd::Reader> reader);
   // The child of that name, made and registered when missing or gone.
   std::shared_ptr<TimeSeries> child(std::string_view main, std::string_view full);
@@ -100,6 +104,12 @@ class series_pin_t {
  private:
   TimeSeries& s_;
 };
+
+// Loads several series at once. The series read by one reader alone are
+// handed to that reader together; the others load one by one. A reader that
+// fails leaves its series unloaded, for a later load to report. Each series
+// gets the status of its load (status_ok when already loaded).
+std::vector<std::uint8_t> load_batch(const std::vector<std::shared_ptr<TimeSeries>>& list);
 
 // The `child` rule shared by series and containers: the live entry of that
 // name, else a new series registered with the bank and stored under it.

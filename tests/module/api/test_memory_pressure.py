@@ -166,3 +166,18 @@ def test_a_window_without_order_is_refused(om, table, tini, tend):
         om.TimeSeries(c.a.id64, tini, tend)
     c.a.load()
     assert len(c.a) == ROWS
+
+
+def test_series_read_together_by_an_export_unload_and_read_again_the_same(om, table, tight, tmp_path):
+    path, frame = table
+    c = om.Container(path=str(path))
+    out = tmp_path / "export.csv"
+    om.export_to_file(path=str(out), delimiter=",", step=0.01, tini=0.0, tend=(ROWS - 1) * 0.01, src=c)
+    written = pd.read_csv(out)
+    assert sorted(written.columns[1:]) == list("abcdef")
+    for name in "abcdef":
+        assert written[name].tolist() == pytest.approx(frame[name].tolist(), abs=1e-6)
+    squeeze(om)
+    assert repr(c.c) == "ombrix.TimeSeries hasn't been loaded yet"  # the batch left it unloadable
+    for name in "abcdef":
+        assert values(getattr(c, name)) == pytest.approx(frame[name].tolist())
