@@ -126,6 +126,15 @@ log=$(latest_log "$APP_HOME")
 grep -q " ## fatal ## Error initializing application: Required system font is missing: $work/missing.ttf\$" "$log" ||
   ui_fail "no font line: $(grep fatal "$log")"
 ! grep -q 'Main loop' "$log" || ui_fail "the loop ran with a missing font"
+
+# A per-user folder that is a file: one line naming it on standard error, exit 1.
+mkdir -p "$work/filehome" && touch "$work/filehome/.ombrix"
+out=$(env -u DISPLAY HOME="$work/filehome" "$app" 2>"$work/stderr")
+code=$?
+[ "$code" = 1 ] || ui_fail "an unusable per-user folder exited $code"
+[ -z "$out" ] || ui_fail "an unusable per-user folder printed '$out'"
+[ "$(cat "$work/stderr")" = "Per-user folder '$work/filehome/.ombrix' cannot be used: it is a file, not a folder" ] ||
+  ui_fail "an unusable per-user folder said: $(cat "$work/stderr")"
 # `make run`: the window on a display; without one, one line and the module-mode job.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${OMBRIX_BUILD:?OMBRIX_BUILD names the build folder}

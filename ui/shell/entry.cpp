@@ -62,7 +62,13 @@ int finish(int code) {
 extern "C" {
 
 int init_app(int argc, char** argv) {
-  trenka::init_app(argc, argv);
+  try {
+    trenka::init_app(argc, argv);
+  } catch (const std::exception& e) {
+    // The per-user folder, and with it the log, may be what failed.
+    std::cerr << e.what() << std::endl;
+    return 1;
+  }
   selkar::create_quick_example();
   selkar::tweak_color_reset = setting_flag("tweaks", "color-reset");
   selkar::tweak_wheel_lock = setting_flag("tweaks", "wheel-lock");
