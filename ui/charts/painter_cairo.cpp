@@ -169,6 +169,12 @@ void PainterCairo::set_colour(const rgba_t& colour) {
   cairo_set_source_rgba(context_, colour.r, colour.g, colour.b, colour.a);
 }
 
+void PainterCairo::stroke(const rgba_t& colour, double line_width) {
+  set_colour(colour);
+  cairo_set_line_width(context_, line_width);
+  cairo_stroke(context_);
+}
+
 double PainterCairo::line_height() {
   cairo_text_extents_t extents;
   cairo_text_extents(context_, "A", &extents);
@@ -211,9 +217,7 @@ void PainterCairo::circle(const rgba_t& colour, double x, double y, double radiu
   if (context_ == nullptr || !finite({x, y, radius, line_width})) return;
   cairo_new_path(context_);
   cairo_arc(context_, x, y, radius, 0, 2 * std::numbers::pi);
-  set_colour(colour);
-  cairo_set_line_width(context_, line_width);
-  cairo_stroke(context_);
+  stroke(colour, line_width);
 }
 
 void PainterCairo::dashed_line(const rgba_t& colour, double x1, double y1, double x2, double y2, double line_width) {
@@ -236,9 +240,7 @@ void PainterCairo::dashed_line(const rgba_t& colour, double x1, double y1, doubl
       cairo_line_to(context_, dash.to, y2);
     }
   }
-  set_colour(colour);
-  cairo_set_line_width(context_, line_width);
-  cairo_stroke(context_);
+  stroke(colour, line_width);
 }
 
 void PainterCairo::line(const rgba_t& colour, double x1, double y1, double x2, double y2, double line_width) {
@@ -250,9 +252,7 @@ void PainterCairo::line(const rgba_t& colour, double x1, double y1, double x2, d
   cairo_new_path(context_);
   cairo_move_to(context_, x1, y1);
   cairo_line_to(context_, x2, y2);
-  set_colour(colour);
-  cairo_set_line_width(context_, line_width);
-  cairo_stroke(context_);
+  stroke(colour, line_width);
 }
 
 // Counter-clockwise on the screen is cairo's positive direction with the
@@ -273,9 +273,7 @@ void PainterCairo::arc(const rgba_t& colour, double x, double y, double radius, 
   y += origin_y_;
   if (context_ == nullptr || !finite({x, y, radius, from, to, line_width})) return;
   pie_path(x, y, radius, from, to);
-  set_colour(colour);
-  cairo_set_line_width(context_, line_width);
-  cairo_stroke(context_);
+  stroke(colour, line_width);
 }
 
 void PainterCairo::fill_pie(const rgba_t& colour, double x, double y, double radius, double from, double to) {
@@ -293,9 +291,7 @@ void PainterCairo::square(const rgba_t& colour, double x, double y, double size)
   if (context_ == nullptr || !finite({x, y, size})) return;
   cairo_new_path(context_);
   cairo_rectangle(context_, x, y, size, size);
-  set_colour(colour);
-  cairo_set_line_width(context_, size);
-  cairo_stroke(context_);
+  stroke(colour, size);
 }
 
 void PainterCairo::rectangle(const rgba_t& colour, double x, double y, double w, double h, double line_width) {
@@ -304,9 +300,7 @@ void PainterCairo::rectangle(const rgba_t& colour, double x, double y, double w,
   if (context_ == nullptr || !finite({x, y, w, h, line_width})) return;
   cairo_new_path(context_);
   cairo_rectangle(context_, x, y, w, h);
-  set_colour(colour);
-  cairo_set_line_width(context_, line_width / 2);
-  cairo_stroke(context_);
+  stroke(colour, line_width / 2);
 }
 
 void PainterCairo::fill_rectangle(const rgba_t& colour, double x, double y, double w, double h) {

@@ -87,6 +87,8 @@ class PainterCairo : public Painter {
   void clip_to_area();
   void select(bool mono, double size);
   void set_colour(const rgba_t& colour);
+  // Strokes the current path in the colour at the width.
+  void stroke(const rgba_t& colour, double line_width);
   void pie_path(double x, double y, double radius, double from, double to);
   // Line height of text: the ink height of "A" in the current font.
   double line_height();
