@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <numbers>
 
@@ -169,12 +170,6 @@ void PainterCairo::set_colour(const rgba_t& colour) {
   cairo_set_source_rgba(context_, colour.r, colour.g, colour.b, colour.a);
 }
 
-void PainterCairo::stroke(const rgba_t& colour, double line_width) {
-  set_colour(colour);
-  cairo_set_line_width(context_, line_width);
-  cairo_stroke(context_);
-}
-
 double PainterCairo::line_height() {
   cairo_text_extents_t extents;
   cairo_text_extents(context_, "A", &extents);
@@ -195,11 +190,30 @@ extent_t PainterCairo::measure_text(std::string_view text) {
   return size;
 }
 
+bool PainterCairo::to_surface(std::initializer_list<std::reference_wrapper<double>> xs,
+                              std::initializer_list<std::reference_wrapper<double>> ys,
+                              std::initializer_list<double> sizes) const {
+  if (context_ == nullptr) return false;
+  for (double& x : xs) x += origin_x_;
+  for (double& y : ys) y += origin_y_;
+  const auto is_finite = [](double v) { return std::isfinite(v); };
+  return std::all_of(xs.begin(), xs.end(), is_finite) && std::all_of(ys.begin(), ys.end(), is_finite) &&
+         std::all_of(sizes.begin(), sizes.end(), is_finite);
+}
+
+void PainterCairo::stroke(const rgba_t& colour, double line_width) {
+  set_colour(colour);
+  cairo_set_line_width(context_, line_width);
+  cairo_stroke(context_);
+}
+
+void PainterCairo::fill(const rgba_t& colour) {
+  set_colour(colour);
+  cairo_fill(context_);
+}
+
 void PainterCairo::text(const rgba_t& colour, double x, double y, std::string_view text) {
-  if (context_ == nullptr) return;
-  x += origin_x_;
-  y += origin_y_;
-  if (!finite({x, y})) return;
+  if (!to_surface({x}, {y}, {})) return;
   const double h = line_height();
   set_colour(colour);
   int k = 0;
@@ -212,20 +226,14 @@ void PainterCairo::text(const rgba_t& colour, double x, double y, std::string_vi
 }
 
 void PainterCairo::circle(const rgba_t& colour, double x, double y, double radius, double line_width) {
-  x += origin_x_;
-  y += origin_y_;
-  if (context_ == nullptr || !finite({x, y, radius, line_width})) return;
+  if (!to_surface({x}, {y}, {radius, line_width})) return;
   cairo_new_path(context_);
   cairo_arc(context_, x, y, radius, 0, 2 * std::numbers::pi);
   stroke(colour, line_width);
 }
 
 void PainterCairo::dashed_line(const rgba_t& colour, double x1, double y1, double x2, double y2, double line_width) {
-  x1 += origin_x_;
-  x2 += origin_x_;
-  y1 += origin_y_;
-  y2 += origin_y_;
-  if (context_ == nullptr || !finite({x1, y1, x2, y2, line_width})) return;
+  if (!to_surface({x1, x2}, {y1, y2}, {line_width})) return;
   cairo_new_path(context_);
   // Dashes off the surface are left out; the others keep their places.
   const double pad = std::abs(line_width) + dash_step;
@@ -244,11 +252,7 @@ void PainterCairo::dashed_line(const rgba_t& colour, double x1, double y1, doubl
 }
 
 void PainterCairo::line(const rgba_t& colour, double x1, double y1, double x2, double y2, double line_width) {
-  x1 += origin_x_;
-  x2 += origin_x_;
-  y1 += origin_y_;
-  y2 += origin_y_;
-  if (context_ == nullptr || !finite({x1, y1, x2, y2, line_width})) return;
+  if (!to_surface({x1, x2}, {y1, y2}, {line_width})) return;
   cairo_new_path(context_);
   cairo_move_to(context_, x1, y1);
   cairo_line_to(context_, x2, y2);
@@ -269,66 +273,47 @@ void PainterCairo::pie_path(double x, double y, double radius, double from, doub
 
 void PainterCairo::arc(const rgba_t& colour, double x, double y, double radius, double from, double to,
                        double line_width) {
-  x += origin_x_;
-  y += origin_y_;
-  if (context_ == nullptr || !finite({x, y, radius, from, to, line_width})) return;
+  if (!to_surface({x}, {y}, {radius, from, to, line_width})) return;
   pie_path(x, y, radius, from, to);
   stroke(colour, line_width);
 }
 
 void PainterCairo::fill_pie(const rgba_t& colour, double x, double y, double radius, double from, double to) {
-  x += origin_x_;
-  y += origin_y_;
-  if (context_ == nullptr || !finite({x, y, radius, from, to})) return;
+  if (!to_surface({x}, {y}, {radius, from, to})) return;
   pie_path(x, y, radius, from, to);
-  set_colour(colour);
-  cairo_fill(context_);
+  fill(colour);
 }
 
 void PainterCairo::square(const rgba_t& colour, double x, double y, double size) {
-  x += origin_x_;
-  y += origin_y_;
-  if (context_ == nullptr || !finite({x, y, size})) return;
+  if (!to_surface({x}, {y}, {size})) return;
   cairo_new_path(context_);
   cairo_rectangle(context_, x, y, size, size);
   stroke(colour, size);
 }
 
 void PainterCairo::rectangle(const rgba_t& colour, double x, double y, double w, double h, double line_width) {
-  x += origin_x_;
-  y += origin_y_;
-  if (context_ == nullptr || !finite({x, y, w, h, line_width})) return;
+  if (!to_surface({x}, {y}, {w, h, line_width})) return;
   cairo_new_path(context_);
   cairo_rectangle(context_, x, y, w, h);
   stroke(colour, line_width / 2);
 }
 
 void PainterCairo::fill_rectangle(const rgba_t& colour, double x, double y, double w, double h) {
-  x += origin_x_;
-  y += origin_y_;
-  if (context_ == nullptr || !finite({x, y, w, h})) return;
+  if (!to_surface({x}, {y}, {w, h})) return;
   cairo_new_path(context_);
   cairo_rectangle(context_, x, y, w, h);
-  set_colour(colour);
-  cairo_fill(context_);
+  fill(colour);
 }
 
 void PainterCairo::fill_triangle(const rgba_t& colour, double x1, double y1, double x2, double y2, double x3,
                                  double y3) {
-  x1 += origin_x_;
-  x2 += origin_x_;
-  x3 += origin_x_;
-  y1 += origin_y_;
-  y2 += origin_y_;
-  y3 += origin_y_;
-  if (context_ == nullptr || !finite({x1, y1, x2, y2, x3, y3})) return;
+  if (!to_surface({x1, x2, x3}, {y1, y2, y3}, {})) return;
   cairo_new_path(context_);
   cairo_move_to(context_, x1, y1);
   cairo_line_to(context_, x2, y2);
   cairo_line_to(context_, x3, y3);
   cairo_close_path(context_);
-  set_colour(colour);
-  cairo_fill(context_);
+  fill(colour);
 }
 
 void PainterCairo::clear(const rgba_t& colour) {

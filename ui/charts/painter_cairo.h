@@ -11,6 +11,8 @@
 // would otherwise put the context into cairo's sticky error state and blank
 // the rest of the page.
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "ui/charts/painter.h"
@@ -86,9 +88,14 @@ class PainterCairo : public Painter {
  private:
   void clip_to_area();
   void select(bool mono, double size);
+  // Moves the coordinates by the origin; false when there is no context or a
+  // coordinate or size is not finite, and the primitive is skipped.
+  bool to_surface(std::initializer_list<std::reference_wrapper<double>> xs,
+                  std::initializer_list<std::reference_wrapper<double>> ys, std::initializer_list<double> sizes) const;
   void set_colour(const rgba_t& colour);
-  // Strokes the current path in the colour at the width.
+  // Strokes or fills the current path in the colour.
   void stroke(const rgba_t& colour, double line_width);
+  void fill(const rgba_t& colour);
   void pie_path(double x, double y, double radius, double from, double to);
   // Line height of text: the ink height of "A" in the current font.
   double line_height();

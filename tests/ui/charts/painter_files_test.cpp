@@ -15,6 +15,7 @@
 #include "ui/charts/output_file.h"
 #include "ui/charts/painter_pdf.h"
 #include "ui/charts/painter_png.h"
+#include "ui/shell/fonts.h"
 
 namespace selkar::gfx {
 namespace {
@@ -301,6 +302,39 @@ INSTANTIATE_TEST_SUITE_P(Table, Unwritable,
                            return std::string(info.param.target.name) +
                                   (info.param.kind == kind_t::pdf ? "Pdf" : "Png");
                          });
+
+struct font_case_t {
+  const char* name;
+  std::string* file;
+};
+
+class MissingFont : public ::testing::TestWithParam<font_case_t> {};
+
+TEST_P(MissingFont, IsAnErrorNamingTheFileAndWritesNothing) {
+  std::string& file = *GetParam().file;
+  const std::string saved = file;
+  const auto folder = scratch_dir("fonts");
+  file = (folder / "DejaVuMissing.ttf").string();
+  for (const auto& target : {folder / "a.pdf", folder / "a.png"}) {
+    try {
+      if (target.extension() == ".pdf") {
+        PainterPDF painter(target, 840, 1188);
+      } else {
+        PainterPNG painter(target, 100, 100);
+      }
+      ADD_FAILURE() << "no error for " << target;
+    } catch (const trenka::exc::error_t& error) {
+      EXPECT_NE(std::string(error.what()).find(file), std::string::npos) << error.what();
+    }
+  }
+  file = saved;
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MissingFont,
+                         ::testing::Values(font_case_t{"Text", &Fonts::text_file},
+                                           font_case_t{"Mono", &Fonts::mono_file}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A device that takes no data: the file opens, the writing fails.
 TEST(FullDevice, WritingFailsWithAnErrorAndTheDeviceStays) {
