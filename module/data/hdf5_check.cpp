@@ -5,11 +5,12 @@
 #include <set>
 #include <string>
 #include <system_error>
-#include <tuple>
+#include <utility>
 
 #include "base/services/exc.h"
 #include "base/services/format.h"
 #include "base/services/log.h"
+#include "module/data/file_stamp.h"
 #include "platform/os/child_process.h"
 #include "platform/os/module_path.h"
 
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 constexpr std::chrono::milliseconds check_time_limit{30000};
 
 // A file that passed, known by its path, size and modification time.
-using passed_t = std::tuple<std::string, std::uintmax_t, fs::file_time_type::rep>;
+using passed_t = std::pair<std::string, file_stamp_t>;
 
 struct passed_files_t {
   std::mutex mutex;
@@ -36,12 +37,8 @@ passed_files_t& passed_files() {
 
 bool identity_of(const fs::path& path, passed_t& out) {
   std::error_code ec;
-  const std::uintmax_t size = fs::file_size(path, ec);
-  if (ec) return false;
-  const fs::file_time_type time = fs::last_write_time(path, ec);
-  if (ec) return false;
-  out = {path.native(), size, time.time_since_epoch().count()};
-  return true;
+  out = {path.native(), file_stamp(path, ec)};
+  return !ec;
 }
 
 // The program folder holds the module and the program; the test programs run

@@ -234,8 +234,7 @@ ReaderDelimited::stamp_t ReaderDelimited::stamp_now() const {
     throw trenka::exc::error_t(trenka::format("File '{:s}' is not a regular file", path.string()));
   }
   stamp_t stamp;
-  if (!ec) stamp.size = std::filesystem::file_size(path, ec);
-  if (!ec) stamp.time = std::filesystem::last_write_time(path, ec);
+  if (!ec) stamp = file_stamp(path, ec);
   if (ec) throw trenka::exc::error_t(trenka::format("Cannot read file '{:s}': {:s}", path.string(), ec.message()));
   return stamp;
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/services/utc.h"
+#include "module/data/file_stamp.h"
 #include "module/data/reader.h"
 #include "module/data/table_cells.h"
 
@@ -62,12 +63,7 @@ class ReaderDelimited : public Reader {
   std::uint64_t least_chunk_bytes = std::uint64_t{1} << 20;
 
  private:
-  // Size and time stamp: a file keeping both is taken as unchanged.
-  struct stamp_t {
-    std::uint64_t size = 0;
-    std::filesystem::file_time_type time;
-    bool operator==(const stamp_t&) const = default;
-  };
+  using stamp_t = file_stamp_t;
   // The columns of the file as it was at a stamp.
   struct header_t {
     stamp_t stamp;
