@@ -28,13 +28,6 @@
 #include "ui/charts/scaler.h"
 #include "ui/charts/series.h"
 
-namespace trenka::sys {
-class File;
-}
-namespace selkar::gfx {
-class Painter;
-}
-
 namespace selkar::tb4::ch {
 
 // The flag word, bit by bit; "offered" entries show in the context menu.

@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "base/services/str.h"
+#include "tests/support/console_spy.h"
 #include "tests/support/mock_chart.h"
 #include "tests/support/recording_painter.h"
 #include "ui/charts/charts_standin.h"
-#include "ui/charts/console.h"
 #include "ui/shell/undo.h"
 
 namespace ch = selkar::tb4::ch;
+using ombrix::test::ConsoleSpy;
 using ombrix::test::MockChart;
 using ombrix::test::RecordingPainter;
 
@@ -67,18 +68,6 @@ class UndoClock {
   std::int64_t now_ = 0;
 };
 
-// Collects what the charts write to the console.
-class ConsoleSpy {
- public:
-  ConsoleSpy() {
-    previous_ = ch::set_console_sink([this](std::string_view text) { lines.emplace_back(text); });
-  }
-  ~ConsoleSpy() { ch::set_console_sink(previous_); }
-  std::vector<std::string> lines;
-
- private:
-  ch::console_sink_t previous_;
-};
 
 // ------------------------------------------------------------- names
 
