@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "base/services/str.h"
+#include "base/services/sys.h"
 #include "tests/support/console_spy.h"
 #include "tests/support/mock_chart.h"
 #include "tests/support/recording_painter.h"
+#include "tests/support/temp_home.h"
 #include "ui/charts/charts_standin.h"
 #include "ui/shell/undo.h"
 
@@ -67,7 +69,6 @@ class UndoClock {
  private:
   std::int64_t now_ = 0;
 };
-
 
 // ------------------------------------------------------------- names
 
@@ -661,6 +662,29 @@ INSTANTIATE_TEST_SUITE_P(
                                    ch::flag_x_axis_shown | ch::flag_y_axes_shown | ch::flag_z_axis_shown,
                                    {"prepare_frame", "draw_series", "object low", "object high"}}),
     case_name);
+
+// Writes one statement naming its chart.
+class StatementObject : public TextObject {
+ public:
+  using TextObject::TextObject;
+  void write_script(trenka::sys::File& file, std::string_view chart_ref) override {
+    file.print("ombrix.text(chart={:s}, text={:s})", chart_ref, geometry->text);
+  }
+};
+
+TEST(Chart, WriteObjectsEndsTheBlockWithAnEmptyLine) {
+  MockChart chart(0x2a);
+  chart.objects.push_back(std::make_shared<StatementObject>(&chart, "'a'", 2));
+  chart.objects.push_back(std::make_shared<StatementObject>(&chart, "'b'", 2));
+  const auto path = ombrix::test::scratch_dir("write_objects") / "objects.py";
+  {
+    trenka::sys::File file(path, trenka::sys::File::mode_write);
+    file.stage = "pending\n";
+    chart.write_objects(file);
+  }
+  EXPECT_EQ(ombrix::test::read_file(path),
+            "ombrix.text(chart=0x2a, text='a')\nombrix.text(chart=0x2a, text='b')\npending\n\n");
+}
 
 TEST(Chart, RemovingAnAbsentSeriesSaysSo) {
   ConsoleSpy console;
