@@ -1,7 +1,5 @@
-// The type objects of Model and Result, registered with their shared records
-// so that the module's type list is complete. Result is a plain object whose
-// content is the attributes its maker sets. Model's constructor and methods
-// are not available yet: making one raises NotImplementedError naming it.
+// ombrix.Result: the plain object a simulation's results reach Python in; its
+// content is the attributes its maker sets.
 #include <Python.h>
 // After Python.h, which it needs.
 #include <structmember.h>
@@ -16,27 +14,6 @@
 namespace morvit::fn {
 
 namespace {
-
-template <const char* Name>
-PyObject* not_available(PyTypeObject*, PyObject*, PyObject*) {
-  PyErr_Format(PyExc_NotImplementedError, "ombrix.%s is not implemented yet", Name);
-  return nullptr;
-}
-
-constexpr char model_name[] = "Model";
-
-PyTypeObject make_type(const char* name, const char* doc, Py_ssize_t size, Py_ssize_t dict_offset, newfunc make) {
-  PyTypeObject t = blank_type();
-  t.tp_name = name;
-  t.tp_basicsize = size;
-  t.tp_dictoffset = dict_offset;
-  t.tp_getattro = PyObject_GenericGetAttr;
-  t.tp_setattro = PyObject_GenericSetAttr;
-  t.tp_flags = Py_TPFLAGS_DEFAULT;
-  t.tp_doc = doc;
-  t.tp_new = make;
-  return t;
-}
 
 struct ResultObject {
   PyObject_HEAD PyObject* dict;
@@ -77,8 +54,14 @@ PyMemberDef result_members[] = {{"flags", T_ULONGLONG, offsetof(ResultObject, fl
                                 {nullptr, 0, 0, 0, nullptr}};
 
 PyTypeObject make_result_type() {
-  PyTypeObject t = make_type("Result", "ombrix simulation result object", sizeof(ResultObject),
-                             offsetof(ResultObject, dict), new_result);
+  PyTypeObject t = blank_type();
+  t.tp_name = "Result";
+  t.tp_basicsize = sizeof(ResultObject);
+  t.tp_dictoffset = offsetof(ResultObject, dict);
+  t.tp_getattro = PyObject_GenericGetAttr;
+  t.tp_setattro = PyObject_GenericSetAttr;
+  t.tp_doc = "ombrix simulation result object";
+  t.tp_new = new_result;
   t.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE;
   t.tp_init = init_result;
   t.tp_repr = repr_result;
@@ -91,7 +74,6 @@ PyTypeObject make_result_type() {
 
 }  // namespace
 
-PyTypeObject model_type = make_type(model_name, "ombrix model object", sizeof(PyObject), 0, not_available<model_name>);
 PyTypeObject result_type = make_result_type();
 
 }  // namespace morvit::fn
