@@ -126,6 +126,7 @@ PyObject* new_model(PyTypeObject* type, PyObject*, PyObject*) {
   new (&self->properties) std::shared_ptr<trenka::PropertiesModel>();
   new (&self->path) std::string();
   self->flags = flags_new_model;
+  self->busy = false;
   PyObject* made = guard(
       [&]() -> PyObject* {
         self->properties = std::make_shared<trenka::PropertiesModel>();
@@ -155,6 +156,8 @@ int init_model(PyObject* o, PyObject* args, PyObject*) {
   return guard(
       [&]() -> int {
         ModelObject* self = record(o);
+        const model_use_t use(*self);
+        if (!use.acquired()) return -1;
         const Py_ssize_t n = args != nullptr ? PyTuple_GET_SIZE(args) : 0;
         if (n == 0) {
           std::unique_ptr<trenka::IMetaBlock> root = trenka::factory::create("subsys");
@@ -245,6 +248,8 @@ PyObject* model_set(PyObject* o, PyObject* args, PyObject* kwargs) {
                                          &times[2]))
           return nullptr;
         ModelObject* self = record(o);
+        const model_use_t use(*self);
+        if (!use.acquired()) return nullptr;
         if (id != 0) {
           trenka::IMetaBlock* block = find_block_or_raise(self, id);
           if (block == nullptr) return nullptr;
@@ -284,6 +289,8 @@ PyObject* model_link(PyObject* o, PyObject* args, PyObject* kwargs) {
         if (from == 0) return raise_error(PyExc_ValueError, "{:s}", "Cannot link from block id 0");
         if (to == 0) return raise_error(PyExc_ValueError, "{:s}", "Cannot link to block id 0");
         if (!port_in_range(port_from, "portFrom") || !port_in_range(port_to, "portTo")) return nullptr;
+        const model_use_t use(*record(o));
+        if (!use.acquired()) return nullptr;
         record(o)->properties->insert_link(from, to, static_cast<std::int16_t>(port_from),
                                            static_cast<std::int16_t>(port_to), name != nullptr ? name : "");
         Py_RETURN_NONE;
@@ -297,6 +304,8 @@ PyObject* model_load(PyObject* o, PyObject*) {
   return guard(
       [&]() -> PyObject* {
         ModelObject* self = record(o);
+        const model_use_t use(*self);
+        if (!use.acquired()) return nullptr;
         return PyLong_FromLong(trenka::json::load(self->meta_model.get(), self->path));
       },
       static_cast<PyObject*>(nullptr));
@@ -311,7 +320,8 @@ PyObject* model_codegen(PyObject* o, PyObject* args, PyObject* kwargs) {
         if (!PyArg_ParseTupleAndKeywords(args, kwargs, "ss", const_cast<char**>(keywords), &lang, &path))
           return nullptr;
         ModelObject* self = record(o);
-        if (!validate_model(self)) return nullptr;
+        const model_use_t use(*self);
+        if (!use.acquired() || !validate_model(self)) return nullptr;
         result_t code = trenka::result::ok;
         if (iequals(lang, "c")) {
           code = coder_c::generate_code(path, self->meta_model.get());
@@ -334,7 +344,8 @@ PyObject* model_run(PyObject* o, PyObject*) {
   return guard(
       [&]() -> PyObject* {
         ModelObject* self = record(o);
-        if (!validate_model(self)) return nullptr;
+        const model_use_t use(*self);
+        if (!use.acquired() || !validate_model(self)) return nullptr;
         trenka::log::write(trenka::log::info, "Meta-processing was executed successfully");
         constexpr const char* failed = "Unknown error during execution";
         if (self->meta_model->build_exec(self->exec_model.get()) != trenka::result::ok)
@@ -351,7 +362,8 @@ PyObject* model_run(PyObject* o, PyObject*) {
 PyObject* model_validate(PyObject* o, PyObject*) {
   return guard(
       [&]() -> PyObject* {
-        if (!validate_model(record(o))) return nullptr;
+        const model_use_t use(*record(o));
+        if (!use.acquired() || !validate_model(record(o))) return nullptr;
         Py_RETURN_NONE;
       },
       static_cast<PyObject*>(nullptr));
@@ -397,6 +409,12 @@ PyTypeObject make_model_type() {
 #pragma GCC diagnostic pop
 
 }  // namespace
+
+bool model_use_t::acquired() const {
+  if (model_ != nullptr) return true;
+  raise_error(PyExc_RuntimeError, "{:s}", "Model is in use by another call");
+  return false;
+}
 
 void raise_processing_error(result_t code) {
   for (const validation_error_t& e : validation_errors) {

@@ -524,3 +524,43 @@ def test_hostile_block_names_do_not_reach_the_code(om, tmp_path, name):
         assert len(rows) == 5
         assert not (out / "PWNED").exists() and not (tmp_path / "PWNED").exists()
         assert not pathlib.Path("PWNED").exists()
+
+
+# --- calls that reach the model while it is processed ---------------------------
+
+
+@pytest.mark.parametrize(
+    "call",
+    ["m.validate()", "m.run()", "m.link(5, 6, 0, 0)", "m.set(ti=0.5)", "m.load()",
+     "m.codegen('c', '.')", "m.__init__()", "m.__init__('other.json')"],
+)
+def test_expression_that_reaches_its_own_model_is_refused(om, tmp_path, main_names, call):
+    path = write_model(
+        tmp_path / "m.json",
+        [block("constant", 1, expression=f"[{call}, 1.0][1]"), block("to_workspace", 2, name="y")],
+        [link(1, 2)],
+    )
+    m = om.Model(path)
+    __main__.m = m
+    main_names.append("m")
+    with pytest.raises(RuntimeError, match=r"^Invalid Python expression \(evaluation error\)$"):
+        m.validate()
+    with pytest.raises(Exception, match=r"^Invalid Python expression \(evaluation error\)$"):
+        m.run()
+    assert repr(m) == f"3 blocks, {path}" and m.get("ti") == 0.0
+    # The model is free again afterwards.
+    m.set(ti=0.25)
+    assert m.get("ti") == 0.25
+
+
+def test_read_calls_are_allowed_while_processing(om, tmp_path, main_names):
+    path = write_model(
+        tmp_path / "m.json",
+        [block("constant", 1, expression="m.get('tf') + len(repr(m)) * 0"), block("to_workspace", 2, name="y")],
+        [link(1, 2)],
+        tf=2.0,
+    )
+    m = om.Model(path)
+    __main__.m = m
+    main_names.append("m")
+    assert set(values(m.run().y)[1]) == {2.0}
