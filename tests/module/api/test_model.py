@@ -531,7 +531,7 @@ def test_hostile_block_names_do_not_reach_the_code(om, tmp_path, name):
 
 @pytest.mark.parametrize(
     "call",
-    ["m.validate()", "m.run()", "m.link(5, 6, 0, 0)", "m.set(ti=0.5)", "m.load()",
+    ["m.validate()", "m.run()", "m.link(5, 6, 0, 0)", "m.set(ti=0.5)", "m.load()", "m.create('time')",
      "m.codegen('c', '.')", "m.__init__()", "m.__init__('other.json')"],
 )
 def test_expression_that_reaches_its_own_model_is_refused(om, tmp_path, main_names, call):
