@@ -12,8 +12,6 @@
 // meanwhile.
 #include "module/api/model_type.h"
 
-#include <structmember.h>
-
 #include <cfloat>
 #include <cstddef>
 #include <limits>
@@ -29,6 +27,7 @@
 #include "module/api/array_type.h"
 #include "module/api/convert.h"
 #include "module/api/guard.h"
+#include "module/api/result_type.h"
 #include "module/data/report.h"
 #include "platform/blocks/blocks.h"
 #include "platform/blocks/result_text.h"
@@ -380,33 +379,22 @@ PyMethodDef model_methods[] = {
     {"validate", model_validate, METH_NOARGS, "Validate model"},
     {nullptr, nullptr, 0, nullptr}};
 
-PyGetSetDef model_getsets[] = {{"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, "__dict__", nullptr},
-                               {nullptr, nullptr, nullptr, nullptr, nullptr}};
-
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-PyMemberDef model_members[] = {{"flags", T_ULONGLONG, offsetof(ModelObject, flags), 0, "flags"},
-                               {nullptr, 0, 0, 0, nullptr}};
+static_assert(offsetof(ModelObject, dict) == offsetof(ResultObject, dict) &&
+                  offsetof(ModelObject, flags) == offsetof(ResultObject, flags),
+              "a Model starts like a Result: header, dictionary, flags");
+#pragma GCC diagnostic pop
 
 PyTypeObject make_model_type() {
-  PyTypeObject t = blank_type();
-  t.tp_name = "Model";
-  t.tp_basicsize = sizeof(ModelObject);
-  t.tp_dictoffset = offsetof(ModelObject, dict);
-  t.tp_getattro = PyObject_GenericGetAttr;
-  t.tp_setattro = PyObject_GenericSetAttr;
-  t.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE;
-  t.tp_doc = "ombrix model object";
+  PyTypeObject t = dict_flags_type("Model", "ombrix model object", sizeof(ModelObject));
   t.tp_new = new_model;
   t.tp_init = init_model;
   t.tp_repr = repr_model;
   t.tp_dealloc = dealloc_model;
   t.tp_methods = model_methods;
-  t.tp_members = model_members;
-  t.tp_getset = model_getsets;
   return t;
 }
-#pragma GCC diagnostic pop
 
 }  // namespace
 

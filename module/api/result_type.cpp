@@ -8,17 +8,12 @@
 #include <cstdint>
 
 #include "module/api/array_type.h"
-#include "module/data/records.h"
+#include "module/api/result_type.h"
 #include "module/data/report.h"
 
 namespace morvit::fn {
 
 namespace {
-
-struct ResultObject {
-  PyObject_HEAD PyObject* dict;
-  std::uint64_t flags;
-};
 
 constexpr std::uint64_t flags_new_result = 9;
 
@@ -45,34 +40,40 @@ void dealloc_result(PyObject* o) {
   Py_TYPE(o)->tp_free(o);
 }
 
-PyGetSetDef result_getsets[] = {{"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, "__dict__", nullptr},
-                                {nullptr, nullptr, nullptr, nullptr, nullptr}};
+PyGetSetDef dict_getsets[] = {{"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, "__dict__", nullptr},
+                              {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-PyMemberDef result_members[] = {{"flags", T_ULONGLONG, offsetof(ResultObject, flags), 0, "flags"},
-                                {nullptr, 0, 0, 0, nullptr}};
+PyMemberDef flags_members[] = {{"flags", T_ULONGLONG, offsetof(ResultObject, flags), 0, "flags"},
+                               {nullptr, 0, 0, 0, nullptr}};
+constexpr Py_ssize_t dict_offset = offsetof(ResultObject, dict);
+#pragma GCC diagnostic pop
 
 PyTypeObject make_result_type() {
-  PyTypeObject t = blank_type();
-  t.tp_name = "Result";
-  t.tp_basicsize = sizeof(ResultObject);
-  t.tp_dictoffset = offsetof(ResultObject, dict);
-  t.tp_getattro = PyObject_GenericGetAttr;
-  t.tp_setattro = PyObject_GenericSetAttr;
-  t.tp_doc = "ombrix simulation result object";
+  PyTypeObject t = dict_flags_type("Result", "ombrix simulation result object", sizeof(ResultObject));
   t.tp_new = new_result;
-  t.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE;
   t.tp_init = init_result;
   t.tp_repr = repr_result;
   t.tp_dealloc = dealloc_result;
-  t.tp_members = result_members;
-  t.tp_getset = result_getsets;
   return t;
 }
-#pragma GCC diagnostic pop
 
 }  // namespace
+
+PyTypeObject dict_flags_type(const char* name, const char* doc, Py_ssize_t size) {
+  PyTypeObject t = blank_type();
+  t.tp_name = name;
+  t.tp_doc = doc;
+  t.tp_basicsize = size;
+  t.tp_dictoffset = dict_offset;
+  t.tp_getattro = PyObject_GenericGetAttr;
+  t.tp_setattro = PyObject_GenericSetAttr;
+  t.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE;
+  t.tp_members = flags_members;
+  t.tp_getset = dict_getsets;
+  return t;
+}
 
 PyTypeObject result_type = make_result_type();
 
