@@ -75,12 +75,15 @@ def run_c(folder, ti, ts, steps):
     (folder / "harness.c").write_text(C_HARNESS)
     program = folder / "harness"
     subprocess.run(
-        ["gcc", "-std=c99", "-Wall", "-Werror", "-o", str(program), str(folder / "harness.c"), str(folder / "mainsys.c"), "-lm"],
+        ["gcc", "-std=c99", "-Wall", "-Werror", "-o", str(program), str(folder / "harness.c"),
+         str(folder / "mainsys.c"), "-lm"],
         check=True,
         capture_output=True,
         timeout=60,
     )
-    out = subprocess.run([str(program), repr(ti), repr(ts), str(steps)], check=True, capture_output=True, text=True, timeout=60)
+    out = subprocess.run(
+        [str(program), repr(ti), repr(ts), str(steps)], check=True, capture_output=True, text=True, timeout=60
+    )
     return [[float(v) for v in line.split()] for line in out.stdout.splitlines()]
 
 

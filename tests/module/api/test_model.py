@@ -58,7 +58,8 @@ def test_empty_model_has_its_root(om):
     assert repr(m) == "1 blocks"
     assert m.flags == 9 and m.__dict__ == {}
     assert om.Model.__doc__ == "ombrix model object"
-    assert [d for d in ("get", "set", "create", "link", "load", "codegen", "run", "validate") if not hasattr(m, d)] == []
+    methods = ("get", "set", "create", "link", "load", "codegen", "run", "validate")
+    assert [d for d in methods if not hasattr(m, d)] == []
     assert om.Model.run.__doc__ == "Run simulation" and om.Model.validate.__doc__ == "Validate model"
 
 
@@ -332,14 +333,18 @@ SOURCE = block("constant", 1, expression=1.0)
 
 VALIDATION_CASES = [
     # (label, blocks, links, times, exception, text)
-    ("algebraic loop", [block("abs", 1), block("abs", 2)], [link(1, 2), link(2, 1)], {}, Exception, "Algebraic loop detected"),
+    ("algebraic loop", [block("abs", 1), block("abs", 2)], [link(1, 2), link(2, 1)], {}, Exception,
+     "Algebraic loop detected"),
     ("cast without input", [block("cast", 1, type="int8")], [], {}, Exception, "Disconnected 'cast' block"),
-    ("from without goto", [block("from", 1, target="a"), block("to_workspace", 2)], [link(1, 2)], {}, Exception, "Disconnected 'from' block"),
-    ("goto without from", [SOURCE, block("goto", 2, target="a")], [link(1, 2)], {}, Exception, "Disconnected 'goto' block"),
+    ("from without goto", [block("from", 1, target="a"), block("to_workspace", 2)], [link(1, 2)], {}, Exception,
+     "Disconnected 'from' block"),
+    ("goto without from", [SOURCE, block("goto", 2, target="a")], [link(1, 2)], {}, Exception,
+     "Disconnected 'goto' block"),
     ("unfed port", [block("abs", 1)], [], {}, Exception, "Disconnected port"),
     (
         "shared target",
-        [SOURCE, block("goto", 2, target="a"), block("goto", 3, target="a"), block("from", 4, target="a"), block("to_workspace", 5)],
+        [SOURCE, block("goto", 2, target="a"), block("goto", 3, target="a"), block("from", 4, target="a"),
+         block("to_workspace", 5)],
         [link(1, 2), link(1, 3), link(4, 5)],
         {},
         ValueError,
@@ -355,7 +360,8 @@ VALIDATION_CASES = [
     ),
     ("nine inports", [block("add", 1, n_in=9)], [], {}, ValueError, "Inports count must be equal to or less than 8"),
     ("bad cast type", [block("cast", 1, type="int7")], [], {}, ValueError, "Invalid properties value"),
-    ("list for a number", [block("constant", 1, expression="[1, 2]")], [], {}, ValueError, "Invalid Python expression (type-cast error)"),
+    ("list for a number", [block("constant", 1, expression="[1, 2]")], [], {}, ValueError,
+     "Invalid Python expression (type-cast error)"),
     (
         "failing expression",
         [block("constant", 1, expression="no_such_name_in_main + 1")],
@@ -396,7 +402,9 @@ def main_names():
         vars(__main__).pop(name, None)
 
 
-@pytest.mark.parametrize("frequency,ti,tf,ts", [(2.0, 0.0, 1.0, 0.01), (0.5, -1.0, 3.0, 0.25), (5.0, 10.0, 10.5, 0.001)])
+@pytest.mark.parametrize(
+    "frequency,ti,tf,ts", [(2.0, 0.0, 1.0, 0.01), (0.5, -1.0, 3.0, 0.25), (5.0, 10.0, 10.5, 0.001)]
+)
 def test_run_gives_the_sine_at_the_step_times(om, tmp_path, main_names, frequency, ti, tf, ts):
     mine = object()
     __main__.mainsys = mine
@@ -430,7 +438,8 @@ def test_expression_reads_main_during_the_run(om, tmp_path, main_names):
     main_names.append("gain_for_model")
     path = write_model(
         tmp_path / "m.json",
-        [block("time", 1), block("poly1st", 2, coeffA="gain_for_model", coeffB=0.5), block("to_workspace", 3, name="y")],
+        [block("time", 1), block("poly1st", 2, coeffA="gain_for_model", coeffB=0.5),
+         block("to_workspace", 3, name="y")],
         [link(1, 2), link(2, 3)],
     )
     t, y = values(om.Model(path).run().y)
@@ -440,7 +449,8 @@ def test_expression_reads_main_during_the_run(om, tmp_path, main_names):
 @pytest.mark.parametrize(
     "label,blocks,links,times",
     [
-        ("workspace name that is missing", [block("from_workspace", 1, expression="no_such_series_xyz"), block("to_workspace", 2)], [link(1, 2)], {}),
+        ("workspace name that is missing",
+         [block("from_workspace", 1, expression="no_such_series_xyz"), block("to_workspace", 2)], [link(1, 2)], {}),
         ("too many steps", [block("time", 1), block("to_workspace", 2)], [link(1, 2)], {"tf": 1e300, "ts": 1e-300}),
     ],
 )

@@ -29,7 +29,8 @@ def ys(ts):
 
 # (kind, keywords) -> (inports, outports, properties as {key: (var kind, value)})
 KIND_CASES = [
-    *[(k, {}, 1, 1, {}) for k in ("abs", "acos", "asin", "atan", "cos", "delta", "log", "max", "memory", "min", "not", "sin", "sqrt", "tan")],
+    *[(k, {}, 1, 1, {}) for k in ("abs", "acos", "asin", "atan", "cos", "delta", "log", "max", "memory", "min", "not",
+                                  "sin", "sqrt", "tan")],
     ("lut1d", {"bp1": [0, 1], "out": [0, 2]}, 1, 1, {}),
     ("lut2d", {"bp1": [0, 1], "bp2": [0, 1, 2], "out": [[0, 1, 2], [3, 4, 5]]}, 2, 1, {}),
     *[(k, {}, 3, 1, {}) for k in ("acc", "clamp", "if")],
@@ -50,7 +51,8 @@ KIND_CASES = [
     ("poly1st", {"coeffB": -3.0}, 1, 1, {"coeffA": (DOUBLE, 0.0), "coeffB": (DOUBLE, -3.0)}),
     ("logical", {"operator": "and", "inportCount": 4}, 4, 1, {"operator": (TEXT, "and")}),
     ("relational", {"operator": "lt"}, 2, 1, {"operator": (TEXT, "lt")}),
-    ("random", {"max": 2.0, "seed": 4294967295}, 0, 1, {"max": (DOUBLE, 2.0), "min": (DOUBLE, 0.0), "seed": (U32, 4294967295)}),
+    ("random", {"max": 2.0, "seed": 4294967295}, 0, 1,
+     {"max": (DOUBLE, 2.0), "min": (DOUBLE, 0.0), "seed": (U32, 4294967295)}),
     ("sinewave", {}, 0, 1, {"frequency": (DOUBLE, 0.0), "phase": (DOUBLE, 0.0)}),
     (
         "squarewave",
@@ -59,10 +61,12 @@ KIND_CASES = [
         1,
         {"timeOff": (DOUBLE, 2.0), "timeOn": (DOUBLE, 1.0), "valueOff": (DOUBLE, 4.0), "valueOn": (DOUBLE, 3.0)},
     ),
-    ("step", {"stepTime": 0.5, "finalValue": 1.0}, 0, 1, {"initialValue": (DOUBLE, 0.0), "finalValue": (DOUBLE, 1.0), "stepTime": (DOUBLE, 0.5)}),
+    ("step", {"stepTime": 0.5, "finalValue": 1.0}, 0, 1,
+     {"initialValue": (DOUBLE, 0.0), "finalValue": (DOUBLE, 1.0), "stepTime": (DOUBLE, 0.5)}),
     ("time", {}, 0, 1, {}),
     ("to_workspace", {}, 1, 0, {}),
-    ("unpack", {"msb": 7, "lsb": 2}, 1, 1, {"lsb": (U32, 2), "msb": (U32, 7), "coeffA": (DOUBLE, 0.0), "coeffB": (DOUBLE, 0.0)}),
+    ("unpack", {"msb": 7, "lsb": 2}, 1, 1,
+     {"lsb": (U32, 2), "msb": (U32, 7), "coeffA": (DOUBLE, 0.0), "coeffB": (DOUBLE, 0.0)}),
     # Port counts asked for.
     ("add", {"inportCount": 5}, 5, 1, {}),
     ("add", {"inportCount": 8}, 8, 1, {}),
@@ -222,7 +226,8 @@ def test_from_workspace_shares_the_series_buffers(om, probe):
 def test_refsys_reads_its_model_under_new_ids(om, probe, tmp_path):
     inner = write_model(
         tmp_path / "inner.json",
-        [block("inport", 1, portNumber=0), block("poly1st", 2, coeffA=2.0, coeffB=1.0), block("outport", 3, portNumber=0)],
+        [block("inport", 1, portNumber=0), block("poly1st", 2, coeffA=2.0, coeffB=1.0),
+         block("outport", 3, portNumber=0)],
         [link(1, 2), link(2, 3)],
     )
     m = om.Model()
@@ -259,7 +264,8 @@ def test_python_made_model_runs_like_the_module_functions(om, tmp_path):
     s = series(om, t, np.cos(3 * t) * 2.0)
     inner = write_model(
         tmp_path / "gain.json",
-        [block("inport", 1, portNumber=0), block("poly1st", 2, coeffA=3.0, coeffB=-1.0), block("outport", 3, portNumber=0)],
+        [block("inport", 1, portNumber=0), block("poly1st", 2, coeffA=3.0, coeffB=-1.0),
+         block("outport", 3, portNumber=0)],
         [link(1, 2), link(2, 3)],
     )
     m = om.Model()
@@ -274,8 +280,9 @@ def test_python_made_model_runs_like_the_module_functions(om, tmp_path):
     ref = m.create("refsys", path=inner)
     sine = m.create("sinewave", frequency=2.0, phase=90.0)
     sinks = {name: m.create("to_workspace", name=name) for name in ("lerped", "looked", "absolute", "gained", "wave")}
-    for a, b in [(src, lerp), (lerp, sinks["lerped"]), (src, lut), (lut, sinks["looked"]), (src, sub), (sub_in, sub_abs),
-                 (sub_abs, sub_out), (sub, sinks["absolute"]), (src, ref), (ref, sinks["gained"]), (sine, sinks["wave"])]:
+    wires = [(src, lerp), (lerp, sinks["lerped"]), (src, lut), (lut, sinks["looked"]), (src, sub), (sub_in, sub_abs),
+             (sub_abs, sub_out), (sub, sinks["absolute"]), (src, ref), (ref, sinks["gained"]), (sine, sinks["wave"])]
+    for a, b in wires:
         m.link(a, b, 0, 0)
     assert m.validate() is None
     assert repr(m) == "18 blocks, 2 tiers"
@@ -283,7 +290,8 @@ def test_python_made_model_runs_like_the_module_functions(om, tmp_path):
     assert sorted(vars(r)) == ["absolute", "gained", "lerped", "looked", "wave"]
     np.testing.assert_allclose(np.array(r.lerped.xdata.to_list()), t)
     np.testing.assert_allclose(ys(r.lerped), ys(om.lerp(s, -1.0, 4.0)), rtol=1e-12, atol=1e-12)
-    np.testing.assert_allclose(ys(r.looked), ys(om.lut1d(s, bp=[-2.0, 0.0, 2.0], val=[10.0, 0.0, 5.0])), rtol=1e-12, atol=1e-12)
+    looked = om.lut1d(s, bp=[-2.0, 0.0, 2.0], val=[10.0, 0.0, 5.0])
+    np.testing.assert_allclose(ys(r.looked), ys(looked), rtol=1e-12, atol=1e-12)
     np.testing.assert_allclose(ys(r.absolute), np.abs(ys(s)), rtol=0, atol=0)
     np.testing.assert_allclose(ys(r.gained), 3.0 * ys(s) - 1.0, rtol=1e-12, atol=1e-12)
     np.testing.assert_allclose(ys(r.wave), np.cos(2 * np.pi * 2.0 * t), atol=1e-12)
