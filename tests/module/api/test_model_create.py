@@ -370,3 +370,20 @@ def test_from_workspace_loads_a_file_series(om, tmp_path):
     src, out = m.create("from_workspace", obj=c.a), m.create("to_workspace", name="a")
     m.link(src, out, 0, 0)
     np.testing.assert_array_equal(ys(m.run().a), [0.0, 1.0, 4.0, 9.0, 16.0])
+
+
+def test_references_come_back(om):
+    import sys
+
+    s = series(om, [0, 1], [2, 3])
+    bp, out, rows = [0.0, 1.0], [1.0, 2.0, 3.0], [1.0, 2.0]
+    before = [sys.getrefcount(o) for o in (s, bp, out, rows)]
+    m = om.Model()
+    m.create("from_workspace", obj=s)
+    with pytest.raises(ValueError):
+        m.create("lut1d", bp1=bp, out=out)
+    with pytest.raises(TypeError):
+        m.create("lut2d", bp1=bp, bp2=bp, out=rows)
+    with pytest.raises(ValueError):
+        m.create("add", obj=s, inportCount=9)
+    assert [sys.getrefcount(o) for o in (s, bp, out, rows)] == before
