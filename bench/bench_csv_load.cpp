@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
                                 open_figure("csv_1e6.open", "/wide.csv", 3),
                                 load_one_figure("csv_1e6.load_one", "/wide.csv", 3, 1'000'000),
                                 load_all_figure("csv_1e6.load_all", "/wide.csv", 3, 1'000'000),
+                                load_all_batch_figure("csv_1e6.load_all_batch", "/wide.csv", 3, 1'000'000),
                                 open_figure("csv_1e7.open", "/wide10.csv", 1),
                                 load_one_figure("csv_1e7.load_one", "/wide10.csv", 1, 10'000'000),
                                 load_all_figure("csv_1e7.load_all", "/wide10.csv", 1, 10'000'000),
