@@ -1,7 +1,6 @@
 // 10-column CSV files (time and 9 values) of 10^6 and 10^7 rows through the
 // delimited reader: open lists the columns; the loads open the file too.
 #include <string>
-#include <vector>
 
 #include "bench/figure.h"
 #include "bench/tree.h"
@@ -46,16 +45,7 @@ ombrix::bench::figure_t load_all_batch_figure(const char* name, const char* file
   return {name, repeats, [file, rows](const std::string& data) {
             ReaderDelimited reader(data + file, ',');
             reader.scan();
-            const std::vector<std::string> names = leaves(reader);
-            std::vector<morvit::rd::rto_t> requests(names.size());
-            for (std::size_t k = 0; k < names.size(); ++k) {
-              requests[k].main_name = names[k];
-              requests[k].full_name = names[k];
-            }
-            reader.load_batch(requests);
-            std::size_t total = 0;
-            for (const auto& request : requests) total += request.y.size();
-            return total >= (columns - 1) * rows;
+            return ombrix::bench::load_all_batch(reader) >= (columns - 1) * rows;
           }};
 }
 
