@@ -95,7 +95,7 @@ bool for_row_groups(const std::filesystem::path& path, parquet::arrow::FileReade
 }
 
 std::shared_ptr<arrow::ChunkedArray> read_group_column(parquet::arrow::FileReader& reader, const row_group_t& g,
-                                                      int column) {
+                                                       int column) {
   std::shared_ptr<arrow::ChunkedArray> part;
   const arrow::Status status = reader.RowGroup(g.index)->Column(column)->Read(&part);
   // Plain exceptions: the caller decides what becomes an error.
@@ -111,7 +111,9 @@ bool read_row_groups(const std::filesystem::path& path, parquet::arrow::FileRead
                      const row_group_visit_t& visit, std::string& why) {
   return for_row_groups(
       path, file,
-      [&](const row_group_t& g, parquet::arrow::FileReader& reader) { visit(g, *read_group_column(reader, g, column)); },
+      [&](const row_group_t& g, parquet::arrow::FileReader& reader) {
+        visit(g, *read_group_column(reader, g, column));
+      },
       why);
 }
 

@@ -334,7 +334,8 @@ class column_rows_t {
         rows_(rows),
         x_(allocate_samples(rows)),
         y_(allocate_samples(rows)),
-        kept_(groups_.size(), 0) {}
+        kept_(groups_.size(), 0),
+        x_is_time_(groups_.size(), 0) {}
 
   // Group g's rows of the column, paired with the times of the file's rows.
   void visit(const row_group_t& g, const arrow::ChunkedArray& part, time_span_t time, bool time_gaps) {
@@ -358,6 +359,9 @@ class column_rows_t {
     const double* t = time.data() + g.first;
     std::uint64_t row = 0;
     std::uint64_t n = 0;
+    // While every row is kept, x is the time itself: written only once a row
+    // is left out.
+    bool x_is_time = !time_gaps;
     while (row < g.rows && values.HasNext()) {
       const auto want = static_cast<std::int64_t>(std::min<std::uint64_t>(batch, g.rows - row));
       std::int64_t got_values = 0;
@@ -365,9 +369,13 @@ class column_rows_t {
           values.ReadBatch(want, defined > 0 ? levels.data() : nullptr, nullptr, ys + n, &got_values);
       if (got <= 0) break;
       if (got_values == got && !time_gaps) {
-        std::memcpy(xs + n, t + row, static_cast<std::size_t>(got) * sizeof(double));
+        if (!x_is_time) std::memcpy(xs + n, t + row, static_cast<std::size_t>(got) * sizeof(double));
         n += static_cast<std::uint64_t>(got);
       } else {
+        if (x_is_time) {
+          std::memcpy(xs, t, n * sizeof(double));
+          x_is_time = false;
+        }
         // The values came packed at n (nulls have none); rows left out close
         // up behind them, never ahead of the next value read.
         const std::uint64_t packed = n;
@@ -389,11 +397,28 @@ class column_rows_t {
                                               g.index, row, leaf, g.rows));
     }
     kept_[static_cast<std::size_t>(g.index)] = n;
+    x_is_time_[static_cast<std::size_t>(g.index)] = x_is_time ? 1 : 0;
   }
 
-  void hand_to(rto_t& request) {
+  // Gives the samples to the request. Every row kept with the file's time:
+  // x is that time vector itself, shared.
+  void hand_to(rto_t& request, const trenka::shared_vector<double>& time) {
     double* xs = x_.get();
     double* ys = y_.get();
+    bool whole_time = rows_ > 0 && time.size() == rows_;
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+      whole_time = whole_time && x_is_time_[g] != 0 && kept_[g] == groups_[g].rows;
+    }
+    if (whole_time) {
+      request.x = time;
+      x_.reset();
+      request.y.assign_move(rows_, y_.release());
+      return;
+    }
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+      if (x_is_time_[g] != 0)
+        std::memcpy(xs + groups_[g].first, time.data() + groups_[g].first, kept_[g] * sizeof(double));
+    }
     std::uint64_t n = 0;
     for (std::size_t g = 0; g < groups_.size(); ++g) {
       if (kept_[g] == 0 || groups_[g].first == n) {
@@ -423,6 +448,7 @@ class column_rows_t {
   sample_block_t x_;
   sample_block_t y_;
   std::vector<std::uint64_t> kept_;
+  std::vector<std::uint8_t> x_is_time_;  // group g's x is not written: it is the time of its rows
 };
 
 ReaderParquet::ReaderParquet(std::filesystem::path p) : Reader(std::move(p)) {}
@@ -533,7 +559,7 @@ bool ReaderParquet::first_time(parquet::arrow::FileReader& file, const std::vect
   column_rows_t values(groups, total);
   const bool filled = build_time(file, column, values);
   time_built_ = true;
-  if (filled) values.hand_to(request);
+  if (filled) values.hand_to(request, time_vector);
   return filled;
 }
 
@@ -562,7 +588,7 @@ void ReaderParquet::read_columns(parquet::arrow::FileReader& file, const std::ve
       why);
   // Scan read no pages, so pages that do not decode are only met here.
   if (!read) throw trenka::exc::error_t(why);
-  for (std::size_t j = 0; j < wanted.size(); ++j) values[j]->hand_to(*wanted[j].second);
+  for (std::size_t j = 0; j < wanted.size(); ++j) values[j]->hand_to(*wanted[j].second, time_vector);
 }
 
 // A name the scan did not list leaves the request empty.

@@ -50,8 +50,7 @@ class ReaderParquet : public Reader {
   bool build_time(parquet::arrow::FileReader& file, int column, column_rows_t& values);
   // The first load builds the time vector, reading `column` with it: true
   // when that column became the time and the request took its samples.
-  bool first_time(parquet::arrow::FileReader& file, const std::vector<row_group_t>& groups, int column,
-                  rto_t& request);
+  bool first_time(parquet::arrow::FileReader& file, const std::vector<row_group_t>& groups, int column, rto_t& request);
   // The columns asked for (schema index, request), row group by row group.
   void read_columns(parquet::arrow::FileReader& file, const std::vector<row_group_t>& groups,
                     const std::vector<std::pair<int, rto_t*>>& wanted);
