@@ -127,6 +127,33 @@ double time_of(std::string_view time, trenka::utc::type_t time_type) {
   return t;
 }
 
+// A line too short for data ends the data at line n of the chunk.
+bool ends_data(std::string_view line, std::uint64_t n, delimited_chunk_t& r) {
+  if (line.size() >= kShortestDataLine) return false;
+  r.stopped = true;
+  r.stop_empty = line.empty();
+  r.stop_line = n;
+  return true;
+}
+
+// After a chunk's data: a line too long to read, and with `count_rest` the
+// lines past the data counted (those holding anything are reported). A chunk
+// read whole as data lies past the data when another chunk stopped before it:
+// all of its lines count.
+void finish_chunk(ChunkLines& source, bool count_rest, delimited_chunk_t& r) {
+  if (!r.stopped && source.too_long()) {
+    r.too_long = true;
+    r.bad_line = r.lines;
+  }
+  if (!count_rest) return;
+  if (!r.stopped) r.filled = r.lines;
+  std::string_view line;
+  while (source.next(line)) {
+    ++r.lines;
+    if (!blank(line)) ++r.filled;
+  }
+}
+
 // Time and cell of at most `most` lines of a chunk, up to a short line, into
 // x and y (room for `most` samples) or, when they are null, into the result's
 // own vectors. With `count_rest` the lines after a short line are counted too.
@@ -137,12 +164,7 @@ void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t mos
   std::string cell_scratch;
   while (r.lines < most && source.next(line)) {
     const std::uint64_t n = r.lines++;
-    if (line.size() < kShortestDataLine) {
-      r.stopped = true;
-      r.stop_empty = line.empty();
-      r.stop_line = n;
-      break;
-    }
+    if (ends_data(line, n, r)) break;
     std::string_view time;
     std::string_view cell;
     const bool found = source.quoted()
@@ -164,20 +186,7 @@ void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t mos
     }
     ++r.written;
   }
-  if (!r.stopped && source.too_long()) {
-    r.too_long = true;
-    r.bad_line = r.lines;
-  }
-  if (count_rest) {
-    // Lines past the data are counted; those holding anything are reported.
-    // A chunk read whole as data lies past the data when another chunk
-    // stopped before it: all of its lines count.
-    if (!r.stopped) r.filled = r.lines;
-    while (source.next(line)) {
-      ++r.lines;
-      if (!blank(line)) ++r.filled;
-    }
-  }
+  finish_chunk(source, count_rest, r);
 }
 
 // One request of a batch pass: its column, how its cells read and where its
@@ -222,12 +231,7 @@ void read_rows(ChunkLines& source, char delimiter, trenka::utc::type_t time_type
   };
   while (r.lines < most && source.next(line)) {
     const std::uint64_t n = r.lines++;
-    if (line.size() < kShortestDataLine) {
-      r.stopped = true;
-      r.stop_empty = line.empty();
-      r.stop_line = n;
-      break;
-    }
+    if (ends_data(line, n, r)) break;
     if (source.unclosed()) {
       r.unclosed = true;
       r.bad_line = n;
@@ -268,17 +272,7 @@ void read_rows(ChunkLines& source, char delimiter, trenka::utc::type_t time_type
     // A line no column has a cell on is a gap in every column.
     x[at + n] = any ? time_of(time, time_type) : 0;
   }
-  if (!r.stopped && source.too_long()) {
-    r.too_long = true;
-    r.bad_line = r.lines;
-  }
-  if (count_rest) {
-    if (!r.stopped) r.filled = r.lines;
-    while (source.next(line)) {
-      ++r.lines;
-      if (!blank(line)) ++r.filled;
-    }
-  }
+  finish_chunk(source, count_rest, r);
 }
 
 // Adds a chunk's odd cells, the chunk starting at file line `chunk_line`, to

@@ -101,7 +101,8 @@ TEST_P(BatchOfKind, WritingOneXLeavesTheOthers) {
     if (!batch[k]->loaded()) continue;
     for (double& v : batch[k]->x) v = -1e300;
     for (std::size_t j = k + 1; j < batch.size(); ++j) {
-      if (batch[j]->loaded()) EXPECT_TRUE(same(single[j]->x, batch[j]->x)) << batch[j]->full_name;
+      if (!batch[j]->loaded()) continue;
+      EXPECT_TRUE(same(single[j]->x, batch[j]->x)) << batch[j]->full_name;
     }
   }
 }
