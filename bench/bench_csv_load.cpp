@@ -1,7 +1,6 @@
 // 10-column CSV files (time and 9 values) of 10^6 and 10^7 rows through the
 // delimited reader: open lists the columns; the loads open the file too.
 #include <string>
-#include <vector>
 
 #include "bench/figure.h"
 #include "bench/tree.h"
@@ -46,16 +45,7 @@ ombrix::bench::figure_t load_all_batch_figure(const char* name, const char* file
   return {name, repeats, [file, rows](const std::string& data) {
             ReaderDelimited reader(data + file, ',');
             reader.scan();
-            const std::vector<std::string> names = leaves(reader);
-            std::vector<morvit::rd::rto_t> requests(names.size());
-            for (std::size_t k = 0; k < names.size(); ++k) {
-              requests[k].main_name = names[k];
-              requests[k].full_name = names[k];
-            }
-            reader.load_batch(requests);
-            std::size_t total = 0;
-            for (const auto& request : requests) total += request.y.size();
-            return total >= (columns - 1) * rows;
+            return ombrix::bench::load_all_batch(reader) >= (columns - 1) * rows;
           }};
 }
 
@@ -67,6 +57,7 @@ int main(int argc, char** argv) {
                                 open_figure("csv_1e6.open", "/wide.csv", 3),
                                 load_one_figure("csv_1e6.load_one", "/wide.csv", 3, 1'000'000),
                                 load_all_figure("csv_1e6.load_all", "/wide.csv", 3, 1'000'000),
+                                load_all_batch_figure("csv_1e6.load_all_batch", "/wide.csv", 3, 1'000'000),
                                 open_figure("csv_1e7.open", "/wide10.csv", 1),
                                 load_one_figure("csv_1e7.load_one", "/wide10.csv", 1, 10'000'000),
                                 load_all_figure("csv_1e7.load_all", "/wide10.csv", 1, 10'000'000),

@@ -1,6 +1,7 @@
 // A Parquet table of 10^7 rows (a timestamp column and five double columns)
 // through the Parquet reader. Open reads the metadata; the first load builds
-// the time vector from the timestamp column, and each load reads one column.
+// the time vector from the timestamp column, and each load reads one column;
+// the batch reads them all at once.
 #include <string>
 
 #include "bench/figure.h"
@@ -40,6 +41,12 @@ int main(int argc, char** argv) {
                                    std::size_t total = 0;
                                    for (const auto& name : leaves(reader)) total += load(reader, name);
                                    return total == columns * rows;
+                                 }},
+                                {"parquet_1e7.load_all_batch", 3,
+                                 [](const std::string& data) {
+                                   ReaderParquet reader(data + "/table.parquet");
+                                   reader.scan();
+                                   return ombrix::bench::load_all_batch(reader) == columns * rows;
                                  }},
                             });
 }

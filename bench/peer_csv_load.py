@@ -25,8 +25,9 @@ def figures():
             p(d), convert_options=pc.ConvertOptions(include_columns=["time", "c8"])).num_columns == 2)
         out[f"{stem}.load_all/pyarrow"] = (repeats, lambda d, p=path: pc.read_csv(p(d)).num_columns == 10)
     # The batch load of every column faces the same whole-file reads.
-    out["csv_1e7.load_all_batch/pandas"] = out["csv_1e7.load_all/pandas"]
-    out["csv_1e7.load_all_batch/pyarrow"] = out["csv_1e7.load_all/pyarrow"]
+    for stem in FILES:
+        out[f"{stem}.load_all_batch/pandas"] = out[f"{stem}.load_all/pandas"]
+        out[f"{stem}.load_all_batch/pyarrow"] = out[f"{stem}.load_all/pyarrow"]
     return out
 
 

@@ -17,4 +17,5 @@ if __name__ == "__main__":
         "parquet_1e7.open": (3, lambda data: len(pq.ParquetFile(path(data)).schema_arrow.names) == 6),
         "parquet_1e7.load_one": (3, lambda data: pq.read_table(path(data), columns=["t", "s0"]).num_rows == 10_000_000),
         "parquet_1e7.load_all": (3, lambda data: pq.read_table(path(data)).num_columns == 6),
+        "parquet_1e7.load_all_batch": (3, lambda data: pq.read_table(path(data)).num_columns == 6),
     }))

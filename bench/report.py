@@ -46,6 +46,12 @@ GOALS = {
     # Decoding's peak against holding its samples plus one block.
     "dfd.decode/samples_block": (None, 1.1),
 }
+# Every column of a delimited file: in one batch well ahead of the peers; one
+# series after the other (a pass each, the time parsed again) within 1.5x pandas.
+for _stem in ("csv_1e6", "csv_1e7"):
+    for _peer in ("pandas", "pyarrow"):
+        GOALS[f"{_stem}.load_all_batch/{_peer}"] = (0.8, 1.0)
+    GOALS[f"{_stem}.load_all/pandas"] = (1.5, 1.0)
 
 
 def goals(name):

@@ -27,4 +27,18 @@ inline std::size_t load(morvit::rd::Reader& reader, const std::string& full_name
   return request.y.size();
 }
 
+// Loads every variable in one batch; their sample count.
+inline std::size_t load_all_batch(morvit::rd::Reader& reader) {
+  const std::vector<std::string> names = leaves(reader);
+  std::vector<morvit::rd::rto_t> requests(names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    requests[k].main_name = names[k];
+    requests[k].full_name = names[k];
+  }
+  reader.load_batch(requests);
+  std::size_t total = 0;
+  for (const auto& request : requests) total += request.y.size();
+  return total;
+}
+
 }  // namespace ombrix::bench

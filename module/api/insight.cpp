@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "base/services/format.h"
 #include "module/api/array_engine.h"
@@ -114,6 +115,17 @@ PyObject* insight(PyObject*, PyObject* args, PyObject* kwargs) {
         if (const std::shared_ptr<Container> held = box->held) {
           // A copy of the map: loading may run code that changes it.
           const series_map_t family = held->family;
+          // The pool's series read together first: one pass per file.
+          std::vector<owned_t> members;
+          std::vector<PyObject*> objects;
+          for (const auto& [key, weak] : family) {
+            const std::shared_ptr<TimeSeries> s = weak.lock();
+            if (!s || s->owner == nullptr || reinterpret_cast<PyObject*>(s->owner) == event) continue;
+            objects.push_back(reinterpret_cast<PyObject*>(s->owner));
+            Py_INCREF(objects.back());
+            members.emplace_back(objects.back());
+          }
+          timeseries_load_many(objects);
           for (const auto& [key, weak] : family) {
             const std::shared_ptr<TimeSeries> s = weak.lock();
             if (!s || s->owner == nullptr) continue;

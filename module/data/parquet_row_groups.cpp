@@ -94,21 +94,25 @@ bool for_row_groups(const std::filesystem::path& path, parquet::arrow::FileReade
   return !failed;
 }
 
+std::shared_ptr<arrow::ChunkedArray> read_group_column(parquet::arrow::FileReader& reader, const row_group_t& g,
+                                                       int column) {
+  std::shared_ptr<arrow::ChunkedArray> part;
+  const arrow::Status status = reader.RowGroup(g.index)->Column(column)->Read(&part);
+  // Plain exceptions: the caller decides what becomes an error.
+  if (!status.ok()) throw std::runtime_error(status.ToString());
+  if (static_cast<std::uint64_t>(part->length()) != g.rows) {
+    throw std::runtime_error(trenka::format("Row group {:d} holds {:d} rows of column {:d} where the file says {:d}",
+                                            g.index, part->length(), column, g.rows));
+  }
+  return part;
+}
+
 bool read_row_groups(const std::filesystem::path& path, parquet::arrow::FileReader& file, int column,
                      const row_group_visit_t& visit, std::string& why) {
   return for_row_groups(
       path, file,
       [&](const row_group_t& g, parquet::arrow::FileReader& reader) {
-        std::shared_ptr<arrow::ChunkedArray> part;
-        const arrow::Status status = reader.RowGroup(g.index)->Column(column)->Read(&part);
-        // Plain exceptions: the caller decides what becomes an error.
-        if (!status.ok()) throw std::runtime_error(status.ToString());
-        if (static_cast<std::uint64_t>(part->length()) != g.rows) {
-          throw std::runtime_error(
-              trenka::format("Row group {:d} holds {:d} rows of column {:d} where the file says {:d}", g.index,
-                             part->length(), column, g.rows));
-        }
-        visit(g, *part);
+        visit(g, *read_group_column(reader, g, column));
       },
       why);
 }

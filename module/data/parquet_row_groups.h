@@ -41,6 +41,11 @@ using row_group_task_t = std::function<void(const row_group_t&, parquet::arrow::
 bool for_row_groups(const std::filesystem::path& path, parquet::arrow::FileReader& file, const row_group_task_t& task,
                     std::string& why);
 
+// Group g's rows of column `column` (a schema field index); throws
+// std::runtime_error when they cannot be read or their count is not the group's.
+std::shared_ptr<::arrow::ChunkedArray> read_group_column(parquet::arrow::FileReader& reader, const row_group_t& g,
+                                                         int column);
+
 // Called on a worker thread for each group, with that group's rows of the column.
 using row_group_visit_t = std::function<void(const row_group_t&, const ::arrow::ChunkedArray&)>;
 

@@ -24,15 +24,20 @@ std::string Reader::join(std::string_view parent, std::string_view name) {
 
 // The whole vector is checked: a fall anywhere would break the merge by x and
 // every binary search on time.
-void Reader::check_time(trenka::shared_vector<double> x) const {
+bool Reader::check_time(trenka::shared_vector<double> x) const {
   const std::uint64_t n = x.size();
-  if (n == 0) return;
+  if (n == 0) return false;
   bool valid = x[n - 1] > x[0];
   for (std::uint64_t i = 0; valid && i + 1 < n; ++i) {
     if (!(x[i] <= x[i + 1])) valid = false;
   }
-  if (valid) return;
+  if (valid) return false;
   for (std::uint64_t i = 0; i < n; ++i) x[i] = static_cast<double>(i);
+  notice_time_replaced();
+  return true;
+}
+
+void Reader::notice_time_replaced() const {
   notice("The source provided an invalid time vector");
   notice("A strictly increasing vector of indexes will be used instead for file '{:s}'", path.string());
 }

@@ -50,8 +50,10 @@ class Reader {
   static std::string join(std::string_view parent, std::string_view name);
 
   // Replaces an x that does not rise (or rises nowhere) by 0, 1, 2, ... in
-  // place, with two notices naming this reader's path.
-  void check_time(trenka::shared_vector<double> x) const;
+  // place, with two notices naming this reader's path; true when it did.
+  bool check_time(trenka::shared_vector<double> x) const;
+  // The two notices of a replaced x.
+  void notice_time_replaced() const;
 
   std::filesystem::path path;
   entry_t root;

@@ -96,23 +96,61 @@ bool next_line(LineSource& source, const std::filesystem::path& path, std::strin
   return false;
 }
 
-double convert(const delimited_pass_t& c, std::string_view cell, std::uint64_t line, delimited_chunk_t& r) {
-  switch (c.kind) {
+double convert(cell_kind_t kind, std::string_view tag_source, std::string_view cell, std::uint64_t line,
+               odd_cells_t& unread, odd_cells_t& trailing) {
+  switch (kind) {
     case cell_hexadecimal:
       return to_hexadecimal(cell);
     case cell_text:
-      return trenka::tag::fetch_or_create(c.tag_source, cell);
+      return trenka::tag::fetch_or_create(tag_source, cell);
     default: {
       bool ok = true;
       bool whole = true;
       const double value = to_number(cell, &ok, &whole);
       if (!ok) {
-        r.unread.add(cell, line);
+        unread.add(cell, line);
       } else if (!whole) {
-        r.trailing.add(cell, line);
+        trailing.add(cell, line);
       }
       return value;
     }
+  }
+}
+
+// The time of a line's first cell.
+double time_of(std::string_view time, trenka::utc::type_t time_type) {
+  double t = 0;
+  // Plain numbers, the usual time column, skip the general time reader.
+  if (time_type != trenka::utc::unknown || time.size() > plain_decimal_longest || !plain_decimal(time, true, t)) {
+    t = trenka::utc::to_double(time, time_type);
+  }
+  return t;
+}
+
+// A line too short for data ends the data at line n of the chunk.
+bool ends_data(std::string_view line, std::uint64_t n, delimited_chunk_t& r) {
+  if (line.size() >= kShortestDataLine) return false;
+  r.stopped = true;
+  r.stop_empty = line.empty();
+  r.stop_line = n;
+  return true;
+}
+
+// After a chunk's data: a line too long to read, and with `count_rest` the
+// lines past the data counted (those holding anything are reported). A chunk
+// read whole as data lies past the data when another chunk stopped before it:
+// all of its lines count.
+void finish_chunk(ChunkLines& source, bool count_rest, delimited_chunk_t& r) {
+  if (!r.stopped && source.too_long()) {
+    r.too_long = true;
+    r.bad_line = r.lines;
+  }
+  if (!count_rest) return;
+  if (!r.stopped) r.filled = r.lines;
+  std::string_view line;
+  while (source.next(line)) {
+    ++r.lines;
+    if (!blank(line)) ++r.filled;
   }
 }
 
@@ -126,12 +164,7 @@ void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t mos
   std::string cell_scratch;
   while (r.lines < most && source.next(line)) {
     const std::uint64_t n = r.lines++;
-    if (line.size() < kShortestDataLine) {
-      r.stopped = true;
-      r.stop_empty = line.empty();
-      r.stop_line = n;
-      break;
-    }
+    if (ends_data(line, n, r)) break;
     std::string_view time;
     std::string_view cell;
     const bool found = source.quoted()
@@ -142,12 +175,8 @@ void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t mos
       r.bad_line = n;
     }
     if (!found || cell.empty()) continue;
-    const double value = convert(c, cell, n, r);
-    double t = 0;
-    // Plain numbers, the usual time column, skip the general time reader.
-    if (c.time_type != trenka::utc::unknown || time.size() > plain_decimal_longest || !plain_decimal(time, true, t)) {
-      t = trenka::utc::to_double(time, c.time_type);
-    }
+    const double value = convert(c.kind, c.tag_source, cell, n, r.unread, r.trailing);
+    const double t = time_of(time, c.time_type);
     if (x != nullptr) {
       x[r.written] = t;
       y[r.written] = value;
@@ -157,19 +186,103 @@ void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t mos
     }
     ++r.written;
   }
-  if (!r.stopped && source.too_long()) {
-    r.too_long = true;
-    r.bad_line = r.lines;
-  }
-  if (count_rest) {
-    // Lines past the data are counted; those holding anything are reported.
-    // A chunk read whole as data lies past the data when another chunk
-    // stopped before it: all of its lines count.
-    if (!r.stopped) r.filled = r.lines;
-    while (source.next(line)) {
-      ++r.lines;
-      if (!blank(line)) ++r.filled;
+  finish_chunk(source, count_rest, r);
+}
+
+// One request of a batch pass: its column, how its cells read and where its
+// samples go.
+struct batch_column_t {
+  std::uint64_t column = 0;
+  cell_kind_t kind = cell_number;
+  std::string_view tag_source;
+  double* y = nullptr;
+};
+
+// What one chunk of a batch pass found in one column.
+struct batch_cells_t {
+  odd_cells_t unread;
+  odd_cells_t trailing;
+  std::vector<std::uint64_t> skipped;  // lines without this cell, counted from the chunk's first line
+};
+
+// Time and the cells of every column of at most `most` lines of a chunk, up
+// to a short line: line n of the chunk goes to x[at + n] and each column's
+// y[at + n] (x and y hold the lines, not the samples: cells[j].skipped names
+// the lines column j has no sample on). Without columns the lines are only
+// counted; with `count_rest` the lines after a short line are counted too.
+void read_rows(ChunkLines& source, char delimiter, trenka::utc::type_t time_type,
+               const std::vector<batch_column_t>& columns, const std::vector<std::size_t>& by_column,
+               std::uint64_t most, double* x, std::uint64_t at, bool count_rest, delimited_chunk_t& r,
+               std::vector<batch_cells_t>& cells) {
+  std::string_view line;
+  std::string time_scratch;
+  std::string cell_scratch;
+  const std::size_t last_column = by_column.empty() ? 0 : columns[by_column.back()].column;
+  std::vector<std::size_t> ends(last_column + 1);
+  // Column j's cell on line n: its sample, or a gap.
+  auto take = [&](std::size_t j, bool found, std::string_view cell, std::uint64_t n) {
+    if (!found || cell.empty()) {
+      cells[j].skipped.push_back(n);
+      columns[j].y[at + n] = 0;
+      return false;
     }
+    columns[j].y[at + n] = convert(columns[j].kind, columns[j].tag_source, cell, n, cells[j].unread, cells[j].trailing);
+    return true;
+  };
+  while (r.lines < most && source.next(line)) {
+    const std::uint64_t n = r.lines++;
+    if (ends_data(line, n, r)) break;
+    if (source.unclosed()) {
+      r.unclosed = true;
+      r.bad_line = n;
+    }
+    ++r.written;
+    if (columns.empty()) continue;
+    std::string_view time;
+    bool any = false;
+    std::size_t o = 0;
+    if (source.quoted()) {
+      std::size_t begin = 0;
+      std::size_t end = cell_end(line, 0, delimiter);
+      time = unquoted(line.substr(0, end), time_scratch);
+      for (std::uint64_t column = 0; o < by_column.size(); ++column) {
+        for (; o < by_column.size() && columns[by_column[o]].column == column; ++o) {
+          any = take(by_column[o], true, unquoted(line.substr(begin, end - begin), cell_scratch), n) || any;
+        }
+        if (end >= line.size()) break;
+        begin = end + 1;
+        end = cell_end(line, begin, delimiter);
+      }
+      for (; o < by_column.size(); ++o) take(by_column[o], false, {}, n);
+    } else {
+      const std::size_t count = delimiter_positions(line, delimiter, ends.size(), ends.data());
+      time = line.substr(0, count > 0 ? ends[0] : line.size());
+      for (; o < by_column.size(); ++o) {
+        const std::size_t j = by_column[o];
+        const std::uint64_t c = columns[j].column;
+        if (c > count) {
+          take(j, false, {}, n);
+          continue;
+        }
+        const std::size_t begin = c == 0 ? 0 : ends[c - 1] + 1;
+        const std::size_t end = c < count ? ends[c] : line.size();
+        any = take(j, true, line.substr(begin, end - begin), n) || any;
+      }
+    }
+    // A line no column has a cell on is a gap in every column.
+    x[at + n] = any ? time_of(time, time_type) : 0;
+  }
+  finish_chunk(source, count_rest, r);
+}
+
+// Adds a chunk's odd cells, the chunk starting at file line `chunk_line`, to
+// those of the chunks before it: the first met keeps its text and line.
+void add_odd_cells(odd_cells_t& all, std::uint64_t& all_line, const odd_cells_t& chunk, std::uint64_t chunk_line) {
+  if (chunk.count > 0 && all.count == 0) {
+    all = chunk;
+    all_line = chunk_line + chunk.first_line;
+  } else {
+    all.count += chunk.count;
   }
 }
 
@@ -309,10 +422,9 @@ std::shared_ptr<ReaderDelimited::layout_t> ReaderDelimited::head_layout(const st
   return made;
 }
 
-std::vector<delimited_chunk_t> ReaderDelimited::read_chunks(const layout_t& l, const delimited_pass_t& c, double* x,
-                                                            double* y) const {
+std::vector<delimited_chunk_t> ReaderDelimited::read_chunks(const layout_t& l, bool counting, bool in_order,
+                                                            const chunk_reader_t& read_lines) const {
   const std::size_t chunks = l.bounds.size() - 1;
-  const bool counting = x == nullptr;
   std::vector<delimited_chunk_t> results(chunks);
   std::atomic<std::size_t> stop_chunk{std::numeric_limits<std::size_t>::max()};
   // Reads chunk k from `begin`; past the end of the data only the count of
@@ -321,13 +433,12 @@ std::vector<delimited_chunk_t> ReaderDelimited::read_chunks(const layout_t& l, c
     delimited_chunk_t& r = results[k];
     r = delimited_chunk_t{};
     if (after_stop && !counting) return;
-    ChunkLines source(path, c.delimiter, begin, l.bounds[k + 1], l.stamp.size, at_line_start);
+    ChunkLines source(path, delimiter, begin, l.bounds[k + 1], l.stamp.size, at_line_start);
     r.start = source.offset();
     r.skipped = after_stop;
     // The file may have changed since it was measured: never more lines than counted.
     const std::uint64_t most = counting ? std::numeric_limits<std::uint64_t>::max() : l.first[k + 1] - l.first[k];
-    read_chunk(source, c, after_stop ? 0 : most, counting ? nullptr : x + l.first[k],
-               counting ? nullptr : y + l.first[k], counting, r);
+    read_lines(source, k, after_stop ? 0 : most, counting, r);
     r.end = source.offset();
     if (r.stopped) {
       std::size_t seen = stop_chunk.load(std::memory_order_relaxed);
@@ -335,7 +446,7 @@ std::vector<delimited_chunk_t> ReaderDelimited::read_chunks(const layout_t& l, c
       }
     }
   };
-  if (c.kind == cell_text) {
+  if (in_order) {
     // Texts take tag numbers in the order they appear: one thread, chunks in
     // order, each (when counting) from where the one before ended.
     bool data_ended = false;
@@ -362,6 +473,20 @@ std::vector<delimited_chunk_t> ReaderDelimited::read_chunks(const layout_t& l, c
     }
   }
   return results;
+}
+
+void ReaderDelimited::keep_layout(const std::shared_ptr<layout_t>& fresh,
+                                  const std::vector<delimited_chunk_t>& results) {
+  fresh->first.assign(results.size() + 1, 0);
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    fresh->first[k + 1] = fresh->first[k] + results[k].lines;
+    fresh->bounds[k] = results[k].start;
+  }
+  fresh->starts_known = true;
+  check_counted(*fresh, results);
+  const std::lock_guard lock(layout_mutex_);
+  layout_ = fresh;
+  reserve_size = fresh->reserve_size();
 }
 
 void ReaderDelimited::check_counted(const layout_t& l, const std::vector<delimited_chunk_t>& results) const {
@@ -401,18 +526,8 @@ std::uint64_t ReaderDelimited::gather(const layout_t& l, std::vector<delimited_c
     const std::uint64_t chunk_line = l.lines_before + l.first[used] + 1;
     to[used++] = out;
     out += r.written;
-    if (r.unread.count > 0 && unread.count == 0) {
-      unread = r.unread;
-      unread_line = chunk_line + r.unread.first_line;
-    } else {
-      unread.count += r.unread.count;
-    }
-    if (r.trailing.count > 0 && trailing.count == 0) {
-      trailing = r.trailing;
-      trailing_line = chunk_line + r.trailing.first_line;
-    } else {
-      trailing.count += r.trailing.count;
-    }
+    add_odd_cells(unread, unread_line, r.unread, chunk_line);
+    add_odd_cells(trailing, trailing_line, r.trailing, chunk_line);
     if (r.stopped) break;
   }
   if (in_place) {
@@ -481,30 +596,29 @@ void ReaderDelimited::load(rto_t& request) {
     }
   };
   std::uint64_t samples = 0;
+  const bool in_order = pass.kind == cell_text;
   if (known) {
     // The lines of each chunk are known: chunks write in place, then the gaps
     // that skipped lines left are closed.
     make_room(known->reserve_size());
-    std::vector<delimited_chunk_t> results = read_chunks(*known, pass, x.data(), y.data());
+    double* px = x.data();
+    double* py = y.data();
+    std::vector<delimited_chunk_t> results =
+        read_chunks(*known, false, in_order,
+                    [&](ChunkLines& source, std::size_t k, std::uint64_t most, bool, delimited_chunk_t& r) {
+                      read_chunk(source, pass, most, px + known->first[k], py + known->first[k], false, r);
+                    });
     samples = gather(*known, results, request, x.data(), y.data(), true);
   } else {
     // First load of this file as it is: each chunk fills vectors of its own,
     // counts its lines and finds its first line's start, which gives the
     // layout for the next loads.
     std::shared_ptr<layout_t> fresh = head_layout(stamp, header->header_lines);
-    std::vector<delimited_chunk_t> results = read_chunks(*fresh, pass, nullptr, nullptr);
-    fresh->first.assign(results.size() + 1, 0);
-    for (std::size_t k = 0; k < results.size(); ++k) {
-      fresh->first[k + 1] = fresh->first[k] + results[k].lines;
-      fresh->bounds[k] = results[k].start;
-    }
-    fresh->starts_known = true;
-    check_counted(*fresh, results);
-    {
-      const std::lock_guard lock(layout_mutex_);
-      layout_ = fresh;
-      reserve_size = fresh->reserve_size();
-    }
+    std::vector<delimited_chunk_t> results = read_chunks(
+        *fresh, true, in_order, [&](ChunkLines& source, std::size_t, std::uint64_t most, bool, delimited_chunk_t& r) {
+          read_chunk(source, pass, most, nullptr, nullptr, true, r);
+        });
+    keep_layout(fresh, results);
     make_room(fresh->reserve_size());
     samples = gather(*fresh, results, request, x.data(), y.data(), false);
   }
@@ -521,6 +635,160 @@ void ReaderDelimited::load(rto_t& request) {
   }
   check_time(request.x);
   if (pass.kind == cell_text) trenka::tag::save();
+}
+
+void ReaderDelimited::load_batch(std::vector<rto_t>& requests) {
+  // One request alone, or one that holds samples already, loads as ever.
+  const bool all_empty =
+      std::all_of(requests.begin(), requests.end(), [](const rto_t& r) { return r.x.empty() && r.y.empty(); });
+  if (requests.size() < 2 || !all_empty) {
+    Reader::load_batch(requests);
+    return;
+  }
+  const stamp_t stamp = stamp_now();
+  const std::shared_ptr<const header_t> header = header_at(stamp);
+  std::vector<std::size_t> read;  // the requests read, in order
+  std::vector<batch_column_t> columns;
+  for (std::size_t j = 0; j < requests.size(); ++j) {
+    const rto_t& request = requests[j];
+    auto found = index.find(std::string(request.full_name));
+    if (found == index.end()) {
+      if (request.quiet) continue;
+      throw trenka::exc::error_t(
+          trenka::format("Variable '{:s}' not found in file '{:s}'", request.full_name, path.string()));
+    }
+    const auto column = header->column.find(found->first);
+    if (column == header->column.end()) {
+      throw trenka::exc::error_t(
+          trenka::format("Variable '{:s}' is no longer in file '{:s}'", request.full_name, path.string()));
+    }
+    read.push_back(j);
+    columns.push_back(
+        batch_column_t{column->second, column_kind(header->header_lines, column->second), request.main_name, nullptr});
+  }
+  if (read.empty()) return;
+
+  std::shared_ptr<const layout_t> l;
+  {
+    const std::lock_guard lock(layout_mutex_);
+    if (layout_ && layout_->stamp == stamp && layout_->lines_before == header->header_lines) l = layout_;
+  }
+  if (!l) {
+    // Lines are counted first, so that every chunk then writes in place.
+    std::shared_ptr<layout_t> fresh = head_layout(stamp, header->header_lines);
+    const std::vector<batch_column_t> none;
+    const std::vector<std::size_t> no_order;
+    keep_layout(fresh,
+                read_chunks(*fresh, true, false,
+                            [&](ChunkLines& source, std::size_t, std::uint64_t most, bool, delimited_chunk_t& r) {
+                              std::vector<batch_cells_t> cells;
+                              read_rows(source, delimiter, header->time_type, none, no_order, most, nullptr, 0, true, r,
+                                        cells);
+                            }));
+    l = fresh;
+  }
+
+  // Every buffer is reserved before the pass.
+  trenka::shared_vector<double> x;
+  x.reserve(l->reserve_size());
+  std::vector<trenka::shared_vector<double>> ys(columns.size());
+  for (std::size_t j = 0; j < columns.size(); ++j) {
+    ys[j].reserve(l->reserve_size());
+    columns[j].y = ys[j].data();
+  }
+  std::vector<std::size_t> by_column(columns.size());
+  for (std::size_t j = 0; j < by_column.size(); ++j) by_column[j] = j;
+  std::stable_sort(by_column.begin(), by_column.end(),
+                   [&](std::size_t a, std::size_t b) { return columns[a].column < columns[b].column; });
+  const bool texts =
+      std::any_of(columns.begin(), columns.end(), [](const batch_column_t& c) { return c.kind == cell_text; });
+  std::vector<std::vector<batch_cells_t>> cells(l->bounds.size() - 1);
+  std::vector<delimited_chunk_t> results = read_chunks(
+      *l, false, texts, [&](ChunkLines& source, std::size_t k, std::uint64_t most, bool, delimited_chunk_t& r) {
+        cells[k].assign(columns.size(), batch_cells_t{});
+        read_rows(source, delimiter, header->time_type, columns, by_column, most, x.data(), l->first[k], false, r,
+                  cells[k]);
+      });
+
+  // The chunks' lines one after another, up to the chunk where the data end.
+  std::vector<std::uint64_t> to(results.size(), 0);
+  std::size_t used = 0;
+  std::uint64_t lines = 0;
+  while (used < results.size()) {
+    to[used] = lines;
+    lines += results[used].written;
+    if (results[used++].stopped) break;
+  }
+  for (std::size_t k = 0; k < used; ++k) {
+    const std::uint64_t n = results[k].written;
+    if (n == 0 || to[k] == l->first[k]) continue;
+    std::memmove(x.data() + to[k], x.data() + l->first[k], n * sizeof(double));
+    for (auto& y : ys) std::memmove(y.data() + to[k], y.data() + l->first[k], n * sizeof(double));
+  }
+  x.take_written(lines);
+
+  // A column with a cell on every line shares x; one with gaps gets an x of
+  // its own, both closed over the gaps.
+  std::vector<bool> own_x(columns.size(), false);
+  for (std::size_t j = 0; j < columns.size(); ++j) {
+    rto_t& request = requests[read[j]];
+    std::vector<std::uint64_t> gaps;
+    for (std::size_t k = 0; k < used; ++k) {
+      for (std::uint64_t n : cells[k][j].skipped) gaps.push_back(to[k] + n);
+    }
+    if (gaps.empty()) {
+      ys[j].take_written(lines);
+      request.x = x;
+      request.y = std::move(ys[j]);
+      continue;
+    }
+    own_x[j] = true;
+    trenka::shared_vector<double> own;
+    own.reserve(lines - gaps.size());
+    double* y = ys[j].data();
+    std::uint64_t out = 0;
+    std::size_t g = 0;
+    for (std::uint64_t i = 0; i < lines; ++i) {
+      if (g < gaps.size() && gaps[g] == i) {
+        ++g;
+        continue;
+      }
+      own[out] = x[i];
+      y[out++] = y[i];
+    }
+    own.take_written(out);
+    ys[j].take_written(out);
+    request.x = std::move(own);
+    request.y = std::move(ys[j]);
+  }
+
+  // The notices of single loads, request after request.
+  bool shared_checked = false;
+  bool shared_replaced = false;
+  for (std::size_t j = 0; j < columns.size(); ++j) {
+    const rto_t& request = requests[read[j]];
+    odd_cells_t unread;
+    odd_cells_t trailing;
+    std::uint64_t unread_line = 0;
+    std::uint64_t trailing_line = 0;
+    for (std::size_t k = 0; k < used; ++k) {
+      const std::uint64_t chunk_line = l->lines_before + l->first[k] + 1;
+      add_odd_cells(unread, unread_line, cells[k][j].unread, chunk_line);
+      add_odd_cells(trailing, trailing_line, cells[k][j].trailing, chunk_line);
+    }
+    const std::string column(request.full_name);
+    notice_odd_cells(unread, unread_line, column, path, "are not numbers and read as nan");
+    notice_odd_cells(trailing, trailing_line, column, path, "hold text after their number, which is not read");
+    if (own_x[j]) {
+      check_time(request.x);
+    } else if (!shared_checked) {
+      shared_checked = true;
+      shared_replaced = check_time(request.x);
+    } else if (shared_replaced) {
+      notice_time_replaced();
+    }
+  }
+  if (texts) trenka::tag::save();
 }
 
 }  // namespace morvit::rd

@@ -15,8 +15,12 @@
 //            each chunk's first line starts (a range may begin inside a
 //            quoted cell): the layout, kept while the file keeps its size and
 //            time stamp; later loads then write in place, reserved once.
+//   load_batch -> several columns in one pass: without a kept layout the
+//            lines are counted first (no cell read); then each chunk writes
+//            the time and the cells of every column of its lines in place.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +36,7 @@
 
 namespace morvit::rd {
 
+class ChunkLines;
 struct delimited_chunk_t;
 struct delimited_pass_t;
 
@@ -48,6 +53,10 @@ class ReaderDelimited : public Reader {
 
   void scan() override;
   void load(rto_t& request) override;
+  // Every column asked for in one pass over the file: the time column is
+  // read once, and requests whose column has a cell on every data line share
+  // one x.
+  void load_batch(std::vector<rto_t>& requests) override;
 
   // Lines before the first data line.
   std::uint64_t count_header_lines() const;
@@ -96,11 +105,17 @@ class ReaderDelimited : public Reader {
   // The file at `stamp`: start of the data and chunk bounds (near line
   // starts); the line counts are left empty.
   std::shared_ptr<layout_t> head_layout(const stamp_t& stamp, std::uint64_t header_lines) const;
-  // One pass over every chunk. With x and y, chunk k writes in place at
-  // first[k]; without, into its own vectors, counting every line it holds
-  // and finding where its first line starts.
-  std::vector<delimited_chunk_t> read_chunks(const layout_t& layout, const delimited_pass_t& pass, double* x,
-                                             double* y) const;
+  // Reads at most `most` lines of chunk k from the source into r; when
+  // counting, then every further line of the chunk too.
+  using chunk_reader_t =
+      std::function<void(ChunkLines& source, std::size_t k, std::uint64_t most, bool counting, delimited_chunk_t& r)>;
+  // One pass over every chunk (in order on one thread with `in_order`).
+  // Counting, each chunk counts every line it holds and finds where its first
+  // line starts; else it reads no more lines than the layout counted.
+  std::vector<delimited_chunk_t> read_chunks(const layout_t& layout, bool counting, bool in_order,
+                                             const chunk_reader_t& read_lines) const;
+  // Takes what a counting pass found as the layout for the next loads.
+  void keep_layout(const std::shared_ptr<layout_t>& fresh, const std::vector<delimited_chunk_t>& results);
   // The samples of the chunks up to the end of the data, one after another at
   // x and y; their count. Names the cells that are no numbers in one notice.
   std::uint64_t gather(const layout_t& layout, std::vector<delimited_chunk_t>& results, const rto_t& request, double* x,

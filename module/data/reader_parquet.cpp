@@ -334,7 +334,8 @@ class column_rows_t {
         rows_(rows),
         x_(allocate_samples(rows)),
         y_(allocate_samples(rows)),
-        kept_(groups_.size(), 0) {}
+        kept_(groups_.size(), 0),
+        x_is_time_(groups_.size(), 0) {}
 
   // Group g's rows of the column, paired with the times of the file's rows.
   void visit(const row_group_t& g, const arrow::ChunkedArray& part, time_span_t time, bool time_gaps) {
@@ -358,6 +359,9 @@ class column_rows_t {
     const double* t = time.data() + g.first;
     std::uint64_t row = 0;
     std::uint64_t n = 0;
+    // While every row is kept, x is the time itself: written only once a row
+    // is left out.
+    bool x_is_time = !time_gaps;
     while (row < g.rows && values.HasNext()) {
       const auto want = static_cast<std::int64_t>(std::min<std::uint64_t>(batch, g.rows - row));
       std::int64_t got_values = 0;
@@ -365,9 +369,13 @@ class column_rows_t {
           values.ReadBatch(want, defined > 0 ? levels.data() : nullptr, nullptr, ys + n, &got_values);
       if (got <= 0) break;
       if (got_values == got && !time_gaps) {
-        std::memcpy(xs + n, t + row, static_cast<std::size_t>(got) * sizeof(double));
+        if (!x_is_time) std::memcpy(xs + n, t + row, static_cast<std::size_t>(got) * sizeof(double));
         n += static_cast<std::uint64_t>(got);
       } else {
+        if (x_is_time) {
+          std::memcpy(xs, t, n * sizeof(double));
+          x_is_time = false;
+        }
         // The values came packed at n (nulls have none); rows left out close
         // up behind them, never ahead of the next value read.
         const std::uint64_t packed = n;
@@ -389,11 +397,28 @@ class column_rows_t {
                                               g.index, row, leaf, g.rows));
     }
     kept_[static_cast<std::size_t>(g.index)] = n;
+    x_is_time_[static_cast<std::size_t>(g.index)] = x_is_time ? 1 : 0;
   }
 
-  void hand_to(rto_t& request) {
+  // Gives the samples to the request. Every row kept with the file's time:
+  // x is that time vector itself, shared.
+  void hand_to(rto_t& request, const trenka::shared_vector<double>& time) {
     double* xs = x_.get();
     double* ys = y_.get();
+    bool whole_time = rows_ > 0 && time.size() == rows_;
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+      whole_time = whole_time && x_is_time_[g] != 0 && kept_[g] == groups_[g].rows;
+    }
+    if (whole_time) {
+      request.x = time;
+      x_.reset();
+      request.y.assign_move(rows_, y_.release());
+      return;
+    }
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+      if (x_is_time_[g] != 0)
+        std::memcpy(xs + groups_[g].first, time.data() + groups_[g].first, kept_[g] * sizeof(double));
+    }
     std::uint64_t n = 0;
     for (std::size_t g = 0; g < groups_.size(); ++g) {
       if (kept_[g] == 0 || groups_[g].first == n) {
@@ -423,6 +448,7 @@ class column_rows_t {
   sample_block_t x_;
   sample_block_t y_;
   std::vector<std::uint64_t> kept_;
+  std::vector<std::uint8_t> x_is_time_;  // group g's x is not written: it is the time of its rows
 };
 
 ReaderParquet::ReaderParquet(std::filesystem::path p) : Reader(std::move(p)) {}
@@ -504,50 +530,104 @@ std::uint8_t ReaderParquet::try_time_column(parquet::arrow::FileReader& file, co
   return time_taken;
 }
 
+namespace {
+
+// The column the scan listed at `column`, or -1 when the file as it is now
+// has no such column.
+int listed_column(const arrow::Schema* schema, std::uint64_t column) {
+  if (schema == nullptr || column >= static_cast<std::uint64_t>(schema->num_fields()) ||
+      !is_listed(schema->field(static_cast<int>(column))->type()->id())) {
+    return -1;
+  }
+  return static_cast<int>(column);
+}
+
+std::uint64_t rows_of(const std::vector<row_group_t>& groups) {
+  return groups.empty() ? 0 : groups.back().first + groups.back().rows;
+}
+
+}  // namespace
+
+bool ReaderParquet::first_time(parquet::arrow::FileReader& file, const std::vector<row_group_t>& groups, int column,
+                               rto_t& request) {
+  // The time notices wait until the lock is released.
+  const deferred_notices_t deferred;
+  const std::lock_guard lock(time_mutex_);
+  if (time_built_) return false;
+  const std::uint64_t total = rows_of(groups);
+  rows_ = total;  // the file as it is now, should it have changed since scan
+  column_rows_t values(groups, total);
+  const bool filled = build_time(file, column, values);
+  time_built_ = true;
+  if (filled) values.hand_to(request, time_vector);
+  return filled;
+}
+
+void ReaderParquet::read_columns(parquet::arrow::FileReader& file, const std::vector<row_group_t>& groups,
+                                 const std::vector<std::pair<int, rto_t*>>& wanted) {
+  const std::uint64_t total = rows_of(groups);
+  const time_span_t time{time_vector.data(), time_vector.size()};
+  std::vector<std::unique_ptr<column_rows_t>> values;
+  std::vector<int> leaves;
+  for (const auto& [column, request] : wanted) {
+    values.push_back(std::make_unique<column_rows_t>(groups, std::min<std::uint64_t>(total, time.size())));
+    leaves.push_back(time.size() >= total ? double_leaf(file, column) : -1);
+  }
+  std::string why;
+  const bool read = for_row_groups(
+      path, file,
+      [&](const row_group_t& g, parquet::arrow::FileReader& reader) {
+        for (std::size_t j = 0; j < wanted.size(); ++j) {
+          if (leaves[j] >= 0) {
+            values[j]->read_doubles(g, reader, leaves[j], time, time_gaps_);
+          } else {
+            values[j]->visit(g, *read_group_column(reader, g, wanted[j].first), time, time_gaps_);
+          }
+        }
+      },
+      why);
+  // Scan read no pages, so pages that do not decode are only met here.
+  if (!read) throw trenka::exc::error_t(why);
+  for (std::size_t j = 0; j < wanted.size(); ++j) values[j]->hand_to(*wanted[j].second, time_vector);
+}
+
 // A name the scan did not list leaves the request empty.
 void ReaderParquet::load(rto_t& request) {
   const auto found = index.find(std::string(request.full_name));
   if (found == index.end()) return;
   std::unique_ptr<parquet::arrow::FileReader> file = open_parquet(path);
-  const int column = static_cast<int>(found->second);
   std::shared_ptr<arrow::Schema> schema;
-  if (!file->GetSchema(&schema).ok() || column >= schema->num_fields() ||
-      !is_listed(schema->field(column)->type()->id())) {
+  if (!file->GetSchema(&schema).ok()) return;
+  const int column = listed_column(schema.get(), found->second);
+  if (column < 0) return;
+  const std::vector<row_group_t> groups = row_groups(*file);
+  if (first_time(*file, groups, column, request)) return;
+  read_columns(*file, groups, {{column, &request}});
+}
+
+// One open of the file, and each row group's columns read together.
+void ReaderParquet::load_batch(std::vector<rto_t>& requests) {
+  if (requests.size() < 2) {
+    Reader::load_batch(requests);
     return;
   }
-  const std::vector<row_group_t> groups = row_groups(*file);
-  const std::uint64_t total = groups.empty() ? 0 : groups.back().first + groups.back().rows;
-  {
-    // The time notices wait until the lock is released.
-    const deferred_notices_t deferred;
-    const std::lock_guard lock(time_mutex_);
-    if (!time_built_) {
-      rows_ = total;  // the file as it is now, should it have changed since scan
-      column_rows_t values(groups, total);
-      const bool filled = build_time(*file, column, values);
-      time_built_ = true;
-      if (filled) return values.hand_to(request);
+  std::unique_ptr<parquet::arrow::FileReader> file;
+  std::shared_ptr<arrow::Schema> schema;
+  std::vector<std::pair<int, rto_t*>> wanted;
+  for (rto_t& request : requests) {
+    const auto found = index.find(std::string(request.full_name));
+    if (found == index.end()) continue;
+    if (!file) {
+      file = open_parquet(path);
+      if (!file->GetSchema(&schema).ok()) return;
     }
+    const int column = listed_column(schema.get(), found->second);
+    if (column >= 0) wanted.emplace_back(column, &request);
   }
-  const time_span_t time{time_vector.data(), time_vector.size()};
-  column_rows_t values(groups, std::min<std::uint64_t>(total, time.size()));
-  std::string why;
-  const int leaf = double_leaf(*file, column);
-  const bool read =
-      leaf >= 0 && time.size() >= total
-          ? for_row_groups(
-                path, *file,
-                [&](const row_group_t& g, parquet::arrow::FileReader& reader) {
-                  values.read_doubles(g, reader, leaf, time, time_gaps_);
-                },
-                why)
-          : read_row_groups(
-                path, *file, column,
-                [&](const row_group_t& g, const arrow::ChunkedArray& part) { values.visit(g, part, time, time_gaps_); },
-                why);
-  // Scan read no pages, so pages that do not decode are only met here.
-  if (!read) throw trenka::exc::error_t(why);
-  values.hand_to(request);
+  if (wanted.empty()) return;
+  const std::vector<row_group_t> groups = row_groups(*file);
+  if (first_time(*file, groups, wanted.front().first, *wanted.front().second)) wanted.erase(wanted.begin());
+  if (!wanted.empty()) read_columns(*file, groups, wanted);
 }
 
 }  // namespace morvit::rd

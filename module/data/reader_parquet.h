@@ -4,7 +4,8 @@
 // for the whole file, built by the first load from the first ordered date,
 // timestamp or time-of-day column (else the row index) and shared by every
 // load after it. Each load opens the file again and reads only the requested
-// column; a row is left out when its time or its value is null.
+// column; a row is left out when its time or its value is null. A batch opens
+// the file once and reads its columns row group by row group.
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -22,6 +23,7 @@ class FileReader;
 namespace morvit::rd {
 
 class column_rows_t;
+struct row_group_t;
 
 class ReaderParquet : public Reader {
  public:
@@ -33,6 +35,9 @@ class ReaderParquet : public Reader {
 
   void scan() override;
   void load(rto_t& request) override;
+  // One open of the file for every request; the row groups are read side by
+  // side, each with every column asked for.
+  void load_batch(std::vector<rto_t>& requests) override;
 
   // Seconds per row (NaN where the time column is null), or the row index;
   // empty until the first load.
@@ -43,6 +48,12 @@ class ReaderParquet : public Reader {
   // notices when no column can be used. True when the column asked for by
   // the load was the time column, whose values then came with the same read.
   bool build_time(parquet::arrow::FileReader& file, int column, column_rows_t& values);
+  // The first load builds the time vector, reading `column` with it: true
+  // when that column became the time and the request took its samples.
+  bool first_time(parquet::arrow::FileReader& file, const std::vector<row_group_t>& groups, int column, rto_t& request);
+  // The columns asked for (schema index, request), row group by row group.
+  void read_columns(parquet::arrow::FileReader& file, const std::vector<row_group_t>& groups,
+                    const std::vector<std::pair<int, rto_t*>>& wanted);
   std::uint8_t try_time_column(parquet::arrow::FileReader& file, const std::string& name, int index,
                                column_rows_t* values, bool& filled);
 

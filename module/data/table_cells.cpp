@@ -276,4 +276,27 @@ bool time_and_cell(std::string_view line, char delimiter, std::uint64_t column, 
   return true;
 }
 
+std::size_t delimiter_positions(std::string_view line, char delimiter, std::size_t most, std::size_t* at) {
+  const char* p = line.data();
+  const std::size_t n = line.size();
+  std::size_t found = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  constexpr std::size_t kLane = 16;
+  const __m128i wanted = _mm_set1_epi8(delimiter);
+  for (; found < most && i + kLane <= n; i += kLane) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+    while (bits != 0 && found < most) {
+      at[found++] = i + static_cast<std::size_t>(__builtin_ctz(bits));
+      bits &= bits - 1;
+    }
+  }
+#endif
+  for (; found < most && i < n; ++i) {
+    if (p[i] == delimiter) at[found++] = i;
+  }
+  return found;
+}
+
 }  // namespace morvit::rd

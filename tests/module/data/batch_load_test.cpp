@@ -75,8 +75,37 @@ INSTANTIATE_TEST_SUITE_P(
     Files, BatchOfKind,
     ::testing::Values(kind_case_t{"hdf5", "tree.h5"}, kind_case_t{"mat", "v5.mat"}, kind_case_t{"mat", "v73.mat"},
                       kind_case_t{"xlsx", "plain.xlsx"}, kind_case_t{"delimited", "comma.csv"},
-                      kind_case_t{"parquet", "main_none.parquet"}, kind_case_t{"ardupilot", "flight.bin"},
+                      kind_case_t{"delimited", "iso_times.tsv"}, kind_case_t{"delimited", "leading_nan.txt"},
+                      kind_case_t{"parquet", "main_none.parquet"}, kind_case_t{"parquet", "null_time.parquet"},
+                      kind_case_t{"parquet", "null_first.parquet"}, kind_case_t{"parquet", "no_time.parquet"},
+                      kind_case_t{"parquet", "types.parquet"}, kind_case_t{"parquet", "corrupt_pages.parquet"},
+                      kind_case_t{"parquet", "dictionary.parquet"}, kind_case_t{"parquet", "date_fallback.parquet"},
+                      kind_case_t{"parquet", "two_doubles.parquet"}, kind_case_t{"ardupilot", "flight.bin"},
                       kind_case_t{"ardupilot", "flight.log"}, kind_case_t{"wav", "pcm16_stereo.wav"}));
+
+// Series of one batch whose readers hand them one x: writing into one
+// series' x in place (as an Array's item assignment does) changes no other.
+TEST_P(BatchOfKind, WritingOneXLeavesTheOthers) {
+  const auto path = fixture(GetParam().writer, GetParam().file).string();
+  const auto batch = series_of(rd::bank->create_reader_from_file(path));
+  const auto single = series_of(rd::bank->create_reader_from_file(path));
+  load_batch(batch);
+  for (const auto& s : single) {
+    try {
+      s->load();
+    } catch (const std::exception&) {
+    }
+  }
+  // Each series' x overwritten in turn; the series after it still hold theirs.
+  for (std::size_t k = 0; k < batch.size(); ++k) {
+    if (!batch[k]->loaded()) continue;
+    for (double& v : batch[k]->x) v = -1e300;
+    for (std::size_t j = k + 1; j < batch.size(); ++j) {
+      if (!batch[j]->loaded()) continue;
+      EXPECT_TRUE(same(single[j]->x, batch[j]->x)) << batch[j]->full_name;
+    }
+  }
+}
 
 // Counts the batches it is handed.
 class BatchCountingReader : public FakeReader {

@@ -82,6 +82,44 @@ TEST_P(DelimitedTable, ScansAndLoads) {
   }
 }
 
+// Every variable loaded in one batch gives the samples and the notices of
+// loading them one after another, before and after the layout is known.
+TEST_P(DelimitedTable, BatchGivesWhatSingleLoadsGive) {
+  const table_case_t& c = GetParam();
+  const auto path = ombrix::test::scratch_dir("delimited") / "batch.txt";
+  ombrix::test::write_file(path, c.text);
+  for (const std::uint64_t chunk : kChunkSizes) {
+    rd::ReaderDelimited single(path, c.delimiter);
+    rd::ReaderDelimited batch(path, c.delimiter);
+    for (rd::ReaderDelimited* reader : {&single, &batch}) {
+      reader->least_chunk_bytes = chunk;
+      reader->scan();
+    }
+    const std::vector<std::string> names = names_of(single);
+    for (const char* pass : {"first", "second"}) {
+      const std::string what = std::string(pass) + " batch, chunks of " + std::to_string(chunk);
+      std::vector<rd::rto_t> alone(names.size());
+      std::vector<rd::rto_t> together(names.size());
+      for (std::size_t j = 0; j < names.size(); ++j) {
+        for (auto* list : {&alone, &together}) {
+          (*list)[j].main_name = names[j];
+          (*list)[j].full_name = names[j];
+        }
+      }
+      capture_stdout();
+      for (rd::rto_t& request : alone) single.load(request);
+      const std::string alone_notices = captured_stdout();
+      capture_stdout();
+      batch.load_batch(together);
+      EXPECT_EQ(captured_stdout(), alone_notices) << what;
+      for (std::size_t j = 0; j < names.size(); ++j) {
+        expect_same(values(together[j].x), values(alone[j].x), what + " x of " + names[j]);
+        expect_same(values(together[j].y), values(alone[j].y), what + " y of " + names[j]);
+      }
+    }
+  }
+}
+
 const std::vector<table_case_t> kTables = {
     {"UnitRowIsAHeaderLine", "time;a;b\ns;m;V\n0.0;1;2\n0.1;3;4\n", ';', 2, {"a", "b"}, "b", {0.0, 0.1}, {2, 4}},
     {"ThreeLinesHaveOneHeader", "t,a\ns,5\n1,2\n", ',', 1, {"a"}, "a", {0, 1}, {5, 2}},
@@ -98,6 +136,8 @@ const std::vector<table_case_t> kTables = {
     {"UnreadableNumberIsNan", "t,a\n0,1\n1,N/A\n2,3\n", ',', 1, {"a"}, "a", {0, 1, 2}, {1, kNaN, 3}},
     {"CrLfLines", "t,a\r\n0,1\r\n1,2\r\n2,3\r\n", ',', 1, {"a"}, "a", {0, 1, 2}, {1, 2, 3}},
     {"FallingTimeBecomesIndexes", "t,a\n5,1\n3,2\n4,3\n", ',', 1, {"a"}, "a", {0, 1, 2}, {1, 2, 3}},
+    {"FallingTimeBecomesIndexesInEveryColumn", "t,a,b,c\n5,1,2,7\n3,2,3,\n4,3,4,8\n", ',', 1, {"a", "b", "c"}, "b",
+     {0, 1, 2}, {2, 3, 4}},
     {"LoneCrLines", "t,a\r0,1\r1,2\r2,3\r", ',', 1, {"a"}, "a", {0, 1, 2}, {1, 2, 3}},
     {"LastLineWithoutItsEnd", "t,a\n0,1\n1,2\n2,3", ',', 1, {"a"}, "a", {0, 1, 2}, {1, 2, 3}},
     {"LaterLinesWithMoreOrFewerCells", "t,a,b\n0,1,2\n1,3\n2,4,5,6\n3,7,8\n", ',', 1, {"a", "b"}, "b", {0, 2, 3},
