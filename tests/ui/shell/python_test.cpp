@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/os/child_process.h"
-#include "tests/support/fake_host_recording.h"
+#include "tests/support/fake_host.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
 #include "ui/charts/charts_standin.h"
@@ -27,7 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using ombrix::test::RecordingHost;
+using ombrix::test::FakeHost;
 using selkar::Python;
 using selkar::Status;
 namespace tb4 = selkar::tb4;
@@ -78,7 +78,7 @@ class PythonBridge : public ::testing::Test {
   }
 
   ombrix::test::LogCapture log_;
-  RecordingHost host_;
+  FakeHost host_;
 };
 
 struct identifier_case_t {
@@ -164,13 +164,13 @@ TEST_F(PythonBridge, HostileFileNamesOpenAndMergeAsThemselves) {
     table += "row open " + hex(file.string()) + " " + c.name + "\n";
     table += "row merge " + hex(file.string()) + " -\n";
   }
-  ASSERT_TRUE(host_.wait_for_calls(2 * hostile_files.size()));
+  ASSERT_TRUE(host_.wait_for_runs(2 * hostile_files.size()));
   ASSERT_TRUE(jobs_done());
-  const auto calls = host_.calls();
+  const auto calls = host_.runs();
   ASSERT_EQ(calls.size(), 2 * hostile_files.size());
   std::set<int> numbers;
   for (const auto& call : calls) {
-    EXPECT_EQ(call.kind, "run_text");
+    EXPECT_FALSE(call.file);
     EXPECT_TRUE(call.record) << call.text;
     numbers.insert(job_number(call.thread, "Text"));
     table += "stmt " + hex(call.text) + "\n";
@@ -196,18 +196,18 @@ TEST_F(PythonBridge, FileAndTextJobsAreNumberedApart) {
   const int rebuilds = tb4::workspace.tree.rebuilds.load();
   const fs::path script = ombrix::test::scratch_dir("jobs") / "script.py";
   Python::process_text("a = 1", false);
-  ASSERT_TRUE(host_.wait_for_calls(1));
+  ASSERT_TRUE(host_.wait_for_runs(1));
   Python::process_file(script);
-  ASSERT_TRUE(host_.wait_for_calls(2));
+  ASSERT_TRUE(host_.wait_for_runs(2));
   Python::process_text("b = 2", true);
-  ASSERT_TRUE(host_.wait_for_calls(3));
+  ASSERT_TRUE(host_.wait_for_runs(3));
   ASSERT_TRUE(jobs_done());
-  const auto calls = host_.calls();
+  const auto calls = host_.runs();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].text, "a = 1");
   EXPECT_FALSE(calls[0].record);
   EXPECT_EQ(job_number(calls[0].thread, "Text"), text_first);
-  EXPECT_EQ(calls[1].kind, "run_file");
+  EXPECT_TRUE(calls[1].file);
   EXPECT_EQ(calls[1].text, script.string());
   EXPECT_EQ(job_number(calls[1].thread, "File"), file_first);
   EXPECT_EQ(calls[2].text, "b = 2");
@@ -220,18 +220,18 @@ TEST_F(PythonBridge, FileAndTextJobsAreNumberedApart) {
 // Containers and Results are deleted, one job each and not recorded; other
 // objects stay. A key that is no plain name goes through the dictionary.
 TEST_F(PythonBridge, CloseAllDeletesContainersAndResults) {
-  host_.add_object("flight", "Container");
-  host_.add_object("array", "Array");
-  host_.add_object("run1", "Result");
-  host_.add_object("other", "Container");
-  host_.add_object("x'); import os; ('", "Container");
-  host_.add_object("series", "TimeSeries");
+  host_.add("flight", "Container");
+  host_.add("array", "Array");
+  host_.add("run1", "Result");
+  host_.add("other", "Container");
+  host_.add("x'); import os; ('", "Container");
+  host_.add("series", "TimeSeries");
   Python::close_all();
-  ASSERT_TRUE(host_.wait_for_calls(4));
+  ASSERT_TRUE(host_.wait_for_runs(4));
   ASSERT_TRUE(jobs_done());
   std::multiset<std::string> texts;
   std::set<std::string> threads;
-  for (const auto& call : host_.calls()) {
+  for (const auto& call : host_.runs()) {
     texts.insert(call.text);
     threads.insert(call.thread);
     EXPECT_FALSE(call.record) << call.text;
@@ -243,8 +243,8 @@ TEST_F(PythonBridge, CloseAllDeletesContainersAndResults) {
 
 TEST_F(PythonBridge, OpenClipboardRecordsOneStatement) {
   Python::open_clipboard();
-  ASSERT_TRUE(host_.wait_for_calls(1));
-  const auto call = host_.calls().at(0);
+  ASSERT_TRUE(host_.wait_for_runs(1));
+  const auto call = host_.runs().at(0);
   EXPECT_TRUE(call.record);
   const std::string prefix = "clipboard_";
   const std::string suffix = " = ombrix.create_from_clipboard()";
@@ -269,10 +269,10 @@ class PythonExport : public PythonBridge, public ::testing::WithParamInterface<e
 
 TEST_P(PythonExport, ReportsOnTheStatusBar) {
   const auto& c = GetParam();
-  host_.run_text_code = c.code;
+  host_.run_text_result = c.code;
   const fs::path path = ombrix::test::scratch_dir("export") / "out'\\.txt";
   Python::export_timeseries(path, 0.1, 1700000000.123456, std::numeric_limits<double>::infinity(), c.names, c.texts);
-  const auto calls = host_.calls();
+  const auto calls = host_.runs();
   ASSERT_EQ(static_cast<int>(calls.size()), c.runs);
   EXPECT_EQ(Status::kind(), c.kind);
   const std::string status = c.status == "done" ? "Data exported to '" + path.string() + "'." : c.status;
@@ -295,6 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PythonBridge, ExportWithoutInterpreterFails) {
   host_.initialized = false;
+  host_.run_text_result = 255;
   Python::export_container(ombrix::test::scratch_dir("export") / "out.txt", 1.0, 0.0, 10.0, "flight");
   EXPECT_EQ(Status::kind(), Status::kind_t::fail);
   EXPECT_EQ(Status::text(), "Failure while exporting to file.");
@@ -307,7 +308,7 @@ TEST_F(PythonBridge, ExportStatementReadsBackExactly) {
   Python::export_timeseries(path, 0.1, 1700000000.123456, -std::numeric_limits<double>::max(), {"flight.a", "flight.b"},
                             {"Alt 'ft'\n", "caf\xe9"});
   Python::export_container(path, 1e-7, -1.5, std::numeric_limits<double>::infinity(), "flight");
-  const auto calls = host_.calls();
+  const auto calls = host_.runs();
   ASSERT_EQ(calls.size(), 2u);
   ombrix::test::write_file(folder / "first.py", calls[0].text);
   ombrix::test::write_file(folder / "second.py", calls[1].text);
@@ -346,15 +347,15 @@ TEST_F(PythonBridge, ExportStatementReadsBackExactly) {
 
 TEST_F(PythonBridge, ExportOfUnpairedListsIsRefused) {
   EXPECT_THROW(Python::export_timeseries("out.txt", 1.0, 0.0, 1.0, {"a", "b"}, {"A"}), std::invalid_argument);
-  EXPECT_TRUE(host_.calls().empty());
+  EXPECT_TRUE(host_.runs().empty());
 }
 
 TEST_F(PythonBridge, SuggestedNamesFollowTheFirstContainer) {
   const std::string pdf = Python::suggest_pdf_name().string();
   EXPECT_EQ(pdf.substr(0, 4), "pdf ");
   EXPECT_EQ(pdf.substr(pdf.size() - 4), ".pdf");
-  host_.add_object("array", "Array");
-  host_.add_object("flight", "Container");
+  host_.add("array", "Array");
+  host_.container = host_.add("flight", "Container");
   const std::string png = Python::suggest_png_name().string();
   EXPECT_EQ(png.substr(0, 7), "flight ");
   EXPECT_EQ(png.substr(png.size() - 4), ".png");
@@ -390,22 +391,21 @@ TEST_F(PythonBridge, OutputNoticeFollowsTheView) {
 
 TEST_F(PythonBridge, InitializeRoutesOutputToTheConsole) {
   Python::initialize();
-  ASSERT_TRUE(host_.stdout_callback);
-  ASSERT_TRUE(host_.stderr_callback);
-  host_.stdout_callback("from print\r\n");
-  host_.stderr_callback("from an error\r\n");
+  host_.emit_stdout("from print\r\n");
+  host_.emit_stderr("from an error\r\n");
   std::lock_guard lock(tb4::workspace.console.lock);
   EXPECT_NE(tb4::workspace.console.text.find("from print\n"), std::string::npos);
   EXPECT_NE(tb4::workspace.console.text.find("from an error\n"), std::string::npos);
 }
 
 TEST_F(PythonBridge, AFailedStartIsLoggedAndShownAndTheWindowGoesOn) {
-  host_.start_failure = "Could not import ombrix module";
+  host_.initialize_error = "Could not import ombrix module";
   Python::initialize();
-  EXPECT_FALSE(host_.stdout_callback);
+  host_.emit_stdout("never routed\n");
   EXPECT_EQ(log_.count("Could not import ombrix module"), 1);
   std::lock_guard lock(tb4::workspace.console.lock);
   EXPECT_NE(tb4::workspace.console.text.find("Could not import ombrix module\n"), std::string::npos);
+  EXPECT_EQ(tb4::workspace.console.text.find("never routed"), std::string::npos);
 }
 
 // The real-time reader, driven by a fake clock: every sleep moves it on and
@@ -426,9 +426,10 @@ TEST_P(PythonRealtime, FollowsTheOnlineFlag) {
   const fs::path plugin = ombrix::test::scratch_dir("rt") / "live' feed.so";
   std::shared_ptr<ombrix::test::FakeObject> object;
   std::string bound;
-  host_.on_run_text = [&](std::string_view text) {
-    bound = std::string(text.substr(0, text.find(" = ")));
-    if (c.object_made) object = host_.add_object(bound, "Container");
+  host_.on_run = [&](const ombrix::test::run_call_t& call) -> std::uint8_t {
+    bound = call.text.substr(0, call.text.find(" = "));
+    if (c.object_made) object = host_.add(bound, "Container");
+    return 0;
   };
   std::atomic<bool> online = c.online_at == 0;
   std::int64_t now = 0;
@@ -442,14 +443,14 @@ TEST_P(PythonRealtime, FollowsTheOnlineFlag) {
     const int n = static_cast<int>(sleeps.size());
     if (n == c.online_at) online = true;
     if (n == c.offline_at) online = false;
-    if (n == c.vanish_at) host_.remove_object(bound);
+    if (n == c.vanish_at) std::erase_if(host_.objects(), [&](const auto& o) { return o->get_name() == bound; });
   };
   const int calculations = tb4::workspace.cronos.calculations;
   tb4::global_time = 0.0;
 
   std::thread([&] { Python::run_realtime({plugin, 500, 250}, env); }).join();
 
-  const auto calls = host_.calls();
+  const auto calls = host_.runs();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_TRUE(calls[0].record);
   EXPECT_EQ(calls[0].thread, "ombrix Real-Tim");
@@ -463,9 +464,9 @@ TEST_P(PythonRealtime, FollowsTheOnlineFlag) {
     EXPECT_EQ(sleeps[i].count(), waiting ? 100 : 250) << i;
   }
   if (object != nullptr) {
-    EXPECT_EQ(object->rt_starts, c.starts);
-    EXPECT_EQ(object->rt_reads, c.reads);
-    EXPECT_EQ(object->rt_stops, c.stops);
+    EXPECT_EQ(object->count_calls("rt_start"), c.starts);
+    EXPECT_EQ(object->count_calls("rt_read"), c.reads);
+    EXPECT_EQ(object->count_calls("rt_stop"), c.stops);
   }
   // The time bar and charts move only on the main thread, once per read.
   EXPECT_EQ(tb4::workspace.cronos.calculations, calculations);
