@@ -5,6 +5,6 @@
 
 namespace selkar {
 
-inline std::atomic<bool> realtime_online{false};
+extern std::atomic<bool> realtime_online;
 
 }  // namespace selkar
