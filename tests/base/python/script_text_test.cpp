@@ -48,21 +48,11 @@ TEST_P(ScriptLiteral, EscapesLikeRepr) { EXPECT_EQ(python::python_literal(GetPar
 INSTANTIATE_TEST_SUITE_P(Texts, ScriptLiteral, ::testing::ValuesIn(literal_cases),
                          [](const auto& info) { return info.param.name; });
 
-std::string hex(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : bytes) {
-    out += digits[static_cast<unsigned char>(c) >> 4];
-    out += digits[static_cast<unsigned char>(c) & 0xF];
-  }
-  return out;
-}
-
 // Python itself reads every literal back as the text os.fsdecode makes of the
 // bytes, and every comment as one line that leaves the next statement alone.
 TEST(ScriptText, PythonReadsTheTextsBack) {
   std::string table;
-  for (const auto& c : literal_cases) table += hex(c.text) + " " + python::python_literal(c.text) + "\n";
+  for (const auto& c : literal_cases) table += ombrix::test::hex(c.text) + " " + python::python_literal(c.text) + "\n";
   std::string comments;
   for (const auto& c : literal_cases) comments += "x = 1  " + python::python_comment(c.text) + "\ny = 2\n";
   const auto dir = ombrix::test::scratch_dir("script_text");

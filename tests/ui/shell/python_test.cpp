@@ -44,16 +44,6 @@ bool jobs_done() {
   return true;
 }
 
-std::string hex(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : bytes) {
-    out += digits[static_cast<unsigned char>(c) >> 4];
-    out += digits[static_cast<unsigned char>(c) & 0xF];
-  }
-  return out;
-}
-
 // The job number at the end of a thread name "ombrix <kind>-<n>"; -1 when the
 // name has another form.
 int job_number(const std::string& thread, const std::string& kind) {
@@ -161,8 +151,8 @@ TEST_F(PythonBridge, HostileFileNamesOpenAndMergeAsThemselves) {
     fs::copy_file(example, file);
     Python::open_file(file);
     Python::merge_file(file);
-    table += "row open " + hex(file.string()) + " " + c.name + "\n";
-    table += "row merge " + hex(file.string()) + " -\n";
+    table += "row open " + ombrix::test::hex(file.string()) + " " + c.name + "\n";
+    table += "row merge " + ombrix::test::hex(file.string()) + " -\n";
   }
   ASSERT_TRUE(host_.wait_for_runs(2 * hostile_files.size()));
   ASSERT_TRUE(jobs_done());
@@ -173,7 +163,7 @@ TEST_F(PythonBridge, HostileFileNamesOpenAndMergeAsThemselves) {
     EXPECT_FALSE(call.file);
     EXPECT_TRUE(call.record) << call.text;
     numbers.insert(job_number(call.thread, "Text"));
-    table += "stmt " + hex(call.text) + "\n";
+    table += "stmt " + ombrix::test::hex(call.text) + "\n";
   }
   std::set<int> expected;
   for (int n = first; n < first + static_cast<int>(calls.size()); ++n) expected.insert(n);
