@@ -4,6 +4,7 @@
 // per-user folder and tests never see each other's files.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace ombrix::test {
 
@@ -24,5 +25,9 @@ void write_file(const std::filesystem::path& path, const std::string& bytes);
 
 // Reads a whole file; empty when it does not exist.
 std::string read_file(const std::filesystem::path& path);
+
+// Bytes as lower-case hex digits, two a byte: any bytes on one line of a text
+// table that a Python check reads back with bytes.fromhex.
+std::string hex(std::string_view bytes);
 
 }  // namespace ombrix::test

@@ -3,17 +3,22 @@
 #include <imgui.h>
 
 #include "base/services/log.h"
+#include "base/services/rtd.h"
 #include "ui/shell/metrics.h"
+#include "ui/shell/realtime_online.h"
 #include "ui/shell/tasks.h"
 #include "ui/shell/trace.h"
 #include "ui/workspace/workspace_standin.h"
 
 namespace selkar {
 
+std::atomic<bool> realtime_online{false};
+
 void AppWindow::initialize() { trace_method_t trace("AppWindow", "initialize"); }
 
 void AppWindow::frame(bool render) {
   ++frames;
+  realtime_online.store(trenka::rtd::is_online(), std::memory_order_relaxed);
   tasks::drain();
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->Pos);

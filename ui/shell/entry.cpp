@@ -18,7 +18,7 @@
 #include "ui/shell/app_window_standin.h"
 #include "ui/shell/fonts.h"
 #include "ui/shell/main_loop.h"
-#include "ui/shell/python_standin.h"
+#include "ui/shell/python.h"
 #include "ui/shell/singletons.h"
 #include "ui/shell/startup.h"
 #include "ui/shell/trace.h"
@@ -36,6 +36,12 @@ void apply_test_hooks() {
     if (where == "worker") std::thread([] { std::raise(SIGSEGV); }).join();
     if (where == "terminate") std::terminate();
   }
+}
+
+// Test hook: a scenario script (OMBRIX_TEST_SCRIPT) runs as the first file job.
+void start_test_script() {
+  const char* script = std::getenv("OMBRIX_TEST_SCRIPT");
+  if (script != nullptr && *script != '\0') selkar::Python::process_file(std::filesystem::path(script));
 }
 
 bool setting_flag(std::string_view section, std::string_view key) {
@@ -80,6 +86,7 @@ int init_app(int argc, char** argv) {
     if (argc > 2 && argv[1] != nullptr && strcasecmp(argv[1], "--data") == 0 && argv[2] != nullptr) {
       selkar::Python::open_file(std::filesystem::path(argv[2]));
     }
+    start_test_script();
   } catch (const std::exception& e) {
     selkar::log_format(trenka::log::fatal, "Error initializing application: {:s}", e.what());
     return finish(1);

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "base/python/host.h"
 #include "base/services/app.h"
 #include "base/services/config.h"
 #include "base/services/rtd.h"
@@ -13,7 +14,7 @@
 #include "ui/shell/messenger.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
-#include "ui/shell/python_standin.h"
+#include "ui/shell/python.h"
 #include "ui/shell/status_standin.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/trace.h"
@@ -71,7 +72,10 @@ void initialize_singletons() {
   {
     trace_method_t messenger("Messenger", "initialize");
     // Application mode installs it once the interpreter runs.
-    if (!app) install_message_handler();
+    python::IPythonWrap* host = Python::host();
+    if (!app || (host != nullptr && host->is_initialized())) {
+      install_message_handler();
+    }
   }
   Platform::resize_hook = [] { AppWindow::update_scale(); };
   Platform::last_dpi = dpi_unseen;

@@ -75,3 +75,38 @@ def test_archive_with_a_path_that_is_not_utf8(om, tmp_path):  # noqa: F811
 def test_unusable_paths_are_refused(om, bad):  # noqa: F811
     with pytest.raises((TypeError, ValueError)):
         om.Container(path=bad)
+
+
+def copy_reader_plugin(bin_dir, path_bytes, config):
+    import shutil
+
+    shutil.copy(bin_dir.parent / "tests" / "test_reader_plugin.so", path_bytes)
+    write(path_bytes + b".cfg", config)
+
+
+@pytest.mark.parametrize("kind", ["bytes", "str"])
+def test_a_file_reads_through_the_named_plugin(om, tmp_path, bin_dir, kind):  # noqa: F811
+    plugin = os.fsencode(tmp_path) + b"/reader\xe9's.so"
+    copy_reader_plugin(bin_dir, plugin, b"")
+    data = os.fsencode(tmp_path) + b"/data\xff.tst"
+    write(data, b"t,a\n0,1\n1,3\n2,5\n")
+    c = om.Container(path=kinds(data)[kind], plugin=kinds(plugin)[kind])
+    assert a_values(c) == [1, 3, 5]
+
+
+def test_statement_text_reaches_a_realtime_plugin(tmp_path, bin_dir):
+    """The window writes paths as str literals whose stray bytes are \\udcXX
+    escapes; run as such a statement, the plug-in at that path connects."""
+    from module_api_support import run_python
+
+    plugin = os.fsencode(tmp_path) + b"/live\xe9 'feed'\\.so"
+    copy_reader_plugin(bin_dir, plugin, b"live=speed\nlive_block=2\n")
+    literal = repr(os.fsdecode(plugin))
+    assert "\\udce9" in literal
+    code = f"""
+import ombrix, _ombrix_probe as p
+c = ombrix.Container(plugin={literal}, realtime=True, samples=5)
+assert sorted(vars(c)) == ["speed"] and p.is_online()
+print("ok")
+"""
+    assert run_python(code, tmp_path).stdout.strip() == "ok"
