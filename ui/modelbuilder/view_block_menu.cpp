@@ -5,6 +5,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -190,30 +191,18 @@ void ViewBlock::on_menu_color_set() {
 
 void ViewBlock::on_menu_format_align(format_t format) {
   trace_t trace("on_menu_format_align");
+  if (format < align_horz_center || format > align_bottom) return;
+  // Horizontal for 0 .. 2, vertical for 3 .. 5; each: centre, start, end.
+  const bool horizontal = format < align_vert_center;
+  const float share = std::array{0.5f, 0.0f, 1.0f}[format % 3];
   const trenka::PropertiesBlock& r = *properties;
+  const float v = horizontal ? r.x + share * r.w : r.y + share * r.h;
   for (ViewBlock* block : editor().selected_blocks()) {
     trenka::PropertiesBlock& q = *block->properties;
-    switch (format) {
-      case align_horz_center:
-        q.x = r.x + r.w / 2.0f - q.w / 2.0f;
-        break;
-      case align_left:
-        q.x = r.x;
-        break;
-      case align_right:
-        q.x = r.x + r.w - q.w;
-        break;
-      case align_vert_center:
-        q.y = r.y + r.h / 2.0f - q.h / 2.0f;
-        break;
-      case align_top:
-        q.y = r.y;
-        break;
-      case align_bottom:
-        q.y = r.y + r.h - q.h;
-        break;
-      default:
-        return;
+    if (horizontal) {
+      q.x = v - share * q.w;
+    } else {
+      q.y = v - share * q.h;
     }
     editor().route_block(*block);
   }

@@ -5,6 +5,7 @@
 
 #include "tests/ui/modelbuilder/canvas_frames.h"
 #include "ui/shell/status_standin.h"
+#include "ui/shell/tasks.h"
 #include "ui/shell/undo.h"
 
 namespace tb3 = selkar::tb3;
@@ -71,6 +72,7 @@ TEST_F(BlockClick, HoverSetsTheHoveredBlockAndShowsTheHint) {
   EXPECT_EQ(tb3::hovered_block, a.get());
   EXPECT_TRUE(a->hovered);
   EXPECT_EQ(a->state, tb3::ViewBlock::body);
+  selkar::tasks::drain();  // off the library's main thread the hint is queued
   EXPECT_EQ(selkar::Status::kind(), selkar::Status::kind_t::hint);
   EXPECT_EQ(selkar::Status::text(),
             "Hold [SHIFT] and [LEFT CLICK] to select multiple blocks. Hold [SHIFT] and drag to move selected blocks.");
