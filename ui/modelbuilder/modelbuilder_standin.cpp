@@ -61,6 +61,12 @@ void TB3::draw(const gfx::gto_t& region) {
 
 }  // namespace selkar::tb3
 
+namespace selkar::tb3::clipboard {
+
+void save(ViewBlock*) {}
+
+}  // namespace selkar::tb3::clipboard
+
 namespace selkar::tb3::json {
 
 result_t save(const std::filesystem::path& path) {

@@ -60,7 +60,17 @@ struct report_t {
 // The last report, in place of the status bar.
 extern report_t last_report;
 
+class ViewBlock;
+
 }  // namespace selkar::tb3
+
+namespace selkar::tb3::clipboard {
+
+// Puts one block with its descendants on the clipboard as model JSON. Stands
+// in for the clipboard of model files: it copies nothing yet.
+void save(ViewBlock* view);
+
+}  // namespace selkar::tb3::clipboard
 
 namespace selkar::tb3::json {
 

@@ -92,6 +92,19 @@ inline void open_combo(const char* label) {
   ImGui::OpenPopupEx(ImHashStr("##ComboPopup", 0, id));
 }
 
+// ---- mouse and keys on a canvas ------------------------------------------
+
+// A key (GLFW_KEY_*) went down this frame; with `repeat`, also at the key
+// repeat rate while it is held.
+inline bool key_pressed(int glfw_key, bool repeat) {
+  return glfw_key >= 0 && glfw_key < IM_ARRAYSIZE(GImGui->IO.KeysDown) && ImGui::IsKeyPressed(glfw_key, repeat);
+}
+// The number of successive clicks when `button` was clicked this frame (2: a
+// double click), else 0.
+inline int mouse_click_count(ImGuiMouseButton button) { return ImGui::GetMouseClickedCount(button); }
+// The button is down and the mouse moved past the drag threshold since the press.
+inline bool mouse_dragging(ImGuiMouseButton button) { return ImGui::IsMouseDragging(button); }
+
 // ---- recovery from an exception inside a frame ---------------------------
 
 using error_log_t = ImGuiErrorLogCallback;

@@ -1,0 +1,265 @@
+// A block view's size, port centres, drawing, model JSON entry and meta block.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/blocks/blocks.h"
+#include "tests/support/recording_painter.h"
+#include "tests/ui/modelbuilder/editor_fake.h"
+#include "ui/modelbuilder/view_block.h"
+
+namespace tb3 = selkar::tb3;
+using ombrix::test::RecordingPainter;
+using ombrix::test::TestBlock;
+
+namespace {
+
+struct size_case {
+  const char* name;
+  std::uint64_t n_in;
+  std::uint64_t n_out;
+  float w;
+  float h;
+};
+
+const size_case size_cases[] = {
+    {"three_in_one_out", 3, 1, 70, 86}, {"two_in_one_out", 2, 1, 70, 60},
+    {"no_ports", 0, 0, 70, 8},          {"sink", 1, 0, 70, 34},
+    {"source", 0, 1, 70, 34},           {"more_outputs", 1, 4, 70, 112},
+};
+
+class BlockSize : public ::testing::TestWithParam<size_case> {};
+
+TEST_P(BlockSize, FollowsThePortCounts) {
+  const auto& c = GetParam();
+  TestBlock block(c.n_in, c.n_out);
+  EXPECT_EQ(block.properties->w, c.w);
+  EXPECT_EQ(block.properties->h, c.h);
+  EXPECT_EQ(block.properties->n_in, c.n_in);
+  EXPECT_EQ(block.properties->n_out, c.n_out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockSize, ::testing::ValuesIn(size_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BlockConstruction, StartsWithAFreshIdAndDefaults) {
+  TestBlock a(1, 1);
+  TestBlock b(1, 1);
+  EXPECT_NE(a.properties->id, 0u);
+  EXPECT_NE(a.properties->id, b.properties->id);
+  EXPECT_EQ(a.widget_id.size(), 8u);
+  EXPECT_NE(a.widget_id, b.widget_id);
+  EXPECT_EQ(a.state, tb3::ViewBlock::none);
+  EXPECT_EQ(a.inports_flags, tb3::ViewBlock::inports_read_only);
+  EXPECT_EQ(a.inports_flags & ImGuiInputTextFlags_ReadOnly, ImGuiInputTextFlags_ReadOnly);
+  EXPECT_FALSE(a.selected || a.error || a.hovered || a.has_enable_port);
+  EXPECT_TRUE(a.label.empty());
+  EXPECT_TRUE(a.operators.empty());
+}
+
+struct port_case {
+  const char* name;
+  std::uint64_t n_in;
+  std::uint64_t n_out;
+  bool output;
+  std::int16_t index;
+  float dx;  // centre relative to the block's corner
+  float dy;
+};
+
+// g = 7: input i lies at y + (i + 0.5) g + (h - n g) / (n + 1) (i + 1).
+const port_case port_cases[] = {
+    {"two_inputs_first", 2, 1, false, 0, 3.5f, 3.5f + 46.0f / 3.0f},
+    {"two_inputs_second", 2, 1, false, 1, 3.5f, 10.5f + 92.0f / 3.0f},
+    {"one_input", 1, 1, false, 0, 3.5f, 17.0f},
+    {"three_inputs_last", 3, 1, false, 2, 3.5f, 66.25f},
+    {"enable_port", 1, 1, false, -1, 35.0f, 3.5f},
+    {"output_of_two_in_one_out", 2, 1, true, 0, 66.5f, 30.0f},
+    {"second_of_two_outputs", 1, 2, true, 1, 66.5f, 10.5f + 92.0f / 3.0f},
+};
+
+class PortCentre : public ::testing::TestWithParam<port_case> {};
+
+TEST_P(PortCentre, LiesOnTheBlockSide) {
+  const auto& c = GetParam();
+  TestBlock block(c.n_in, c.n_out);
+  block.properties->x = 100.0f;
+  block.properties->y = 200.0f;
+  const ImVec2 centre = c.output ? block.outport_position(c.index) : block.port_position(c.index);
+  EXPECT_NEAR(centre.x, 100.0f + c.dx, 1e-3);
+  EXPECT_NEAR(centre.y, 200.0f + c.dy, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PortCentre, ::testing::ValuesIn(port_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PortCentre, TwoInputsAtTheRoundedThirds) {
+  TestBlock block(2, 1);
+  EXPECT_NEAR(block.port_position(0).y, 18.83f, 0.005f);
+  EXPECT_NEAR(block.port_position(1).y, 41.17f, 0.005f);
+}
+
+// Drawing: a 1-in 1-out block at (10, 20), 70 x 34, named "add0" with the
+// label "+"; ports centred at (13.5, 37) and (76.5, 37). "FG" stands for the
+// theme's foreground colour.
+struct draw_case {
+  const char* name;
+  int theme;
+  std::function<void(TestBlock&)> setup;
+  std::vector<std::string> lines;
+};
+
+const std::string plain_ports[] = {
+    "fill_rectangle FG 10 33.5 7 7",
+    "fill_rectangle FG 73 33.5 7 7",
+};
+const std::vector<std::string> label_and_name = {
+    "measure_text \"+\" [small]",
+    "text FG 42 32 \"+\" [small]",
+    "measure_text \"add0\" [small]",
+    "text FG 33 54 \"add0\" [small]",
+};
+
+std::vector<std::string> lines(std::vector<std::string> head, bool ports = true) {
+  if (ports) head.insert(head.end(), std::begin(plain_ports), std::end(plain_ports));
+  head.insert(head.end(), label_and_name.begin(), label_and_name.end());
+  return head;
+}
+
+const draw_case draw_cases[] = {
+    {"plain_dark", 0, [](TestBlock&) {}, lines({"use_font_small", "rectangle FG 10 20 70 34 2"})},
+    {"plain_light", 1, [](TestBlock&) {}, lines({"use_font_small", "rectangle FG 10 20 70 34 2"})},
+    {"selected_dark", 0, [](TestBlock& b) { b.selected = true; },
+     lines({"use_font_small", "rectangle rgba(1,0.63,0,1) 8 18 74 38 1", "rectangle FG 10 20 70 34 2"})},
+    {"selected_light", 1, [](TestBlock& b) { b.selected = true; },
+     lines({"use_font_small", "rectangle rgba(1,0.63,0,1) 8 18 74 38 1", "rectangle FG 10 20 70 34 2"})},
+    {"error_dark", 0, [](TestBlock& b) { b.error = true; },
+     lines({"use_font_small", "rectangle rgba(1,0.32,0.32,1) 8 18 74 38 1", "rectangle FG 10 20 70 34 2"})},
+    {"error_light", 1, [](TestBlock& b) { b.error = true; },
+     lines({"use_font_small", "rectangle rgba(0.69,0,0.12,1) 8 18 74 38 1", "rectangle FG 10 20 70 34 2"})},
+    {"selected_wins_over_error", 0,
+     [](TestBlock& b) {
+       b.selected = true;
+       b.error = true;
+     },
+     lines({"use_font_small", "rectangle rgba(1,0.63,0,1) 8 18 74 38 1", "rectangle FG 10 20 70 34 2"})},
+    {"filled", 0,
+     [](TestBlock& b) {
+       b.properties->r = 0.25f;
+       b.properties->g = 0.5f;
+       b.properties->b = 0.75f;
+       b.properties->a = 1.0f;
+     },
+     lines({"use_font_small", "fill_rectangle rgba(0.25,0.5,0.75,1) 10 20 70 34", "rectangle FG 10 20 70 34 2"})},
+    {"colour_without_alpha_is_not_filled", 0,
+     [](TestBlock& b) {
+       b.properties->r = 0.25f;
+       b.properties->a = 0.0f;
+     },
+     lines({"use_font_small", "rectangle FG 10 20 70 34 2"})},
+    {"enable_port", 1, [](TestBlock& b) { b.has_enable_port = true; },
+     lines({"use_font_small", "rectangle FG 10 20 70 34 2", "fill_rectangle FG 41.5 20 7 7"})},
+    {"port_names", 0,
+     [](TestBlock& b) {
+       b.in_names = {"in"};
+       b.out_names = {"out"};
+     },
+     lines({"use_font_small", "rectangle FG 10 20 70 34 2", "fill_rectangle FG 10 33.5 7 7",
+            "text FG 20.5 30 \"in\" [small]", "fill_rectangle FG 73 33.5 7 7", "measure_text \"out\" [small]",
+            "text FG 51.5 30 \"out\" [small]"},
+           false)},
+};
+
+std::string foreground(int theme) { return theme == 0 ? "rgba(0.94,0.94,0.94,0.86)" : "rgba(0.11,0.11,0.11,0.96)"; }
+
+class BlockDraw : public ::testing::TestWithParam<draw_case> {};
+
+TEST_P(BlockDraw, FollowsTheOrderAndColours) {
+  const auto& c = GetParam();
+  TestBlock block(1, 1);
+  block.properties->x = 10.0f;
+  block.properties->y = 20.0f;
+  block.properties->name = "add0";
+  block.label = "+";
+  c.setup(block);
+  RecordingPainter painter(800, 600, c.theme);
+  block.draw(painter);
+  std::string expected;
+  for (std::string line : c.lines) {
+    if (const auto at = line.find("FG"); at != std::string::npos) line.replace(at, 2, foreground(c.theme));
+    expected += line + "\n";
+  }
+  EXPECT_EQ(painter.log(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockDraw, ::testing::ValuesIn(draw_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BlockDraw, EmptyLabelAndNameDrawNoText) {
+  TestBlock block(0, 0);
+  RecordingPainter painter;
+  block.draw(painter);
+  EXPECT_EQ(painter.count("text"), 0u);
+  EXPECT_EQ(painter.count("rectangle"), 1u);
+  EXPECT_EQ(painter.count("fill_rectangle"), 0u);
+}
+
+TEST(BlockDraw, CentresTheLabelOfAThreeInputBlock) {
+  TestBlock block(3, 1);
+  block.label = "LUT";
+  RecordingPainter painter;
+  block.draw(painter);
+  ASSERT_EQ(painter.of("text").size(), 1u);
+  const auto text = painter.of("text")[0];
+  EXPECT_DOUBLE_EQ(text.args[0], (70.0 - 18.0) / 2.0);
+  EXPECT_DOUBLE_EQ(text.args[1], (86.0 - 10.0) / 2.0);
+  EXPECT_EQ(painter.count("fill_rectangle"), 4u);
+}
+
+TEST(BlockJson, AppendsTheEntryUnderItsType) {
+  TestBlock block(2, 1, "add");
+  block.properties->name = "add0";
+  nlohmann::json model;
+  block.export_json(model);
+  block.export_json(model);
+  ASSERT_TRUE(model["blocks"].is_array());
+  ASSERT_EQ(model["blocks"].size(), 2u);
+  nlohmann::json expected;
+  block.properties->export_json(expected);
+  EXPECT_EQ(model["blocks"][0], nlohmann::json({{"add", expected}}));
+}
+
+TEST(BlockJson, RefusesBlocksThatAreNotAList) {
+  TestBlock block(1, 1);
+  nlohmann::json model = {{"blocks", 3}};
+  try {
+    block.export_json(model);
+    FAIL() << "no type error";
+  } catch (const nlohmann::json::type_error& e) {
+    EXPECT_EQ(e.id, 311);
+  }
+}
+
+TEST(BlockMeta, SharesTheViewsProperties) {
+  TestBlock block(2, 1, "add");
+  const auto meta = block.create_meta_block();
+  ASSERT_NE(meta, nullptr);
+  EXPECT_EQ(meta->id(), block.properties->id);
+  EXPECT_EQ(&meta->properties(), block.properties.get());
+  TestBlock unknown(1, 1, "no_such_kind");
+  EXPECT_EQ(unknown.create_meta_block(), nullptr);
+}
+
+TEST(BlockVirtuals, BaseDefaults) {
+  TestBlock block(1, 1);
+  std::vector<tb3::ViewBlock*> seen;
+  block.for_each([&](tb3::ViewBlock* b) { seen.push_back(b); });
+  EXPECT_EQ(seen, std::vector<tb3::ViewBlock*>{&block});
+  EXPECT_EQ(block.find_block(block.properties->id), nullptr);
+}
+
+}  // namespace
