@@ -67,14 +67,49 @@ bool by_columns(const gfx::Painter& painter, const series_draw_t& s) {
   return true;
 }
 
+// The first index in (lo, hi] whose x lies at or past `limit` (hi when none
+// before it does), given that x[lo] lies before it: from a guess, galloping
+// away from it, then bisecting.
+template <class ScreenX>
+std::uint64_t column_end(const ScreenX& screen_x, std::uint64_t lo, std::uint64_t hi, std::uint64_t guess,
+                         double limit) {
+  if (guess > lo && guess < hi) {
+    if (screen_x(guess) < limit) {
+      lo = guess;
+      for (std::uint64_t step = 1; lo + step < hi; step *= 2) {
+        if (!(screen_x(lo + step) < limit)) {
+          hi = lo + step;
+          break;
+        }
+        lo += step;
+      }
+    } else {
+      hi = guess;
+      for (std::uint64_t step = 1; hi - lo > step; step *= 2) {
+        if (screen_x(hi - step) < limit) {
+          lo = hi - step;
+          break;
+        }
+        hi -= step;
+      }
+    }
+  }
+  while (hi - lo > 1) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    (screen_x(mid) < limit ? lo : hi) = mid;
+  }
+  return hi;
+}
+
 // Calls out(column) for each pixel column holding a finite sample of the
-// visible window, left to right. Columns are found by galloping over the
-// ascending x values, so a column costs O(log samples in it) plus the
-// summary's range query.
+// visible window, left to right. Each column's end is guessed from the
+// window's mean sample spacing on screen and then found exactly, so evenly
+// sampled series cost a few reads per column plus the summary's range query.
 template <class Out>
 void for_each_column(const Scaler& sx, const Scaler& sy, const series_draw_t& s, Out&& out) {
   const std::uint64_t end = visible_end(s);
   const auto screen_x = [&](std::uint64_t i) { return sx.to_screen(s.x[i]); };
+  const double last_px = screen_x(end - 1);
   std::uint64_t i = s.first;
   while (i < end) {
     const double px = screen_x(i);
@@ -84,17 +119,16 @@ void for_each_column(const Scaler& sx, const Scaler& sy, const series_draw_t& s,
     }
     // j: the first index past i whose x lies at or past the next column.
     const double limit = std::floor(px) + 1.0;
-    std::uint64_t lo = i, hi = i + 1, step = 1;
-    while (hi < end && screen_x(hi) < limit) {
-      lo = hi;
-      step *= 2;
-      hi = std::min(end, lo + step);
+    const double share = (limit - px) / (last_px - px);
+    const double ahead = std::isfinite(share) && share > 0.0 ? share * static_cast<double>(end - 1 - i) : 1.0;
+    const std::uint64_t guess = i + 1 + static_cast<std::uint64_t>(std::min(ahead, static_cast<double>(end - i)));
+    const std::uint64_t j = column_end(screen_x, i, end, guess, limit);
+    // The next column most likely ends as far past j as this one did: start
+    // loading those samples while this column is summed.
+    if (const std::uint64_t next = j + (j - i); next < end) {
+      __builtin_prefetch(s.x + next);
+      __builtin_prefetch(s.y + next);
     }
-    while (hi - lo > 1) {
-      const std::uint64_t mid = lo + (hi - lo) / 2;
-      (screen_x(mid) < limit ? lo : hi) = mid;
-    }
-    const std::uint64_t j = hi;
     std::uint64_t f = i;
     while (f < j && !std::isfinite(s.y[f])) ++f;
     double vlo = 0.0, vhi = 0.0;
