@@ -72,24 +72,28 @@ xcorr_t xcorr_fft(const arg_t& a, const arg_t& b) {
   fft_complex(z.data(), n);
 
   // A = (Z[k] + conj Z[n−k]) / 2, B = (Z[k] − conj Z[n−k]) / 2i; the product
-  // A·conj(B) is conjugated here so that a forward transform inverts it.
-  std::vector<double> p(2 * n);
-  for (size_t k = 0; k < n; ++k) {
+  // A·conj(B) is conjugated so that a forward transform inverts it. Bins k
+  // and n − k read each other, so each pair is replaced at once, in place.
+  const auto product = [](double zr, double zi, double cr, double ci, double& pr, double& pi) {
+    const double ar = 0.5 * (zr + cr), ai = 0.5 * (zi - ci);
+    const double br = 0.5 * (zi + ci), bi = 0.5 * (cr - zr);
+    pr = ar * br + ai * bi;
+    pi = -(ai * br - ar * bi);
+  };
+  for (size_t k = 0; k <= n / 2; ++k) {
     const size_t c = (n - k) & (n - 1);
     const double zr = z[2 * k], zi = z[2 * k + 1];
     const double cr = z[2 * c], ci = z[2 * c + 1];
-    const double ar = 0.5 * (zr + cr), ai = 0.5 * (zi - ci);
-    const double br = 0.5 * (zi + ci), bi = 0.5 * (cr - zr);
-    p[2 * k] = ar * br + ai * bi;
-    p[2 * k + 1] = -(ai * br - ar * bi);
+    product(zr, zi, cr, ci, z[2 * k], z[2 * k + 1]);
+    if (c != k) product(cr, ci, zr, zi, z[2 * c], z[2 * c + 1]);
   }
-  fft_complex(p.data(), n);
+  fft_complex(z.data(), n);
 
   const auto points = static_cast<int64_t>(n);
   for (uint64_t k = 0; k < r.count; ++k) {
     const int64_t d = static_cast<int64_t>(r.lag[k]) + shift;
     if (!overlaps(d)) continue;
-    const double c = p[2 * static_cast<size_t>(d < 0 ? d + points : d)] / static_cast<double>(n);
+    const double c = z[2 * static_cast<size_t>(d < 0 ? d + points : d)] / static_cast<double>(n);
     r.value[k] = std::ldexp(c, sa + sb);
   }
   return r;
