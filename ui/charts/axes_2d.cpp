@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "ui/charts/charts_standin.h"
 #include "ui/charts/painter.h"
 #include "ui/charts/scaler.h"
 #include "ui/charts/tick_labels.h"
@@ -13,11 +14,8 @@ namespace selkar::tb4::ch {
 
 namespace {
 
-constexpr std::uint64_t flag_left_tick = 0x1;
-constexpr std::uint64_t flag_right_tick = 0x2;
-constexpr std::uint64_t flag_left_limits = 0x8;
-constexpr std::uint64_t flag_right_limits = 0x10;
-constexpr std::uint64_t flags_all_auto = flag_left_tick | flag_right_tick | flag_left_limits | flag_right_limits;
+constexpr std::uint64_t flags_all_auto =
+    flag_left_tick_auto | flag_right_tick_auto | flag_left_limits_auto | flag_right_limits_auto;
 
 constexpr double edge = 10.0;        // no tick this close to the left or top edge
 constexpr double grid_inset = 10.0;  // x grid lines end this far from top and bottom
@@ -34,7 +32,7 @@ gfx::rgba_t rgba(const theme::pair_t& pair, int theme) {
 using formatter_t = std::string (*)(double, double);
 
 formatter_t x_formatter(std::uint64_t flags) {
-  if (flags & flag_time_x) return format_tick_time;
+  if (flags & flag_time_axis) return format_tick_time;
   if (flags & flag_log_x) return format_tick_log10;
   return format_tick_number;
 }
@@ -99,8 +97,8 @@ bool align_zero(ScalerLinear& left, ScalerLinear& right, sides_t sides, std::uin
 
 void draw_axis_y(gfx::Painter& painter, ScalerLinear& left, ScalerLinear& right, sides_t sides, std::uint64_t flags) {
   const double width = painter.area_width(), height = painter.area_height();
-  if (sides.left) left.autoscale(height, flags & flag_left_tick, flags & flag_left_limits);
-  if (sides.right) right.autoscale(height, flags & flag_right_tick, flags & flag_right_limits);
+  if (sides.left) left.autoscale(height, flags & flag_left_tick_auto, flags & flag_left_limits_auto);
+  if (sides.right) right.autoscale(height, flags & flag_right_tick_auto, flags & flag_right_limits_auto);
   const ScalerLinear& grid = sides.left ? left : right;
   align_zero(left, right, sides, flags);
 
@@ -113,7 +111,7 @@ void draw_axis_y(gfx::Painter& painter, ScalerLinear& left, ScalerLinear& right,
       painter.dashed_line(colours.faint, 0, y, width, y, grid_width);
     }
   }
-  if ((flags & flag_time_x) && holds_zero(grid)) {
+  if ((flags & flag_time_axis) && holds_zero(grid)) {
     const double y = y_of(grid, 0.0, height);
     painter.dashed_line(colours.zero_line, 0, y, width, y, zero_line_width);
   }

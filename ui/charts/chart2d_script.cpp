@@ -1,6 +1,7 @@
 #include "ui/charts/chart2d_script.h"
 
 #include "base/python/script_text.h"
+#include "ui/charts/charts_standin.h"
 #include "ui/charts/scaler.h"
 
 namespace selkar::tb4::ch {
@@ -9,14 +10,6 @@ namespace {
 
 constexpr std::int32_t style_bool = 1;
 constexpr std::int32_t style_dots = 2;
-
-constexpr std::uint64_t flag_left_tick_auto = 0x1;
-constexpr std::uint64_t flag_right_tick_auto = 0x2;
-constexpr std::uint64_t flag_left_limits_auto = 0x8;
-constexpr std::uint64_t flag_right_limits_auto = 0x10;
-constexpr std::uint64_t flag_fit_exp = 0x4000000;
-constexpr std::uint64_t flag_fit_linear = 0x8000000;
-constexpr std::uint64_t flag_fit_poly = 0x10000000;
 
 // A view still at its "not yet known" values.
 bool unset(const Scaler& s) { return s.view_min == Scaler::unknown_min && s.view_max == Scaler::unknown_max; }
@@ -53,11 +46,11 @@ std::vector<std::string> settings_script_lines(std::string_view chart, std::uint
         set_chart(chart, "rmin=" + python_number(right.view_min) + ", rmax=" + python_number(right.view_max)));
   if (!(flags & flag_left_tick_auto)) lines.push_back(set_chart(chart, "ltick=" + python_number(left.step)));
   if (!(flags & flag_right_tick_auto)) lines.push_back(set_chart(chart, "rtick=" + python_number(right.step)));
-  if (flags & flag_fit_exp) {
+  if (flags & flag_fit_exponential) {
     lines.push_back(set_chart(chart, "fit='exp'"));
   } else if (flags & flag_fit_linear) {
     lines.push_back(set_chart(chart, "fit='linear'"));
-  } else if (flags & flag_fit_poly) {
+  } else if (flags & flag_fit_polynomial) {
     lines.push_back(set_chart(chart, "fit='poly'"));
   }
   return lines;

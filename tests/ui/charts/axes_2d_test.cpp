@@ -141,9 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LabelTextCase{"numbers", 0, 1, 0, 1, 0.2, {"0.2", "0.4", "0.6", "0.8"}},
         LabelTextCase{"decades_only_on_a_log_axis", ch::flag_log_x, 0, 0, 1000, 100, {"10\u00b2"}},
-        LabelTextCase{"clock_time", ch::flag_time_x, 1, 0, 7200, 1800, {"00:30:00", "01:00:00", "01:30:00"}},
-        LabelTextCase{"time_axis_in_plain_numbers", ch::flag_time_x, 0, 0, 40, 10, {"10", "20", "30"}},
-        LabelTextCase{"time_before_log", ch::flag_time_x | ch::flag_log_x, 2, 0, 2, 1, {"1970-Jan-01 00:00:01"}}),
+        LabelTextCase{"clock_time", ch::flag_time_axis, 1, 0, 7200, 1800, {"00:30:00", "01:00:00", "01:30:00"}},
+        LabelTextCase{"time_axis_in_plain_numbers", ch::flag_time_axis, 0, 0, 40, 10, {"10", "20", "30"}},
+        LabelTextCase{"time_before_log", ch::flag_time_axis | ch::flag_log_x, 2, 0, 2, 1, {"1970-Jan-01 00:00:01"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- y grid, zero alignment, zero line -------------------------------------------
@@ -188,7 +188,7 @@ TEST(AxisY, AutomaticSidesShareTheirZeroRow) {
   ch::ScalerLinear left(1.0), right(1.0);
   left.set_data_range(-3.7, 8.2);
   right.set_data_range(-100, 20);
-  ch::draw_axis_y(painter, left, right, {true, true}, all_auto | ch::flag_time_x);
+  ch::draw_axis_y(painter, left, right, {true, true}, all_auto | ch::flag_time_axis);
   EXPECT_EQ(left.view_min, -left.view_max);
   EXPECT_EQ(right.view_min, -right.view_max);
   EXPECT_DOUBLE_EQ(left.to_pixel(0, 300, -1, 1), 150.0);
@@ -230,9 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AxisY,
     ::testing::Values(
         YGridCase{"left", {true, false}, 0, {90, 80, 70, 60, 50, 40, 30, 20}, false},
-        YGridCase{"left_on_a_time_chart", {true, true}, ch::flag_time_x, {90, 80, 70, 60, 50, 40, 30, 20, 80}, true},
+        YGridCase{"left_on_a_time_chart", {true, true}, ch::flag_time_axis, {90, 80, 70, 60, 50, 40, 30, 20, 80}, true},
         YGridCase{"all_right", {false, true}, 0, {50}, false},
-        YGridCase{"all_right_time_chart_without_zero_inside", {false, true}, ch::flag_time_x, {50}, false}),
+        YGridCase{"all_right_time_chart_without_zero_inside", {false, true}, ch::flag_time_axis, {50}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- y labels -----------------------------------------------------------------
