@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "ui/charts/charts_standin.h"
+#include "ui/charts/chart.h"
 #include "ui/charts/painter.h"
 #include "ui/charts/scaler.h"
 #include "ui/charts/tick_labels.h"
@@ -33,7 +33,7 @@ using formatter_t = std::string (*)(double, double);
 
 formatter_t x_formatter(std::uint64_t flags) {
   if (flags & flag_time_axis) return format_tick_time;
-  if (flags & flag_log_x) return format_tick_log10;
+  if (flags & flag_x_powers_of_ten) return format_tick_log10;
   return format_tick_number;
 }
 

@@ -20,10 +20,6 @@ namespace selkar::tb4::ch {
 class Scaler;
 class ScalerLinear;
 
-// Bits of the flag word that the axes read besides those every chart names.
-inline constexpr std::uint64_t flag_x_tick_auto = 0x4;
-inline constexpr std::uint64_t flag_log_x = 0x200000000;
-
 // The chart colours of one theme (0 dark, 1 light).
 struct chart_colours_t {
   gfx::rgba_t chart_bg;   // tick-label boxes; the x label's text

@@ -1,7 +1,7 @@
 #include "ui/charts/chart2d_script.h"
 
 #include "base/python/script_text.h"
-#include "ui/charts/charts_standin.h"
+#include "ui/charts/chart.h"
 #include "ui/charts/scaler.h"
 
 namespace selkar::tb4::ch {

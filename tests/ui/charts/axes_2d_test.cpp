@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/recording_painter.h"
+#include "ui/charts/chart.h"
 #include "ui/charts/charts_standin.h"
 #include "ui/charts/scaler.h"
 
@@ -140,10 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LabelsXText,
     ::testing::Values(
         LabelTextCase{"numbers", 0, 1, 0, 1, 0.2, {"0.2", "0.4", "0.6", "0.8"}},
-        LabelTextCase{"decades_only_on_a_log_axis", ch::flag_log_x, 0, 0, 1000, 100, {"10\u00b2"}},
+        LabelTextCase{"decades_only_on_a_log_axis", ch::flag_x_powers_of_ten, 0, 0, 1000, 100, {"10\u00b2"}},
         LabelTextCase{"clock_time", ch::flag_time_axis, 1, 0, 7200, 1800, {"00:30:00", "01:00:00", "01:30:00"}},
         LabelTextCase{"time_axis_in_plain_numbers", ch::flag_time_axis, 0, 0, 40, 10, {"10", "20", "30"}},
-        LabelTextCase{"time_before_log", ch::flag_time_axis | ch::flag_log_x, 2, 0, 2, 1, {"1970-Jan-01 00:00:01"}}),
+        LabelTextCase{"time_before_log", ch::flag_time_axis | ch::flag_x_powers_of_ten, 2, 0, 2, 1, {"1970-Jan-01 00:00:01"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- y grid, zero alignment, zero line -------------------------------------------
