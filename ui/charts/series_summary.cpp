@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace selkar::tb4::ch {
@@ -21,10 +22,26 @@ void take_raw(const double* y, std::uint64_t first, std::uint64_t end, double& l
   for (std::uint64_t i = first; i < end; ++i) take(y[i], lo, hi);
 }
 
+// Probe samples spread over the buffer, the last one included.
+constexpr std::uint64_t probe_count = 16;
+
+std::uint64_t probe(const double* y, std::uint64_t size) {
+  std::uint64_t mixed = 0;
+  if (size == 0) return mixed;
+  for (std::uint64_t k = 0; k <= probe_count; ++k) {
+    const std::uint64_t i = k == probe_count ? size - 1 : k * size / probe_count;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, y + i, sizeof bits);
+    // FNV-1a style mixing of each sample's bits.
+    mixed = (mixed ^ bits) * 0x100000001b3ULL;
+  }
+  return mixed;
+}
+
 }  // namespace
 
 bool MinMaxSummary::matches(const double* y, std::uint64_t size, std::uint64_t version) const {
-  return made_ && y == y_ && size == size_ && version == version_;
+  return made_ && y == y_ && size == size_ && version == version_ && probe(y, size) == probes_;
 }
 
 void MinMaxSummary::update(const double* y, std::uint64_t size, std::uint64_t version) {
@@ -32,6 +49,7 @@ void MinMaxSummary::update(const double* y, std::uint64_t size, std::uint64_t ve
   y_ = y;
   size_ = size;
   version_ = version;
+  probes_ = probe(y, size);
   made_ = true;
   ++builds_;
   levels_.clear();

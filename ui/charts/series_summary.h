@@ -2,8 +2,11 @@
 // The smallest and largest finite y of any index range of one series buffer,
 // answered from minima and maxima of blocks of samples and of pairs of those,
 // so that a range of n samples costs O(block + log n) reads. Made on first use
-// for a buffer and made again when the buffer changes (another data pointer,
-// another size, or another version after samples were rewritten in place).
+// for a buffer and made again when the buffer changes: another data pointer,
+// another size, another version, or samples rewritten in place that change
+// one of a few evenly spread probe samples (a whole-buffer gain or offset, a
+// live rewrite); an edit of single samples between the probes needs a new
+// version.
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +34,7 @@ class MinMaxSummary {
   std::uint64_t version_ = 0;
   bool made_ = false;
   std::uint64_t builds_ = 0;
+  std::uint64_t probes_ = 0;  // bits of the probe samples, mixed
   // levels_[0] holds (min, max) of each block; levels_[k + 1] of each pair
   // of levels_[k]. An empty block holds (+inf, -inf).
   std::vector<std::vector<double>> levels_;

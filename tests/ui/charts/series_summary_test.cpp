@@ -79,6 +79,22 @@ TEST(Summary, IsMadeAgainOnlyWhenTheBufferChanges) {
   EXPECT_EQ(hi, 2.0);
 }
 
+TEST(Summary, IsMadeAgainWhenSamplesAreRewrittenInPlace) {
+  std::vector<double> y(1000);
+  for (std::size_t i = 0; i < y.size(); ++i) y[i] = static_cast<double>(i);
+  MinMaxSummary summary;
+  summary.update(y.data(), y.size(), 0);
+  // A gain and offset applied in place: same buffer, size and version.
+  for (double& v : y) v = 2.0 * v - 5.0;
+  EXPECT_FALSE(summary.matches(y.data(), y.size(), 0));
+  summary.update(y.data(), y.size(), 0);
+  EXPECT_EQ(summary.builds(), 2u);
+  double lo = 0.0, hi = 0.0;
+  ASSERT_TRUE(summary.range(0, 1000, lo, hi));
+  EXPECT_EQ(lo, -5.0);
+  EXPECT_EQ(hi, 1993.0);
+}
+
 TEST(Summary, AnEmptyOrUnmadeSummaryHasNoRange) {
   MinMaxSummary summary;
   double lo = 3.0, hi = 4.0;
