@@ -31,6 +31,7 @@ SCALING = [
     ("series_line.smooth.1e7.all.screen", "series_line.smooth.1e4.all.screen", 2.0),
     ("series_line.noisy.1e7.1%.null", "series_line.noisy.1e4.all.null", 2.0),
     ("xcorr.fast.1e6", "xcorr.fast.1e5", 15.0),
+    ("xcorr_chart.set_view_x.1e6", "xcorr_chart.set_view_x.1e5", 15.0),
 ]
 
 # Figures of ours held to a time of their own: (figure, goal in seconds).
