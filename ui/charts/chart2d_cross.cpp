@@ -28,8 +28,10 @@ std::shared_ptr<dco_t> derived(const dco_t& from, const dco_t& to) {
   return made;
 }
 
-// After a value zoom: the displayed series' windows for [a, b] and the y ranges.
-void zoomed(Chart2D& chart, double a, double b) {
+// The value zoom; after a change, the displayed series' windows for [a, b]
+// and the y ranges.
+void zoom_by_value(Chart2D& chart, double a, double b) {
+  if (!zoom_values(*chart.scaler_x, a, b)) return;
   find_visible_range(chart.series, a, b);
   chart.calc_range_y();
 }
@@ -83,9 +85,7 @@ void Chart2DCross::set_view_x(double a, double b) {
   view_all_x(*this);
 }
 
-void Chart2DCross::zoom_x(double a, double b) {
-  if (zoom_values(*scaler_x, a, b)) zoomed(*this, a, b);
-}
+void Chart2DCross::zoom_x(double a, double b) { zoom_by_value(*this, a, b); }
 
 void Chart2DCross::draw_series(gfx::Painter& painter) {
   set_transforms(painter);
@@ -125,9 +125,7 @@ void Chart2DXCorr::set_view_x(double a, double b) {
   view_all_x(*this);
 }
 
-void Chart2DXCorr::zoom_x(double a, double b) {
-  if (zoom_values(*scaler_x, a, b)) zoomed(*this, a, b);
-}
+void Chart2DXCorr::zoom_x(double a, double b) { zoom_by_value(*this, a, b); }
 
 void Chart2DXCorr::draw_series(gfx::Painter& painter) {
   set_transforms(painter);
