@@ -110,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Dsp, XcorrFftDirect,
                                            WindowCase{"b_starts_later", 300, 5, 120, 300, 100, 299},
                                            WindowCase{"far_apart_windows", 2000, 1500, 1900, 2000, 0, 300},
                                            WindowCase{"long_and_short", 5000, 0, 5000, 64, 0, 64},
-                                           WindowCase{"long", 6000, 1000, 6000, 6000, 10, 4000}),
+                                           WindowCase{"long", 6000, 1000, 6000, 6000, 10, 4000},
+                                           WindowCase{"longer_by_four_steps", 9000, 0, 9000, 8500, 500, 8500}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DspXcorrFft, DelayShowsAsPeakLag) {
