@@ -25,6 +25,13 @@ SCALING = [
     ("text_editor.get_text.10MB", "text_editor.get_text.1MB", 12.0),
     ("text_editor.type.100k_lines", "text_editor.type.1k_lines", 2.0),
     ("text_editor.frame.100k_lines", "text_editor.frame.1k_lines", 2.0),
+    ("series_line.noisy.1e7.all.null", "series_line.noisy.1e4.all.null", 2.0),
+    ("series_line.smooth.1e7.all.null", "series_line.smooth.1e4.all.null", 2.0),
+    ("series_line.noisy.1e7.all.screen", "series_line.noisy.1e4.all.screen", 2.0),
+    ("series_line.smooth.1e7.all.screen", "series_line.smooth.1e4.all.screen", 2.0),
+    ("series_line.noisy.1e7.1%.null", "series_line.noisy.1e4.all.null", 2.0),
+    ("xcorr.fast.1e6", "xcorr.fast.1e5", 15.0),
+    ("xcorr_chart.set_view_x.1e6", "xcorr_chart.set_view_x.1e5", 15.0),
 ]
 
 # Figures of ours held to a time of their own: (figure, goal in seconds).

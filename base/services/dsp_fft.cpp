@@ -120,6 +120,8 @@ void split_real(const double* z, size_t points, Bin&& bin) {
 
 }  // namespace
 
+void fft_complex(double* p, size_t n) { transform(p, n); }
+
 fft_t fft(const arg_t& a, bool as_complex) {
   fft_t r;
   const uint64_t n = samples(a);

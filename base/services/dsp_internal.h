@@ -19,6 +19,10 @@ double stdev(const double* y, uint64_t first, uint64_t end, double mean);
 // is none (lo and hi are then left alone).
 bool finite_range(const arg_t& a, double& lo, double& hi);
 
+// In-place forward transform of n interleaved complex points (re, im, re, ...),
+// unscaled, with e^(-2 pi i k m / n); n is a power of two.
+void fft_complex(double* p, size_t n);
+
 // Correlation coefficient of data d and fitted values f (n values each).
 double fit_correlation(const double* d, const double* f, size_t n);
 

@@ -96,6 +96,24 @@ class shared_vector {
     adopt(n, block, n);
   }
 
+  // Takes over a new[] array of n elements (freed with delete[]), accounted
+  // like every buffer. Ownership passes even when this throws.
+  void assign_array(std::uint64_t n, std::unique_ptr<T[]> block) {
+    if (block == nullptr && n != 0) throw std::bad_alloc();
+    mem::reserve(bytes(n));
+    const std::uint64_t count = n;
+    T* raw = block.get();
+    // On failure shared_ptr's constructor runs the deleter itself.
+    std::shared_ptr<T> owner(block.release(), [count](T* p) {
+      delete[] p;
+      mem::release(count * sizeof(T));
+    });
+    buffer_ = std::move(owner);
+    data_ = raw;
+    capacity_ = n;
+    size_ = n;
+  }
+
   // Appends one element, growing into a new buffer when full.
   void push_back(T value) {
     if (size_ == capacity_) {

@@ -20,6 +20,8 @@ struct dto_chart_t;
 
 namespace selkar::tb4::ch {
 
+class MinMaxSummary;
+
 // One palette entry: its name, its colour for the dark (0) and the light (1)
 // theme, and whether a series of the chart holds it.
 struct palette_entry_t {
@@ -60,6 +62,8 @@ struct dco_t {
   std::uint8_t hidden = 0;
   std::string script_ref;
   std::string label;
+  // The y summary the drawings and ranges make on first use.
+  std::shared_ptr<MinMaxSummary> summary;
 };
 
 using series_list_t = std::vector<std::shared_ptr<dco_t>>;

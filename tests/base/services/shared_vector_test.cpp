@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "base/services/mem.h"
@@ -143,6 +145,62 @@ TEST(SharedVector, MovingLeavesTheSourceEmpty) {
   EXPECT_EQ(v.size(), 0u);
   EXPECT_EQ(w.use_count(), 1);
   EXPECT_EQ(values(w), (std::vector<double>{1, 2}));
+}
+
+struct ArrayCase {
+  const char* name;
+  std::uint64_t count;
+  std::vector<double> items;
+};
+
+class SharedVectorArray : public ::testing::TestWithParam<ArrayCase> {};
+
+TEST_P(SharedVectorArray, AdoptsANewArrayAccountedUntilTheLastHolderGoes) {
+  const auto& c = GetParam();
+  const std::uint64_t before = trenka::mem::memory_used.load();
+  {
+    vector_t copy;
+    {
+      auto block = std::make_unique<double[]>(c.count);
+      for (std::uint64_t i = 0; i < c.items.size(); ++i) block[i] = c.items[i];
+      const double* raw = block.get();
+      vector_t v = filled(4, {7, 8});
+      v.assign_array(c.count, std::move(block));
+      EXPECT_EQ(v.data(), raw);
+      EXPECT_EQ(v.size(), c.count);
+      EXPECT_EQ(v.capacity(), c.count);
+      // The old buffer of 4 is given back.
+      EXPECT_EQ(trenka::mem::memory_used.load(), before + c.count * sizeof(double));
+      copy = v;
+    }
+    EXPECT_EQ(copy.use_count(), 1);
+    EXPECT_EQ(values(copy), c.items);
+    EXPECT_EQ(trenka::mem::memory_used.load(), before + c.count * sizeof(double));
+  }
+  EXPECT_EQ(trenka::mem::memory_used.load(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SharedVectorArray,
+                         ::testing::Values(ArrayCase{"empty", 0, {}}, ArrayCase{"one", 1, {2.5}},
+                                           ArrayCase{"several", 5, {1, -2, 3, 0.5, 1e300}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SharedVector, AssignArrayOfANullArrayThrowsAndKeepsTheVector) {
+  vector_t v = filled(4, {1, 2});
+  EXPECT_THROW(v.assign_array(3, nullptr), std::bad_alloc);
+  EXPECT_EQ(values(v), (std::vector<double>{1, 2}));
+}
+
+TEST(SharedVector, AssignArrayRefusedByTheBudgetFreesTheArrayAndKeepsTheVector) {
+  const std::uint64_t before = trenka::mem::memory_used.load();
+  {
+    vector_t v = filled(4, {1, 2});
+    trenka::mem::callback_reserve = [] { throw std::bad_alloc(); };
+    EXPECT_THROW(v.assign_array(3, std::make_unique<double[]>(3)), std::bad_alloc);
+    trenka::mem::callback_reserve = nullptr;
+    EXPECT_EQ(values(v), (std::vector<double>{1, 2}));
+  }
+  EXPECT_EQ(trenka::mem::memory_used.load(), before);
 }
 
 }  // namespace
