@@ -1,0 +1,50 @@
+#include "ui/shell/tabs_standin.h"
+
+#include <imgui.h>
+
+#include "ui/shell/fonts.h"
+#include "ui/shell/metrics.h"
+#include "ui/shell/trace.h"
+
+namespace selkar {
+namespace {
+
+void placeholder(const char* id, const char* title, const gfx::gto_t& region) {
+  ImGui::SetCursorPos(ImVec2(region.x, region.y));
+  ImGui::BeginChild(id, ImVec2(region.width, region.height), true);
+  ImGui::SetCursorPos(ImVec2(2 * metrics::pad, 2 * metrics::pad));
+  Fonts::push(Fonts::text, metrics::font_heading);
+  ImGui::TextUnformatted(title);
+  ImGui::PopFont();
+  ImGui::EndChild();
+}
+
+}  // namespace
+}  // namespace selkar
+
+namespace selkar::tb1 {
+
+void Settings::on_load_safe() {
+  trace_method_t trace("Settings", "on_load_safe");
+  ++loads;
+}
+
+void Settings::draw(const gfx::gto_t& region) { placeholder("TB1", "Settings", region); }
+
+void Recent::rebuild() {
+  trace_method_t trace("Recent", "rebuild");
+  ++rebuilds;
+}
+
+}  // namespace selkar::tb1
+
+namespace selkar::tb2 {
+
+void TB2::on_visible() {
+  trace_method_t trace("TB2", "on_visible");
+  ++shown;
+}
+
+void TB2::draw(const gfx::gto_t& region) { placeholder("TB2", "Plug-ins", region); }
+
+}  // namespace selkar::tb2
