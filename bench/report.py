@@ -25,6 +25,7 @@ SCALING = [
     ("text_editor.get_text.10MB", "text_editor.get_text.1MB", 12.0),
     ("text_editor.type.100k_lines", "text_editor.type.1k_lines", 2.0),
     ("text_editor.frame.100k_lines", "text_editor.frame.1k_lines", 2.0),
+    ("main_window.idle_pass.x100", "main_window.empty_frame.x100", 5.0),
 ]
 
 # Figures of ours held to a time of their own: (figure, goal in seconds).
