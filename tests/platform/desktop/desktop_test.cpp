@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,11 @@
 #include "platform/desktop/spawn.h"
 
 namespace {
+
+// Cases print as their names.
+template <typename T>
+requires requires(const T& c) { c.name; }
+void PrintTo(const T& c, std::ostream* os) { *os << c.name; }
 
 using namespace ombrix::desktop;
 

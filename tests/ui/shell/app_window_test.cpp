@@ -6,6 +6,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@
 #include "ui/workspace/workspace_standin.h"
 
 namespace {
+
+// Cases print as their names.
+template <typename T>
+requires requires(const T& c) { c.name; }
+void PrintTo(const T& c, std::ostream* os) { *os << c.name; }
 
 using selkar::AppWindow;
 using selkar::Selector;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -17,6 +18,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Cases print as their names.
+template <typename T>
+requires requires(const T& c) { c.name; }
+void PrintTo(const T& c, std::ostream* os) { *os << c.name; }
 
 using selkar::Autosave;
 using namespace std::chrono_literals;

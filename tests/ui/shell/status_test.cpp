@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@
 #include "ui/shell/theme.h"
 
 namespace {
+
+// Cases print as their names.
+template <typename T>
+requires requires(const T& c) { c.name; }
+void PrintTo(const T& c, std::ostream* os) { *os << c.name; }
 
 using selkar::Status;
 using kind_t = Status::kind_t;
