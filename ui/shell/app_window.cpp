@@ -182,10 +182,6 @@ void AppWindow::frame(bool render) {
                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNavInputs |
                                      ImGuiWindowFlags_NoNavFocus;
   ImGui::Begin("App", nullptr, flags);
-  // A focused workspace child that is no longer drawn leaves no window focused
-  // (ImGui passes over "App", which takes no navigation focus): the shortcuts
-  // need it focused.
-  if (!ImGui::IsWindowFocused(ImGuiFocusedFlags_AnyWindow)) ImGui::SetWindowFocus();
 
   tasks::drain();
   Selector& sel = selector();
