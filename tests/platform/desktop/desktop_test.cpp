@@ -5,20 +5,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/desktop/notify.h"
 #include "platform/desktop/shell_open.h"
 #include "platform/desktop/spawn.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
-// Cases print as their names.
-template <typename T>
-requires requires(const T& c) { c.name; }
-void PrintTo(const T& c, std::ostream* os) { *os << c.name; }
+using ombrix::test::PrintTo;
 
 using namespace ombrix::desktop;
 

@@ -6,12 +6,12 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "base/services/rtd.h"
 #include "base/services/sys.h"
+#include "tests/support/case_name.h"
 #include "tests/support/imgui_headless.h"
 #include "ui/shell/about.h"
 #include "ui/shell/metrics.h"
@@ -23,10 +23,7 @@
 
 namespace {
 
-// Cases print as their names.
-template <typename T>
-requires requires(const T& c) { c.name; }
-void PrintTo(const T& c, std::ostream* os) { *os << c.name; }
+using ombrix::test::PrintTo;
 
 using selkar::AppWindow;
 using selkar::Selector;

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
 
 #include "base/services/sys.h"
+#include "tests/support/case_name.h"
 #include "tests/support/imgui_headless.h"
 #include "ui/shell/status.h"
 #include "ui/workspace/workspace_standin.h"
@@ -19,10 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Cases print as their names.
-template <typename T>
-requires requires(const T& c) { c.name; }
-void PrintTo(const T& c, std::ostream* os) { *os << c.name; }
+using ombrix::test::PrintTo;
 
 using selkar::Autosave;
 using namespace std::chrono_literals;

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "base/services/mem.h"
 #include "base/services/sys.h"
+#include "tests/support/case_name.h"
 #include "tests/ui/shell/widget_frame.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/redraw.h"
@@ -19,10 +19,7 @@
 
 namespace {
 
-// Cases print as their names.
-template <typename T>
-requires requires(const T& c) { c.name; }
-void PrintTo(const T& c, std::ostream* os) { *os << c.name; }
+using ombrix::test::PrintTo;
 
 using selkar::Status;
 using kind_t = Status::kind_t;

@@ -8,13 +8,13 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/services/sys.h"
 #include "platform/desktop/spawn.h"
+#include "tests/support/case_name.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
 #include "ui/shell/tasks.h"
@@ -24,10 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Cases print as their names.
-template <typename T>
-requires requires(const T& c) { c.name; }
-void PrintTo(const T& c, std::ostream* os) { *os << c.name; }
+using ombrix::test::PrintTo;
 
 using selkar::check_version_library;
 using selkar::parse_version;
