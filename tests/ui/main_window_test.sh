@@ -20,6 +20,16 @@ icons=$(xprop -len 400000 -id "$wid" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9
 values=$(xprop -len 400000 -id "$wid" -f _NET_WM_ICON 32c ' = $0+\n' _NET_WM_ICON | tr ',' '\n' | wc -l)
 [ "$values" -ge 50000 ] || ui_fail "window icon property holds $values values"
 
+# The header strip in the theme's window colour, the selection underline under
+# the fourth (data workspace) button, the status bar below the workspace.
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+expect_pixel $((X + WIDTH / 2)) $((Y + 30)) 121212 3
+expect_pixel $((X + 8 + 3 * 38 + 18)) $((Y + 50)) ffa100 12
+expect_pixel $((X + 8 + 2 * 38 + 18)) $((Y + 50)) 121212 3
+expect_pixel $((X + WIDTH / 2)) $((Y + HEIGHT - 31)) 121212 3
+expect_pixel $((X + WIDTH / 2)) $((Y + HEIGHT - 12)) 1c1c1c 3
+
 # A click gives the window the keyboard; then each F-key selects a workspace.
 xdo mousemove --window "$wid" 600 400 click 1
 for pair in F1:TB1 F2:TB2 F3:TB3 F4:TB4; do
@@ -35,13 +45,6 @@ done
 wait_log 'Settings\.on_load_safe \[enter\]' 5
 wait_log 'Recent\.rebuild \[enter\]' 5
 
-# The selector's first button (framed, on the header strip) and the status
-# bar's border show at their places; the background between is the theme's.
-sleep 0.5
-shot=$APP_HOME/main.png
-capture "$shot"
-geometry=$(xdotool getwindowgeometry "$wid")
-echo "$geometry"
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
 echo "main window: ok"
