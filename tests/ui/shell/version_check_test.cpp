@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -218,5 +220,44 @@ TEST_F(VersionCheck, NoDownloadAddressNoAddressLine) {
   ASSERT_EQ(launched_.size(), 1u);
   EXPECT_EQ(launched_[0].argv.back(), "Download the new version 30.0.1");
 }
+
+// With no notification service notify-send fails: one info line, nothing else.
+struct service_case_t {
+  const char* name;
+  const char* script;  // the notify-send on PATH; null: none at all
+  std::string want_line;
+};
+
+class NotificationService : public ::testing::TestWithParam<service_case_t> {
+ protected:
+  void SetUp() override { saved_path_ = std::getenv("PATH"); }
+  void TearDown() override { setenv("PATH", saved_path_.c_str(), 1); }
+  std::string saved_path_;
+};
+
+TEST_P(NotificationService, OneLogLine) {
+  const auto& c = GetParam();
+  ombrix::test::LogCapture log;
+  const fs::path bin = ombrix::test::scratch_dir("bin");
+  if (c.script != nullptr) {
+    ombrix::test::write_file(bin / "notify-send", c.script);
+    fs::permissions(bin / "notify-send", fs::perms::owner_all);
+  }
+  setenv("PATH", bin.c_str(), 1);
+  selkar::show_notification("Version 25.1.0 is available", "Download the new version 25.1.0");
+  // The child is reaped on a thread of its own.
+  for (int i = 0; i < 200 && log.count(c.want_line) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(log.count(c.want_line), 1) << c.want_line;
+}
+
+const service_case_t service_cases[] = {
+    {"service_missing", "#!/bin/sh\necho 'no bus' >&2\nexit 1\n",
+     "No desktop notification shown (notify-send ended with 1)"},
+    {"program_missing", nullptr, "No desktop notification shown (notify-send: No such file or directory)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotificationService, ::testing::ValuesIn(service_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
