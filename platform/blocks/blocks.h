@@ -112,7 +112,8 @@ class IMetaModel {
   block_list_t::iterator blocks_begin() { return begin(); }
   block_list_t::iterator blocks_end() { return end(); }
   // Subsystem nesting depth + 1, and 1 + the number of enabled subsystems,
-  // as found by the last processing.
+  // of the blocks now in the model (a block under a missing parent does not
+  // count).
   virtual std::uint64_t tier_count() const = 0;
   virtual std::uint64_t zone_count() const = 0;
   // Checks the model; 0 when it can be built and run.

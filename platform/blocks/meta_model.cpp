@@ -9,8 +9,6 @@ void MetaModel::clear() {
   index_.clear();
   order_.clear();
   ports_.clear();
-  tiers_ = 1;
-  zones_ = 1;
 }
 
 void MetaModel::set_properties(std::shared_ptr<PropertiesModel> properties) {

@@ -3,6 +3,7 @@
 // and the shared model properties.
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/blocks/blocks.h"
@@ -29,8 +30,8 @@ class MetaModel final : public IMetaModel {
   IMetaBlock* find_block(std::uint64_t id) override;
   block_list_t::iterator begin() override { return blocks_.begin(); }
   block_list_t::iterator end() override { return blocks_.end(); }
-  std::uint64_t tier_count() const override { return tiers_; }
-  std::uint64_t zone_count() const override { return zones_; }
+  std::uint64_t tier_count() const override { return nesting().first; }
+  std::uint64_t zone_count() const override { return nesting().second; }
   result_t process() override;
   result_t build(IExecModel* exec) override;
 
@@ -43,11 +44,12 @@ class MetaModel final : public IMetaModel {
   const std::unordered_map<std::uint64_t, container_ports_t>& ports() const { return ports_; }
 
  private:
+  // Tiers and zones of the blocks now in the model.
+  std::pair<std::uint64_t, std::uint64_t> nesting() const;
+
   block_list_t blocks_;
   std::unordered_map<std::uint64_t, std::size_t> index_;  // id -> position in blocks_
   std::shared_ptr<PropertiesModel> properties_ = std::make_shared<PropertiesModel>();
-  std::uint64_t tiers_ = 1;
-  std::uint64_t zones_ = 1;
   std::vector<MetaBlock*> order_;
   std::unordered_map<std::uint64_t, container_ports_t> ports_;
 };

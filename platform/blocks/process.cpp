@@ -75,6 +75,8 @@ class Processor {
       : blocks_(std::move(blocks)), model_(model) {}
 
   result_t run();
+  // Finds the nesting alone (tiers, zones), changing no block.
+  void find_nesting();
 
   // The subsystems' port blocks, for building the execution model.
   std::unordered_map<std::uint64_t, container_ports_t> ports() const;
@@ -140,11 +142,11 @@ class Processor {
 };
 
 result_t Processor::run() {
-  for (std::size_t i = 0; i < blocks_.size(); ++i) {
-    blocks_[i]->clear_marks();
-    blocks_[i]->clear_parameters();
-    index_.emplace(blocks_[i]->id(), i);
+  for (MetaBlock* b : blocks_) {
+    b->clear_marks();
+    b->clear_parameters();
   }
+  for (std::size_t i = 0; i < blocks_.size(); ++i) index_.emplace(blocks_[i]->id(), i);
   using step_t = result_t (Processor::*)();
   constexpr std::array<step_t, 11> steps = {
       &Processor::check_times,      &Processor::check_structure, &Processor::check_inport_counts,
@@ -155,6 +157,11 @@ result_t Processor::run() {
     if (const result_t code = (this->*step)(); code != result::ok) return code;
   }
   return result::ok;
+}
+
+void Processor::find_nesting() {
+  for (std::size_t i = 0; i < blocks_.size(); ++i) index_.emplace(blocks_[i]->id(), i);
+  check_structure();
 }
 
 std::unordered_map<std::uint64_t, container_ports_t> Processor::ports() const {
@@ -497,29 +504,40 @@ result_t Processor::check_loops() {
   return result::ok;
 }
 
+// The library's own blocks, or nothing when a block is not one of them.
+std::optional<std::vector<MetaBlock*>> own_blocks(const IMetaModel::block_list_t& list) {
+  std::vector<MetaBlock*> blocks;
+  blocks.reserve(list.size());
+  for (const auto& b : list) {
+    auto* ours = dynamic_cast<MetaBlock*>(b.get());
+    if (ours == nullptr) return std::nullopt;
+    blocks.push_back(ours);
+  }
+  return blocks;
+}
+
 }  // namespace
 
 result_t MetaModel::process() {
   order_.clear();
   ports_.clear();
-  tiers_ = 1;
-  zones_ = 1;
-  std::vector<MetaBlock*> blocks;
-  blocks.reserve(blocks_.size());
-  for (const auto& b : blocks_) {
-    auto* ours = dynamic_cast<MetaBlock*>(b.get());
-    if (ours == nullptr) return result::invalid_properties;
-    blocks.push_back(ours);
-  }
-  Processor processor(std::move(blocks), *properties_);
+  std::optional<std::vector<MetaBlock*>> blocks = own_blocks(blocks_);
+  if (!blocks) return result::invalid_properties;
+  Processor processor(std::move(*blocks), *properties_);
   const result_t code = processor.run();
-  tiers_ = processor.tiers;
-  zones_ = processor.zones;
   if (code == result::ok) {
     order_ = std::move(processor.order);
     ports_ = processor.ports();
   }
   return code;
+}
+
+std::pair<std::uint64_t, std::uint64_t> MetaModel::nesting() const {
+  std::optional<std::vector<MetaBlock*>> blocks = own_blocks(blocks_);
+  if (!blocks) return {1, 1};
+  Processor processor(std::move(*blocks), *properties_);
+  processor.find_nesting();
+  return {processor.tiers, processor.zones};
 }
 
 }  // namespace trenka

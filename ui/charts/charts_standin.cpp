@@ -15,6 +15,7 @@
 #include "base/services/num.h"
 #include "base/services/utc.h"
 #include "platform/os/replace_file.h"
+#include "ui/charts/console.h"
 #include "ui/shell/trace.h"
 #include "ui/workspace/workspace_standin.h"
 
@@ -27,113 +28,60 @@ constexpr std::uint64_t line_kind_flags = 0xc00036e60;
 
 std::int32_t item_id() { return static_cast<std::int32_t>(trenka::num::create_id() & 0xffffffffu); }
 
-void console_write(std::string text) {
-  python::pyout(text);
+void console_write_recorded(std::string text) {
+  console_write(text);
   console_record().push_back(std::move(text));
 }
 
 }  // namespace
-
-std::shared_ptr<obj2d_t> make_obj2d(std::string_view kind, const gfx::rgba_t& color, double x, double y, double w,
-                                    double h, std::string_view text) {
-  auto object = std::make_shared<obj2d_t>();
-  object->kind = kind;
-  object->color = color;
-  object->has_color = true;
-  object->x = x;
-  object->y = y;
-  object->w = w;
-  object->h = h;
-  object->text = text;
-  return object;
-}
 
 std::vector<std::string>& console_record() {
   static std::vector<std::string> record;
   return record;
 }
 
-Chart::Chart(std::uint64_t key, int type) : id(item_id()), key(key), name(trenka::format("{:#x}", key)), type(type) {
+StandinChart::StandinChart(std::uint64_t key, int type) : Chart(key), type(type) {
   if (type == kind_line) flags |= line_kind_flags;
 }
 
-std::uint64_t Chart::set_flag(std::uint64_t bits) {
+bool StandinChart::has_side(int side) {
+  return std::any_of(series.begin(), series.end(),
+                     [side](const auto& item) { return item && item->side == static_cast<std::uint64_t>(side); });
+}
+
+bool StandinChart::all_right() { return !has_side(axis_left); }
+
+bool StandinChart::any_left() { return has_side(axis_left); }
+
+std::uint64_t StandinChart::set_flag(std::uint64_t bits) {
   if ((flags & bits) != 0) return flags;
   if ((bits & flags_fit) != 0) {
     if ((flags & flag_fit_offered) == 0) return flags;
     flags &= ~flags_fit;
+    fit.fit_kind = bits & flags_fit;
   }
   flags |= bits;
   return flags;
 }
 
-void Chart::clear_flag(std::uint64_t bits) { flags &= ~bits; }
+void StandinChart::clear_flag(std::uint64_t bits) { flags &= ~bits; }
 
-void Chart::set_soft(int axis, double min, double max) {
-  const std::size_t side = axis == 0 ? 0 : 1;
-  y_view[side] = {min, max};
-  clear_flag(side == 0 ? flag_left_limits_auto : flag_right_limits_auto);
+void StandinChart::add_series(std::shared_ptr<dco_t> item) {
+  series.push_back(std::move(item));
+  assign_color(series.size() - 1);
 }
 
-void Chart::create_circle(const gfx::rgba_t& color, double x, double y, double d) {
-  objects.push_back(make_obj2d("circle", color, x, y, d, d, {}));
-}
-
-void Chart::create_datatip(const gfx::rgba_t& color, double x, std::string_view series) {
-  objects.push_back(make_obj2d("datatip", color, x, 0.0, 0.0, 0.0, series));
-}
-
-void Chart::create_flag(const gfx::rgba_t& color, double y, std::string_view text) {
-  objects.push_back(make_obj2d("flag", color, 0.0, y, 0.0, 0.0, text));
-}
-
-void Chart::create_quad(const gfx::rgba_t& color, double x, double y, double w, double h) {
-  objects.push_back(make_obj2d("quad", color, x, y, w, h, {}));
-}
-
-void Chart::create_text(const gfx::rgba_t& color, double x, double y, std::string_view text) {
-  objects.push_back(make_obj2d("text", color, x, y, 0.0, 0.0, text));
-}
-
-void Chart::add_flag_ns(std::shared_ptr<obj2d_t> flag) { objects.push_back(std::move(flag)); }
-
-void Chart::add_mark(std::shared_ptr<obj2d_t> mark) { objects.push_back(std::move(mark)); }
-
-void Chart::add_series(std::shared_ptr<dco_t> item) { series.push_back(std::move(item)); }
-
-std::shared_ptr<dco_t> create_dco(const trenka::ilc::dto_chart_t& record) {
-  if (record.name.empty()) return {};
-  if (record.x.data.size() == 0 || record.y.data.size() == 0) {
-    console_write(trenka::format("Variable '{:s}' is empty", record.name));
-    return {};
-  }
-  if (record.x.data.size() != record.y.data.size() && record.z.data.size() == 0) {
-    console_write(trenka::format("Variable '{:s}' xdata and ydata must have the same size", record.name));
-    return {};
-  }
-  auto series = std::make_shared<dco_t>();
-  series->chart_id = record.id;
-  std::copy(std::begin(record.ival), std::end(record.ival), series->options.begin());
-  std::copy(std::begin(record.dval), std::end(record.dval), series->limits.begin());
-  series->side = record.side == 0 ? 0 : 1;
-  series->series_flags = record.flags;
-  series->style = record.style;
-  series->full_name = record.full_name;
-  series->name = record.name;
-  series->series_id = record.id64;
-  series->x = record.x.data;
-  series->y = record.y.data;
-  series->z = record.z.data;
-  constexpr std::uint64_t named_by_full_name = 0x100;
-  series->label = (record.flags & named_by_full_name) != 0 ? "name='" + record.full_name + "'" : "obj=" + record.name;
-  return series;
+void StandinChart::remove_series_at(std::size_t index) {
+  if (index >= series.size()) return;
+  series.erase(series.begin() + static_cast<std::ptrdiff_t>(index));
+  reassign_colors();
 }
 
 Page::Page(std::string_view name, std::uint64_t key) : id(item_id()), key(key), name(name) {}
 
 std::shared_ptr<Chart> Page::create_chart(std::uint64_t chart_key, int type) {
   if (type < 0 || type >= chart_kind_count) return {};
-  charts.push_back(std::make_shared<Chart>(chart_key, type));
+  charts.push_back(std::make_shared<StandinChart>(chart_key, type));
   return charts.back();
 }
 
@@ -147,7 +95,7 @@ void Page::on_plot(std::shared_ptr<Chart> chart, std::shared_ptr<dco_t> item) {
   trace_t trace("on_plot");
   if (!chart || !item) return;
   if (chart->series.size() >= max_series) {
-    console_write("There can only be up to 20 variables in a chart.");
+    console_write_recorded("There can only be up to 20 variables in a chart.");
     return;
   }
   chart->add_series(std::move(item));
@@ -161,7 +109,7 @@ bool Page::on_close(std::uint64_t chart_key) {
 
 void Page::gc() {
   for (auto& chart : charts)
-    std::erase_if(chart->objects, [](const std::shared_ptr<obj2d_t>& object) { return object->deleted; });
+    std::erase_if(chart->objects, [](const std::shared_ptr<Object>& object) { return object->geometry->deleted != 0; });
 }
 
 }  // namespace selkar::tb4::ch

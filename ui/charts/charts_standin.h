@@ -1,6 +1,7 @@
 #pragma once
-// Stand-in for the charts and printing subsystem: charts, pages, the global
-// time axis and the printers, with the names and signatures the shell calls.
+// Stand-in for the rest of the charts and printing subsystem: the chart kinds,
+// pages, the global time axis and the printers, with the names and signatures
+// the shell calls.
 // Bodies keep the state those calls change and record what was asked; they
 // draw nothing, keep no undo entries and raise no redraws. The real charts,
 // pages, time axis and printers replace this file.
@@ -13,120 +14,44 @@
 #include <vector>
 
 #include "base/services/shared_vector.h"
+#include "ui/charts/chart.h"
 #include "ui/charts/gfx.h"
-
-namespace trenka::ilc {
-struct dto_chart_t;
-}
 
 namespace selkar::tb4::ch {
 
-// Bits of a chart's flag word that callers outside the charts name.
-inline constexpr std::uint64_t flag_left_tick_auto = 0x1;
-inline constexpr std::uint64_t flag_right_tick_auto = 0x2;
-inline constexpr std::uint64_t flag_left_limits_auto = 0x8;
-inline constexpr std::uint64_t flag_right_limits_auto = 0x10;
-inline constexpr std::uint64_t flag_legend_offered = 0x1000;
-inline constexpr std::uint64_t flag_fit_offered = 0x4000;
-inline constexpr std::uint64_t flag_legend_shown = 0x1000000;
-inline constexpr std::uint64_t flag_fit_exponential = 0x4000000;
-inline constexpr std::uint64_t flag_fit_linear = 0x8000000;
-inline constexpr std::uint64_t flag_fit_polynomial = 0x10000000;
-inline constexpr std::uint64_t flags_fit = flag_fit_exponential | flag_fit_linear | flag_fit_polynomial;
-inline constexpr std::uint64_t flag_time_axis = 0x400000000;
-inline constexpr std::uint64_t flag_follows_time = 0x800000000;
-// Every chart starts with these; the kinds add their own.
-inline constexpr std::uint64_t flags_at_construction = 0x181e0101f;
-
 inline constexpr int chart_kind_count = 12;
-inline constexpr std::size_t max_series = 20;
 
-// One chart object: a flag, mark, circle, quad, text or data tip. A replicated
-// flag or mark is one shared record on every chart; `deleted` removes it from
-// all of them at the next collection.
-struct obj2d_t {
-  std::string kind;
-  gfx::rgba_t color;
-  bool has_color = false;
-  double x = 0.0;
-  double y = 0.0;
-  double w = 0.0;
-  double h = 0.0;
-  std::string text;
-  bool deleted = false;
-};
-
-// A new object of its own colour.
-std::shared_ptr<obj2d_t> make_obj2d(std::string_view kind, const gfx::rgba_t& color, double x, double y, double w,
-                                    double h, std::string_view text);
-
-// One data series, sharing its buffers with the interpreter's arrays.
-struct dco_t {
-  std::uint64_t chart_id = 0;
-  std::array<std::int32_t, 8> options{-1, -1, -1, -1, -1, -1, -1, -1};
-  std::array<double, 4> limits{1e100, 1e100, 1e100, 1e100};
-  std::uint64_t side = 0;
-  std::uint64_t series_flags = 0;
-  std::int32_t style = 0;
-  std::string full_name;
-  std::string name;
-  std::uint64_t series_id = 0;
-  trenka::shared_vector<double> x;
-  trenka::shared_vector<double> y;
-  trenka::shared_vector<double> z;
-  std::string label;
-};
-
-struct legend_t {
-  double x = 0.0;
-  double y = 0.0;
-  bool full = false;
-};
-
-// The y view of one side as set_soft left it.
-struct view_t {
-  double min = 1e100;
-  double max = -1e100;
-};
-
-class Chart {
+// Stands in for the twelve chart kinds: keeps the series and the flag word
+// (the line kind's own bits, the 2D exclusive groups), draws nothing and
+// writes no script. The kinds replace it.
+class StandinChart : public Chart {
  public:
-  Chart(std::uint64_t key, int type);
+  StandinChart(std::uint64_t key, int type);
 
-  // Sets bits and returns the word. When any given bit is already set nothing
-  // changes; a fit kind is refused unless fits are offered and clears the
-  // other two fit kinds.
-  std::uint64_t set_flag(std::uint64_t bits);
-  void clear_flag(std::uint64_t bits);
-  // axis 0 left, 1 right; the side's automatic limits bit is cleared.
-  void set_soft(int axis, double min, double max);
+  bool has_side(int side) override;
+  bool all_right() override;
+  bool any_left() override;
+  std::uint64_t set_flag(std::uint64_t bits) override;
+  void clear_flag(std::uint64_t bits) override;
+  void add_series(std::shared_ptr<dco_t> item) override;
+  void remove_series_at(std::size_t index) override;
+  void write_script(trenka::sys::File&, bool, bool) override {}
+  void set_view_x(double, double) override {}
+  void zoom_x(double, double) override {}
+  void reset_view_x() override {}
+  void draw_series(gfx::Painter&) override {}
+  void draw_axis_x(gfx::Painter&) override {}
+  void draw_axis_y(gfx::Painter&) override {}
+  void draw_axis_z(gfx::Painter&) override {}
+  void draw_labels_x(gfx::Painter&) override {}
+  void draw_labels_y(gfx::Painter&) override {}
+  void draw_labels_z(gfx::Painter&) override {}
+  void calc_range_x() override {}
+  void calc_range_y() override {}
+  void calc_range_z() override {}
 
-  void create_circle(const gfx::rgba_t& color, double x, double y, double d);
-  void create_datatip(const gfx::rgba_t& color, double x, std::string_view series);
-  void create_flag(const gfx::rgba_t& color, double y, std::string_view text);
-  void create_quad(const gfx::rgba_t& color, double x, double y, double w, double h);
-  void create_text(const gfx::rgba_t& color, double x, double y, std::string_view text);
-  // Replicated objects, shared with the workspace's lists.
-  void add_flag_ns(std::shared_ptr<obj2d_t> flag);
-  void add_mark(std::shared_ptr<obj2d_t> mark);
-  void add_series(std::shared_ptr<dco_t> series);
-
-  std::int32_t id = 0;
-  std::uint64_t key = 0;
-  std::string name;  // the key as "{:#x}"
   int type = 0;
-  std::uint64_t flags = flags_at_construction;
-  std::vector<std::shared_ptr<dco_t>> series;
-  std::vector<std::shared_ptr<obj2d_t>> objects;
-  std::array<double, 2> y_tick_step{-1.0, -1.0};  // left, right
-  std::array<view_t, 2> y_view;                   // left, right
-  std::string xlabel;
-  legend_t legend;
 };
-
-// A chart series from a chart message's record (empty on refusal, with the
-// reason on the Python console).
-std::shared_ptr<dco_t> create_dco(const trenka::ilc::dto_chart_t& record);
 
 class Page {
  public:

@@ -72,6 +72,8 @@ using ImGui::ScrollbarEx;
 // ButtonEx flag that lets later items overlap this one (call
 // ImGui::SetItemAllowOverlap after the item).
 inline constexpr ImGuiButtonFlags button_allow_overlap = ImGuiButtonFlags_AllowItemOverlap;
+// ButtonEx flag that lowers the label to the current line's text baseline.
+inline constexpr ImGuiButtonFlags button_align_text_baseline = ImGuiButtonFlags_AlignTextBaseLine;
 
 inline ImGuiID last_item_id() { return GImGui->LastItemData.ID; }
 inline bool skip_items() { return ImGui::GetCurrentWindow()->SkipItems; }

@@ -114,9 +114,9 @@ void obj2d_legend(const ilc::dto_obj2d_t& r) {
   } else {
     chart->clear_flag(tb4::ch::flag_legend_shown);
   }
-  if (!(r.x >= not_given_position)) chart->legend.x = r.x;
-  if (!(r.y >= not_given_position)) chart->legend.y = r.y;
-  chart->legend.full = r.full != 0;
+  if (!(r.x >= not_given_position)) chart->legend.geometry->px = r.x;
+  if (!(r.y >= not_given_position)) chart->legend.geometry->py = r.y;
+  chart->legend.geometry->flag = r.full != 0 ? 1 : 0;
   if (r.full == 0) return;
   python::IPythonWrap* host = python::wrap();
   if (host == nullptr) return;
@@ -320,15 +320,17 @@ void Messenger::chart_set_chart(const ilc::dto_chart_set_chart_t& r) {
   auto* chart = tb4::workspace.find_chart(r.id);
   if (chart == nullptr) return;
   using trenka::ilc::limit_not_given;
-  if (r.lmax > limit_not_given && r.lmin > limit_not_given && r.lmax > r.lmin) chart->set_soft(0, r.lmin, r.lmax);
-  if (r.rmax > limit_not_given && r.rmin > limit_not_given && r.rmax > r.rmin) chart->set_soft(1, r.rmin, r.rmax);
+  if (r.lmax > limit_not_given && r.lmin > limit_not_given && r.lmax > r.lmin)
+    chart->set_soft(tb4::ch::axis_left, r.lmin, r.lmax);
+  if (r.rmax > limit_not_given && r.rmin > limit_not_given && r.rmax > r.rmin)
+    chart->set_soft(tb4::ch::axis_right, r.rmin, r.rmax);
   if (r.ltick > 0) {
     chart->clear_flag(tb4::ch::flag_left_tick_auto);
-    chart->y_tick_step[0] = r.ltick;
+    chart->scaler_left->step = r.ltick;
   }
   if (r.rtick > 0) {
     chart->clear_flag(tb4::ch::flag_right_tick_auto);
-    chart->y_tick_step[1] = r.rtick;
+    chart->scaler_right->step = r.rtick;
   }
   if (r.fit == 'e') chart->set_flag(tb4::ch::flag_fit_exponential);
   if (r.fit == 'l') chart->set_flag(tb4::ch::flag_fit_linear);
@@ -377,7 +379,7 @@ void Messenger::chart_save(const ilc::dto_chart_save_t& r) {
 void Messenger::misc_reset(const ilc::dto_misc_t& r) {
   trace_t trace("misc_reset");
   auto drop = [](std::vector<std::shared_ptr<tb4::ch::obj2d_t>>& list) {
-    for (auto& object : list) object->deleted = true;
+    for (auto& object : list) object->deleted = 1;
     for (auto& page : tb4::workspace.pages) page->gc();
     list.clear();
   };

@@ -34,14 +34,16 @@ void set_button(Button& button, std::string_view caption, std::string_view toolt
   button.action = std::move(action);
 }
 
-bool in_unit_range(float value) { return value >= 0.0f && value <= 1.0f; }
-
-// A colour outside 0..1 (a NaN, a byte value) leaves the object its default colour.
-std::shared_ptr<ch::obj2d_t> replicated(std::string_view kind, const gfx::rgba_t& color, double x, double width,
-                                        std::string_view text) {
-  auto object = ch::make_obj2d(kind, color, x, 0.0, width, 0.0, text);
-  object->has_color =
-      in_unit_range(color.r) && in_unit_range(color.g) && in_unit_range(color.b) && in_unit_range(color.a);
+// The record shared by a flag's or mark's copies on every chart; a colour
+// that is not the object's own (unset, NaN, a byte value) leaves it the
+// default colour.
+std::shared_ptr<ch::obj2d_t> replicated(const gfx::rgba_t& color, double x, double width, std::string_view text) {
+  auto object = ch::make_obj2d();
+  object->has_color = ch::is_own_color(color) ? 1 : 0;
+  object->color = object->has_color != 0 ? ch::own_color(color) : color;
+  object->x = x;
+  object->w = width;
+  object->text = text;
   return object;
 }
 
@@ -182,7 +184,7 @@ std::shared_ptr<ch::Chart> TB4::find_or_create_chart(std::uint64_t key, int type
 }
 
 void TB4::create_flag(const gfx::rgba_t& color, double x, std::string_view text) {
-  auto flag = replicated("flag", color, x, 0.0, text);
+  auto flag = replicated(color, x, 0.0, text);
   for (const auto& page : pages) {
     trace_t trace("create_flag");
     for (auto& chart : page->charts)
@@ -192,7 +194,7 @@ void TB4::create_flag(const gfx::rgba_t& color, double x, std::string_view text)
 }
 
 void TB4::create_mark(const gfx::rgba_t& color, double x, double width, std::string_view text) {
-  auto mark = replicated("mark", color, x, width, text);
+  auto mark = replicated(color, x, width, text);
   for (const auto& page : pages) {
     trace_t trace("create_mark");
     for (auto& chart : page->charts)

@@ -74,12 +74,6 @@ def test_later_functions_name_themselves(om, name):
         getattr(om, name)()
 
 
-@pytest.mark.parametrize("name", ["Model"])
-def test_later_types_name_themselves(om, name):
-    with pytest.raises(NotImplementedError, match=name):
-        getattr(om, name)()
-
-
 NESTED = """
 import importlib, sys
 import _ombrix_probe as probe

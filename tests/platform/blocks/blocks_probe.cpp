@@ -1,14 +1,17 @@
 // _blocks_probe: a test-only extension that drives the block library from
 // Python the way the module's model type will: blocks through the factory,
 // links into the shared properties, build, run, and the run's result object
-// taken over. The module must be imported first (it binds the interpreter
-// for the shared libraries).
+// taken over; and what an ombrix.Model holds of one block. The module must be
+// imported first (it binds the interpreter for the shared libraries).
+#define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
 #include <memory>
 #include <string>
 
+#include "module/api/model_type.h"
 #include "platform/blocks/blocks.h"
+#include "platform/blocks/meta_block.h"
 #include "platform/blocks/result_text.h"
 
 namespace {
@@ -113,7 +116,70 @@ PyObject* run(PyObject*, PyObject* args) {
   return Py_BuildValue("(iN)", code, result);
 }
 
+// A property value as (kind, value): texts as str (None without text), the
+// numbers as float or int.
+PyObject* var_value(const var_t& v) {
+  switch (v.kind) {
+    case var_t::k_text:
+      return Py_BuildValue("(iz)", v.kind, v.value.text);
+    case var_t::k_double:
+    case var_t::k_float:
+      return Py_BuildValue("(id)", v.kind, static_cast<double>(v));
+    default:
+      return Py_BuildValue("(iK)", v.kind, static_cast<unsigned long long>(v));
+  }
+}
+
+PyObject* float_list(const double* values, std::size_t n) {
+  PyObject* list = PyList_New(static_cast<Py_ssize_t>(n));
+  for (std::size_t i = 0; list != nullptr && i < n; ++i)
+    PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), PyFloat_FromDouble(values[i]));
+  return list;
+}
+
+// describe(model, id) -> dict of the block as the model's meta model holds
+// it: type, name, parent, n_in, n_out, inports, outports, properties
+// {key: (kind, value)}, and the table (bp1, bp2, table) or series (x, y) data
+// handed over; None when the model has no block with the id.
+PyObject* describe(PyObject*, PyObject* args) {
+  PyObject* model = nullptr;
+  unsigned long long id = 0;
+  if (!PyArg_ParseTuple(args, "OK", &model, &id)) return nullptr;
+  if (std::string(Py_TYPE(model)->tp_name) != "Model") {
+    PyErr_SetString(PyExc_TypeError, "an ombrix.Model is needed");
+    return nullptr;
+  }
+  auto* record = reinterpret_cast<morvit::fn::ModelObject*>(model);
+  auto* block = dynamic_cast<trenka::MetaBlock*>(record->meta_model->find_block(id));
+  if (block == nullptr) Py_RETURN_NONE;
+  const trenka::PropertiesBlock& p = block->properties();
+  PyObject* properties = PyDict_New();
+  for (const auto& [key, entry] : p.properties) {
+    PyObject* v = var_value(entry.value);
+    PyDict_SetItemString(properties, key.c_str(), v);
+    Py_XDECREF(v);
+  }
+  PyObject* table =
+      block->table_given()
+          ? Py_BuildValue("(NNN)", float_list(block->bp1().data(), block->bp1().size()),
+                          float_list(block->bp2().data(), block->bp2().size()),
+                          float_list(block->table().data(), block->table().size()))
+          : Py_NewRef(Py_None);
+  PyObject* series =
+      block->series_given()
+          ? Py_BuildValue("(NN)", float_list(block->series_x().data(), block->series_x().size()),
+                          float_list(block->series_y().data(), block->series_y().size()))
+          : Py_NewRef(Py_None);
+  return Py_BuildValue("{s:s#,s:s#,s:K,s:K,s:K,s:i,s:i,s:N,s:N,s:N}", "type", block->type().data(),
+                       static_cast<Py_ssize_t>(block->type().size()), "name", p.name.data(),
+                       static_cast<Py_ssize_t>(p.name.size()), "parent", p.parent, "n_in", p.n_in,
+                       "n_out", p.n_out, "inports", block->inport_count(), "outports",
+                       block->outport_count(), "properties", properties, "table", table, "series",
+                       series);
+}
+
 PyMethodDef methods[] = {{"run", run, METH_VARARGS, "Build and run a model"},
+                         {"describe", describe, METH_VARARGS, "A block of an ombrix.Model"},
                          {nullptr, nullptr, 0, nullptr}};
 
 PyModuleDef module = {PyModuleDef_HEAD_INIT,

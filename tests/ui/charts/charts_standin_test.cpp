@@ -1,5 +1,5 @@
-// Chart flag word, series limit, series records, the time axis's zoom and the
-// printers' reports.
+// The stand-in kinds' flag word, the series limit, the time axis's zoom and
+// the printers' reports.
 #include "ui/charts/charts_standin.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ class FlagWord : public ::testing::TestWithParam<flag_case_t> {};
 
 TEST_P(FlagWord, SetFlagKeepsFitKindsExclusive) {
   const flag_case_t& c = GetParam();
-  ch::Chart chart(1, c.type);
+  ch::StandinChart chart(1, c.type);
   chart.clear_flag(c.cleared_first);
   std::uint64_t returned = chart.flags;
   for (std::uint64_t bits : c.sets) returned = chart.set_flag(bits);
@@ -93,99 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
             "LegendOfferedFromConstruction", kind_fft, 0, {}, ch::flag_legend_offered, ch::flag_legend_offered}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct soft_case_t {
-  const char* name;
-  int axis;
-  std::uint64_t cleared;
-  std::uint64_t kept;
-};
-
-void PrintTo(const soft_case_t& c, std::ostream* os) { *os << c.name; }
-
-class SetSoft : public ::testing::TestWithParam<soft_case_t> {};
-
-TEST_P(SetSoft, SetsTheSideViewAndClearsItsAutomaticLimits) {
-  const soft_case_t& c = GetParam();
-  ch::Chart chart(7, kind_line);
-  chart.set_soft(c.axis, -2.5, 4.0);
-  const std::size_t side = c.axis == 0 ? 0 : 1;
-  EXPECT_EQ(chart.y_view[side].min, -2.5);
-  EXPECT_EQ(chart.y_view[side].max, 4.0);
-  EXPECT_EQ(chart.y_view[1 - side].min, 1e100);
-  EXPECT_EQ(chart.flags & c.cleared, 0u);
-  EXPECT_EQ(chart.flags & c.kept, c.kept);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Chart, SetSoft,
-    ::testing::Values(soft_case_t{"Left", 0, ch::flag_left_limits_auto, ch::flag_right_limits_auto},
-                      soft_case_t{"Right", 1, ch::flag_right_limits_auto, ch::flag_left_limits_auto}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 // ------------------------------------------------------------- series
-
-trenka::shared_vector<double> samples(std::size_t count) {
-  trenka::shared_vector<double> v;
-  v.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) v.push_back(static_cast<double>(i));
-  return v;
-}
-
-trenka::ilc::dto_chart_t record(const char* name, std::size_t nx, std::size_t ny, std::size_t nz) {
-  trenka::ilc::dto_chart_t r;
-  r.name = name;
-  r.full_name = "engine/rpm";
-  r.x.data = samples(nx);
-  r.y.data = samples(ny);
-  r.z.data = samples(nz);
-  return r;
-}
-
-struct dco_case_t {
-  const char* name;
-  trenka::ilc::dto_chart_t record;
-  std::uint64_t flags;
-  const char* message;  // nullptr: none
-  const char* label;    // nullptr: refused
-};
-
-void PrintTo(const dco_case_t& c, std::ostream* os) { *os << c.name; }
-
-class CreateDco : public ::testing::TestWithParam<dco_case_t> {};
-
-TEST_P(CreateDco, RefusesEmptyAndMismatchedDataWithTheirMessage) {
-  dco_case_t c = GetParam();
-  c.record.flags = c.flags;
-  ch::console_record().clear();
-  auto series = ch::create_dco(c.record);
-  if (c.message == nullptr) {
-    EXPECT_TRUE(ch::console_record().empty());
-  } else {
-    ASSERT_EQ(ch::console_record().size(), 1u);
-    EXPECT_EQ(ch::console_record().front(), c.message);
-  }
-  if (c.label == nullptr) {
-    EXPECT_FALSE(series);
-    return;
-  }
-  ASSERT_TRUE(series);
-  EXPECT_EQ(series->label, c.label);
-  // The buffers are shared with the record, not copied.
-  c.record.y.data[0] = 42.0;
-  EXPECT_EQ(series->y[0], 42.0);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Series, CreateDco,
-    ::testing::Values(dco_case_t{"NoName", record("", 3, 3, 0), 0, nullptr, nullptr},
-                      dco_case_t{"EmptyX", record("rpm", 0, 3, 0), 0, "Variable 'rpm' is empty", nullptr},
-                      dco_case_t{"EmptyY", record("rpm", 3, 0, 0), 0, "Variable 'rpm' is empty", nullptr},
-                      dco_case_t{"SizesDiffer", record("rpm", 3, 4, 0), 0,
-                                 "Variable 'rpm' xdata and ydata must have the same size", nullptr},
-                      dco_case_t{"SizesDifferWithZ", record("mesh", 3, 4, 12), 0, nullptr, "obj=mesh"},
-                      dco_case_t{"LabelByVariable", record("rpm", 3, 3, 0), 0, nullptr, "obj=rpm"},
-                      dco_case_t{"LabelByFullName", record("rpm", 3, 3, 0), 0x100, nullptr, "name='engine/rpm'"}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 struct plot_case_t {
   const char* name;

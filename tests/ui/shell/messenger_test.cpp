@@ -111,6 +111,8 @@ ch::Chart &chart(std::uint64_t key) {
 
 std::vector<std::string> console() { return ch::console_record(); }
 
+int kind_of(ch::Chart &c) { return dynamic_cast<ch::StandinChart &>(c).type; }
+
 struct dispatch_case_t {
   const char *name;
   std::function<Messenger::message_t()> build;
@@ -153,25 +155,25 @@ const dispatch_case_t dispatch_cases[] = {
        EXPECT_EQ(chart(7).series.size(), 1u);
        EXPECT_EQ(chart(7).series[0]->name, "s");
      }},
-    {"chart2d_bode", [] { return message("chart2d_bode", chart_record(41)); }, [] { EXPECT_EQ(chart(41).type, 0); }},
-    {"chart2d_bool", [] { return message("chart2d_bool", chart_record(42)); }, [] { EXPECT_EQ(chart(42).type, 1); }},
-    {"chart2d_cross", [] { return message("chart2d_cross", chart_record(43)); }, [] { EXPECT_EQ(chart(43).type, 2); }},
-    {"chart2d_fft", [] { return message("chart2d_fft", chart_record(44)); }, [] { EXPECT_EQ(chart(44).type, 3); }},
+    {"chart2d_bode", [] { return message("chart2d_bode", chart_record(41)); }, [] { EXPECT_EQ(kind_of(chart(41)), 0); }},
+    {"chart2d_bool", [] { return message("chart2d_bool", chart_record(42)); }, [] { EXPECT_EQ(kind_of(chart(42)), 1); }},
+    {"chart2d_cross", [] { return message("chart2d_cross", chart_record(43)); }, [] { EXPECT_EQ(kind_of(chart(43)), 2); }},
+    {"chart2d_fft", [] { return message("chart2d_fft", chart_record(44)); }, [] { EXPECT_EQ(kind_of(chart(44)), 3); }},
     {"chart2d_heatmap", [] { return message("chart2d_heatmap", chart_record(45)); },
-     [] { EXPECT_EQ(chart(45).type, 4); }},
-    {"chart2d_hist", [] { return message("chart2d_hist", chart_record(46)); }, [] { EXPECT_EQ(chart(46).type, 5); }},
+     [] { EXPECT_EQ(kind_of(chart(45)), 4); }},
+    {"chart2d_hist", [] { return message("chart2d_hist", chart_record(46)); }, [] { EXPECT_EQ(kind_of(chart(46)), 5); }},
     {"chart2d_line_new", [] { return message("chart2d_line", chart_record(47)); },
      [] {
-       EXPECT_EQ(chart(47).type, 6);
+       EXPECT_EQ(kind_of(chart(47)), 6);
        EXPECT_EQ(chart(47).series.size(), 1u);
      }},
-    {"chart3d_line", [] { return message("chart3d_line", chart_record(48)); }, [] { EXPECT_EQ(chart(48).type, 7); }},
-    {"chart3d_mesh", [] { return message("chart3d_mesh", chart_record(49)); }, [] { EXPECT_EQ(chart(49).type, 8); }},
+    {"chart3d_line", [] { return message("chart3d_line", chart_record(48)); }, [] { EXPECT_EQ(kind_of(chart(48)), 7); }},
+    {"chart3d_mesh", [] { return message("chart3d_mesh", chart_record(49)); }, [] { EXPECT_EQ(kind_of(chart(49)), 8); }},
     {"chart2d_spectro", [] { return message("chart2d_spectro", chart_record(50)); },
-     [] { EXPECT_EQ(chart(50).type, 9); }},
+     [] { EXPECT_EQ(kind_of(chart(50)), 9); }},
     {"chart1d_synoptic", [] { return message("chart1d_synoptic", chart_record(51)); },
-     [] { EXPECT_EQ(chart(51).type, 10); }},
-    {"chart2d_xcorr", [] { return message("chart2d_xcorr", chart_record(52)); }, [] { EXPECT_EQ(chart(52).type, 11); }},
+     [] { EXPECT_EQ(kind_of(chart(51)), 10); }},
+    {"chart2d_xcorr", [] { return message("chart2d_xcorr", chart_record(52)); }, [] { EXPECT_EQ(kind_of(chart(52)), 11); }},
     {"chart_empty_record_creates_an_empty_chart", [] { return message("chart2d_line", ilc::dto_chart_t{}); },
      [] {
        ASSERT_NE(selkar::tb4::current_chart, nullptr);
@@ -194,10 +196,10 @@ const dispatch_case_t dispatch_cases[] = {
      },
      [] {
        auto &c = chart(7);
-       EXPECT_EQ(c.y_view[0].min, -5);
-       EXPECT_EQ(c.y_view[0].max, 5);
-       EXPECT_EQ(c.y_view[1].min, 1e100);
-       EXPECT_EQ(c.y_tick_step[0], 0.5);
+       EXPECT_EQ(c.scaler_left->view_min, -5);
+       EXPECT_EQ(c.scaler_left->view_max, 5);
+       EXPECT_EQ(c.scaler_right->view_min, 1e100);
+       EXPECT_EQ(c.scaler_left->step, 0.5);
        EXPECT_EQ(c.flags & ch::flag_left_tick_auto, 0u);
        EXPECT_NE(c.flags & ch::flag_right_tick_auto, 0u);
        EXPECT_NE(c.flags & ch::flag_fit_linear, 0u);
@@ -292,7 +294,7 @@ const dispatch_case_t dispatch_cases[] = {
      [] {
        EXPECT_TRUE(workspace.flags.empty());
        ASSERT_EQ(chart(8).objects.size(), 1u);
-       EXPECT_EQ(chart(8).objects[0]->y, 2.5);
+       EXPECT_EQ(chart(8).objects[0]->geometry->y, 2.5);
        EXPECT_TRUE(chart(7).objects.empty());
      }},
     {"obj2d_flag_both_nan",
@@ -315,7 +317,7 @@ const dispatch_case_t dispatch_cases[] = {
      },
      [] {
        ASSERT_EQ(chart(7).objects.size(), 1u);
-       EXPECT_EQ(chart(7).objects[0]->text, "t");
+       EXPECT_EQ(chart(7).objects[0]->geometry->text, "t");
      }},
     {"obj2d_rectangle",
      [] {
@@ -328,19 +330,27 @@ const dispatch_case_t dispatch_cases[] = {
      },
      [] {
        ASSERT_EQ(chart(7).objects.size(), 1u);
-       EXPECT_EQ(chart(7).objects[0]->w, 3.0);
-       EXPECT_EQ(chart(7).objects[0]->h, 4.0);
+       EXPECT_EQ(chart(7).objects[0]->geometry->w, 3.0);
+       EXPECT_EQ(chart(7).objects[0]->geometry->h, 4.0);
      }},
     {"obj2d_datatip",
+     [] {
+       chart(7).add_series(ch::create_dco(chart_record(7, "speed", 8)));
+       auto r = obj(7, "speed");
+       r.x = 3.5;
+       return message("obj2d_datatip", r);
+     },
+     [] {
+       ASSERT_EQ(chart(7).objects.size(), 1u);
+       EXPECT_EQ(chart(7).objects[0]->geometry->x, 4.0);
+     }},
+    {"obj2d_datatip_unknown_series",
      [] {
        auto r = obj(7, "speed");
        r.x = 4;
        return message("obj2d_datatip", r);
      },
-     [] {
-       ASSERT_EQ(chart(7).objects.size(), 1u);
-       EXPECT_EQ(chart(7).objects[0]->x, 4.0);
-     }},
+     [] { EXPECT_TRUE(chart(7).objects.empty()); }},
     {"obj2d_circle",
      [] {
        auto r = obj(7);
@@ -351,7 +361,7 @@ const dispatch_case_t dispatch_cases[] = {
      },
      [] {
        ASSERT_EQ(chart(7).objects.size(), 1u);
-       const auto &o = *chart(7).objects[0];
+       const auto &o = *chart(7).objects[0]->geometry;
        EXPECT_TRUE(o.w == 3.0 || o.h == 3.0) << o.w << " " << o.h;
      }},
     {"obj2d_circle_unknown_chart", [] { return message("obj2d_circle", obj(0)); },
@@ -367,9 +377,9 @@ const dispatch_case_t dispatch_cases[] = {
      [] {
        auto &c = chart(7);
        EXPECT_NE(c.flags & ch::flag_legend_shown, 0u);
-       EXPECT_EQ(c.legend.x, 0.25);
-       EXPECT_EQ(c.legend.y, 0.0);
-       EXPECT_FALSE(c.legend.full);
+       EXPECT_EQ(c.legend.geometry->px, 0.25);
+       EXPECT_EQ(c.legend.geometry->py, 0.0);
+       EXPECT_EQ(c.legend.geometry->flag, 0);
      }},
     // Misc
     {"misc_bookmark", [] { return message("misc_bookmark", misc("", var_t(1.0), var_t(2.0))); },

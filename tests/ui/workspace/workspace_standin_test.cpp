@@ -131,14 +131,16 @@ TEST_P(Replicated, FlagsAndMarksGoOnTimeChartsOnly) {
   EXPECT_EQ(tb4.flags[0]->has_color, c.has_color);
   EXPECT_EQ(tb4.marks[0]->has_color, c.has_color);
   EXPECT_EQ(tb4.marks[0]->w, 0.5);
+  // Marks lie under flags; both share the workspace's records.
   ASSERT_EQ(line->objects.size(), 2u);
-  EXPECT_EQ(line->objects[0], tb4.flags[0]);
+  EXPECT_EQ(line->objects[0]->geometry, tb4.marks[0]);
+  EXPECT_EQ(line->objects[1]->geometry, tb4.flags[0]);
   EXPECT_TRUE(fft->objects.empty());
   // Deleting the shared record removes it from every chart at the next collection.
-  tb4.flags[0]->deleted = true;
+  tb4.flags[0]->deleted = 1;
   tb4.pages[0]->gc();
   ASSERT_EQ(line->objects.size(), 1u);
-  EXPECT_EQ(line->objects[0], tb4.marks[0]);
+  EXPECT_EQ(line->objects[0]->geometry, tb4.marks[0]);
 }
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
@@ -146,7 +148,8 @@ constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(TB4, Replicated,
                          ::testing::Values(colour_case_t{"UnitColour", {1.0f, 0.5f, 0.0f, 1.0f}, true},
                                            colour_case_t{"ByteColour", {255.0f, 0.0f, 0.0f, 1.0f}, false},
-                                           colour_case_t{"NegativeColour", {0.5f, -0.1f, 0.0f, 1.0f}, false},
+                                           colour_case_t{"NegativeComponentIsZero", {0.5f, -0.1f, 0.0f, 1.0f}, true},
+                                           colour_case_t{"UnsetColour", {-1.0f, -1.0f, -1.0f, 1.0f}, false},
                                            colour_case_t{"NanColour", {0.5f, 0.5f, nan, 1.0f}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -154,8 +157,8 @@ TEST(TB4, ResetGivesChartsTheirAutomaticLimitsBack) {
   TB4 tb4;
   tb4.new_page("A", 1);
   auto chart = tb4.find_or_create_chart(10, kind_line);
-  chart->set_soft(0, 1, 2);
-  chart->set_soft(1, 1, 2);
+  chart->set_soft(ch::axis_left, 1, 2);
+  chart->set_soft(ch::axis_right, 1, 2);
   chart->clear_flag(ch::flag_left_tick_auto);
   tb4.cronos.view_min = 5;
   tb4.reset();

@@ -1,0 +1,117 @@
+#include "ui/charts/series.h"
+
+#include <algorithm>
+
+#include "base/python/script_text.h"
+#include "base/services/format.h"
+#include "base/services/ilc.h"
+#include "ui/charts/console.h"
+
+namespace selkar::tb4::ch {
+namespace {
+
+std::uint64_t clamp_to_last(std::uint64_t index, std::uint64_t n) { return std::min(index, n - 1); }
+
+}  // namespace
+
+std::uint64_t lower_bound_of(const dco_t& series, double a) {
+  return static_cast<std::uint64_t>(std::lower_bound(series.x.begin(), series.x.end(), a) - series.x.begin());
+}
+
+std::uint64_t upper_bound_of(const dco_t& series, double b) {
+  return static_cast<std::uint64_t>(std::upper_bound(series.x.begin(), series.x.end(), b) - series.x.begin());
+}
+
+void find_visible_range(series_list_t& series, double a, double b) {
+  for (auto& item : series) {
+    if (!item) continue;
+    const std::uint64_t n = item->x.size();
+    if (n == 0) {
+      item->first = 0;
+      item->end = 0;
+      continue;
+    }
+    item->first = clamp_to_last(lower_bound_of(*item, a), n);
+    item->end = std::max(upper_bound_of(*item, b), item->first);
+  }
+}
+
+std::int64_t count_samples_in(double a, double b, const series_list_t& series) {
+  std::int64_t most = 0;
+  for (const auto& item : series) {
+    if (!item || item->x.empty()) continue;
+    const std::uint64_t n = item->x.size();
+    const auto i = static_cast<std::int64_t>(clamp_to_last(lower_bound_of(*item, a), n));
+    const auto j = static_cast<std::int64_t>(clamp_to_last(lower_bound_of(*item, b), n));
+    most = std::max(most, j - i);
+  }
+  return most;
+}
+
+std::shared_ptr<dco_t> create_dco(const trenka::ilc::dto_chart_t& record) {
+  if (record.name.empty()) return {};
+  if (record.x.data.empty() || record.y.data.empty()) {
+    console_write(trenka::format("Variable '{:s}' is empty", record.name));
+    return {};
+  }
+  if (record.x.data.size() != record.y.data.size() && record.z.data.empty()) {
+    console_write(trenka::format("Variable '{:s}' xdata and ydata must have the same size", record.name));
+    return {};
+  }
+  auto series = std::make_shared<dco_t>();
+  series->chart_id = record.id;
+  std::copy(std::begin(record.ival), std::end(record.ival), series->options.begin());
+  std::copy(std::begin(record.dval), std::end(record.dval), series->limits.begin());
+  series->side = record.side == 0 ? 0 : 1;
+  series->series_flags = record.flags;
+  series->style = record.style;
+  series->full_name = record.full_name;
+  series->name = record.name;
+  series->series_id = record.id64;
+  series->x = record.x.data;
+  series->y = record.y.data;
+  series->z = record.z.data;
+  series->label = (record.flags & series_named_by_full_name) != 0 ? "name=" + python::python_literal(record.full_name)
+                                                                  : "obj=" + record.name;
+  return series;
+}
+
+std::shared_ptr<dco_t> create_dco_from_var(std::string_view name, python::IPythonWrap* host) {
+  if (host == nullptr) return {};
+  const std::string wanted(name);
+  auto object = host->find_by_name(wanted.c_str());
+  if (!object) return {};
+  if (object->call_load() != 0) {
+    console_write(trenka::format("Error while loading variable '{:s}'", object->get_full_name()));
+    return {};
+  }
+  trenka::ilc::dto_chart_t record;
+  record.side = 0;
+  record.style = 0;
+  record.flags = static_cast<std::uint64_t>(object->get_flags());
+  record.full_name = object->get_full_name();
+  record.name = object->get_main_name();
+  record.id64 = object->get_id();
+  record.x.data = object->get_xdata();
+  record.y.data = object->get_ydata();
+  record.z.data = object->get_zdata();
+  return create_dco(record);
+}
+
+bool refuse_unequal_sizes(const dco_t& series) {
+  if (series.x.size() == series.y.size()) return false;
+  console_write(trenka::format("Variable '{:s}' xdata and ydata must have the same size", series.name));
+  return true;
+}
+
+std::string series_script_ref(dco_t& series, bool full, python::IPythonWrap* host) {
+  if (!full) return series.label;
+  if (!series.script_ref.empty()) return series.script_ref;
+  auto object = host != nullptr ? host->find_by_id(series.series_id) : nullptr;
+  if (!object) return series.label;
+  series.script_ref =
+      trenka::format("obj={:s}, name={:s}", object->get_name(), python::python_literal(series.full_name));
+  return series.script_ref;
+}
+
+}  // namespace selkar::tb4::ch
