@@ -22,6 +22,7 @@
 #include "ui/shell/status.h"
 #include "ui/shell/tabs_standin.h"
 #include "ui/shell/tasks.h"
+#include "ui/shell/tb2.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/trace.h"
 #include "ui/shell/version.h"
@@ -108,21 +109,23 @@ void step_spinner() {
 }
 
 void draw_workspace(std::size_t index, float width, float height, bool render) {
-  // The header strip stays the selector's: the workspaces fill the area below it.
+  const gfx::gto_t area{0, 0, 0, 0, width, height - metrics::status_height, 1};
+  // The stand-ins of the model builder and the data workspace fill their whole
+  // region: they get the part below the header strip, which stays the selector's.
   const float top = metrics::header_height;
-  const gfx::gto_t region{0, top, 0, top, width, height - metrics::status_height - top, 1};
+  const gfx::gto_t below_header{0, top, 0, top, width, area.height - top, 1};
   switch (index) {
     case Selector::settings:
-      tb1::Settings::draw(region);
+      tb1::Settings::draw(area);
       break;
     case Selector::plugins:
-      tb2::TB2::draw(region);
+      tb2::tab.draw(area);
       break;
     case Selector::model_builder:
-      tb3::model_builder.draw(region);
+      tb3::model_builder.draw(below_header);
       break;
     default:
-      tb4::workspace.draw(region, render);
+      tb4::workspace.draw(below_header, render);
       break;
   }
 }

@@ -8,6 +8,7 @@
 #include "ui/shell/platform.h"
 #include "ui/shell/redraw.h"
 #include "ui/shell/tabs_standin.h"
+#include "ui/shell/tb2.h"
 #include "ui/shell/trace.h"
 
 namespace selkar {
@@ -42,7 +43,7 @@ void tell_visible(std::size_t index) {
       break;
     }
     case Selector::plugins:
-      tb2::TB2::on_visible();
+      tb2::tab.on_visible();
       break;
     case Selector::model_builder: {
       trace_method_t tab("TB3", "on_visible");

@@ -9,9 +9,9 @@
 namespace selkar {
 namespace {
 
-void placeholder(const char* id, const char* title, const gfx::gto_t& region) {
-  ImGui::SetCursorPos(ImVec2(region.x, region.y));
-  ImGui::BeginChild(id, ImVec2(region.width, region.height), true);
+void placeholder(const char* id, const char* title, const gfx::gto_t& area) {
+  ImGui::SetCursorPos(ImVec2(metrics::pad, metrics::header_height));
+  ImGui::BeginChild(id, ImVec2(area.width - 2 * metrics::pad, area.height - metrics::header_height), true);
   ImGui::SetCursorPos(ImVec2(2 * metrics::pad, 2 * metrics::pad));
   Fonts::push(Fonts::text, metrics::font_heading);
   ImGui::TextUnformatted(title);
@@ -29,7 +29,7 @@ void Settings::on_load_safe() {
   ++loads;
 }
 
-void Settings::draw(const gfx::gto_t& region) { placeholder("TB1", "Settings", region); }
+void Settings::draw(const gfx::gto_t& area) { placeholder("TB1", "Settings", area); }
 
 void Recent::rebuild() {
   trace_method_t trace("Recent", "rebuild");
@@ -37,14 +37,3 @@ void Recent::rebuild() {
 }
 
 }  // namespace selkar::tb1
-
-namespace selkar::tb2 {
-
-void TB2::on_visible() {
-  trace_method_t trace("TB2", "on_visible");
-  ++shown;
-}
-
-void TB2::draw(const gfx::gto_t& region) { placeholder("TB2", "Plug-ins", region); }
-
-}  // namespace selkar::tb2

@@ -1,8 +1,8 @@
 #pragma once
-// Stand-in for the settings tab and the plug-ins tab, with the names the main
-// window calls: becoming visible is traced and counted, and each tab draws a
-// bordered placeholder with its title. The real settings tab (with the
-// recent-files panel) and the real plug-ins tab replace this file.
+// Stand-in for the settings tab with its recent-files panel, with the names
+// the main window calls: a reload is traced and counted, and the tab draws a
+// bordered placeholder with its title below the header strip. The real
+// settings tab replaces this file.
 #include "ui/charts/gfx.h"
 
 namespace selkar::tb1 {
@@ -11,7 +11,8 @@ class Settings {
  public:
   // Reloads the settings into the tab.
   static void on_load_safe();
-  static void draw(const gfx::gto_t& region);
+  // The tab's area: the window above the status bar.
+  static void draw(const gfx::gto_t& area);
 
   static inline int loads = 0;
 };
@@ -24,15 +25,3 @@ class Recent {
 };
 
 }  // namespace selkar::tb1
-
-namespace selkar::tb2 {
-
-class TB2 {
- public:
-  static void on_visible();
-  static void draw(const gfx::gto_t& region);
-
-  static inline int shown = 0;
-};
-
-}  // namespace selkar::tb2
