@@ -1,5 +1,6 @@
 #include "ui/shell/version_check.h"
 
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <string>
