@@ -32,6 +32,7 @@ SCALING = [
     ("series_line.noisy.1e7.1%.null", "series_line.noisy.1e4.all.null", 2.0),
     ("xcorr.fast.1e6", "xcorr.fast.1e5", 15.0),
     ("xcorr_chart.set_view_x.1e6", "xcorr_chart.set_view_x.1e5", 15.0),
+    ("main_window.idle_pass.x100", "main_window.empty_frame.x100", 5.0),
 ]
 
 # Figures of ours held to a time of their own: (figure, goal in seconds).

@@ -19,7 +19,7 @@ packages=(
   libgl1-mesa-dri libx11-dev x11-xserver-utils python3-fonttools
   python3.11 python3.11-dev python3.11-venv
   xvfb xdotool xclip fonts-dejavu-core 7zip poppler-utils
-  zenity
+  zenity libnotify-bin xdg-utils x11-utils
 )
 
 install_missing_packages setup "${packages[@]}"

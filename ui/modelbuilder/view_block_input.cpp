@@ -16,7 +16,7 @@
 #include "ui/modelbuilder/view_block.h"
 #include "ui/shell/imgui_compat.h"
 #include "ui/shell/redraw.h"
-#include "ui/shell/status_standin.h"
+#include "ui/shell/status.h"
 #include "ui/shell/trackers.h"
 
 namespace selkar::tb3 {

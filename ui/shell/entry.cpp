@@ -15,7 +15,7 @@
 #include "base/services/config.h"
 #include "base/services/log.h"
 #include "base/services/sys.h"
-#include "ui/shell/app_window_standin.h"
+#include "ui/shell/version_check.h"
 #include "ui/shell/fonts.h"
 #include "ui/shell/main_loop.h"
 #include "ui/shell/python.h"
@@ -92,7 +92,7 @@ int init_app(int argc, char** argv) {
     return finish(1);
   }
 
-  std::thread(selkar::check_for_new_version).detach();
+  selkar::start_version_check();
   selkar::install_close_signals();
   trenka::log::write(trenka::log::info, "Main loop is ready to start");
   {

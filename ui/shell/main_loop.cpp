@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "base/services/log.h"
-#include "ui/shell/app_window_standin.h"
+#include "ui/shell/app_window.h"
 #include "ui/shell/fonts.h"
 #include "ui/shell/imgui_compat.h"
 #include "ui/shell/metrics.h"

@@ -24,7 +24,7 @@
 #include "ui/shell/platform.h"
 #include "ui/shell/redraw.h"
 #include "ui/shell/screenshot.h"
-#include "ui/shell/status_standin.h"
+#include "ui/shell/status.h"
 #include "ui/shell/tasks.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/trace.h"

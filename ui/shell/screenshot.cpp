@@ -16,7 +16,7 @@
 #include "ui/shell/messenger.h"
 #include "ui/shell/platform.h"
 #include "ui/shell/redraw.h"
-#include "ui/shell/status_standin.h"
+#include "ui/shell/status.h"
 
 namespace selkar::screenshot {
 

@@ -9,16 +9,17 @@
 #include "base/services/config.h"
 #include "base/services/rtd.h"
 #include "ui/modelbuilder/modelbuilder_standin.h"
-#include "ui/shell/app_window_standin.h"
+#include "ui/shell/app_window.h"
 #include "ui/shell/fonts.h"
 #include "ui/shell/messenger.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
 #include "ui/shell/python.h"
-#include "ui/shell/status_standin.h"
+#include "ui/shell/status.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/trace.h"
 #include "ui/shell/undo.h"
+#include "ui/shell/version_check.h"
 #include "ui/workspace/workspace_standin.h"
 
 namespace selkar {
@@ -39,10 +40,10 @@ void create_context() {
   io.LogFilename = nullptr;
 }
 
-// True when no job runs (any more) within `jobs_wait`.
+// True when no job (nor the version check) runs any more within `jobs_wait`.
 bool jobs_finished() {
   const auto until = std::chrono::steady_clock::now() + jobs_wait;
-  while (Status::running_jobs.load() > 0) {
+  while (Status::running_jobs.load() > 0 || version_check_running()) {
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(jobs_poll);
   }

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/modelbuilder/canvas_frames.h"
-#include "ui/shell/status_standin.h"
+#include "ui/shell/status.h"
 #include "ui/shell/tasks.h"
 #include "ui/shell/undo.h"
 

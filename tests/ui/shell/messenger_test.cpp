@@ -18,7 +18,7 @@
 #include "tests/support/imgui_headless.h"
 #include "ui/charts/charts_standin.h"
 #include "ui/shell/redraw.h"
-#include "ui/shell/status_standin.h"
+#include "ui/shell/status.h"
 #include "ui/shell/tasks.h"
 #include "ui/shell/theme.h"
 #include "ui/workspace/workspace_standin.h"

@@ -20,7 +20,7 @@
 #include "tests/support/temp_home.h"
 #include "ui/charts/charts_standin.h"
 #include "ui/shell/python_identifier.h"
-#include "ui/shell/status_standin.h"
+#include "ui/shell/status.h"
 #include "ui/shell/tasks.h"
 #include "ui/workspace/workspace_standin.h"
 

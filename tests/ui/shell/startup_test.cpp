@@ -13,7 +13,7 @@
 #include "tests/support/temp_home.h"
 #include "ui/shell/fonts.h"
 #include "ui/shell/platform.h"
-#include "ui/shell/status_standin.h"
+#include "ui/shell/status.h"
 #include "ui/shell/singletons.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
 #include "ui/shell/screenshot.h"
-#include "ui/shell/status_standin.h"
+#include "ui/shell/status.h"
 #include "ui/shell/theme.h"
 
 namespace {

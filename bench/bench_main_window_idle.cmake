@@ -1,0 +1,1 @@
+target_link_libraries(bench_main_window_idle PRIVATE selkar ombrix_ui_test_support)

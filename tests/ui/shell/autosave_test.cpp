@@ -1,0 +1,105 @@
+// Autosave with an injected clock: the pair of files one period after the
+// start and then every period, nothing with period 0, a skipped period
+// while a Python job runs.
+#include "ui/shell/autosave.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+
+#include "base/services/sys.h"
+#include "tests/support/case_name.h"
+#include "tests/support/imgui_headless.h"
+#include "ui/shell/status.h"
+#include "ui/workspace/workspace_standin.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ombrix::test::PrintTo;
+
+using selkar::Autosave;
+using namespace std::chrono_literals;
+
+Autosave::time_point fake_time{};
+Autosave::time_point fake_now() { return fake_time; }
+
+std::set<std::string> autosaves() {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& e : fs::directory_iterator(trenka::sys::cache_path(), error)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("autosave_", 0) == 0) names.insert(name);
+  }
+  return names;
+}
+
+struct step_t {
+  std::chrono::seconds at;
+  int jobs;
+  bool writes;
+};
+
+struct autosave_case_t {
+  const char* name;
+  std::int64_t period_s;
+  std::vector<step_t> steps;
+};
+
+class AutosaveTest : public ::testing::TestWithParam<autosave_case_t> {
+ protected:
+  void SetUp() override {
+    trenka::sys::set_main_thread();
+    if (selkar::tb4::workspace.pages.empty()) selkar::tb4::workspace.new_page({}, 0);
+    Autosave::now = fake_now;
+    fake_time = Autosave::time_point{} + 1000s;
+    Autosave::restart(fake_time);
+  }
+  void TearDown() override {
+    selkar::autosave_period_s = 0;
+    selkar::Status::running_jobs = 0;
+    Autosave::now = nullptr;
+  }
+  ombrix::test::LogCapture log;
+};
+
+TEST_P(AutosaveTest, Steps) {
+  const auto& c = GetParam();
+  selkar::autosave_period_s = c.period_s;
+  const Autosave::time_point start = fake_time;
+  for (const step_t& s : c.steps) {
+    fake_time = start + s.at;
+    selkar::Status::running_jobs = s.jobs;
+    const auto before = autosaves();
+    EXPECT_EQ(Autosave::run(), s.writes) << "at " << s.at.count() << " s";
+    const auto after = autosaves();
+    if (!s.writes) {
+      EXPECT_EQ(after, before) << "at " << s.at.count() << " s";
+      continue;
+    }
+    const std::string model = Autosave::last_model.filename().string();
+    const std::string script = Autosave::last_script.filename().string();
+    const std::regex shape(R"(autosave_\d{8}_\d{6}\.(txt|py))");
+    EXPECT_TRUE(std::regex_match(model, shape)) << model;
+    EXPECT_TRUE(std::regex_match(script, shape)) << script;
+    EXPECT_TRUE(after.count(model) == 1 && after.count(script) == 1);
+    EXPECT_EQ(Autosave::last_model.parent_path(), trenka::sys::cache_path());
+    EXPECT_GT(fs::file_size(Autosave::last_model), 0u);
+    EXPECT_GT(fs::file_size(Autosave::last_script), 0u);
+  }
+}
+
+const autosave_case_t autosave_cases[] = {
+    {"one_period_after_start", 60, {{0s, 0, false}, {59s, 0, false}, {60s, 0, true}, {61s, 0, false}}},
+    {"every_period", 2, {{2s, 0, true}, {3s, 0, false}, {5s, 0, true}}},
+    {"disabled", 0, {{60s, 0, false}, {3600s, 0, false}, {100000s, 0, false}}},
+    {"waits_while_a_job_runs", 60, {{60s, 1, false}, {90s, 0, false}, {120s, 0, true}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutosaveTest, ::testing::ValuesIn(autosave_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
