@@ -181,8 +181,8 @@ void check_memory(std::string_view text) {
   const char* end = text.data() + text.size();
   const auto [last, error] = std::from_chars(text.data(), end, value);
   if (text.empty() || error != std::errc() || last != end || value < memory_min || value > memory_max) {
-    throw std::invalid_argument("MEMORY ALLOWED: expected a whole number from 1 to 100, found '" +
-                                std::string(text) + "'.");
+    throw std::invalid_argument("MEMORY ALLOWED: expected a whole number from 1 to 100, found '" + std::string(text) +
+                                "'.");
   }
 }
 
@@ -299,8 +299,8 @@ void Settings::draw_header(const gfx::gto_t& region) {
   preset.draw(gfx::gto_t{0, 0, 0, 0, 0, 0, true});
 
   const float side = metrics::small_button;
-  ImGui::SetCursorPos(ImVec2(region.width - style.WindowPadding.x - 2 * style.ItemSpacing.x - 3 * side,
-                             style.WindowPadding.y));
+  ImGui::SetCursorPos(
+      ImVec2(region.width - style.WindowPadding.x - 2 * style.ItemSpacing.x - 3 * side, style.WindowPadding.y));
   const gfx::gto_t button{0, 0, 0, 0, side, side, true};
   open_config.draw_icon_tinted(button);
   ImGui::SameLine();

@@ -33,8 +33,8 @@ struct size_case {
 
 TEST(Recent, SizeTextTable) {
   const size_case cases[] = {
-      {0, "0 bytes"},          {1023, "1023 bytes"},     {1024, "1.00 kB"},     {1536, "1.50 kB"},
-      {1048575, "1024.00 kB"}, {1048576, "1.00 MB"},     {gib - 1, "1024.00 MB"}, {gib, "1.00 GB"},
+      {0, "0 bytes"},          {1023, "1023 bytes"},           {1024, "1.00 kB"},       {1536, "1.50 kB"},
+      {1048575, "1024.00 kB"}, {1048576, "1.00 MB"},           {gib - 1, "1024.00 MB"}, {gib, "1.00 GB"},
       {5 * gib, "5.00 GB"},    {5 * gib + gib / 4, "5.25 GB"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_size(c.bytes), c.text) << c.bytes;
@@ -89,8 +89,8 @@ struct fixture_entry {
 // minute apart; files of the given sizes in a folder of the temporary HOME.
 std::vector<fixture_entry> fifteen() {
   std::vector<fixture_entry> out = {
-      {"run me.py", 0, 40},     {"model.json", 1, 1536}, {"flight.csv", 2, 1048576},
-      {"100% done.csv", 2, 7},  {"gone.mat", 2, -1},     {"odd %s %d.py", 0, 1023},
+      {"run me.py", 0, 40},    {"model.json", 1, 1536}, {"flight.csv", 2, 1048576},
+      {"100% done.csv", 2, 7}, {"gone.mat", 2, -1},     {"odd %s %d.py", 0, 1023},
   };
   for (int i = static_cast<int>(out.size()); i < 15; ++i) out.push_back({"data" + std::to_string(i) + ".csv", 2, i});
   return out;
@@ -183,11 +183,9 @@ TEST(Recent, ClicksByKind) {
   const std::string md = std::to_string(Selector::model_builder);
   const std::string dw = std::to_string(Selector::data_workspace);
   const click_case cases[] = {
-      {recent_t::script, true, {"script /f", "badge " + dw}},
-      {recent_t::model, true, {"model /f", "badge " + md}},
+      {recent_t::script, true, {"script /f", "badge " + dw}}, {recent_t::model, true, {"model /f", "badge " + md}},
       {recent_t::model, false, {"model /f", "badge " + md}},  // the badge shows either way
-      {recent_t::data, true, {"data /f", "badge " + dw}},
-      {static_cast<recent_t>(7), true, {}},
+      {recent_t::data, true, {"data /f", "badge " + dw}},     {static_cast<recent_t>(7), true, {}},
   };
   for (const auto& c : cases) {
     Recorder rec;
@@ -275,8 +273,8 @@ TEST(Recent, PanelDrawsNamesAsTheyAreAndAClickOpensTheRow) {
   EXPECT_NE(ui.text.find("1.00 MB"), std::string::npos);
 
   // The second row: below the heading child, its padding and one row.
-  const float y = selkar::metrics::heading_height + ImGui::GetStyle().WindowPadding.y + selkar::metrics::recent_row_height +
-                  selkar::metrics::gap + 0.5f * selkar::metrics::recent_row_height;
+  const float y = selkar::metrics::heading_height + ImGui::GetStyle().WindowPadding.y +
+                  selkar::metrics::recent_row_height + selkar::metrics::gap + 0.5f * selkar::metrics::recent_row_height;
   ui.imgui.mouse_move(300, y);
   ui.frame();
   ui.imgui.mouse_button(0, true);

@@ -51,9 +51,7 @@ class SettingsTab : public ::testing::Test {
     selkar::dialogs::set_backend(nullptr);
   }
 
-  static void write_config(const std::string& json) {
-    ombrix::test::write_file(trenka::sys::config_path(), json);
-  }
+  static void write_config(const std::string& json) { ombrix::test::write_file(trenka::sys::config_path(), json); }
   static std::string config_text() { return ombrix::test::read_file(trenka::sys::config_path()); }
   static trenka::config::config_t stored() {
     trenka::config::config_t cfg;
@@ -219,9 +217,9 @@ TEST_F(SettingsTab, PluginRowsFromTheListedKeys) {
   };
   const row_case rows[] = {
       {"Folder", "Input folder", "/bench/in", true},
-      {"Rate", "Sample rate", "10", false},       // type 2
-      {"Template", "Template file", "", true},    // type 0
-      {"Extra", "", "", false},                   // neither hint nor type given
+      {"Rate", "Sample rate", "10", false},     // type 2
+      {"Template", "Template file", "", true},  // type 0
+      {"Extra", "", "", false},                 // neither hint nor type given
   };
   ASSERT_EQ(tab.plugin_keys.size(), std::size(rows));
   ASSERT_EQ(tab.plugin_buttons.size(), std::size(rows));
@@ -245,7 +243,7 @@ TEST_F(SettingsTab, MemoryAllowedTakesWholeNumbersFrom1To100) {
     bool saved;
   };
   const memory_case cases[] = {
-      {"1", true},    {"100", true}, {"42", true},  {"0", false},   {"101", false},   {"", false},
+      {"1", true},    {"100", true},  {"42", true},  {"0", false},   {"101", false}, {"", false},
       {"abc", false}, {"8.5", false}, {"-5", false}, {" 80", false}, {"80%", false}, {"99999999999", false},
   };
   for (const auto& c : cases) {
@@ -445,8 +443,7 @@ TEST_F(SettingsTab, FolderButtonsOpenTheirFolders) {
   tab.open_install.press();
   launcher = saved;
   const std::vector<std::string> expected = {trenka::sys::dotombrix_path().string(),
-                                             trenka::sys::example_path().string(),
-                                             trenka::sys::app_path().string()};
+                                             trenka::sys::example_path().string(), trenka::sys::app_path().string()};
   EXPECT_EQ(opened, expected);
 }
 
@@ -480,8 +477,7 @@ TEST(SettingsDraw, SectionsRowsAndPluginKeys) {
     tab.on_load();
     ui.frame();
     for (const char* t : {"SETTINGS", "UI", "GENERAL", "PLUGINS", "DARK THEME ON UI", "MOUSE WHEEL LOCK",
-                          "LOG SEVERITY LEVEL", "MEMORY ALLOWED", "UNPACK FILE PATH", "RECENT",
-                          "~/.ombrix/logs"}) {
+                          "LOG SEVERITY LEVEL", "MEMORY ALLOWED", "UNPACK FILE PATH", "RECENT", "~/.ombrix/logs"}) {
       EXPECT_NE(ui.text.find(t), std::string::npos) << t;
     }
     EXPECT_EQ(ui.text.find("Template") != std::string::npos, with_plugins);
