@@ -6,7 +6,7 @@ recent_fixture() {
   now=$(date +%s)
   mkdir -p "$dir/scripts" "$dir/data" "$dir/models"
   printf 'print("hello")\n' >"$dir/scripts/plot_speed.py"
-  printf 'import math\nprint(math.pi)\n' >"$dir/scripts/export 100%% done.py"
+  printf 'import math\nprint(math.pi)\n' >"$dir/scripts/export 100% done.py"
   head -c 1536 /dev/zero >"$dir/data/bench_run_07.csv"
   head -c 3145728 /dev/zero >"$dir/data/flight_2024-12-13.mat"
   printf '{"blocks": [], "links": [], "model": {}}' >"$dir/models/pitch_loop.json"

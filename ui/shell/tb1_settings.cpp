@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <exception>
@@ -117,12 +118,27 @@ const std::string& selected_item(const widgets::Combo& combo) {
   return combo.selected < combo.items.size() ? combo.items[combo.selected] : none;
 }
 
-// The title right-aligned to end at label_width - pad, 2 pad below the
+constexpr std::array<const char*, 10> row_titles = {
+    "DARK THEME ON UI",   "DARK THEME ON EXPORT",     "RESET COLOR ASSIGNMENT", "MOUSE WHEEL LOCK", "AUTOSAVE",
+    "LOG SEVERITY LEVEL", "PYTHON 3 DYNAMIC LIBRARY", "MEMORY ALLOWED",         "TAGS FILE PATH",   "UNPACK FILE PATH"};
+// Right edge of the titles plus pad: label_width, or wider when a title in
+// the current font would not fit (never past `max_share` of the panel).
+constexpr float max_share = 0.45f;
+float label_column = 0.0f;
+
+void fit_label_column(const std::vector<std::string>& plugin_keys, float panel_width) {
+  float widest = 0.0f;
+  for (const char* title : row_titles) widest = std::max(widest, widgets::text_size(title).x);
+  for (const auto& key : plugin_keys) widest = std::max(widest, widgets::text_size(key).x);
+  label_column = std::max(metrics::label_width, std::min(widest + 3 * metrics::pad, max_share * panel_width));
+}
+
+// The title right-aligned to end at the label column - pad, 2 pad below the
 // cursor; the widget follows on the same line after pad. Returns the row's y.
 float row_title(std::string_view title) {
   const float pad = metrics::pad;
   const float y = ImGui::GetCursorPosY() + 2 * pad;
-  ImGui::SetCursorPos(ImVec2(metrics::label_width - pad - widgets::text_size(title).x, y));
+  ImGui::SetCursorPos(ImVec2(std::max(pad, label_column - pad - widgets::text_size(title).x), y));
   ImGui::TextUnformatted(title.data(), title.data() + title.size());
   ImGui::SameLine(0, pad);
   return y;
@@ -156,7 +172,7 @@ void field_row(std::string_view title, widgets::InputField& field, widgets::Butt
     ImGui::SetCursorPos(back);
   }
   row_title(title);
-  field.draw(gfx::gto_t{0, 0, 0, 0, width - metrics::label_width - metrics::field_button_width, 0, true});
+  field.draw(gfx::gto_t{0, 0, 0, 0, width - label_column - metrics::field_button_width, 0, true});
 }
 
 }  // namespace
@@ -260,6 +276,7 @@ void Settings::draw(const gfx::gto_t& region) {
   ImGui::BeginChild("Settings2", ImVec2(region.width, region.height - metrics::heading_height), true,
                     ImGuiWindowFlags_NoSavedSettings);
   const float w = region.width;
+  fit_label_column(plugin_keys, w);
   section_title("UI");
   switch_row("DARK THEME ON UI", dark_ui);
   switch_row("DARK THEME ON EXPORT", dark_export);
