@@ -1,3 +1,6 @@
+# settings_app_start: ombrix_app on the current display with the fixture below
+# in a fresh temporary folder (WORK), shown on the settings tab (F1); sets WID.
+#
 # recent_fixture DIR: writes into DIR a few files (scripts, data files, a
 # model) and DIR/config.dat whose recent list names them, newest first, plus
 # one file that is missing; the log is at Trace for wait_log. Sourced.
@@ -22,4 +25,18 @@ recent_fixture() {
   {"type": 2, "path": "$dir/data/deleted_since.csv", "date": $((now - 172800))}
  ]}
 JSON
+}
+
+settings_app_start() {
+  _ui_tempdir WORK
+  recent_fixture "$WORK"
+  APP_CONFIG="$WORK/config.dat" app_start "$OMBRIX_BIN/ombrix_app"
+  wait_log 'Main loop is ready to start'
+  WID=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
+  [ -n "$WID" ] || ui_fail "no window named 'ombrix 24.12.0'"
+  # Held like a finger would: a press and release inside one idle turn never reach a frame.
+  xdo keydown --window "$WID" F1
+  sleep 0.15
+  xdo keyup --window "$WID" F1
+  wait_log 'TB1\.on_visible \[leave\]' 5
 }

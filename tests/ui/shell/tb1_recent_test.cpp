@@ -14,6 +14,7 @@
 #include "base/services/sys.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
+#include "tests/ui/shell/text_frame.h"
 #include "ui/modelbuilder/modelbuilder_standin.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/selector.h"
@@ -238,23 +239,13 @@ TEST(Recent, ModelRowThroughTheModelBuilder) {
   EXPECT_EQ(rec.calls, std::vector<std::string>{"badge " + std::to_string(Selector::model_builder)});
 }
 
-// The panel drawn in a window at the metrics' base sizes; the text of the last frame kept.
+// The panel drawn in a window at the metrics' base sizes.
 struct PanelFrame {
-  ombrix::test::HeadlessImGui imgui{true};
+  ombrix::test::TextFrame ui;
   Recent recent;
-  std::string text;
 
   void frame() {
-    imgui.frame([&] {
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(600, 900));
-      ImGui::Begin("AppWindow", nullptr, ImGuiWindowFlags_NoDecoration);
-      ImGui::LogToBuffer();
-      recent.draw(selkar::gfx::gto_t{0, 0, 0, 0, 600, 900, true});
-      text = GImGui->LogBuffer.c_str();
-      ImGui::LogFinish();
-      ImGui::End();
-    });
+    ui.frame(600, 900, [&] { recent.draw(selkar::gfx::gto_t{0, 0, 0, 0, 600, 900, true}); });
   }
 };
 
@@ -262,27 +253,27 @@ TEST(Recent, PanelDrawsNamesAsTheyAreAndAClickOpensTheRow) {
   ombrix::test::LogCapture started;
   const auto entries = fifteen();
   write_fixture(entries);
-  PanelFrame ui;
+  PanelFrame panel;
   Recorder rec;
-  ui.recent.rebuild();
-  ui.recent.actions = rec.actions();
-  ui.frame();
-  EXPECT_NE(ui.text.find("RECENT"), std::string::npos);
-  EXPECT_NE(ui.text.find("100% done.csv"), std::string::npos) << ui.text;
-  EXPECT_NE(ui.text.find("odd %s %d.py"), std::string::npos) << ui.text;
-  EXPECT_NE(ui.text.find("1.00 MB"), std::string::npos);
+  panel.recent.rebuild();
+  panel.recent.actions = rec.actions();
+  panel.frame();
+  EXPECT_NE(panel.ui.text.find("RECENT"), std::string::npos);
+  EXPECT_NE(panel.ui.text.find("100% done.csv"), std::string::npos) << panel.ui.text;
+  EXPECT_NE(panel.ui.text.find("odd %s %d.py"), std::string::npos) << panel.ui.text;
+  EXPECT_NE(panel.ui.text.find("1.00 MB"), std::string::npos);
 
   // The second row: below the heading child, its padding and one row.
   const float y = selkar::metrics::heading_height + ImGui::GetStyle().WindowPadding.y +
                   selkar::metrics::recent_row_height + selkar::metrics::gap + 0.5f * selkar::metrics::recent_row_height;
-  ui.imgui.mouse_move(300, y);
-  ui.frame();
-  ui.imgui.mouse_button(0, true);
-  ui.frame();
-  ui.imgui.mouse_button(0, false);
-  ui.frame();
+  panel.ui.imgui.mouse_move(300, y);
+  panel.frame();
+  panel.ui.imgui.mouse_button(0, true);
+  panel.frame();
+  panel.ui.imgui.mouse_button(0, false);
+  panel.frame();
   ASSERT_EQ(rec.calls.size(), 2u);
-  EXPECT_EQ(rec.calls[0], "model " + ui.recent.rows[1].path_text);
+  EXPECT_EQ(rec.calls[0], "model " + panel.recent.rows[1].path_text);
 }
 
 }  // namespace

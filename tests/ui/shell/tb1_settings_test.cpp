@@ -14,6 +14,7 @@
 #include "platform/desktop/spawn.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
+#include "tests/ui/shell/text_frame.h"
 #include "ui/shell/autosave.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/startup.h"
@@ -447,35 +448,16 @@ TEST_F(SettingsTab, FolderButtonsOpenTheirFolders) {
   EXPECT_EQ(opened, expected);
 }
 
-// The tab drawn in a full window; the text of the last frame kept.
-struct TabFrame {
-  ombrix::test::HeadlessImGui imgui{true};
-  std::string text;
-
-  void frame() {
-    imgui.frame([&] {
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(1600, 860));
-      ImGui::Begin("App", nullptr, ImGuiWindowFlags_NoDecoration);
-      ImGui::LogToBuffer();
-      selkar::tb1::draw_tab(selkar::gfx::gto_t{0, 0, 0, 0, 1600, 860, true});
-      text = GImGui->LogBuffer.c_str();
-      ImGui::LogFinish();
-      ImGui::End();
-    });
-  }
-};
-
 TEST(SettingsDraw, SectionsRowsAndPluginKeys) {
   ombrix::test::LogCapture started;
   ombrix::test::write_file(trenka::sys::config_path(), two_presets);
-  TabFrame ui;
+  ombrix::test::TextFrame ui;
   auto& tab = selkar::tb1::settings;
   tab.initialize();
   for (const bool with_plugins : {false, true}) {
     tab.list = with_plugins ? fake_plugins : [] { return std::vector<plugin_t>{}; };
     tab.on_load();
-    ui.frame();
+    ui.frame(1600, 860, [] { selkar::tb1::draw_tab(selkar::gfx::gto_t{0, 0, 0, 0, 1600, 860, true}); });
     for (const char* t : {"SETTINGS", "UI", "GENERAL", "PLUGINS", "DARK THEME ON UI", "MOUSE WHEEL LOCK",
                           "LOG SEVERITY LEVEL", "MEMORY ALLOWED", "UNPACK FILE PATH", "RECENT", "~/.ombrix/logs"}) {
       EXPECT_NE(ui.text.find(t), std::string::npos) << t;

@@ -7,16 +7,7 @@ here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../xvfb.sh"
 source "$here/../recent_fixture.sh"
 [ -n "${DISPLAY:-}" ] || xvfb_start
-_ui_tempdir work
-recent_fixture "$work"
-APP_CONFIG="$work/config.dat" app_start "$OMBRIX_BIN/ombrix_app"
-wait_log 'Main loop is ready to start'
-wid=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
-[ -n "$wid" ] || ui_fail "no window named 'ombrix 24.12.0'"
-xdo keydown --window "$wid" F1
-sleep 0.15
-xdo keyup --window "$wid" F1
-wait_log 'Recent\.rebuild \[leave\]' 5
+settings_app_start
 sleep 1
 capture "$SHOTS_DIR/settings.png"
 kill -TERM "$APP_PID"
