@@ -5,7 +5,8 @@
 #   xvfb_start [DPI]                  own Xvfb (XVFB_SCREEN, default 1920x1080x24) on a
 #                                     display it picks; exports DISPLAY; DPI sets Xft.dpi
 #   app_start CMD [ARGS...]           runs CMD under a fresh HOME whose settings put the
-#                                     log at Trace (or a copy of APP_CONFIG when set);
+#                                     log at Trace (or a copy of APP_CONFIG when set) and
+#                                     the files of APP_PLUGINS in its plug-ins folder;
 #                                     sets APP_PID, APP_HOME, APP_OUT
 #   wait_line FILE REGEX [SECONDS]    waits until a line of FILE matches (extended regex)
 #   wait_log REGEX [SECONDS]          the same for the newest log file under APP_HOME
@@ -92,6 +93,10 @@ app_start() {
     cp "$APP_CONFIG" "$APP_HOME/.ombrix/config.dat"
   else
     printf '{"general": {"log": "Trace"}}' >"$APP_HOME/.ombrix/config.dat"
+  fi
+  if [ -n "${APP_PLUGINS:-}" ]; then
+    mkdir -p "$APP_HOME/.ombrix/plugins"
+    cp $APP_PLUGINS "$APP_HOME/.ombrix/plugins/"
   fi
   env -u XDG_DATA_HOME HOME="$APP_HOME" "$@" >"$APP_OUT" 2>&1 &
   APP_PID=$!

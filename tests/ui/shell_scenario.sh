@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The shell tried as a new user would, on a private Xvfb: ombrix_app under a
+# fresh HOME holding recent files and two reader plug-ins, log at Trace.
+# F1 settings and recent files -> SAVE: "Configuration saved." with the green
+# status icon -> F2 plug-ins: search, Enter, select the second row, switch it
+# off -> F4 -> SIGTERM. Checks each step's trace lines in order, config.dat
+# (plug-in switch, window size), an orderly end without error or fatal lines.
+#
+# THEME 0 (dark) or 1 (light); SCENARIO_PICTURES, when set, gets one picture a
+# step. Needs OMBRIX_BIN, XCAPTURE and OMBRIX_TEST_PLUGINS (two plug-in files).
+set -u
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/xvfb.sh"
+source "$here/recent_fixture.sh"
+: "${OMBRIX_BIN:?}" "${OMBRIX_TEST_PLUGINS:?}"
+theme=${THEME:-0}
+[ -n "${DISPLAY:-}" ] || xvfb_start
+
+_ui_tempdir WORK
+recent_fixture "$WORK"
+sed -i "s|^{\"general\": {\"log\": \"Trace\"},|{\"general\": {\"log\": \"Trace\"}, \"theme\": {\"live\": $theme, \"file\": 0},|" \
+  "$WORK/config.dat"
+grep -q "\"live\": $theme" "$WORK/config.dat" || ui_fail "the fixture config holds no theme"
+
+step=0
+picture() {
+  step=$((step + 1))
+  [ -n "${SCENARIO_PICTURES:-}" ] || return 0
+  sleep 0.6
+  capture "$SCENARIO_PICTURES/shell_${theme}_${step}_$1.png"
+}
+press() {
+  # Held like a finger would: a press and release inside one idle turn never reach a frame.
+  xdo keydown --window "$WID" "$1"
+  sleep 0.15
+  xdo keyup --window "$WID" "$1"
+}
+# Waits until the log holds at least N lines matching REGEX.
+wait_count() {
+  local regex=$1 n=$2 i log
+  for ((i = 0; i < 100; i++)); do
+    log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1)
+    [ "$(grep -Ec -- "$regex" "$log")" -ge "$n" ] && return 0
+    sleep 0.05
+  done
+  ui_fail "fewer than $n lines matched '$regex'"
+}
+
+APP_CONFIG="$WORK/config.dat" APP_PLUGINS="$OMBRIX_TEST_PLUGINS" app_start "$OMBRIX_BIN/ombrix_app"
+wait_log 'Main loop is ready to start'
+WID=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
+[ -n "$WID" ] || ui_fail "no window named 'ombrix 24.12.0'"
+eval "$(xdotool getwindowgeometry --shell "$WID")"
+
+# 1. Settings and recent files.
+press F1
+wait_log 'TB1\.on_visible \[leave\]' 5
+wait_log 'Recent\.rebuild \[leave\]' 5
+picture settings
+
+# 2. SAVE (after "SETTINGS" and RELOAD in the settings header).
+xdo mousemove --window "$WID" 249 91 click 1
+wait_log 'Settings\.on_save \[leave\]' 5
+wait_log 'Status: Configuration saved\.' 5
+sleep 0.6
+[ "$theme" = 0 ] && green=61ad5e || green=007a59
+found=
+for ((x = X; x < X + 60; x++)); do
+  got=$(pixel "$x" $((Y + HEIGHT - 13))) || continue
+  dr=$(((16#$got >> 16 & 255) - (16#$green >> 16 & 255)))
+  dg=$(((16#$got >> 8 & 255) - (16#$green >> 8 & 255)))
+  db=$(((16#$got & 255) - (16#$green & 255)))
+  if ((dr * dr + dg * dg + db * db < 40 * 40)); then found=$x; break; fi
+done
+[ -n "$found" ] || ui_fail "no pixel of the status icon's green ($green) in the status bar"
+picture saved
+
+# 3. Plug-ins: search, Enter, the second row, its switch.
+press F2
+wait_count 'TB2\.on_visible \[leave\]' 1
+xdo mousemove --window "$WID" 60 86 click 1
+sleep 0.2
+xdo type --window "$WID" --delay 40 'reader_plugin'
+press Return
+wait_count 'TB2\.on_visible \[leave\]' 2
+# Rows start 8 px into the list (at y 112), 52 px high with a 2 px gap.
+xdo mousemove --window "$WID" 60 $((120 + 54 + 40)) click 1
+sleep 0.3
+# The enable switch stands at the row's top right.
+xdo mousemove --window "$WID" 290 $((120 + 54 + 14)) click 1
+config=$APP_HOME/.ombrix/config.dat
+wait_line "$config" '"test_reader_plugin_plain\.so": false' 5
+picture plugins
+
+# 4. The data workspace, then an orderly end.
+press F4
+wait_log 'TB4\.on_visible \[leave\]' 5
+picture charts
+kill -TERM "$APP_PID"
+wait "$APP_PID" || ui_fail "ombrix_app did not end with exit code 0"
+APP_PID=
+wait_log 'Main loop has finished' 1
+
+log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1)
+order=$(grep -Eo 'TB1\.on_visible \[leave\]|Configuration saved|TB2\.on_visible \[leave\]|TB4\.on_visible \[leave\]|Main loop has finished' "$log" | uniq | tr '\n' '|')
+case "$order" in
+  *'TB1.on_visible [leave]|Configuration saved|TB2.on_visible [leave]|TB4.on_visible [leave]|Main loop has finished|') ;;
+  *) ui_fail "steps out of order: $order" ;;
+esac
+if grep -E ' ## (error|fatal) ## ' "$log"; then ui_fail "error or fatal lines in the log"; fi
+for key in height width; do
+  grep -Eq "\"$key\": [1-9][0-9]*" "$config" || ui_fail "config.dat holds no window $key: $(cat "$config")"
+done
+echo "shell scenario (theme $theme): ok"
