@@ -1,5 +1,4 @@
-// The stand-in kinds' flag word, the series limit, the time axis's zoom and
-// the printers' reports.
+// The stand-in kinds' flag word and the printers' reports.
 #include "ui/charts/charts_standin.h"
 
 #include <gtest/gtest.h>
