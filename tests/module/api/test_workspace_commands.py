@@ -11,9 +11,9 @@ SCRIPT = """
 import numpy as np
 import ombrix as om
 data = np.genfromtxt({csv!r}, delimiter=";", skip_header=1, usecols=(0, 1, 2))
-t = np.ascontiguousarray(data[:, 0])
-altitude = om.TimeSeries(t, np.ascontiguousarray(data[:, 1]))
-airspeed = om.TimeSeries(t, np.ascontiguousarray(data[:, 2]))
+t = data[:, 0].tolist()
+altitude = om.TimeSeries(t, data[:, 1].tolist())
+airspeed = om.TimeSeries(t, data[:, 2].tolist())
 om.plot(id=77, obj=altitude, name="Altitude")
 om.plot(id=77, obj=airspeed, name="Airspeed", side="right")
 om.new_page(name="Second", id=500)

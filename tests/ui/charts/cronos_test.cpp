@@ -45,6 +45,16 @@ protected:
 
 // ------------------------------------------------------------- zoom
 
+// Limits [0, 100], view [20, 30].
+Cronos twenty_to_thirty() {
+  Cronos cronos;
+  cronos.limits_min = 0.0;
+  cronos.limits_max = 100.0;
+  cronos.view_min = 20.0;
+  cronos.view_max = 30.0;
+  return cronos;
+}
+
 struct zoom_case_t {
   const char *name;
   double a;
@@ -60,11 +70,7 @@ class CronosZoom : public CronosFixture,
 
 TEST_P(CronosZoom, LimitsZeroToHundredViewTwentyToThirty) {
   const zoom_case_t &c = GetParam();
-  Cronos cronos;
-  cronos.limits_min = 0.0;
-  cronos.limits_max = 100.0;
-  cronos.view_min = 20.0;
-  cronos.view_max = 30.0;
+  Cronos cronos = twenty_to_thirty();
   now_ns += 1'000'000'000;
   cronos.zoom(c.a, c.b);
   EXPECT_EQ(cronos.view_min, c.want_min);
@@ -101,11 +107,7 @@ class CronosUndo : public CronosFixture,
 
 TEST_P(CronosUndo, ZoomsWithin300MsLeaveOneStep) {
   const burst_case_t &c = GetParam();
-  Cronos cronos;
-  cronos.limits_min = 0.0;
-  cronos.limits_max = 100.0;
-  cronos.view_min = 20.0;
-  cronos.view_max = 30.0;
+  Cronos cronos = twenty_to_thirty();
   now_ns += 1'000'000'000;
   cronos.zoom(40, 60);
   now_ns += c.gap_ns;
