@@ -26,13 +26,6 @@ namespace {
 constexpr int kind_line = 6;
 constexpr std::uint64_t line_kind_flags = 0xc00036e60;
 
-std::int32_t item_id() { return static_cast<std::int32_t>(trenka::num::create_id() & 0xffffffffu); }
-
-void console_write_recorded(std::string text) {
-  console_write(text);
-  console_record().push_back(std::move(text));
-}
-
 }  // namespace
 
 std::vector<std::string>& console_record() {
@@ -77,81 +70,7 @@ void StandinChart::remove_series_at(std::size_t index) {
   reassign_colors();
 }
 
-Page::Page(std::string_view name, std::uint64_t key) : id(item_id()), key(key), name(name) {}
-
-std::shared_ptr<Chart> Page::create_chart(std::uint64_t chart_key, int type) {
-  if (type < 0 || type >= chart_kind_count) return {};
-  charts.push_back(std::make_shared<StandinChart>(chart_key, type));
-  return charts.back();
-}
-
-std::shared_ptr<Chart> Page::find_chart(std::uint64_t chart_key) const {
-  for (const auto& chart : charts)
-    if (chart->key == chart_key) return chart;
-  return {};
-}
-
-void Page::on_plot(std::shared_ptr<Chart> chart, std::shared_ptr<dco_t> item) {
-  trace_t trace("on_plot");
-  if (!chart || !item) return;
-  if (chart->series.size() >= max_series) {
-    console_write_recorded("There can only be up to 20 variables in a chart.");
-    return;
-  }
-  chart->add_series(std::move(item));
-}
-
-bool Page::on_close(std::uint64_t chart_key) {
-  const auto before = charts.size();
-  std::erase_if(charts, [chart_key](const std::shared_ptr<Chart>& chart) { return chart->key == chart_key; });
-  return charts.size() != before;
-}
-
-void Page::gc() {
-  for (auto& chart : charts)
-    std::erase_if(chart->objects, [](const std::shared_ptr<Object>& object) { return object->geometry->deleted != 0; });
-}
-
 }  // namespace selkar::tb4::ch
-
-namespace selkar::tb4 {
-
-int time_format = 0;
-double global_time = 0.0;
-
-void Cronos::on_bookmark_create(double tini, double tend) {
-  trace_t trace("on_bookmark_create");
-  const bookmark_t bookmark{static_cast<std::int32_t>(trenka::num::create_id() & 0xffffffffu), tini, tend};
-  const auto at = std::upper_bound(bookmarks.begin(), bookmarks.end(), tini,
-                                   [](double t, const bookmark_t& b) { return t < b.tini; });
-  bookmarks.insert(at, bookmark);
-}
-
-void Cronos::zoom(double a, double b) {
-  trace_t trace("zoom");
-  if ((std::isnan(a) || a < view_min) && b > view_max) {
-    // NaN compares false: an unknown start takes the data's start.
-    a = std::isnan(a) || a < limits_min ? limits_min : a;
-    b = std::min(b, limits_max);
-  } else if (std::isnan(a) || a < limits_min || b > limits_max || !(a < b)) {
-    return;
-  }
-  view_min = a;
-  view_max = b;
-  sync();
-}
-
-void Cronos::calculate_limits(bool known) {
-  trace_t trace("calculate_limits");
-  ++calculations;
-}
-
-void Cronos::sync() {
-  trace_t trace("sync");
-  ++syncs;
-}
-
-}  // namespace selkar::tb4
 
 namespace selkar::tb4::pn {
 namespace {

@@ -1,10 +1,10 @@
 #pragma once
-// Stand-in for the rest of the charts and printing subsystem: the chart kinds,
-// pages, the global time axis and the printers, with the names and signatures
-// the shell calls.
+// Stand-in for the rest of the charts and printing subsystem: the chart kinds
+// not built yet and the printers, with the names and signatures the shell
+// calls.
 // Bodies keep the state those calls change and record what was asked; they
-// draw nothing, keep no undo entries and raise no redraws. The real charts,
-// pages, time axis and printers replace this file.
+// draw nothing, keep no undo entries and raise no redraws. The remaining
+// chart kinds and the printers replace this file.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -16,10 +16,10 @@
 #include "base/services/shared_vector.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/gfx.h"
+#include "ui/charts/page.h"
+#include "ui/workspace/tb4.h"
 
 namespace selkar::tb4::ch {
-
-inline constexpr int chart_kind_count = 12;
 
 // Stands in for the twelve chart kinds: keeps the series and the flag word
 // (the line kind's own bits, the 2D exclusive groups), draws nothing and
@@ -53,66 +53,11 @@ class StandinChart : public Chart {
   int type = 0;
 };
 
-class Page {
- public:
-  Page(std::string_view name, std::uint64_t key);
-
-  // Empty for an unknown type.
-  std::shared_ptr<Chart> create_chart(std::uint64_t key, int type);
-  std::shared_ptr<Chart> find_chart(std::uint64_t key) const;
-  // Adds the series to the chart; a chart never holds more than 20.
-  void on_plot(std::shared_ptr<Chart> chart, std::shared_ptr<dco_t> series);
-  // True when a chart with that key was removed.
-  bool on_close(std::uint64_t key);
-  // Drops the objects marked deleted from every chart.
-  void gc();
-
-  std::int32_t id = 0;
-  std::uint64_t key = 0;
-  std::string name;
-  double columns = 1.0;
-  bool follow = true;
-  std::vector<std::shared_ptr<Chart>> charts;
-};
-
 // Texts written to the Python console by the charts, kept in order (the
 // console itself only sees them while an interpreter runs).
 std::vector<std::string>& console_record();
 
 }  // namespace selkar::tb4::ch
-
-namespace selkar::tb4 {
-
-struct bookmark_t {
-  std::int32_t id = 0;
-  double tini = 0.0;
-  double tend = 0.0;
-};
-
-// The global time axis: data limits, the shown window and the bookmarks.
-class Cronos {
- public:
-  void on_bookmark_create(double tini, double tend);
-  // Moves the view within the data limits; a zoom out past both ends clamps.
-  void zoom(double a, double b);
-  void calculate_limits(bool known = true);
-  void sync();
-
-  double limits_min = 1e50;
-  double limits_max = -1e50;
-  double view_min = -1e50;
-  double view_max = 1e50;
-  std::vector<bookmark_t> bookmarks;  // ascending start times
-  int calculations = 0;
-  int syncs = 0;
-};
-
-// 0 plain number, 1 HH:MM:SS, 2 Unix time, 3 GPS time.
-extern int time_format;
-// The global cursor time.
-extern double global_time;
-
-}  // namespace selkar::tb4
 
 namespace selkar::tb4::pn {
 

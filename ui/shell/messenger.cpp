@@ -51,7 +51,6 @@ constexpr int min_window_side = 200;
 constexpr double not_given_position = 1.7976931348623157e308;
 constexpr std::uint64_t tab_first = 1;
 constexpr std::uint64_t tab_last = 4;
-constexpr const char* any_page = "###?:";
 
 // A text field read up to its first zero or its end.
 template <std::size_t N>
@@ -85,7 +84,7 @@ void page_del_page(const ilc::dto_page_t& r) {
   if (static_cast<signed char>(r.name[0]) > 0) {
     tb4::workspace.delete_page(text_of(r.name), 0);
   } else if (r.id != 0) {
-    tb4::workspace.delete_page(any_page, r.id);
+    tb4::workspace.delete_page(tb4::page_by_key_only, r.id);
   }
 }
 
@@ -136,7 +135,7 @@ void misc_close(const ilc::dto_misc_t& r) {
   if (r.key == djb2("pages")) {
     tb4::workspace.close_pages();
   } else if (r.key == djb2("page")) {
-    tb4::workspace.delete_page(any_page, u64_of(r.arg[0]));
+    tb4::workspace.delete_page(tb4::page_by_key_only, u64_of(r.arg[0]));
   } else if (r.key == djb2("chart")) {
     tb4::workspace.on_close(u64_of(r.arg[0]));
   } else {

@@ -1,10 +1,11 @@
 #pragma once
-// Stand-in for the data workspace: the one TB4 object with its pages,
-// replicated flags and marks, side-bar buttons, output console and view
-// selector, and the data tree. Page and chart operations keep their state as
-// the shell expects; layout records the call, drawing shows the console text
-// in a plain child window, and the buttons are records without drawing. The
-// real workspace, tree, menus and console replace this file.
+// The data workspace: the one TB4 object with its pages, replicated flags and
+// marks, global time axis and preview chart (operations in tb4.cpp), and,
+// standing in for the workspace window, menus, console and tree: the side-bar
+// buttons, the output console and the data tree. Layout records the call,
+// drawing shows the console text in a plain child window, and the buttons are
+// records without drawing; the real window, tree, menus and console replace
+// those parts.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -15,8 +16,12 @@
 #include <vector>
 
 #include "base/services/spinlock.h"
+#include "ui/charts/chart2d.h"
 #include "ui/charts/charts_standin.h"
+#include "ui/charts/cronos.h"
 #include "ui/charts/gfx.h"
+#include "ui/charts/page.h"
+#include "ui/workspace/tb4.h"
 
 namespace selkar::tb4 {
 
@@ -45,11 +50,6 @@ struct Console {
   trenka::spinlock::spinlock_t lock;
 };
 
-// Views of the centre area: 0 the editor, 1 the console, 2 + i page i.
-inline constexpr std::uint64_t view_editor = 0;
-inline constexpr std::uint64_t view_console = 1;
-inline constexpr std::uint64_t view_first_page = 2;
-
 // The data tree; a rebuild asks the interpreter host for its variables.
 class Tree {
  public:
@@ -72,17 +72,38 @@ class TB4 {
   void build_menu_tools();
   void build_menu_output();
 
-  // An empty name gives "Page <counter>"; key 0 a fresh key. The new page is shown.
+  // An empty name gives "Page <counter>"; key 0 a fresh key. The new page is
+  // shown; the counter advances for every page.
   void new_page(std::string_view name, std::uint64_t key);
-  // The first page with that name, else with that key; nothing when neither.
+  // The first page, in order, with that name or that key (by key only for
+  // page_by_key_only); the console is shown. The undo history is cleared in
+  // every case.
   void delete_page(std::string_view name, std::uint64_t key);
+  // Deletes every page, shows the console and empties the preview.
   void close_pages();
+  // Removes the charts with the key from the first page that holds any.
   void on_close(std::uint64_t key);
   ch::Chart* find_chart(std::uint64_t key);
+  // A hit makes its page and chart current; otherwise the chart goes on the
+  // shown page, else the last page, else a new default page. Empty for types
+  // that make no chart.
   std::shared_ptr<ch::Chart> find_or_create_chart(std::uint64_t key, int type);
+  // The replicated flag (mark) goes on every chart with bit 34 and on those
+  // plotted later.
   void create_flag(const gfx::rgba_t& color, double x, std::string_view text);
   void create_mark(const gfx::rgba_t& color, double x, double width, std::string_view text);
+  // The chart's own x zoom without bit 34; else the global axis when the
+  // current page follows it, else that page's own view.
+  void zoom(double a, double b, ch::Chart* chart);
+  // The global view narrowed (widened) by 10% of its span at each end.
+  void zoom_incr();
+  void zoom_decr();
+  // The whole time range and automatic y limits and ticks on every chart.
   void reset();
+  // Shows the variable in the preview in place of its current series.
+  void add_series(std::string_view name);
+  // The preview chart (made on first use).
+  ch::Chart2DLine& preview();
   // With the console lock held: a time-stamp line when more than 10 s passed
   // since the previous output (never before the first).
   void stamp_output();
@@ -115,13 +136,12 @@ class TB4 {
   int draws = 0;
 
  private:
+  std::shared_ptr<ch::Chart2DLine> preview_;
   std::int64_t last_output_ns_ = 0;
   bool output_seen_ = false;
 };
 
 // The one data workspace of the process.
 extern TB4 workspace;
-extern ch::Page* current_page;
-extern ch::Chart* current_chart;
 
 }  // namespace selkar::tb4

@@ -1,5 +1,4 @@
-// The stand-in kinds' flag word, the series limit, the time axis's zoom and
-// the printers' reports.
+// The stand-in kinds' flag word and the printers' reports.
 #include "ui/charts/charts_standin.h"
 
 #include <gtest/gtest.h>
@@ -92,94 +91,6 @@ INSTANTIATE_TEST_SUITE_P(
         flag_case_t{
             "LegendOfferedFromConstruction", kind_fft, 0, {}, ch::flag_legend_offered, ch::flag_legend_offered}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// ------------------------------------------------------------- series
-
-struct plot_case_t {
-  const char* name;
-  std::size_t held;
-  bool accepted;
-};
-
-void PrintTo(const plot_case_t& c, std::ostream* os) { *os << c.name; }
-
-class SeriesLimit : public ::testing::TestWithParam<plot_case_t> {};
-
-TEST_P(SeriesLimit, TwentySeriesAtMost) {
-  const plot_case_t& c = GetParam();
-  ch::Page page("P", 1);
-  auto chart = page.create_chart(2, kind_line);
-  ASSERT_TRUE(chart);
-  for (std::size_t i = 0; i < c.held; ++i) chart->add_series(std::make_shared<ch::dco_t>());
-  ch::console_record().clear();
-  page.on_plot(chart, std::make_shared<ch::dco_t>());
-  EXPECT_EQ(chart->series.size(), c.held + (c.accepted ? 1 : 0));
-  if (c.accepted) {
-    EXPECT_TRUE(ch::console_record().empty());
-  } else {
-    ASSERT_EQ(ch::console_record().size(), 1u);
-    EXPECT_EQ(ch::console_record().front(), "There can only be up to 20 variables in a chart.");
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Page, SeriesLimit,
-                         ::testing::Values(plot_case_t{"Empty", 0, true}, plot_case_t{"Nineteen", 19, true},
-                                           plot_case_t{"Twenty", 20, false}, plot_case_t{"TwentyOne", 21, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(Page, UnknownChartTypeMakesNothing) {
-  ch::Page page("P", 1);
-  EXPECT_FALSE(page.create_chart(5, ch::chart_kind_count));
-  EXPECT_FALSE(page.create_chart(5, -1));
-  EXPECT_TRUE(page.charts.empty());
-  EXPECT_EQ(page.create_chart(5, 0)->name, "0x5");
-}
-
-// ------------------------------------------------------------- time axis
-
-struct zoom_case_t {
-  const char* name;
-  double a;
-  double b;
-  double want_min;
-  double want_max;
-};
-
-void PrintTo(const zoom_case_t& c, std::ostream* os) { *os << c.name; }
-
-class CronosZoom : public ::testing::TestWithParam<zoom_case_t> {};
-
-TEST_P(CronosZoom, ViewStaysWithinTheDataLimits) {
-  const zoom_case_t& c = GetParam();
-  selkar::tb4::Cronos cronos;
-  cronos.limits_min = 0.0;
-  cronos.limits_max = 100.0;
-  cronos.view_min = 10.0;
-  cronos.view_max = 20.0;
-  cronos.zoom(c.a, c.b);
-  EXPECT_EQ(cronos.view_min, c.want_min);
-  EXPECT_EQ(cronos.view_max, c.want_max);
-}
-
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-INSTANTIATE_TEST_SUITE_P(Cronos, CronosZoom,
-                         ::testing::Values(zoom_case_t{"Inside", 30, 40, 30, 40},
-                                           zoom_case_t{"PastBothEndsClamps", -50, 150, 0, 100},
-                                           zoom_case_t{"NanStartPastEndClamps", nan, 150, 0, 100},
-                                           zoom_case_t{"BelowLimitsOnlyIgnored", -5, 15, 10, 20},
-                                           zoom_case_t{"AboveLimitsOnlyIgnored", 15, 101, 10, 20},
-                                           zoom_case_t{"EmptyIgnored", 30, 30, 10, 20},
-                                           zoom_case_t{"ReversedIgnored", 40, 30, 10, 20}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(Cronos, BookmarksStaySortedByStart) {
-  selkar::tb4::Cronos cronos;
-  for (double t : {5.0, 1.0, 3.0, 1.0}) cronos.on_bookmark_create(t, t + 1);
-  std::vector<double> starts;
-  for (const auto& b : cronos.bookmarks) starts.push_back(b.tini);
-  EXPECT_EQ(starts, (std::vector<double>{1.0, 1.0, 3.0, 5.0}));
-}
 
 // ------------------------------------------------------------- printers
 

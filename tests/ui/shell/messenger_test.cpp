@@ -96,7 +96,7 @@ void prepare() {
   workspace.new_page("P1", 100);
   workspace.pages.back()->create_chart(7, 6);
   workspace.new_page("P2", 200);
-  workspace.pages.back()->create_chart(8, 3);
+  workspace.pages.back()->create_chart(8, 2);
   ch::console_record().clear();
   selkar::tb4::pn::report_record().clear();
   Status::clear();
@@ -111,7 +111,14 @@ ch::Chart &chart(std::uint64_t key) {
 
 std::vector<std::string> console() { return ch::console_record(); }
 
-int kind_of(ch::Chart &c) { return dynamic_cast<ch::StandinChart &>(c).type; }
+std::string kind_of(ch::Chart &c) { return std::string(c.kind); }
+
+// A kind this build does not draw: no chart, one console line naming it.
+void expect_later_kind(std::uint64_t key, const char *kind) {
+  EXPECT_EQ(workspace.find_chart(key), nullptr);
+  ASSERT_EQ(console().size(), 1u);
+  EXPECT_NE(console()[0].find(kind), std::string::npos) << console()[0];
+}
 
 struct dispatch_case_t {
   const char *name;
@@ -155,25 +162,32 @@ const dispatch_case_t dispatch_cases[] = {
        EXPECT_EQ(chart(7).series.size(), 1u);
        EXPECT_EQ(chart(7).series[0]->name, "s");
      }},
-    {"chart2d_bode", [] { return message("chart2d_bode", chart_record(41)); }, [] { EXPECT_EQ(kind_of(chart(41)), 0); }},
-    {"chart2d_bool", [] { return message("chart2d_bool", chart_record(42)); }, [] { EXPECT_EQ(kind_of(chart(42)), 1); }},
-    {"chart2d_cross", [] { return message("chart2d_cross", chart_record(43)); }, [] { EXPECT_EQ(kind_of(chart(43)), 2); }},
-    {"chart2d_fft", [] { return message("chart2d_fft", chart_record(44)); }, [] { EXPECT_EQ(kind_of(chart(44)), 3); }},
+    {"chart2d_bode", [] { return message("chart2d_bode", chart_record(41)); },
+     [] { expect_later_kind(41, "Chart2DBodeMag"); }},
+    {"chart2d_bool", [] { return message("chart2d_bool", chart_record(42)); },
+     [] { EXPECT_EQ(kind_of(chart(42)), "boolplot"); }},
+    {"chart2d_cross", [] { return message("chart2d_cross", chart_record(43)); },
+     [] { EXPECT_EQ(kind_of(chart(43)), "crossplot"); }},
+    {"chart2d_fft", [] { return message("chart2d_fft", chart_record(44)); }, [] { expect_later_kind(44, "Chart2DFFT"); }},
     {"chart2d_heatmap", [] { return message("chart2d_heatmap", chart_record(45)); },
-     [] { EXPECT_EQ(kind_of(chart(45)), 4); }},
-    {"chart2d_hist", [] { return message("chart2d_hist", chart_record(46)); }, [] { EXPECT_EQ(kind_of(chart(46)), 5); }},
+     [] { expect_later_kind(45, "Chart2DHeatMap"); }},
+    {"chart2d_hist", [] { return message("chart2d_hist", chart_record(46)); },
+     [] { expect_later_kind(46, "Chart2DHistogram"); }},
     {"chart2d_line_new", [] { return message("chart2d_line", chart_record(47)); },
      [] {
-       EXPECT_EQ(kind_of(chart(47)), 6);
+       EXPECT_EQ(kind_of(chart(47)), "plot");
        EXPECT_EQ(chart(47).series.size(), 1u);
      }},
-    {"chart3d_line", [] { return message("chart3d_line", chart_record(48)); }, [] { EXPECT_EQ(kind_of(chart(48)), 7); }},
-    {"chart3d_mesh", [] { return message("chart3d_mesh", chart_record(49)); }, [] { EXPECT_EQ(kind_of(chart(49)), 8); }},
+    {"chart3d_line", [] { return message("chart3d_line", chart_record(48)); },
+     [] { expect_later_kind(48, "Chart3DLine"); }},
+    {"chart3d_mesh", [] { return message("chart3d_mesh", chart_record(49)); },
+     [] { expect_later_kind(49, "Chart3DMesh"); }},
     {"chart2d_spectro", [] { return message("chart2d_spectro", chart_record(50)); },
-     [] { EXPECT_EQ(kind_of(chart(50)), 9); }},
+     [] { expect_later_kind(50, "Chart2DSpectro"); }},
     {"chart1d_synoptic", [] { return message("chart1d_synoptic", chart_record(51)); },
-     [] { EXPECT_EQ(kind_of(chart(51)), 10); }},
-    {"chart2d_xcorr", [] { return message("chart2d_xcorr", chart_record(52)); }, [] { EXPECT_EQ(kind_of(chart(52)), 11); }},
+     [] { expect_later_kind(51, "Chart1DSynop"); }},
+    {"chart2d_xcorr", [] { return message("chart2d_xcorr", chart_record(52)); },
+     [] { EXPECT_EQ(kind_of(chart(52)), "xcorrplot"); }},
     {"chart_empty_record_creates_an_empty_chart", [] { return message("chart2d_line", ilc::dto_chart_t{}); },
      [] {
        ASSERT_NE(selkar::tb4::current_chart, nullptr);

@@ -16,7 +16,7 @@ using selkar::tb4::TB4;
 
 namespace {
 
-constexpr int kind_fft = 3;
+constexpr int kind_cross = 2;
 constexpr int kind_line = 6;
 
 std::vector<std::string> names(const TB4& tb4) {
@@ -86,7 +86,7 @@ TEST(TB4, FindOrCreateChartFindsInAnyPageAndMakesItCurrent) {
   auto chart = tb4.find_or_create_chart(0x77, kind_line);
   ASSERT_TRUE(chart);
   tb4.new_page("B", 2);
-  EXPECT_EQ(tb4.find_or_create_chart(0x77, kind_fft), chart);
+  EXPECT_EQ(tb4.find_or_create_chart(0x77, kind_cross), chart);
   EXPECT_EQ(selkar::tb4::current_page, tb4.pages[0].get());
   EXPECT_EQ(selkar::tb4::current_chart, chart.get());
   EXPECT_EQ(tb4.find_chart(0x77), chart.get());
@@ -123,7 +123,7 @@ TEST_P(Replicated, FlagsAndMarksGoOnTimeChartsOnly) {
   TB4 tb4;
   tb4.new_page("A", 1);
   auto line = tb4.find_or_create_chart(10, kind_line);
-  auto fft = tb4.find_or_create_chart(11, kind_fft);
+  auto cross = tb4.find_or_create_chart(11, kind_cross);
   tb4.create_flag(c.colour, 2.0, "start");
   tb4.create_mark(c.colour, 3.0, 0.5, "band");
   ASSERT_EQ(tb4.flags.size(), 1u);
@@ -135,7 +135,7 @@ TEST_P(Replicated, FlagsAndMarksGoOnTimeChartsOnly) {
   ASSERT_EQ(line->objects.size(), 2u);
   EXPECT_EQ(line->objects[0]->geometry, tb4.marks[0]);
   EXPECT_EQ(line->objects[1]->geometry, tb4.flags[0]);
-  EXPECT_TRUE(fft->objects.empty());
+  EXPECT_TRUE(cross->objects.empty());
   // Deleting the shared record removes it from every chart at the next collection.
   tb4.flags[0]->deleted = 1;
   tb4.pages[0]->gc();
