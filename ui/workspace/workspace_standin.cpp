@@ -7,7 +7,6 @@
 #include <cmath>
 #include <mutex>
 
-#include "base/python/host.h"
 #include "base/services/num.h"
 #include "base/services/utc.h"
 #include "ui/shell/trace.h"
@@ -52,14 +51,6 @@ std::shared_ptr<ch::obj2d_t> replicated(const gfx::rgba_t& color, double x, doub
 void Button::toggle() {
   if (action) action();
   selected = !selected;
-}
-
-Tree::Tree() = default;
-
-void Tree::update_step1() {
-  trace_t trace("update_step1");
-  if (python::IPythonWrap* host = python::wrap(); host != nullptr && host->is_initialized()) host->update();
-  rebuilds.fetch_add(1, std::memory_order_relaxed);
 }
 
 TB4::TB4() = default;

@@ -1,10 +1,10 @@
 #pragma once
 // Stand-in for the data workspace: the one TB4 object with its pages,
 // replicated flags and marks, side-bar buttons, output console and view
-// selector, and the data tree. Page and chart operations keep their state as
+// selector. Page and chart operations keep their state as
 // the shell expects; layout records the call, drawing shows the console text
 // in a plain child window, and the buttons are records without drawing. The
-// real workspace, tree, menus and console replace this file.
+// real workspace, menus and console replace this file.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include "base/services/spinlock.h"
 #include "ui/charts/charts_standin.h"
 #include "ui/charts/gfx.h"
+#include "ui/workspace/tree.h"
 
 namespace selkar::tb4 {
 
@@ -49,16 +50,6 @@ struct Console {
 inline constexpr std::uint64_t view_editor = 0;
 inline constexpr std::uint64_t view_console = 1;
 inline constexpr std::uint64_t view_first_page = 2;
-
-// The data tree; a rebuild asks the interpreter host for its variables.
-class Tree {
- public:
-  Tree();
-  // Any thread.
-  void update_step1();
-
-  std::atomic<int> rebuilds{0};
-};
 
 class TB4 {
  public:
