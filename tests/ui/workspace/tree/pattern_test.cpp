@@ -5,17 +5,15 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/fake_host.h"
-#include "ui/shell/python.h"
+#include "tests/ui/workspace/tree/tree_host.h"
 #include "ui/shell/status.h"
-#include "ui/shell/tasks.h"
 #include "ui/workspace/tree.h"
 
 namespace {
 
+using ombrix::test::drain_tasks;
 using ombrix::test::FakeHost;
 using ombrix::test::FakeObject;
-using selkar::Python;
 namespace tb4 = selkar::tb4;
 
 // A series whose pattern marks it BINARY, as the data layer does; the
@@ -40,21 +38,8 @@ class PatternSeries : public FakeObject {
   bool stop_;
 };
 
-void drain() {
-  while (selkar::tasks::pending() > 0) selkar::tasks::drain();
-}
-
-class PatternWalk : public ::testing::Test {
+class PatternWalk : public ombrix::test::TreeHostTest<FakeHost> {
  protected:
-  void SetUp() override {
-    drain();
-    Python::host_override = &host_;
-  }
-  void TearDown() override {
-    drain();
-    Python::host_override = nullptr;
-  }
-
   // `count` series "s00".."s<count-1>"; the one at `stop_at` presses Stop.
   void add_series(int count, int stop_at = -1) {
     for (int i = 0; i < count; ++i) {
@@ -63,7 +48,7 @@ class PatternWalk : public ::testing::Test {
       host_.add(series_.back());
     }
     tree_.update_step1();
-    drain();
+    drain_tasks();
   }
 
   void walk(double tini, double tend) {
@@ -75,7 +60,6 @@ class PatternWalk : public ::testing::Test {
     tb4::Tree::pattern_job(std::move(record));
   }
 
-  FakeHost host_;
   tb4::Tree tree_;
   std::vector<std::shared_ptr<PatternSeries>> series_;
 };
@@ -89,7 +73,7 @@ TEST_F(PatternWalk, ClassifiesEverySeriesInTheWindow) {
     EXPECT_EQ(series->calls()[0].b, 7.0);
   }
   EXPECT_EQ(tree_.progress.load(), 0u);
-  drain();
+  drain_tasks();
   for (const auto& row : tree_.root.children) EXPECT_EQ(row.flags & tb4::flag_classes, tb4::flag_binary) << row.name;
   EXPECT_EQ(host_.gil_depth(), 0);
 }
@@ -109,7 +93,7 @@ TEST_F(PatternWalk, StopKeepsClassesFoundAndRebuildsOnce) {
   walk(0.0, 1.0);
   EXPECT_EQ(tree_.progress.load(), 0u);
   EXPECT_EQ(host_.update_count() - before, 1);
-  drain();
+  drain_tasks();
   int classified = 0;
   for (const auto& row : tree_.root.children) classified += (row.flags & tb4::flag_binary) != 0 ? 1 : 0;
   EXPECT_EQ(classified, 4);
@@ -121,7 +105,7 @@ TEST_F(PatternWalk, SkipsRowsNotFoundAndNotMarked) {
   auto array = host_.add("plain", "Array");
   array->key = "plain";
   tree_.update_step1();
-  drain();
+  drain_tasks();
   auto record = std::make_unique<tb4::pattern_record_t>();
   record->root = tree_.root;
   auto* ghost = record->root.add("ghost", "ghost", "ghost", "ghost", "TimeSeries", 0x81);

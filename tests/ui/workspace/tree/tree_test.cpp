@@ -10,15 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/fake_host.h"
-#include "ui/shell/python.h"
-#include "ui/shell/tasks.h"
+#include "tests/ui/workspace/tree/tree_host.h"
 
 namespace {
 
+using ombrix::test::drain_tasks;
 using ombrix::test::FakeHost;
 using ombrix::test::FakeObject;
-using selkar::Python;
 namespace tb4 = selkar::tb4;
 
 // A host whose lock is a real one, as the interpreter's is.
@@ -48,10 +46,6 @@ std::shared_ptr<FakeObject> object(std::string name, std::string key, std::strin
   return made;
 }
 
-void drain() {
-  while (selkar::tasks::pending() > 0) selkar::tasks::drain();
-}
-
 // Rows in pre-order below the root, as "name" strings.
 void names(const tb4::Node& row, std::vector<std::string>& out) {
   for (const auto& child : row.children) {
@@ -74,11 +68,10 @@ const tb4::Node* find(const tb4::Node& row, const std::string& name) {
   return nullptr;
 }
 
-class TreeTest : public ::testing::Test {
+class TreeTest : public ombrix::test::TreeHostTest<LockingHost> {
  protected:
   void SetUp() override {
-    drain();
-    Python::host_override = &host_;
+    TreeHostTest::SetUp();
     tb4::Node::anchor = {};
     tb4::Node::menu_active = false;
     tb4::Node::deselect_countdown = -1;
@@ -89,20 +82,14 @@ class TreeTest : public ::testing::Test {
     flight_->children.push_back(object("flight.alt", "alt", "alt", "TimeSeries", 0x84));
     host_.add(object("other", "other", "other", "Array", 1));
   }
-  void TearDown() override {
-    drain();
-    Python::host_override = nullptr;
-  }
-
   void rebuild(const std::string& text, bool exact = true) {
     tree_.filter_text.text = text;
     tree_.exact_match = exact;
     tree_.publish_settings();
     tree_.update_step1();
-    drain();
+    drain_tasks();
   }
 
-  LockingHost host_;
   std::shared_ptr<FakeObject> flight_;
   tb4::Tree tree_;
 };
@@ -280,7 +267,7 @@ TEST_F(TreeTest, StaleFilterJobLeavesTheWorkToTheNewest) {
   tree_.filter_job(1, false, "sp");
   EXPECT_EQ(host_.update_count(), 0);
   tree_.filter_job(2, false, "speed -raw");
-  drain();
+  drain_tasks();
   EXPECT_EQ(host_.update_count(), 1);
   EXPECT_EQ(tree_.count_text, "   3 / 6");
 }
@@ -291,7 +278,7 @@ TEST_F(TreeTest, EnteredFilterGoesToHistory) {
   tree_.filter_job(1, true, "gear");
   tree_.filter_job(1, true, "gear");
   tree_.filter_job(1, true, "");
-  drain();
+  drain_tasks();
   EXPECT_TRUE(tree_.focus_request);
   EXPECT_EQ(tree_.filter_history.entries, (std::vector<std::string>{"gear", "gear"}));
   EXPECT_EQ(tree_.filter_history.index, 0u);
@@ -327,7 +314,7 @@ TEST_F(TreeTest, ConcurrentRebuildsInstallInPostingOrder) {
   }
   for (auto& thread : threads) thread.join();
   tree_.update_step1();
-  drain();
+  drain_tasks();
   EXPECT_EQ(names(tree_.root), (std::vector<std::string>{"flight", "flight.gear", "other"}));
   EXPECT_EQ(tree_.count_text, "   3 / 6");
   EXPECT_EQ(host_.gil_depth(), 0);
