@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -318,6 +320,61 @@ TEST_F(TreeTest, ConcurrentRebuildsInstallInPostingOrder) {
   EXPECT_EQ(names(tree_.root), (std::vector<std::string>{"flight", "flight.gear", "other"}));
   EXPECT_EQ(tree_.count_text, "   3 / 6");
   EXPECT_EQ(host_.gil_depth(), 0);
+}
+
+// A host without a real lock whose first rebuild waits inside update until
+// released, so a rebuild that took its settings later posts first.
+class HeldHost : public FakeHost {
+ public:
+  std::int8_t update() override {
+    if (first_.exchange(false)) {
+      std::unique_lock lock(mutex_);
+      entered_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return released_; });
+    }
+    return FakeHost::update();
+  }
+  void wait_entered() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return entered_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::atomic<bool> first_{true};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false;
+  bool released_ = false;
+};
+
+class TreeOrder : public ombrix::test::TreeHostTest<HeldHost> {};
+
+TEST_F(TreeOrder, RootFromOlderSettingsIsDropped) {
+  host_.add(object("speed", "speed", "speed", "Array", 1));
+  host_.add(object("gear", "gear", "gear", "Array", 1));
+  tb4::Tree tree;
+  tree.filter_text.text = "speed";
+  tree.publish_settings();
+  std::thread older([&tree] { tree.update_step1(); });
+  host_.wait_entered();
+  tree.filter_text.text = "gear";
+  tree.publish_settings();
+  tree.update_step1();
+  host_.release();
+  older.join();
+  ASSERT_EQ(selkar::tasks::pending(), 2u);
+  drain_tasks();
+  ASSERT_EQ(tree.root.children.size(), 2u);
+  // Both rows stay (top level); only the newest text marks its match.
+  for (const auto& row : tree.root.children) {
+    EXPECT_EQ((row.flags & tb4::flag_matches) != 0, row.name == "gear") << row.name;
+  }
 }
 
 }  // namespace
