@@ -3,11 +3,15 @@
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
+BUILD_TSAN ?= build-tsan
+# The test programs whose threads ThreadSanitizer checks, without the tests
+# that start the real interpreter.
+TSAN_TESTS ?= test_ui_workspace_tree
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 PY         := .venv/bin/python
 
-.PHONY: all setup setup-fuzz configure build run test test-asan bench fuzz shots clean
+.PHONY: all setup setup-fuzz configure build run test test-asan test-tsan bench fuzz shots clean
 
 all: build
 
@@ -39,6 +43,13 @@ test-asan: setup $(BUILD_ASAN)/build.ninja
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
 
+$(BUILD_TSAN)/build.ninja: | setup
+	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOMBRIX_TSAN=ON
+
+test-tsan: setup $(BUILD_TSAN)/build.ninja
+	cmake --build $(BUILD_TSAN) --target $(TSAN_TESTS) -j $(JOBS)
+	for t in $(TSAN_TESTS); do TSAN_OPTIONS=halt_on_error=1 $(BUILD_TSAN)/tests/$$t --gtest_filter=-*RealModule* || exit 1; done
+
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 	@bash bench/run.sh $(BUILD)
@@ -57,4 +68,4 @@ fuzz: setup-fuzz $(BUILD_FUZZ)/build.ninja
 	@bash fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_TSAN)

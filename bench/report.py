@@ -33,10 +33,12 @@ SCALING = [
     ("xcorr.fast.1e6", "xcorr.fast.1e5", 15.0),
     ("xcorr_chart.set_view_x.1e6", "xcorr_chart.set_view_x.1e5", 15.0),
     ("main_window.idle_pass.x100", "main_window.empty_frame.x100", 5.0),
+    ("tree.rebuild.50k", "tree.rebuild.10k", 6.0),
 ]
 
 # Figures of ours held to a time of their own: (figure, goal in seconds).
 LIMITS = [
+    ("tree.install.10k", 1.0 / 60.0),
     ("text_editor.colour.100KB_line", 0.010),
 ]
 

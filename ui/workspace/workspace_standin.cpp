@@ -7,7 +7,6 @@
 #include <cmath>
 #include <mutex>
 
-#include "base/python/host.h"
 #include "base/services/num.h"
 #include "base/services/utc.h"
 #include "ui/shell/trace.h"
@@ -29,14 +28,6 @@ void set_button(Button& button, std::string_view caption, std::string_view toolt
 void Button::toggle() {
   if (action) action();
   selected = !selected;
-}
-
-Tree::Tree() = default;
-
-void Tree::update_step1() {
-  trace_t trace("update_step1");
-  if (python::IPythonWrap* host = python::wrap(); host != nullptr && host->is_initialized()) host->update();
-  rebuilds.fetch_add(1, std::memory_order_relaxed);
 }
 
 void TB4::layout() { ++layouts; }

@@ -1,11 +1,10 @@
 #pragma once
 // The data workspace: the one TB4 object with its pages, replicated flags and
-// marks, global time axis and preview chart (operations in tb4.cpp), and,
-// standing in for the workspace window, menus, console and tree: the side-bar
-// buttons, the output console and the data tree. Layout records the call,
-// drawing shows the console text in a plain child window, and the buttons are
-// records without drawing; the real window, tree, menus and console replace
-// those parts.
+// marks, global time axis, preview chart (operations in tb4.cpp) and data
+// tree, and, standing in for the workspace window, menus and console: the
+// side-bar buttons and the output console. Layout records the call, drawing
+// shows the console text in a plain child window, and the buttons are records
+// without drawing; the real window, menus and console replace those parts.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -22,6 +21,7 @@
 #include "ui/charts/gfx.h"
 #include "ui/charts/page.h"
 #include "ui/workspace/tb4.h"
+#include "ui/workspace/tree.h"
 
 namespace selkar::tb4 {
 
@@ -50,15 +50,6 @@ struct Console {
   trenka::spinlock::spinlock_t lock;
 };
 
-// The data tree; a rebuild asks the interpreter host for its variables.
-class Tree {
- public:
-  Tree();
-  // Any thread.
-  void update_step1();
-
-  std::atomic<int> rebuilds{0};
-};
 
 class TB4 {
  public:

@@ -92,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         identifier_case_t{"utf8_bytes", "\xce\x94p", "__p"}, identifier_case_t{"not_utf8", "caf\xe9", "caf_"},
         identifier_case_t{"keyword", "class", "class_"}, identifier_case_t{"constant", "None", "None_"},
         identifier_case_t{"module", "ombrix", "ombrix_"}, identifier_case_t{"debug", "__debug__", "__debug___"},
-        identifier_case_t{"soft_keyword", "match", "match"}, identifier_case_t{"keyword_made", "cla\"ss", "class_"}),
+        identifier_case_t{"soft_keyword", "match", "match"}, identifier_case_t{"digit_first", "9lives", "_9lives"},
+        identifier_case_t{"space", "a b", "a_b"}, identifier_case_t{"run_name", "2024 run-1", "_2024_run_1"},
+        identifier_case_t{"dotted", "data.speed_accumulate", "data_speed_accumulate"}, identifier_case_t{"keyword_made", "cla\"ss", "class_"}),
     [](const auto& info) { return info.param.label; });
 
 struct thread_name_case_t {
@@ -183,7 +185,7 @@ TEST_F(PythonBridge, HostileFileNamesOpenAndMergeAsThemselves) {
 TEST_F(PythonBridge, FileAndTextJobsAreNumberedApart) {
   const int text_first = Python::text_jobs.load() + 1;
   const int file_first = Python::file_jobs.load() + 1;
-  const int rebuilds = tb4::workspace.tree.rebuilds.load();
+  const int rebuilds = host_.update_count();
   const fs::path script = ombrix::test::scratch_dir("jobs") / "script.py";
   Python::process_text("a = 1", false);
   ASSERT_TRUE(host_.wait_for_runs(1));
@@ -203,7 +205,7 @@ TEST_F(PythonBridge, FileAndTextJobsAreNumberedApart) {
   EXPECT_EQ(calls[2].text, "b = 2");
   EXPECT_TRUE(calls[2].record);
   EXPECT_EQ(job_number(calls[2].thread, "Text"), text_first + 1);
-  EXPECT_EQ(tb4::workspace.tree.rebuilds.load(), rebuilds + 3);
+  EXPECT_EQ(host_.update_count(), rebuilds + 3);
   EXPECT_EQ(Status::running_jobs.load(), 0);
 }
 

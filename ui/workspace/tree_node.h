@@ -1,0 +1,120 @@
+#pragma once
+// The rows of the data tree: one Node per interpreter object, held by value in
+// the parent's vector and rebuilt whole after every change of the workspace.
+// The selection is a state machine over the rows: the drawing pass reports
+// clicks, opened menus and drags, and runs the per-frame deselection pass
+// before it draws.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/python/host.h"
+
+namespace selkar::tb4 {
+
+// Bits of an object's flag word that the tree reads or writes.
+inline constexpr std::int32_t flag_common = 0x01;
+inline constexpr std::int32_t flag_binary = 0x02;
+inline constexpr std::int32_t flag_constant = 0x04;
+inline constexpr std::int32_t flag_classes = flag_common | flag_binary | flag_constant;
+inline constexpr std::int32_t flag_filtered = 0x10;  // a non-empty filter is active
+inline constexpr std::int32_t flag_shown = 0x20;     // the object passes the filter
+inline constexpr std::int32_t flag_matches = 0x40;   // the object itself matches
+inline constexpr std::int32_t flag_timeseries = 0x80;
+
+class Node;
+
+// Holds a host's interpreter lock for a scope; nothing without a host.
+class host_lock_t {
+ public:
+  explicit host_lock_t(python::IPythonWrap* host) : host_(host) {
+    if (host_ != nullptr) host_->gil_ensure();
+  }
+  ~host_lock_t() {
+    if (host_ != nullptr) host_->gil_release();
+  }
+  host_lock_t(const host_lock_t&) = delete;
+  host_lock_t& operator=(const host_lock_t&) = delete;
+
+ private:
+  python::IPythonWrap* host_;
+};
+
+// The selection anchor. In single-selection mode (`none` false) the row whose
+// id is `id`, when `held`; the start value holds no row. `none`: multiple
+// selection. A row id, not an address, so a moved or sorted row keeps it.
+struct anchor_t {
+  bool none = false;
+  bool held = false;
+  std::uint32_t id = 0;
+
+  bool is(const Node& row) const;
+  // Makes the row the anchor unless the selection is in multiple mode.
+  void take_unless_none(const Node& row);
+};
+
+class Node {
+ public:
+  Node() = default;
+  Node(std::string_view name, std::string_view key, std::string_view full_name, std::string_view main_name,
+       std::string_view type_name, std::int32_t flags);
+  Node(const Node&) = default;
+  Node(Node&&) noexcept = default;
+  Node& operator=(const Node&) = default;
+  Node& operator=(Node&&) noexcept = default;
+  virtual ~Node() = default;
+
+  // Constructs a child at the end of `children`; the pointer is valid until
+  // `children` changes.
+  virtual Node* add(std::string_view name, std::string_view key, std::string_view full_name, std::string_view main_name,
+                    std::string_view type_name, std::int32_t flags);
+  // Byte-wise by label, recursively; equal labels keep no particular order.
+  void sort();
+
+  // Per-frame deselection pass over this row and its descendants, in pre-order.
+  void deselect(bool released, bool shift);
+  // A plain (`shift` false) or Shift click released on the row.
+  void on_click(bool shift);
+  // The row's context menu is open, or a drag started from it.
+  void on_menu_open();
+  void on_drag_start();
+
+  // The pattern walk: each row whose object is a time series gets its pattern
+  // over [tini, tend]; `progress` runs after every row and may throw to stop.
+  void pattern(double tini, double tend, const std::function<void()>& progress);
+
+  // Context menus of the three kinds of row; true while the menu is open.
+  bool popup_timeseries();
+  bool popup_container();
+  bool popup_other();
+
+  std::function<bool(Node*)> popup;
+  std::uint32_t id = 0;
+  bool hovered = false;
+  bool selected = false;
+  std::string label;
+  std::string name;
+  std::string key;
+  std::string full_name;
+  std::string main_name;
+  std::int32_t flags = 0;
+  std::vector<Node> children;
+
+  // Main-thread state shared by all rows.
+  static inline anchor_t anchor;
+  static inline bool menu_active = false;
+  static inline int deselect_countdown = 0;
+};
+
+class Root : public Node {
+ public:
+  // As Node::add; a top-level row shows its key and a "Container" is counted.
+  Node* add(std::string_view name, std::string_view key, std::string_view full_name, std::string_view main_name,
+            std::string_view type_name, std::int32_t flags) override;
+
+  std::uint64_t containers = 0;
+};
+
+}  // namespace selkar::tb4
