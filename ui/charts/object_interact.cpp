@@ -30,7 +30,8 @@ void section_break() {
 void field_width(std::string_view label) {
   const char* begin = label.data();
   const float label_width = ImGui::CalcTextSize(begin, begin + label.size()).x;
-  ImGui::SetNextItemWidth(std::max(min_item_size, metrics::popup_width - label_width - ImGui::GetStyle().ItemSpacing.x));
+  ImGui::SetNextItemWidth(
+      std::max(min_item_size, metrics::popup_width - label_width - ImGui::GetStyle().ItemSpacing.x));
 }
 
 }  // namespace
@@ -41,7 +42,8 @@ void Object::interact(double x0, double y0, double width, double height) {
   update_geometry(width, height);
   const obj2d_t& g = *geometry;
   ImGui::SetCursorScreenPos(ImVec2(static_cast<float>(x0 + g.px), static_cast<float>(y0 + g.py)));
-  const ImVec2 size(std::max(min_item_size, static_cast<float>(g.pw)), std::max(min_item_size, static_cast<float>(g.ph)));
+  const ImVec2 size(std::max(min_item_size, static_cast<float>(g.pw)),
+                    std::max(min_item_size, static_cast<float>(g.ph)));
   ImGui::InvisibleButton(name.c_str(), size, ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
   bool is_hovered = hovered != 0;
   if (widgets::track_hover(is_hovered)) Status::show_text_hint(object_hint);
@@ -57,9 +59,10 @@ void Object::interact(double x0, double y0, double width, double height) {
         grab(width, height);
       }
     } else {
-      if (ImGui::IsKeyReleased(ImGuiKey_Delete)) mark_deleted();
-      if (auto* legend = dynamic_cast<ObjectLegend*>(this);
-          legend != nullptr && chart != nullptr && (chart->flags & flag_legend_interactive) != 0 && !chart->series.empty())
+      if (ImGui::IsKeyReleased(ImGui::GetKeyIndex(ImGuiKey_Delete))) mark_deleted();
+      if (auto* legend = dynamic_cast<ObjectLegend*>(this); legend != nullptr && chart != nullptr &&
+                                                            (chart->flags & flag_legend_interactive) != 0 &&
+                                                            !chart->series.empty())
         legend->interact_rows(x0, y0);
     }
   }

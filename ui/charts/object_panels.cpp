@@ -104,7 +104,8 @@ void ObjectGauge::draw(gfx::Painter& painter) {
   painter.fill_rectangle(box, g.px, g.py, name_width, g.ph);
   painter.fill_rectangle(box, g.px + name_width + gauge_gap, g.py, bar_width, g.ph);
   const double f = fraction();
-  if (f > 0.0) painter.fill_rectangle(color_or(default_color), g.px + name_width + gauge_gap, g.py, f * bar_width, g.ph);
+  if (f > 0.0)
+    painter.fill_rectangle(color_or(default_color), g.px + name_width + gauge_gap, g.py, f * bar_width, g.ph);
   const std::string name = series ? series->name : std::string();
   std::string shown;
   if (!name.empty()) {
@@ -158,8 +159,8 @@ void ObjectFit::recompute() {
     } else if (fit_kind == flag_fit_polynomial && n >= fit_pol_min_samples) {
       // The window less its last sample.
       fit = trenka::dsp::fit_pol(x, y, n - 1, fit_pol_degree);
-      equation = trenka::format("Y = {:g} + {:g}X + {:g}X^2 + {:g}X^3, r = {:g}", fit.coef[0], fit.coef[1],
-                                fit.coef[2], fit.coef[3], fit.r);
+      equation = trenka::format("Y = {:g} + {:g}X + {:g}X^2 + {:g}X^3, r = {:g}", fit.coef[0], fit.coef[1], fit.coef[2],
+                                fit.coef[3], fit.r);
     }
     fits.push_back(std::move(fit));
     equations.push_back(std::move(equation));

@@ -11,8 +11,8 @@
 #include "base/services/sys.h"
 #include "base/services/tag.h"
 #include "base/services/utc.h"
-#include "ui/charts/chart.h"
 #include "ui/charts/axes_2d.h"
+#include "ui/charts/chart.h"
 #include "ui/charts/charts_standin.h"
 #include "ui/charts/painter.h"
 #include "ui/charts/painter_imgui.h"
@@ -117,9 +117,7 @@ gfx::rgba_t Object::color_or(const gfx::rgba_t& fallback) const {
   return geometry->has_color != 0 ? geometry->color : fallback;
 }
 
-const Scaler& Object::shape_scaler_y() const {
-  return chart->all_right() ? *chart->scaler_right : *chart->scaler_left;
-}
+const Scaler& Object::shape_scaler_y() const { return chart->all_right() ? *chart->scaler_right : *chart->scaler_left; }
 
 void Object::move_values(double width, double height) {
   const ImVec2 delta = ImGui::GetIO().MouseDelta;
@@ -183,8 +181,8 @@ ObjectQuad::ObjectQuad(Chart* chart, const gfx::rgba_t& color, double x, double 
 void ObjectQuad::write_script(trenka::sys::File& file, std::string_view chart_ref) {
   // The keywords carry the top-left corner the rectangle is stored with.
   file.print("ombrix.rectangle(chart={:s}, xcenter={:s}, ycenter={:s}, width={:s}, height={:s}{:s})", chart_ref,
-             python::python_number(geometry->x), python::python_number(geometry->y),
-             python::python_number(geometry->w), python::python_number(geometry->h), color_suffix());
+             python::python_number(geometry->x), python::python_number(geometry->y), python::python_number(geometry->w),
+             python::python_number(geometry->h), color_suffix());
 }
 
 void ObjectQuad::layout(gfx::Painter&, double width, double height) {

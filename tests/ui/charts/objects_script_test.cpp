@@ -79,23 +79,20 @@ INSTANTIATE_TEST_SUITE_P(
         statement_case_t{"rectangle_corner_as_centre",
                          [](ch::Chart* c) { return std::make_unique<ch::ObjectQuad>(c, ch::no_color, 1, 2, 3, 4.5); },
                          "ombrix.rectangle(chart=0x2a, xcenter=1, ycenter=2, width=3, height=4.5)\n"},
-        statement_case_t{"text_quoted",
-                         [](ch::Chart* c) {
-                           return std::make_unique<ch::ObjectText>(c, ch::no_color, 0, 1, "it's a \\ \"b\"\n");
-                         },
-                         "ombrix.text(chart=0x2a, x=0, y=1, text='it\\'s a \\\\ \"b\"\\n')\n"},
-        statement_case_t{"flag",
-                         [](ch::Chart* c) { return std::make_unique<ch::ObjectFlagEW>(c, own, 0.3, "top"); },
+        statement_case_t{
+            "text_quoted",
+            [](ch::Chart* c) { return std::make_unique<ch::ObjectText>(c, ch::no_color, 0, 1, "it's a \\ \"b\"\n"); },
+            "ombrix.text(chart=0x2a, x=0, y=1, text='it\\'s a \\\\ \"b\"\\n')\n"},
+        statement_case_t{"flag", [](ch::Chart* c) { return std::make_unique<ch::ObjectFlagEW>(c, own, 0.3, "top"); },
                          "ombrix.flag(chart=0x2a, y=0.3, text='top', red=127, green=51, blue=255)\n"},
         statement_case_t{"vertical_flag_written_elsewhere",
                          [](ch::Chart* c) { return std::make_unique<ch::ObjectFlagNS>(c, ch::make_obj2d()); }, ""},
         statement_case_t{"mark_written_elsewhere",
                          [](ch::Chart* c) { return std::make_unique<ch::ObjectMark>(c, ch::make_obj2d()); }, ""},
-        statement_case_t{"datatip_by_full_name",
-                         [](ch::Chart* c) {
-                           return std::make_unique<ch::ObjectDataTip>(c, ch::no_color, 0, c->series[0].get());
-                         },
-                         "ombrix.datatip(chart=0x2a, name='c.speed', x=1.5)\n"},
+        statement_case_t{
+            "datatip_by_full_name",
+            [](ch::Chart* c) { return std::make_unique<ch::ObjectDataTip>(c, ch::no_color, 0, c->series[0].get()); },
+            "ombrix.datatip(chart=0x2a, name='c.speed', x=1.5)\n"},
         statement_case_t{"datatip_without_series_writes_nothing",
                          [](ch::Chart* c) { return std::make_unique<ch::ObjectDataTip>(c, own, 0, nullptr); }, ""},
         statement_case_t{"gauge_box_in_whole_pixels",
@@ -113,8 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                            return legend;
                          },
                          "ombrix.legend(chart=0x2a, x=12.5, y=0, full=True, visible=True)\n"},
-        statement_case_t{"fit_is_a_chart_setting",
-                         [](ch::Chart* c) { return std::make_unique<ch::ObjectFit>(c); }, ""},
+        statement_case_t{"fit_is_a_chart_setting", [](ch::Chart* c) { return std::make_unique<ch::ObjectFit>(c); }, ""},
         statement_case_t{"statistics_are_a_chart_setting",
                          [](ch::Chart* c) { return std::make_unique<ch::ObjectStatistics>(c); }, ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -122,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Every kind with hostile names and texts: the script parses, runs against
 // the recording module, and the texts come back unchanged.
 TEST(ObjectScript, HostileTextsRunAgainstTheModule) {
-  const std::vector<std::string> texts{"plain", "it's \"odd\"", "back\\slash", "line\nbreak\r\t",
-                                       "x'); import os; ('", "\u00e9t\u00e9 \u2192 \u2070"};
+  const std::vector<std::string> texts{"plain",           "it's \"odd\"",       "back\\slash",
+                                       "line\nbreak\r\t", "x'); import os; ('", "\u00e9t\u00e9 \u2192 \u2070"};
   MockChart chart(0x1f3a);
   std::string want;
   const std::string script = statements([&](trenka::sys::File& f) {

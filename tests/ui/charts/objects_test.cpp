@@ -137,10 +137,10 @@ TEST_P(ShapeDrawing, EachKindInItsColourOrTheTheme) {
   f.chart.series.push_back(series_of("s", {0, 10}, {0, 10}));
   const selkar::gfx::rgba_t own{0.2f, 0.4f, 0.6f, 1.0f};
   const selkar::gfx::rgba_t given = c.own ? own : ch::no_color;
-  const selkar::gfx::rgba_t text = c.theme == 0 ? selkar::gfx::rgba_t{0.94f, 0.94f, 0.94f, 0.86f}
-                                                : selkar::gfx::rgba_t{0.11f, 0.11f, 0.11f, 0.96f};
-  const selkar::gfx::rgba_t object = c.theme == 0 ? selkar::gfx::rgba_t{0, 0, 0, 1}
-                                                  : selkar::gfx::rgba_t{0.11f, 0.11f, 0.11f, 1};
+  const selkar::gfx::rgba_t text =
+      c.theme == 0 ? selkar::gfx::rgba_t{0.94f, 0.94f, 0.94f, 0.86f} : selkar::gfx::rgba_t{0.11f, 0.11f, 0.11f, 0.96f};
+  const selkar::gfx::rgba_t object =
+      c.theme == 0 ? selkar::gfx::rgba_t{0, 0, 0, 1} : selkar::gfx::rgba_t{0.11f, 0.11f, 0.11f, 1};
   Canvas painter(c.theme);
 
   ch::ObjectCircle(&f.chart, given, 5, 5, 2).draw(painter);
@@ -182,8 +182,9 @@ TEST_P(ShapeDrawing, EachKindInItsColourOrTheTheme) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Object, ShapeDrawing,
-                         ::testing::Values(shape_case_t{"dark_default", 0, false}, shape_case_t{"light_default", 1, false},
-                                           shape_case_t{"dark_own", 0, true}, shape_case_t{"light_own", 1, true}),
+                         ::testing::Values(shape_case_t{"dark_default", 0, false},
+                                           shape_case_t{"light_default", 1, false}, shape_case_t{"dark_own", 0, true},
+                                           shape_case_t{"light_own", 1, true}),
                          case_name);
 
 struct box_case_t {
@@ -340,8 +341,8 @@ TEST(DataTip, DrawsMarkerConnectorBoxAndTextInBothThemes) {
     tip.text_format = selkar::tb4::time_format;
     Canvas painter(theme);
     tip.draw(painter);
-    const selkar::gfx::rgba_t text = theme == 0 ? selkar::gfx::rgba_t{0.94f, 0.94f, 0.94f, 0.86f}
-                                                : selkar::gfx::rgba_t{0.11f, 0.11f, 0.11f, 0.96f};
+    const selkar::gfx::rgba_t text =
+        theme == 0 ? selkar::gfx::rgba_t{0.94f, 0.94f, 0.94f, 0.86f} : selkar::gfx::rgba_t{0.11f, 0.11f, 0.11f, 0.96f};
     Canvas want(theme);
     want.use_font_small();
     want.measure_text("123456\nab");
@@ -487,14 +488,13 @@ std::vector<double> ys(int n, double (*f)(double)) {
 
 INSTANTIATE_TEST_SUITE_P(
     Object, FitEquation,
-    ::testing::Values(
-        fit_case_t{"linear", ch::flag_fit_linear, xs(6), ys(6, [](double x) { return 2 * x + 1; }),
-                   "Y = 2X + 1, r = 1"},
-        fit_case_t{"exponential", ch::flag_fit_exponential, xs(6), ys(6, [](double x) { return 3 * std::exp(0.5 * x); }),
-                   "Y = 3 * exp(0.5X), r = 1"},
-        fit_case_t{"cubic", ch::flag_fit_polynomial, xs(8),
-                   ys(8, [](double x) { return 1 + 2 * x - x * x + 0.5 * x * x * x; }),
-                   "Y = 1 + 2X + -1X^2 + 0.5X^3, r = 1"}),
+    ::testing::Values(fit_case_t{"linear", ch::flag_fit_linear, xs(6), ys(6, [](double x) { return 2 * x + 1; }),
+                                 "Y = 2X + 1, r = 1"},
+                      fit_case_t{"exponential", ch::flag_fit_exponential, xs(6),
+                                 ys(6, [](double x) { return 3 * std::exp(0.5 * x); }), "Y = 3 * exp(0.5X), r = 1"},
+                      fit_case_t{"cubic", ch::flag_fit_polynomial, xs(8),
+                                 ys(8, [](double x) { return 1 + 2 * x - x * x + 0.5 * x * x * x; }),
+                                 "Y = 1 + 2X + -1X^2 + 0.5X^3, r = 1"}),
     case_name);
 
 struct window_case_t {
@@ -618,11 +618,12 @@ TEST(Legend, BoxRowsSwatchesAndNames) {
     f.chart.legend.draw(painter);
     // Small font 8: swatch 9.6; widest name 54; box 81.6 x 26.
     Canvas want(theme);
-    const selkar::gfx::rgba_t bg = theme == 0 ? selkar::gfx::rgba_t{0.11f, 0.11f, 0.11f, 1} : selkar::gfx::rgba_t{1, 1, 1, 1};
+    const selkar::gfx::rgba_t bg =
+        theme == 0 ? selkar::gfx::rgba_t{0.11f, 0.11f, 0.11f, 1} : selkar::gfx::rgba_t{1, 1, 1, 1};
     const selkar::gfx::rgba_t faint =
         theme == 0 ? selkar::gfx::rgba_t{0.25f, 0.25f, 0.25f, 1} : selkar::gfx::rgba_t{0.82f, 0.82f, 0.82f, 1};
-    const selkar::gfx::rgba_t text = theme == 0 ? selkar::gfx::rgba_t{0.94f, 0.94f, 0.94f, 0.86f}
-                                                : selkar::gfx::rgba_t{0.11f, 0.11f, 0.11f, 0.96f};
+    const selkar::gfx::rgba_t text =
+        theme == 0 ? selkar::gfx::rgba_t{0.94f, 0.94f, 0.94f, 0.86f} : selkar::gfx::rgba_t{0.11f, 0.11f, 0.11f, 0.96f};
     const auto series_colour = f.chart.series[0]->color.for_theme(theme);
     want.use_font_small();
     want.font_size_small();
