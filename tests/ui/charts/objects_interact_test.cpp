@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -262,6 +263,51 @@ TEST_F(ObjectFrames, DataTipRightDragTracksTheNearestSample) {
   EXPECT_EQ(selkar::tb4::global_time, 6);
   button(ImGuiMouseButton_Right, false);
   EXPECT_EQ(ch::dragged_object, nullptr);
+}
+
+TEST_F(ObjectFrames, LegendRowsHighlightHideAndSwapSides) {
+  for (const char* n : {"alpha", "beta"}) {
+    auto s = std::make_shared<ch::dco_t>();
+    s->name = n;
+    chart.series.push_back(s);
+  }
+  chart.flags |= ch::flag_legend_interactive;
+  chart.flags &= ~ch::flag_side_offered;
+  auto legend = std::make_shared<ch::ObjectLegend>(&chart);
+  objects = {legend};
+  at(10, 10);
+  const auto& g = *legend->geometry;
+  const double row = (g.ph - 2) / 2;  // two rows of equal height, 2 px apart
+  const float swatch_x = origin_x + static_cast<float>(g.px + 3);
+  const float name_x = origin_x + static_cast<float>(g.px + g.pw - 3);
+  const auto row_y = [&](int i) { return origin_y + static_cast<float>(g.py + 2 + i * row + row / 2); };
+
+  at(name_x, row_y(0));
+  EXPECT_EQ(chart.series[0]->hover_name, 1);
+  EXPECT_EQ(chart.series[0]->highlight, 1);
+  EXPECT_EQ(chart.series[1]->highlight, 0);
+  button(ImGuiMouseButton_Left, true);
+  button(ImGuiMouseButton_Left, false);
+  EXPECT_EQ(chart.series[0]->hidden, 1);
+
+  // The swatch swaps sides only where the chart offers it.
+  at(swatch_x, row_y(1));
+  EXPECT_EQ(chart.series[1]->hover_side, 1);
+  button(ImGuiMouseButton_Left, true);
+  button(ImGuiMouseButton_Left, false);
+  EXPECT_EQ(chart.series[1]->side, 0u);
+  chart.flags |= ch::flag_side_offered;
+  chart.calls.clear();
+  button(ImGuiMouseButton_Left, true);
+  button(ImGuiMouseButton_Left, false);
+  EXPECT_EQ(chart.series[1]->side, 1u);
+  EXPECT_EQ(chart.series[1]->hidden, 0);
+  EXPECT_NE(std::find(chart.calls.begin(), chart.calls.end(), "calc_range_y"), chart.calls.end());
+
+  // SHIFT turns the rows off: the legend is being moved, not clicked.
+  imgui.modifiers(false, true, false);
+  at(name_x, row_y(0));
+  EXPECT_EQ(chart.series[0]->highlight, 0);
 }
 
 }  // namespace
