@@ -64,6 +64,19 @@ long long whole(double value) {
   return std::llround(std::clamp(value, -limit, limit));
 }
 
+// A box around lines in the current font: the widest, and `step` x each
+// line's height down.
+void fit_lines(gfx::Painter& painter, const std::vector<std::string>& lines, double step, obj2d_t& box) {
+  double widest = 0.0, height = 0.0;
+  for (const auto& line : lines) {
+    const gfx::extent_t size = painter.measure_text(line);
+    widest = std::max(widest, size.width);
+    height += step * size.height;
+  }
+  box.pw = widest;
+  box.ph = height;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- gauge
@@ -172,14 +185,7 @@ void ObjectFit::recompute() {
 
 void ObjectFit::layout(gfx::Painter& painter, double, double) {
   painter.use_font_small();
-  double widest = 0.0, height = 0.0;
-  for (const auto& equation : equations) {
-    const gfx::extent_t size = painter.measure_text(equation);
-    widest = std::max(widest, size.width);
-    height += fit_line_step * size.height;
-  }
-  geometry->pw = widest;
-  geometry->ph = height;
+  fit_lines(painter, equations, fit_line_step, *geometry);
 }
 
 void ObjectFit::draw(gfx::Painter& painter) {
@@ -314,14 +320,7 @@ void ObjectStatistics::recompute() {
 
 void ObjectStatistics::layout(gfx::Painter& painter, double, double) {
   painter.use_font_mono();
-  double widest = 0.0, height = 0.0;
-  for (const auto& line : lines) {
-    const gfx::extent_t size = painter.measure_text(line);
-    widest = std::max(widest, size.width);
-    height += size.height;
-  }
-  geometry->pw = widest;
-  geometry->ph = height;
+  fit_lines(painter, lines, 1.0, *geometry);
 }
 
 void ObjectStatistics::draw(gfx::Painter& painter) {
