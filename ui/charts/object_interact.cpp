@@ -41,10 +41,13 @@ void Object::interact(double x0, double y0, double width, double height) {
   origin_y_ = y0;
   update_geometry(width, height);
   const obj2d_t& g = *geometry;
+  // The page's layout cursor stays where it was.
+  const ImVec2 cursor = ImGui::GetCursorScreenPos();
   ImGui::SetCursorScreenPos(ImVec2(static_cast<float>(x0 + g.px), static_cast<float>(y0 + g.py)));
   const ImVec2 size(std::max(min_item_size, static_cast<float>(g.pw)),
                     std::max(min_item_size, static_cast<float>(g.ph)));
   ImGui::InvisibleButton(name.c_str(), size, ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+  ImGui::SetCursorScreenPos(cursor);
   bool is_hovered = hovered != 0;
   if (widgets::track_hover(is_hovered)) Status::show_text_hint(object_hint);
   hovered = is_hovered ? 1 : 0;

@@ -265,6 +265,81 @@ TEST_F(ObjectFrames, DataTipRightDragTracksTheNearestSample) {
   EXPECT_EQ(ch::dragged_object, nullptr);
 }
 
+struct move_case_t {
+  const char* name;
+  std::function<std::shared_ptr<ch::Object>(ch::Chart*)> make;
+  bool all_right;               // every series on the right axis (view 0..100)
+  std::vector<double> want;     // x, y, px, py after a move of (20, -10) px
+  std::vector<double> offsets;  // a data tip's offsets after it
+};
+
+class MoveBy : public ObjectFrames, public ::testing::WithParamInterface<move_case_t> {};
+
+// The pointer moves 20 px right and 10 px up in one frame.
+TEST_P(MoveBy, ConvertsThePointersMovement) {
+  const auto& c = GetParam();
+  auto s = std::make_shared<ch::dco_t>();
+  s->side = c.all_right ? 1 : 0;
+  s->x.push_back(1);
+  s->y.push_back(1);
+  chart.series.push_back(s);
+  chart.scaler_right->set_view_range(0, 100);
+  auto object = c.make(&chart);
+  frame([&] {
+    ImGui::GetIO().MouseDelta = ImVec2(20, -10);
+    object->move_by(area, area);
+  });
+  const auto& g = *object->geometry;
+  const std::vector<double> got{g.x, g.y, g.px, g.py};
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.want[i], 1e-9) << i;
+  if (auto* tip = dynamic_cast<ch::ObjectDataTip*>(object.get())) {
+    EXPECT_EQ((std::vector<double>{tip->offset_x, tip->offset_y}), c.offsets);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Object, MoveBy,
+    ::testing::Values(
+        move_case_t{"circle_in_data_units",
+                    [](ch::Chart* c) { return std::make_shared<ch::ObjectCircle>(c, ch::no_color, 5, 5, 1); },
+                    false,
+                    {7, 6, 0, 0},
+                    {}},
+        move_case_t{"text_on_the_right_axis",
+                    [](ch::Chart* c) { return std::make_shared<ch::ObjectText>(c, ch::no_color, 5, 50, "t"); },
+                    true,
+                    {7, 60, 0, 0},
+                    {}},
+        move_case_t{"flag_shared_record",
+                    [](ch::Chart* c) {
+                      auto g = ch::make_obj2d();
+                      g->x = 1;
+                      return std::make_shared<ch::ObjectFlagNS>(c, g);
+                    },
+                    false,
+                    {3, 1, 0, 0},
+                    {}},
+        move_case_t{"gauge_in_pixels",
+                    [](ch::Chart* c) {
+                      return std::make_shared<ch::ObjectGauge>(c, ch::no_color, 10, 20, 60, 0, 1,
+                                                               std::make_shared<ch::dco_t>());
+                    },
+                    false,
+                    {0, 1, 30, 10},
+                    {}},
+        move_case_t{"legend_in_pixels",
+                    [](ch::Chart* c) { return std::make_shared<ch::ObjectLegend>(c); },
+                    false,
+                    {0, 0, 40, -10},
+                    {}},
+        move_case_t{
+            "datatip_moves_its_box",
+            [](ch::Chart* c) { return std::make_shared<ch::ObjectDataTip>(c, ch::no_color, 1, c->series[0].get()); },
+            false,
+            {1, 1, 0, 0},
+            {30, 20}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ObjectFrames, LegendRowsHighlightHideAndSwapSides) {
   for (const char* n : {"alpha", "beta"}) {
     auto s = std::make_shared<ch::dco_t>();
