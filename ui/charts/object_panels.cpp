@@ -157,10 +157,10 @@ void ObjectFit::recompute() {
   equations.clear();
   for (const auto& s : list) {
     const std::uint64_t n = window_size(*s);
-    const double* x = s->x.data() + s->first;
-    const double* y = s->y.data() + s->first;
     trenka::dsp::fit_t fit;
     std::string equation;
+    const double* x = n > 0 ? s->x.data() + s->first : nullptr;
+    const double* y = n > 0 ? s->y.data() + s->first : nullptr;
     if (n == 0) {
       // Nothing visible: no fit.
     } else if (fit_kind == flag_fit_exponential) {
@@ -225,6 +225,8 @@ void ObjectLegend::layout(gfx::Painter& painter, double, double) {
     rows_.push_back({top, size.height});
     top += size.height + legend_row_gap;
     s->highlight = 0;
+    s->hover_side = 0;
+    s->hover_name = 0;
   }
   // The hit box is the drawn box, also without swatches.
   geometry->pw = swatch_ + legend_extra + widest;
