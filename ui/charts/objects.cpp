@@ -4,13 +4,19 @@
 #include <cmath>
 #include <utility>
 
+#include "base/python/script_text.h"
 #include "base/services/format.h"
 #include "base/services/num.h"
 #include "base/services/str.h"
+#include "base/services/sys.h"
 #include "base/services/tag.h"
 #include "base/services/utc.h"
+#include "ui/charts/axes_2d.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/charts_standin.h"
+#include "ui/charts/painter.h"
+#include "ui/charts/painter_imgui.h"
+#include "ui/shell/theme.h"
 
 namespace selkar::tb4::ch {
 namespace {
@@ -22,6 +28,17 @@ constexpr double legend_box_x = 20.0;
 constexpr int time_hhmmss = 1;
 constexpr int time_unix = 2;
 constexpr int time_gps = 3;
+constexpr double shape_line_width = 2.0;
+constexpr double flag_line_width = 2.0;
+constexpr float mark_alpha = 0.33f;
+constexpr double mark_hit_inset = 20.0;
+// Contrast rule: luminance weights for components 0..1 and the threshold.
+constexpr double luminance_r = 76.245;
+constexpr double luminance_g = 149.685;
+constexpr double luminance_b = 29.07;
+constexpr double luminance_threshold = 128.0;
+constexpr gfx::rgba_t dark_text{0.12f, 0.12f, 0.12f, 1.0f};
+constexpr gfx::rgba_t light_text{0.94f, 0.94f, 0.94f, 1.0f};
 
 bool component_set(float c) { return c >= 0.0f; }
 bool component_usable(float c) { return !std::isnan(c) && c <= 1.0f; }
@@ -38,6 +55,15 @@ std::string time_text(double x, double resolution, int format) {
     default:
       return trenka::str::from_flt(x, resolution);
   }
+}
+
+double x_pixel(const Chart& chart, double v, double width) { return chart.scaler_x->to_pixel(v, width, 1.0, 0.0); }
+double y_pixel(const Scaler& sy, double v, double height) { return sy.to_pixel(v, height, -1.0, 1.0); }
+
+// A flag's box: the text measured in the small font.
+gfx::extent_t flag_extent(gfx::Painter& painter, const std::string& text) {
+  painter.use_font_small();
+  return painter.measure_text(text);
 }
 
 }  // namespace
@@ -57,6 +83,16 @@ gfx::rgba_t own_color(const gfx::rgba_t& color) {
   return {std::max(color.r, 0.0f), std::max(color.g, 0.0f), std::max(color.b, 0.0f), color.a};
 }
 
+gfx::rgba_t contrast_color(const gfx::rgba_t& box) {
+  const double luminance = luminance_r * box.r + luminance_g * box.g + luminance_b * box.b;
+  return luminance > luminance_threshold ? dark_text : light_text;
+}
+
+gfx::rgba_t object_color(int theme) {
+  const ImVec4& c = theme::black[static_cast<std::size_t>(theme::index(theme))];
+  return {c.x, c.y, c.z, c.w};
+}
+
 Object::Object(Chart* chart, const gfx::rgba_t& color)
     : Item(trenka::num::create_id()), chart(chart), geometry(make_obj2d()) {
   geometry->has_color = is_own_color(color) ? 1 : 0;
@@ -69,7 +105,31 @@ void Object::mark_deleted() { geometry->deleted = 1; }
 void Object::grab(double, double) {}
 void Object::move_by(double, double) {}
 void Object::track(double, double) {}
-void Object::update_geometry(double, double) {}
+void Object::layout(gfx::Painter&, double, double) {}
+
+void Object::update_geometry(double width, double height) {
+  if (ImGui::GetCurrentContext() == nullptr) return;
+  gfx::PainterImGui painter(0.0, 0.0, width, height);
+  layout(painter, width, height);
+}
+
+gfx::rgba_t Object::color_or(const gfx::rgba_t& fallback) const {
+  return geometry->has_color != 0 ? geometry->color : fallback;
+}
+
+const Scaler& Object::shape_scaler_y() const { return chart->all_right() ? *chart->scaler_right : *chart->scaler_left; }
+
+void Object::move_values(double width, double height) {
+  const ImVec2 delta = ImGui::GetIO().MouseDelta;
+  geometry->x += chart->scaler_x->pixel_to_length(delta.x, width);
+  geometry->y -= shape_scaler_y().pixel_to_length(delta.y, height);
+}
+
+void Object::move_pixels() {
+  const ImVec2 delta = ImGui::GetIO().MouseDelta;
+  geometry->px += delta.x;
+  geometry->py += delta.y;
+}
 
 std::string Object::color_suffix() const {
   if (geometry->has_color == 0) return {};
@@ -86,6 +146,29 @@ ObjectCircle::ObjectCircle(Chart* chart, const gfx::rgba_t& color, double x, dou
   value_labels = {"X [eu]", "Y [eu]", "Radius [eu]", ""};
 }
 
+void ObjectCircle::write_script(trenka::sys::File& file, std::string_view chart_ref) {
+  file.print("ombrix.circle(chart={:s}, xcenter={:s}, ycenter={:s}, diameter={:s}{:s})", chart_ref,
+             python::python_number(geometry->x), python::python_number(geometry->y),
+             python::python_number(2.0 * geometry->w), color_suffix());
+}
+
+void ObjectCircle::layout(gfx::Painter&, double width, double height) {
+  const double r = chart->scaler_x->length_to_pixel(geometry->w, width);
+  geometry->px = x_pixel(*chart, geometry->x, width) - r;
+  geometry->py = y_pixel(shape_scaler_y(), geometry->y, height) - r;
+  geometry->pw = 2.0 * r;
+  geometry->ph = 2.0 * r;
+}
+
+void ObjectCircle::draw(gfx::Painter& painter) {
+  const double width = painter.area_width(), height = painter.area_height();
+  const gfx::rgba_t colour = color_or(chart_colours(painter.theme()).text);
+  painter.circle(colour, x_pixel(*chart, geometry->x, width), y_pixel(shape_scaler_y(), geometry->y, height),
+                 chart->scaler_x->length_to_pixel(geometry->w, width), shape_line_width);
+}
+
+void ObjectCircle::move_by(double width, double height) { move_values(width, height); }
+
 ObjectQuad::ObjectQuad(Chart* chart, const gfx::rgba_t& color, double x, double y, double w, double h)
     : Object(chart, color) {
   geometry->x = x;
@@ -94,6 +177,29 @@ ObjectQuad::ObjectQuad(Chart* chart, const gfx::rgba_t& color, double x, double 
   geometry->h = h;
   value_labels = {"X [eu]", "Y [eu]", "Width [eu]", "Height [eu]"};
 }
+
+void ObjectQuad::write_script(trenka::sys::File& file, std::string_view chart_ref) {
+  // The keywords carry the top-left corner the rectangle is stored with.
+  file.print("ombrix.rectangle(chart={:s}, xcenter={:s}, ycenter={:s}, width={:s}, height={:s}{:s})", chart_ref,
+             python::python_number(geometry->x), python::python_number(geometry->y), python::python_number(geometry->w),
+             python::python_number(geometry->h), color_suffix());
+}
+
+void ObjectQuad::layout(gfx::Painter&, double width, double height) {
+  const Scaler& sy = shape_scaler_y();
+  geometry->px = x_pixel(*chart, geometry->x, width);
+  geometry->py = y_pixel(sy, geometry->y, height);
+  geometry->pw = chart->scaler_x->length_to_pixel(geometry->w, width);
+  geometry->ph = sy.length_to_pixel(geometry->h, height);
+}
+
+void ObjectQuad::draw(gfx::Painter& painter) {
+  layout(painter, painter.area_width(), painter.area_height());
+  painter.rectangle(color_or(chart_colours(painter.theme()).text), geometry->px, geometry->py, geometry->pw,
+                    geometry->ph, shape_line_width);
+}
+
+void ObjectQuad::move_by(double width, double height) { move_values(width, height); }
 
 ObjectText::ObjectText(Chart* chart, const gfx::rgba_t& color, double x, double y, std::string_view text)
     : Object(chart, color) {
@@ -104,6 +210,29 @@ ObjectText::ObjectText(Chart* chart, const gfx::rgba_t& color, double x, double 
   text_label = "Text";
 }
 
+void ObjectText::write_script(trenka::sys::File& file, std::string_view chart_ref) {
+  file.print("ombrix.text(chart={:s}, x={:s}, y={:s}, text={:s}{:s})", chart_ref, python::python_number(geometry->x),
+             python::python_number(geometry->y), python::python_literal(geometry->text), color_suffix());
+}
+
+void ObjectText::layout(gfx::Painter& painter, double width, double height) {
+  painter.use_font_medium();
+  const gfx::extent_t size = painter.measure_text(geometry->text);
+  geometry->px = x_pixel(*chart, geometry->x, width);
+  geometry->py = y_pixel(shape_scaler_y(), geometry->y, height);
+  geometry->pw = size.width;
+  geometry->ph = size.height;
+}
+
+void ObjectText::draw(gfx::Painter& painter) {
+  const double width = painter.area_width(), height = painter.area_height();
+  painter.use_font_medium();
+  painter.text(color_or(chart_colours(painter.theme()).text), x_pixel(*chart, geometry->x, width),
+               y_pixel(shape_scaler_y(), geometry->y, height), geometry->text);
+}
+
+void ObjectText::move_by(double width, double height) { move_values(width, height); }
+
 ObjectFlagEW::ObjectFlagEW(Chart* chart, const gfx::rgba_t& color, double y, std::string_view text)
     : Object(chart, color) {
   geometry->y = y;
@@ -112,16 +241,78 @@ ObjectFlagEW::ObjectFlagEW(Chart* chart, const gfx::rgba_t& color, double y, std
   text_label = "Text";
 }
 
+void ObjectFlagEW::write_script(trenka::sys::File& file, std::string_view chart_ref) {
+  file.print("ombrix.flag(chart={:s}, y={:s}, text={:s}{:s})", chart_ref, python::python_number(geometry->y),
+             python::python_literal(geometry->text), color_suffix());
+}
+
+void ObjectFlagEW::layout(gfx::Painter& painter, double, double height) {
+  const gfx::extent_t size = flag_extent(painter, geometry->text);
+  geometry->px = 0.0;
+  geometry->py = y_pixel(shape_scaler_y(), geometry->y, height) - size.height / 2.0;
+  geometry->pw = size.width;
+  geometry->ph = size.height;
+}
+
+void ObjectFlagEW::draw(gfx::Painter& painter) {
+  const double width = painter.area_width(), height = painter.area_height();
+  const gfx::extent_t size = flag_extent(painter, geometry->text);
+  const double y = y_pixel(shape_scaler_y(), geometry->y, height);
+  const gfx::rgba_t colour = color_or(object_color(painter.theme()));
+  painter.fill_rectangle(colour, 0.0, y - size.height / 2.0, size.width, size.height);
+  painter.line(colour, 0.0, y, width, y, flag_line_width);
+  painter.text(contrast_color(colour), 0.0, y - size.height / 2.0, geometry->text);
+}
+
+void ObjectFlagEW::move_by(double width, double height) { move_values(width, height); }
+
 ObjectFlagNS::ObjectFlagNS(Chart* chart, std::shared_ptr<obj2d_t> shared) : Object(chart, no_color) {
   if (shared) geometry = std::move(shared);
   value_labels = {"X [eu]", "", "", ""};
   text_label = "Text";
 }
 
+void ObjectFlagNS::layout(gfx::Painter& painter, double width, double) {
+  const gfx::extent_t size = flag_extent(painter, geometry->text);
+  geometry->px = x_pixel(*chart, geometry->x, width) - size.width / 2.0;
+  geometry->py = 0.0;
+  geometry->pw = size.width;
+  geometry->ph = size.height;
+}
+
+void ObjectFlagNS::draw(gfx::Painter& painter) {
+  const double width = painter.area_width(), height = painter.area_height();
+  const gfx::extent_t size = flag_extent(painter, geometry->text);
+  const double x = x_pixel(*chart, geometry->x, width);
+  const gfx::rgba_t colour = color_or(object_color(painter.theme()));
+  painter.fill_rectangle(colour, x - size.width / 2.0, 0.0, size.width, size.height);
+  painter.line(colour, x, 0.0, x, height, flag_line_width);
+  painter.text(contrast_color(colour), x - size.width / 2.0, 0.0, geometry->text);
+}
+
+void ObjectFlagNS::move_by(double width, double height) { move_values(width, height); }
+
 ObjectMark::ObjectMark(Chart* chart, std::shared_ptr<obj2d_t> shared) : Object(chart, no_color) {
   if (shared) geometry = std::move(shared);
   value_labels = {"X [eu]", "", "Width [eu]", ""};
 }
+
+void ObjectMark::layout(gfx::Painter&, double width, double height) {
+  geometry->px = x_pixel(*chart, geometry->x, width);
+  geometry->py = 0.0;
+  geometry->pw = chart->scaler_x->length_to_pixel(geometry->w, width);
+  geometry->ph = height - mark_hit_inset;
+}
+
+void ObjectMark::draw(gfx::Painter& painter) {
+  const double width = painter.area_width(), height = painter.area_height();
+  gfx::rgba_t colour = color_or(object_color(painter.theme()));
+  colour.a = mark_alpha;
+  painter.fill_rectangle(colour, x_pixel(*chart, geometry->x, width), 0.0,
+                         chart->scaler_x->length_to_pixel(geometry->w, width), height);
+}
+
+void ObjectMark::move_by(double width, double height) { move_values(width, height); }
 
 ObjectDataTip::ObjectDataTip(Chart* chart, const gfx::rgba_t& color, double x, dco_t* series) : Object(chart, color) {
   geometry->color.a = tip_alpha;

@@ -4,8 +4,13 @@
 // carries (data tip, fit, legend, statistics), as data: geometry record,
 // colour, layer, popup labels and what deleting one does.
 //
-// Drawing, hit boxes, pointer interaction and script statements are not built
-// here yet: those slots do nothing in every kind for now.
+// Each kind draws through a painter (screen or file), keeps a hit box in
+// pixels of the chart's drawing area, moves by the pointer, and writes the
+// statement that recreates it. `interact` runs the pointer handling of one
+// object each frame: hover hint, SHIFT+drag, DEL, the configuration popup.
+//
+//   interact: update_geometry -> hit item -> SHIFT+press grabs -> drag moves
+//             (left) or tracks (right) -> popup (unless right-dragging)
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -29,6 +34,7 @@ class Painter;
 namespace selkar::tb4::ch {
 
 class Chart;
+class Scaler;
 
 // The geometry of one object; replicated flags and marks share one record
 // between their copies on every chart. Values x, y, w, h are in data units;
@@ -60,6 +66,13 @@ gfx::rgba_t own_color(const gfx::rgba_t& color);
 // What callers pass for "no colour of its own".
 inline constexpr gfx::rgba_t no_color{-1.0f, -1.0f, -1.0f, 1.0f};
 
+// The text colour on a box of `box`: dark above luminance 128, else light.
+gfx::rgba_t contrast_color(const gfx::rgba_t& box);
+// Default colour of flags, marks, gauge boxes and tool previews.
+gfx::rgba_t object_color(int theme);
+// The default colour of data tips without their own.
+inline constexpr gfx::rgba_t datatip_color{1.0f, 0.82f, 0.28f, 0.94f};
+
 // Draw-order keys: later layers draw on top.
 inline constexpr int layer_panels = 0;
 inline constexpr int layer_flags = 1;
@@ -79,7 +92,14 @@ class Object : public Item {
   virtual void grab(double width, double height);
   virtual void move_by(double width, double height);
   virtual void track(double width, double height);
+  // Measures with the screen fonts (nothing without an ImGui context) and
+  // computes the hit box.
   virtual void update_geometry(double width, double height);
+  // The hit box for an area of width x height, measuring with `painter`.
+  virtual void layout(gfx::Painter& painter, double width, double height);
+
+  // One frame of pointer handling over the drawing area at screen (x0, y0).
+  void interact(double x0, double y0, double width, double height);
 
   // ", red=R, green=G, blue=B" (0..255, truncated) when the object has its own
   // colour, else empty.
@@ -95,6 +115,23 @@ class Object : public Item {
   std::array<std::string_view, 4> value_labels{};  // x, y, w, h
   std::array<std::string_view, 4> pixel_labels{};  // px, py, pw, ph
   std::string_view text_label;
+
+ protected:
+  // The colour to draw in: the own one, else `fallback`.
+  gfx::rgba_t color_or(const gfx::rgba_t& fallback) const;
+  // The y scaler of shapes: the right one when no series is on the left.
+  const Scaler& shape_scaler_y() const;
+  // Data units moved by the pointer's movement of this frame.
+  void move_values(double width, double height);
+  // Pixel boxes moved by the pointer's movement of this frame.
+  void move_pixels();
+  // The drawing area's screen origin of the last `interact`.
+  double origin_x_ = 0.0;
+  double origin_y_ = 0.0;
+
+ private:
+  void run_popup();
+  void value_fields(const std::array<std::string_view, 4>& labels, const std::array<double*, 4>& values);
 };
 
 // x, y centre and w radius.
@@ -102,6 +139,10 @@ class ObjectCircle : public Object {
  public:
   ObjectCircle(Chart* chart, const gfx::rgba_t& color, double x, double y, double radius);
   int layer() const override { return layer_shapes; }
+  void write_script(trenka::sys::File& file, std::string_view chart_ref) override;
+  void draw(gfx::Painter& painter) override;
+  void move_by(double width, double height) override;
+  void layout(gfx::Painter& painter, double width, double height) override;
 };
 
 // x, y top-left corner, w width, h height.
@@ -109,6 +150,10 @@ class ObjectQuad : public Object {
  public:
   ObjectQuad(Chart* chart, const gfx::rgba_t& color, double x, double y, double w, double h);
   int layer() const override { return layer_shapes; }
+  void write_script(trenka::sys::File& file, std::string_view chart_ref) override;
+  void draw(gfx::Painter& painter) override;
+  void move_by(double width, double height) override;
+  void layout(gfx::Painter& painter, double width, double height) override;
 };
 
 // x, y anchor and the text.
@@ -116,6 +161,10 @@ class ObjectText : public Object {
  public:
   ObjectText(Chart* chart, const gfx::rgba_t& color, double x, double y, std::string_view text);
   int layer() const override { return layer_shapes; }
+  void write_script(trenka::sys::File& file, std::string_view chart_ref) override;
+  void draw(gfx::Painter& painter) override;
+  void move_by(double width, double height) override;
+  void layout(gfx::Painter& painter, double width, double height) override;
 };
 
 // A horizontal flag at y.
@@ -123,6 +172,10 @@ class ObjectFlagEW : public Object {
  public:
   ObjectFlagEW(Chart* chart, const gfx::rgba_t& color, double y, std::string_view text);
   int layer() const override { return layer_flags; }
+  void write_script(trenka::sys::File& file, std::string_view chart_ref) override;
+  void draw(gfx::Painter& painter) override;
+  void move_by(double width, double height) override;
+  void layout(gfx::Painter& painter, double width, double height) override;
 };
 
 // A vertical flag at x, sharing its record with its copies on other charts.
@@ -130,6 +183,9 @@ class ObjectFlagNS : public Object {
  public:
   ObjectFlagNS(Chart* chart, std::shared_ptr<obj2d_t> shared);
   int layer() const override { return layer_flags; }
+  void draw(gfx::Painter& painter) override;
+  void move_by(double width, double height) override;
+  void layout(gfx::Painter& painter, double width, double height) override;
 };
 
 // An x band from x, w wide, sharing its record with its copies.
@@ -137,6 +193,9 @@ class ObjectMark : public Object {
  public:
   ObjectMark(Chart* chart, std::shared_ptr<obj2d_t> shared);
   int layer() const override { return layer_panels; }
+  void draw(gfx::Painter& painter) override;
+  void move_by(double width, double height) override;
+  void layout(gfx::Painter& painter, double width, double height) override;
 };
 
 // A tip on one sample of a series: x, y of the sample and its text.
@@ -149,9 +208,23 @@ class ObjectDataTip : public Object {
   // end); without a series it sits nowhere.
   ObjectDataTip(Chart* chart, const gfx::rgba_t& color, double x, dco_t* series);
   int layer() const override { return layer_datatips; }
+  void write_script(trenka::sys::File& file, std::string_view chart_ref) override;
+  void draw(gfx::Painter& painter) override;
+  void move_by(double width, double height) override;
+  void layout(gfx::Painter& painter, double width, double height) override;
+  void grab(double width, double height) override;
+  void track(double width, double height) override;
 
   // Moves onto the first sample of `series` whose x is not below `x`.
   void place(dco_t* series, double x);
+  // Moves onto the sample nearest the pointer at (px, py) of the drawing area,
+  // over every shown series, and sets the global time; nothing when the
+  // pointer moved less than 2 px in both directions since the last call.
+  void snap(double px, double py, double width, double height);
+  // The point's pixel position, and the text box's top-left for a text of
+  // size w x h within the area.
+  bool point(double width, double height, double& x, double& y) const;
+  void box(double px, double py, double w, double h, double width, double& left, double& top) const;
   // " X: <x> \n Y: <y> " in the current time format, then the tag of y.
   void update_text();
 
@@ -172,17 +245,35 @@ class ObjectGauge : public Object {
   ObjectGauge(Chart* chart, const gfx::rgba_t& color, double px, double py, double width, double min, double max,
               std::shared_ptr<dco_t> series);
   int layer() const override { return layer_shapes; }
+  void write_script(trenka::sys::File& file, std::string_view chart_ref) override;
+  void draw(gfx::Painter& painter) override;
+  void move_by(double width, double height) override;
+  void layout(gfx::Painter& painter, double width, double height) override;
+  // The series' y at the global time (its last sample past the end); NaN
+  // without samples.
+  double value() const;
+  // How much of the bar the value fills, 0..1.
+  double fraction() const;
   // Removes its series from the chart.
   void mark_deleted() override;
 
   std::shared_ptr<dco_t> series;
 };
 
+// The gauge's value text: fixed notation, shortest round trip.
+std::string gauge_text(double value);
+
 // The curve-fit panel.
 class ObjectFit : public Object {
  public:
   explicit ObjectFit(Chart* chart);
   int layer() const override { return layer_panels; }
+  void draw(gfx::Painter& painter) override;
+  void move_by(double width, double height) override;
+  void layout(gfx::Painter& painter, double width, double height) override;
+  // Refits every series over its visible window when the window, the number
+  // of series or the kind changed since the last time.
+  void recompute();
   // Clears its fit bit in the chart's flag word.
   void mark_deleted() override;
 
@@ -191,6 +282,7 @@ class ObjectFit : public Object {
   std::vector<std::string> equations;
   std::uint64_t first = 0;  // the first series' window when last computed
   std::uint64_t end = 0;
+  std::uint64_t computed_kind = 0;
 };
 
 // The legend panel; `geometry->flag` shows full names.
@@ -198,10 +290,25 @@ class ObjectLegend : public Object {
  public:
   explicit ObjectLegend(Chart* chart);
   int layer() const override { return layer_panels; }
+  void write_script(trenka::sys::File& file, std::string_view chart_ref) override;
+  void draw(gfx::Painter& painter) override;
+  void move_by(double width, double height) override;
+  void layout(gfx::Painter& painter, double width, double height) override;
+  // The rows' hot zones (swatch: side swap, name: hide) over the legend at
+  // screen (x0, y0); called by `interact` while hovered without SHIFT.
+  void interact_rows(double x0, double y0);
   // Hides the legend (clears its chart flag).
   void mark_deleted() override;
 
   std::uint8_t show_swatches = 1;
+
+ private:
+  struct row_t {
+    double top = 0.0;
+    double height = 0.0;
+  };
+  std::vector<row_t> rows_;  // from the last layout
+  double swatch_ = 0.0;
 };
 
 // The statistics panel.
@@ -211,6 +318,12 @@ class ObjectStatistics : public Object {
 
   explicit ObjectStatistics(Chart* chart);
   int layer() const override { return layer_panels; }
+  void draw(gfx::Painter& painter) override;
+  void move_by(double width, double height) override;
+  void layout(gfx::Painter& painter, double width, double height) override;
+  // Recomputes over the visible windows when the global window or the
+  // number of series changed.
+  void recompute();
   // Hides the statistics (clears its chart flag).
   void mark_deleted() override;
 
@@ -224,5 +337,17 @@ class ObjectStatistics : public Object {
 // being dragged.
 extern Object* hovered_object;
 extern Object* dragged_object;
+
+// What the data tip's grab took: pointer-to-point offsets and the series.
+struct grab_cache_t {
+  float dx = 0.0f;
+  float dy = 0.0f;
+  const dco_t* series = nullptr;
+};
+extern grab_cache_t grab_cache;
+
+// The hint shown when the pointer enters an object.
+inline constexpr std::string_view object_hint =
+    "[RIGHT CLICK] to open the configuration menu. Hold [SHIFT] and drag to move the object.";
 
 }  // namespace selkar::tb4::ch

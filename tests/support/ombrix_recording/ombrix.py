@@ -81,3 +81,47 @@ def set_page(**kwargs):
 def legend(**kwargs):
     _check("legend", kwargs, ("chart",), ("x", "y", "visible", "full"))
     _record("legend", kwargs)
+
+
+_RGB = ("red", "green", "blue")
+
+
+def _numbers(function, kwargs, keys, kinds=_NUMBER):
+    for key in keys:
+        if key in kwargs and (isinstance(kwargs[key], bool) or not isinstance(kwargs[key], kinds)):
+            raise TypeError(f"{function}(): {key} must be {'an int' if kinds is int else 'a number'}")
+    for key in _RGB:
+        if key in kwargs and (not isinstance(kwargs[key], int) or not 0 <= kwargs[key] <= 255):
+            raise ValueError(f"{function}(): {key} must be an int 0..255")
+
+
+def _texts(function, kwargs, keys):
+    for key in keys:
+        if key in kwargs and not isinstance(kwargs[key], str):
+            raise TypeError(f"{function}(): {key} must be a str")
+
+
+def _object_function(function, required, optional, numbers=(), texts=(), ints=()):
+    def object_function(**kwargs):
+        _check(function, kwargs, required, optional + _RGB)
+        _numbers(function, kwargs, numbers)
+        _numbers(function, kwargs, ints, int)
+        _texts(function, kwargs, texts)
+        _record(function, kwargs)
+
+    object_function.__name__ = function
+    return object_function
+
+
+circle = _object_function("circle", ("chart", "xcenter", "ycenter", "diameter"), (),
+                          numbers=("xcenter", "ycenter", "diameter"), ints=("chart",))
+rectangle = _object_function("rectangle", ("chart", "xcenter", "ycenter", "height", "width"), (),
+                             numbers=("xcenter", "ycenter", "height", "width"), ints=("chart",))
+text = _object_function("text", ("chart", "x", "y", "text"), (), numbers=("x", "y"), texts=("text",),
+                        ints=("chart",))
+flag = _object_function("flag", (), ("chart", "x", "y", "text"), numbers=("x", "y"), texts=("text",),
+                        ints=("chart",))
+mark = _object_function("mark", ("x", "width", "text"), (), numbers=("x", "width"), texts=("text",))
+datatip = _object_function("datatip", ("chart", "name", "x"), (), numbers=("x",), texts=("name",), ints=("chart",))
+synoptic = _object_function("synoptic", (), ("id", "obj", "name", "x", "y", "width", "min", "max"),
+                            numbers=("min", "max"), texts=("name",), ints=("id", "x", "y", "width"))

@@ -649,18 +649,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(order_case_t{"AllAxes",
                                    0,
                                    {"prepare_frame", "draw_axis_x", "draw_axis_y", "draw_axis_z", "draw_series",
-                                    "draw_labels_x", "draw_labels_y", "draw_labels_z", "object low", "object high"}},
+                                    "draw_labels_x", "draw_labels_y", "draw_labels_z", "object low", "object high", "s"}},
                       order_case_t{"NoXAxis",
                                    ch::flag_x_axis_shown,
                                    {"prepare_frame", "draw_axis_y", "draw_axis_z", "draw_series", "draw_labels_y",
-                                    "draw_labels_z", "object low", "object high"}},
+                                    "draw_labels_z", "object low", "object high", "s"}},
                       order_case_t{"NoYAxes",
                                    ch::flag_y_axes_shown,
                                    {"prepare_frame", "draw_axis_x", "draw_axis_z", "draw_series", "draw_labels_x",
-                                    "draw_labels_z", "object low", "object high"}},
+                                    "draw_labels_z", "object low", "object high", "s"}},
                       order_case_t{"SeriesOnly",
                                    ch::flag_x_axis_shown | ch::flag_y_axes_shown | ch::flag_z_axis_shown,
-                                   {"prepare_frame", "draw_series", "object low", "object high"}}),
+                                   {"prepare_frame", "draw_series", "object low", "object high", "s"}}),
     case_name);
 
 // Writes one statement naming its chart.
@@ -683,6 +683,7 @@ TEST(Chart, WriteObjectsEndsTheBlockWithAnEmptyLine) {
     chart.write_objects(file);
   }
   EXPECT_EQ(ombrix::test::read_file(path),
+            "ombrix.legend(chart=0x2a, x=20, y=0, full=False, visible=True)\n"
             "ombrix.text(chart=0x2a, text='a')\nombrix.text(chart=0x2a, text='b')\npending\n\n");
 }
 

@@ -1,0 +1,344 @@
+// The box objects: synoptic gauges and the fit, legend and statistics panels
+// every chart carries.
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "base/python/script_text.h"
+#include "base/services/format.h"
+#include "base/services/str.h"
+#include "base/services/sys.h"
+#include "ui/charts/axes_2d.h"
+#include "ui/charts/chart.h"
+#include "ui/charts/charts_standin.h"
+#include "ui/charts/objects.h"
+#include "ui/charts/painter.h"
+#include "ui/workspace/workspace_standin.h"
+
+namespace selkar::tb4::ch {
+namespace {
+
+constexpr double gauge_name_share = 0.7;
+constexpr double gauge_bar_share = 0.3;
+constexpr double gauge_gap = 2.0;
+constexpr double gauge_name_inset = 4.0;
+constexpr double gauge_value_inset = 6.0;
+constexpr double fit_line_step = 1.5;
+constexpr double fit_marker = 4.0;
+constexpr std::uint64_t fit_marker_count = 10;
+constexpr std::size_t fit_pol_min_samples = 5;
+constexpr std::size_t fit_pol_degree = 3;
+constexpr double legend_swatch_share = 1.2;
+constexpr double legend_extra = 18.0;
+constexpr double legend_row_gap = 2.0;
+constexpr double legend_swatch_left = 6.0;
+constexpr double legend_name_left = 12.0;
+constexpr double legend_line = 2.0;
+constexpr double legend_line_highlight = 4.0;
+constexpr double legend_frame = 1.0;
+constexpr std::array<const char*, 4> statistics_labels{"  MAX = ", "  MIN = ", "  AVG = ", "STDEV = "};
+
+const Scaler& side_scaler(const Chart& chart, const dco_t& series) {
+  return series.side != 0 ? *chart.scaler_right : *chart.scaler_left;
+}
+
+// Samples of the visible window that both buffers hold.
+std::uint64_t window_end(const dco_t& series) {
+  return std::min<std::uint64_t>(series.end, std::min(series.x.size(), series.y.size()));
+}
+
+std::uint64_t window_size(const dco_t& series) {
+  const std::uint64_t end = window_end(series);
+  return end > series.first ? end - series.first : 0;
+}
+
+// An int for the module's integer arguments; 0 for what is not finite.
+long long whole(double value) {
+  if (!std::isfinite(value)) return 0;
+  constexpr double limit = 9.0e18;
+  return std::llround(std::clamp(value, -limit, limit));
+}
+
+// A box around lines in the current font: the widest, and `step` x each
+// line's height down.
+void fit_lines(gfx::Painter& painter, const std::vector<std::string>& lines, double step, obj2d_t& box) {
+  double widest = 0.0, height = 0.0;
+  for (const auto& line : lines) {
+    const gfx::extent_t size = painter.measure_text(line);
+    widest = std::max(widest, size.width);
+    height += step * size.height;
+  }
+  box.pw = widest;
+  box.ph = height;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- gauge
+
+std::string gauge_text(double value) {
+  if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+  if (std::isinf(value)) return value < 0.0 ? "-inf" : "inf";
+  // The longest fixed form of a double: 309 integer digits, sign and point.
+  std::array<char, 400> buffer{};
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+  return std::string(buffer.data(), result.ptr);
+}
+
+double ObjectGauge::value() const {
+  if (!series) return std::numeric_limits<double>::quiet_NaN();
+  const std::uint64_t n = std::min(series->x.size(), series->y.size());
+  if (n == 0) return std::numeric_limits<double>::quiet_NaN();
+  return series->y[std::min(lower_bound_of(*series, tb4::global_time), n - 1)];
+}
+
+double ObjectGauge::fraction() const {
+  const double v = value(), min = geometry->x, max = geometry->y;
+  if (std::isnan(v)) return 0.0;
+  // Without a range the bar is full from the maximum on.
+  if (!(max != min) || !std::isfinite(max - min)) return v >= max ? 1.0 : 0.0;
+  const double f = (v - min) / (max - min);
+  return std::isnan(f) ? 0.0 : std::clamp(f, 0.0, 1.0);
+}
+
+void ObjectGauge::layout(gfx::Painter&, double, double) {}
+
+void ObjectGauge::draw(gfx::Painter& painter) {
+  const obj2d_t& g = *geometry;
+  const double name_width = gauge_name_share * g.pw;
+  const double bar_width = gauge_bar_share * g.pw - gauge_gap;
+  painter.use_font_small();
+  const gfx::rgba_t box = object_color(painter.theme());
+  painter.fill_rectangle(box, g.px, g.py, name_width, g.ph);
+  painter.fill_rectangle(box, g.px + name_width + gauge_gap, g.py, bar_width, g.ph);
+  const double f = fraction();
+  if (f > 0.0)
+    painter.fill_rectangle(color_or(default_color), g.px + name_width + gauge_gap, g.py, f * bar_width, g.ph);
+  const std::string name = series ? series->name : std::string();
+  std::string shown;
+  if (!name.empty()) {
+    const double per_char = painter.measure_text(name).width / static_cast<double>(name.size());
+    const double fits = per_char > 0.0 ? name_width / per_char : static_cast<double>(name.size());
+    shown = trenka::str::elide(name, fits > 0.0 ? static_cast<std::size_t>(fits) : 0);
+  }
+  const std::string text = gauge_text(value());
+  const double text_top = g.py + (g.ph - painter.measure_text(text).height) / 2.0;
+  const gfx::rgba_t ink = contrast_color(box);
+  painter.text(ink, g.px + gauge_name_inset, text_top, shown);
+  painter.text(ink, g.px + name_width + gauge_value_inset, text_top, text);
+}
+
+void ObjectGauge::move_by(double, double) { move_pixels(); }
+
+void ObjectGauge::write_script(trenka::sys::File& file, std::string_view chart_ref) {
+  if (!series) return;
+  const std::string named = series->label.empty() ? "name=" + python::python_literal(series->full_name) : series->label;
+  // The module takes the box as whole pixels.
+  file.print("ombrix.synoptic(id={:s}, {:s}, x={:d}, y={:d}, width={:d}, min={:s}, max={:s}{:s})", chart_ref, named,
+             whole(geometry->px), whole(geometry->py), whole(geometry->pw), python::python_number(geometry->x),
+             python::python_number(geometry->y), color_suffix());
+}
+
+// ---------------------------------------------------------------- fit
+
+void ObjectFit::recompute() {
+  const series_list_t& list = chart->series;
+  const std::uint64_t f0 = list.empty() ? 0 : list.front()->first;
+  const std::uint64_t e0 = list.empty() ? 0 : list.front()->end;
+  if (fits.size() == list.size() && equations.size() == list.size() && f0 == first && e0 == end &&
+      computed_kind == fit_kind)
+    return;
+  fits.clear();
+  equations.clear();
+  for (const auto& s : list) {
+    const std::uint64_t n = window_size(*s);
+    trenka::dsp::fit_t fit;
+    std::string equation;
+    const double* x = n > 0 ? s->x.data() + s->first : nullptr;
+    const double* y = n > 0 ? s->y.data() + s->first : nullptr;
+    if (n == 0) {
+      // Nothing visible: no fit.
+    } else if (fit_kind == flag_fit_exponential) {
+      fit = trenka::dsp::fit_exp(x, y, n);
+      equation = trenka::format("Y = {:g} * exp({:g}X), r = {:g}", fit.coef[0], fit.coef[1], fit.r);
+    } else if (fit_kind == flag_fit_linear) {
+      fit = trenka::dsp::fit_lin(x, y, n);
+      equation = trenka::format("Y = {:g}X + {:g}, r = {:g}", fit.coef[0], fit.coef[1], fit.r);
+    } else if (fit_kind == flag_fit_polynomial && n >= fit_pol_min_samples) {
+      // The window less its last sample.
+      fit = trenka::dsp::fit_pol(x, y, n - 1, fit_pol_degree);
+      equation = trenka::format("Y = {:g} + {:g}X + {:g}X^2 + {:g}X^3, r = {:g}", fit.coef[0], fit.coef[1], fit.coef[2],
+                                fit.coef[3], fit.r);
+    }
+    fits.push_back(std::move(fit));
+    equations.push_back(std::move(equation));
+  }
+  first = f0;
+  end = e0;
+  computed_kind = fit_kind;
+}
+
+void ObjectFit::layout(gfx::Painter& painter, double, double) {
+  painter.use_font_small();
+  fit_lines(painter, equations, fit_line_step, *geometry);
+}
+
+void ObjectFit::draw(gfx::Painter& painter) {
+  if (chart == nullptr) return;
+  recompute();
+  const double width = painter.area_width(), height = painter.area_height();
+  painter.use_font_small();
+  const double line = painter.measure_text("A").height;
+  for (std::size_t i = 0; i < fits.size() && i < chart->series.size(); ++i) {
+    const dco_t& s = *chart->series[i];
+    const gfx::rgba_t colour = s.color.for_theme(painter.theme());
+    painter.text(colour, geometry->px, geometry->py + fit_line_step * line * static_cast<double>(i), equations[i]);
+    const std::uint64_t win_end = window_end(s);
+    if (win_end <= s.first + 1 || !fits[i].fitted) continue;
+    const std::uint64_t step = std::max<std::uint64_t>(1, (win_end - 1 - s.first) / fit_marker_count);
+    const Scaler& sy = side_scaler(*chart, s);
+    for (std::uint64_t index = s.first; index < win_end - 1 && index - s.first < fits[i].count; index += step) {
+      const double x = chart->scaler_x->to_pixel(s.x[index], width, 1.0, 0.0);
+      const double y = sy.to_pixel(fits[i].fitted[index - s.first], height, -1.0, 1.0);
+      painter.fill_rectangle(colour, x - fit_marker, y - fit_marker, 2.0 * fit_marker, 2.0 * fit_marker);
+    }
+  }
+}
+
+void ObjectFit::move_by(double, double) { move_pixels(); }
+
+// ---------------------------------------------------------------- legend
+
+void ObjectLegend::layout(gfx::Painter& painter, double, double) {
+  painter.use_font_small();
+  swatch_ = show_swatches * painter.font_size_small() * legend_swatch_share;
+  rows_.clear();
+  double widest = 0.0, top = geometry->py + legend_row_gap;
+  for (const auto& s : chart->series) {
+    const gfx::extent_t size = painter.measure_text(geometry->flag != 0 ? s->full_name : s->name);
+    widest = std::max(widest, size.width);
+    rows_.push_back({top, size.height});
+    top += size.height + legend_row_gap;
+    s->highlight = 0;
+    s->hover_side = 0;
+    s->hover_name = 0;
+  }
+  // The hit box is the drawn box, also without swatches.
+  geometry->pw = swatch_ + legend_extra + widest;
+  geometry->ph = top - geometry->py;
+}
+
+void ObjectLegend::draw(gfx::Painter& painter) {
+  if (chart == nullptr) return;
+  painter.use_font_small();
+  const double font = painter.font_size_small();
+  const double swatch = show_swatches * font * legend_swatch_share;
+  double widest = 0.0, box_height = legend_row_gap;
+  std::vector<gfx::extent_t> sizes;
+  for (const auto& s : chart->series) {
+    sizes.push_back(painter.measure_text(geometry->flag != 0 ? s->full_name : s->name));
+    widest = std::max(widest, sizes.back().width);
+    box_height += sizes.back().height + legend_row_gap;
+  }
+  const chart_colours_t theme = chart_colours(painter.theme());
+  const double px = geometry->px, py = geometry->py;
+  painter.fill_rectangle(theme.chart_bg, px, py, widest + swatch + legend_extra, box_height);
+  painter.rectangle(theme.faint, px, py, widest + swatch + legend_extra, box_height, legend_frame);
+  double top = py + legend_row_gap;
+  for (std::size_t i = 0; i < chart->series.size(); ++i) {
+    const dco_t& s = *chart->series[i];
+    if (show_swatches != 0) {
+      const gfx::rgba_t colour = s.color.for_theme(painter.theme());
+      const double mid = top + sizes[i].height / 2.0;
+      const double lw = s.highlight != 0 ? legend_line_highlight : legend_line;
+      const double left = px + legend_swatch_left;
+      const double tick = s.side != 0 ? left + swatch : left;
+      painter.line(colour, left, mid, left + swatch, mid, lw);
+      painter.line(colour, tick, mid - font / 2.0, tick, mid + font / 2.0, lw);
+    }
+    painter.text(s.hidden != 0 ? theme.faint : theme.text, px + legend_name_left + swatch, top,
+                 geometry->flag != 0 ? s.full_name : s.name);
+    top += sizes[i].height + legend_row_gap;
+  }
+}
+
+void ObjectLegend::move_by(double, double) { move_pixels(); }
+
+void ObjectLegend::interact_rows(double x0, double y0) {
+  const std::size_t rows = std::min(rows_.size(), chart->series.size());
+  const double swatch_zone = legend_name_left + swatch_;
+  for (std::size_t i = 0; i < rows; ++i) {
+    dco_t& s = *chart->series[i];
+    const double left = x0 + geometry->px, top = y0 + rows_[i].top;
+    const double bottom = top + rows_[i].height + legend_row_gap;
+    const ImVec2 a(static_cast<float>(left), static_cast<float>(top));
+    const ImVec2 mid(static_cast<float>(left + swatch_zone), static_cast<float>(bottom));
+    const ImVec2 b(static_cast<float>(left + geometry->pw), static_cast<float>(bottom));
+    s.hover_side = ImGui::IsMouseHoveringRect(a, mid, false) ? 1 : 0;
+    s.hover_name = s.hover_side == 0 && ImGui::IsMouseHoveringRect(ImVec2(mid.x, a.y), b, false) ? 1 : 0;
+    s.highlight = (s.hover_side | s.hover_name) != 0 ? 1 : 0;
+    if (!ImGui::IsMouseClicked(ImGuiMouseButton_Left)) continue;
+    if (s.hover_side != 0 && (chart->flags & flag_side_offered) != 0) {
+      s.side = s.side != 0 ? 0 : 1;
+      chart->calc_range_y();
+    } else if (s.hover_name != 0) {
+      s.hidden = s.hidden != 0 ? 0 : 1;
+    }
+  }
+}
+
+void ObjectLegend::write_script(trenka::sys::File& file, std::string_view chart_ref) {
+  file.print("ombrix.legend(chart={:s}, x={:s}, y={:s}, full={:s}, visible=True)", chart_ref,
+             python::python_number(geometry->px), python::python_number(geometry->py),
+             geometry->flag != 0 ? "True" : "False");
+}
+
+// ---------------------------------------------------------------- statistics
+
+void ObjectStatistics::recompute() {
+  const Cronos& cronos = tb4::workspace.cronos;
+  const series_list_t& list = chart->series;
+  if (cronos.view_min == window_min && cronos.view_max == window_max && lines.size() == 4 * list.size()) return;
+  stats.clear();
+  lines.clear();
+  for (const auto& s : list) {
+    const trenka::dsp::stats_t st = trenka::dsp::statistics({s->x.data(), s->y.data(), s->first, window_end(*s)});
+    stats.push_back(st);
+    // An empty window (or one of NaN only) has no extremes to show.
+    const bool any = window_size(*s) > 0 && st.max >= st.min;
+    const std::array<double, 4> values{st.max, st.min, st.mean, st.stdev};
+    for (std::size_t k = 0; k < values.size(); ++k)
+      lines.push_back(any ? trenka::format("{:s}{:f}", statistics_labels[k], values[k])
+                          : std::string(statistics_labels[k]));
+  }
+  window_min = cronos.view_min;
+  window_max = cronos.view_max;
+}
+
+void ObjectStatistics::layout(gfx::Painter& painter, double, double) {
+  painter.use_font_mono();
+  fit_lines(painter, lines, 1.0, *geometry);
+}
+
+void ObjectStatistics::draw(gfx::Painter& painter) {
+  if (chart == nullptr) return;
+  recompute();
+  painter.use_font_mono();
+  const double line = painter.measure_text("A").height;
+  double y = geometry->py;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t index = i / statistics_labels.size();
+    if (index >= chart->series.size()) break;
+    painter.text(chart->series[index]->color.for_theme(painter.theme()), geometry->px, y, lines[i]);
+    y += line;
+  }
+}
+
+void ObjectStatistics::move_by(double, double) { move_pixels(); }
+
+}  // namespace selkar::tb4::ch
