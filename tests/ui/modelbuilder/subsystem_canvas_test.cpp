@@ -86,8 +86,10 @@ class SubsystemCanvas : public ::testing::Test {
                        ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar);
       if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) tb3::dragged_block = nullptr;
       tb3::hovered_block = nullptr;
+      const int before = ImGui::GetWindowDrawList()->VtxBuffer.Size;
       try {
         canvas().draw_canvas(placement);
+        drawn_vertices = ImGui::GetWindowDrawList()->VtxBuffer.Size - before;
       } catch (const tb3::navigation_exception_t& e) {
         entered = e.subsystem;
         ++requests;
@@ -129,6 +131,7 @@ class SubsystemCanvas : public ::testing::Test {
   selkar::gfx::gto_t placement{0, 0, 100, 50, 700, 500, 1};
   std::shared_ptr<tb3::ViewBlockSubSys> entered;
   int requests = 0;
+  int drawn_vertices = 0;  // added to the window's draw list by the last pass
 };
 
 class CanvasDelete : public SubsystemCanvas, public ::testing::WithParamInterface<bool> {};
@@ -222,6 +225,30 @@ TEST_P(CanvasNavigation, DoubleClickOnANestedSubsystemEntersIt) {
 
 INSTANTIATE_TEST_SUITE_P(Canvas, CanvasNavigation, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "ReadOnly" : "Editable"; });
+
+class CanvasShown : public SubsystemCanvas, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CanvasShown, DrawsBlocksAndLinksOnlyWhenShown) {
+  placement.shown = GetParam() ? 1 : 0;
+  frame();
+  const int empty = drawn_vertices;
+  add<TestBlock>(1, 1);
+  frame();
+  const int one_block = drawn_vertices;
+  add<TestBlock>(1, 1);
+  canvas().links.links.push_back({canvas().children[0].get(), canvas().children[1].get(), 0, 0, {{66, 17}, {103, 17}}});
+  frame();
+  if (GetParam()) {
+    EXPECT_GT(one_block, empty);
+    EXPECT_GT(drawn_vertices, 2 * one_block - empty);
+  } else {
+    EXPECT_EQ(drawn_vertices, empty);
+    EXPECT_EQ(one_block, empty);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Canvas, CanvasShown, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Shown" : "Hidden"; });
 
 TEST_F(SubsystemCanvas, DeletingTheSourceOfALinkBeingDrawnEndsTheLink) {
   add<TestBlock>(1, 1);
