@@ -5,7 +5,8 @@
 #   xvfb_start [DPI]                  own Xvfb (XVFB_SCREEN, default 1920x1080x24) on a
 #                                     display it picks; exports DISPLAY; DPI sets Xft.dpi
 #   app_start CMD [ARGS...]           runs CMD under a fresh HOME whose settings put the
-#                                     log at Trace; sets APP_PID, APP_HOME, APP_OUT
+#                                     log at Trace (or a copy of APP_CONFIG when set);
+#                                     sets APP_PID, APP_HOME, APP_OUT
 #   wait_line FILE REGEX [SECONDS]    waits until a line of FILE matches (extended regex)
 #   wait_log REGEX [SECONDS]          the same for the newest log file under APP_HOME
 #   xdo ARGS...                       xdotool on the test's display
@@ -87,7 +88,11 @@ app_start() {
   _ui_tempdir APP_HOME
   APP_OUT=$APP_HOME/output.txt
   mkdir -p "$APP_HOME/.ombrix"
-  printf '{"general": {"log": "Trace"}}' >"$APP_HOME/.ombrix/config.dat"
+  if [ -n "${APP_CONFIG:-}" ]; then
+    cp "$APP_CONFIG" "$APP_HOME/.ombrix/config.dat"
+  else
+    printf '{"general": {"log": "Trace"}}' >"$APP_HOME/.ombrix/config.dat"
+  fi
   env -u XDG_DATA_HOME HOME="$APP_HOME" "$@" >"$APP_OUT" 2>&1 &
   APP_PID=$!
   _ui_pids+=("$APP_PID")

@@ -50,6 +50,19 @@ void TB3::draw(const gfx::gto_t& region) {
   ImGui::EndChild();
 }
 
+bool replace_model_from_file(const std::filesystem::path& path) {
+  trace_t trace("replace_model_from_file");
+  auto current = root_subsystem;
+  setup_as_main();
+  if (json::load(path)) {
+    root_subsystem = std::move(current);
+    return false;
+  }
+  model_builder.ground.reset();
+  current_file_path = path.string();
+  return true;
+}
+
 }  // namespace selkar::tb3
 
 namespace selkar::tb3::clipboard {

@@ -39,6 +39,11 @@ class TB3 {
 // The one model tab of the process.
 extern TB3 model_builder;
 
+// Loads a model file into a fresh root and makes it the current model, with
+// the canvas reset and the file as the current path, only when the load
+// succeeded: true then. On failure the current model stays as it was.
+bool replace_model_from_file(const std::filesystem::path& path);
+
 // The path of the model being edited, shown by the file panel.
 extern std::string current_file_path;
 

@@ -20,8 +20,8 @@
 #include "ui/shell/redraw.h"
 #include "ui/shell/selector.h"
 #include "ui/shell/status.h"
-#include "ui/shell/tabs_standin.h"
 #include "ui/shell/tasks.h"
+#include "ui/shell/tb1_settings.h"
 #include "ui/shell/tb2.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/trace.h"
@@ -116,7 +116,7 @@ void draw_workspace(std::size_t index, float width, float height, bool render) {
   const gfx::gto_t below_header{0, top, 0, top, width, area.height - top, 1};
   switch (index) {
     case Selector::settings:
-      tb1::Settings::draw(area);
+      tb1::draw_tab(area);
       break;
     case Selector::plugins:
       tb2::tab.draw(area);
@@ -151,6 +151,7 @@ void AppWindow::initialize() {
   trace_method_t trace("AppWindow", "initialize");
   the_selector = std::make_unique<Selector>();
   set_version_buttons();
+  tb1::settings.initialize();
   tb3::model_builder.initialize();
   tb4::TB4& ws = tb4::workspace;
   ws.build_menu_view();

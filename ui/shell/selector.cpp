@@ -7,7 +7,8 @@
 #include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
 #include "ui/shell/redraw.h"
-#include "ui/shell/tabs_standin.h"
+#include "ui/shell/tb1_recent.h"
+#include "ui/shell/tb1_settings.h"
 #include "ui/shell/tb2.h"
 #include "ui/shell/trace.h"
 
@@ -37,9 +38,9 @@ void tell_visible(std::size_t index) {
       trace_method_t tab("TB1", "on_visible");
       {
         trace_method_t settings("Settings", "on_visible");
-        tb1::Settings::on_load_safe();
+        tb1::settings.on_load_safe();
       }
-      tb1::Recent::rebuild();
+      tb1::recent.rebuild();
       break;
     }
     case Selector::plugins:

@@ -17,7 +17,6 @@
 #include "ui/shell/metrics.h"
 #include "ui/shell/selector.h"
 #include "ui/shell/status.h"
-#include "ui/shell/tabs_standin.h"
 #include "ui/shell/theme.h"
 #include "ui/workspace/workspace_standin.h"
 
@@ -200,16 +199,16 @@ TEST_F(MainWindow, BadgeClearedAlsoOnTheCurrentIndex) {
 }
 
 TEST_F(MainWindow, SettingsReloadOnlyWhenTheSelectionChanges) {
-  const int loads = selkar::tb1::Settings::loads;
-  const int rebuilds = selkar::tb1::Recent::rebuilds;
+  const int loads = count("Settings.on_load_safe [enter]");
+  const int rebuilds = count("Recent.rebuild [enter]");
   press_key(GLFW_KEY_F1);
   press_key(GLFW_KEY_F1);
   selector().on_select(Selector::settings);
-  EXPECT_EQ(selkar::tb1::Settings::loads, loads + 1);
-  EXPECT_EQ(selkar::tb1::Recent::rebuilds, rebuilds + 1);
+  EXPECT_EQ(count("Settings.on_load_safe [enter]"), loads + 1);
+  EXPECT_EQ(count("Recent.rebuild [enter]"), rebuilds + 1);
   press_key(GLFW_KEY_F4);
   press_key(GLFW_KEY_F1);
-  EXPECT_EQ(selkar::tb1::Settings::loads, loads + 2);
+  EXPECT_EQ(count("Settings.on_load_safe [enter]"), loads + 2);
   EXPECT_EQ(count("Settings.on_visible [enter]"), 2);
 }
 
