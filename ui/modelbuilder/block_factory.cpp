@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "ui/modelbuilder/block_kinds.h"
-#include "ui/modelbuilder/subsystem_standin.h"
+#include "ui/modelbuilder/view_block_subsys.h"
 
 namespace selkar::tb3 {
 namespace {
@@ -35,13 +35,13 @@ std::shared_ptr<ViewBlock> make_view_block(std::string_view type) {
     SELKAR_TB3_KINDS(SELKAR_TB3_MAKE_KIND)
 #undef SELKAR_TB3_MAKE_KIND
     case type_hash("subsys"):
-      if (type == "subsys") return std::make_shared<SubsystemStandin>("subsys");
+      if (type == "subsys") return std::make_shared<ViewBlockSubSys>();
       return nullptr;
     case type_hash("subsystem"):
-      if (type == "subsystem") return std::make_shared<SubsystemStandin>("subsys");
+      if (type == "subsystem") return std::make_shared<ViewBlockSubSys>();
       return nullptr;
     case type_hash("refsys"):
-      if (type == "refsys") return std::make_shared<SubsystemStandin>("refsys");
+      if (type == "refsys") return std::make_shared<ViewBlockRefSys>();
       return nullptr;
     default:
       return nullptr;

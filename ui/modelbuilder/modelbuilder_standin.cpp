@@ -14,7 +14,6 @@
 
 namespace selkar::tb3 {
 
-std::shared_ptr<ViewBlockSubSys> root_subsystem;
 TB3 model_builder;
 std::string current_file_path;
 report_t last_report;
@@ -30,14 +29,6 @@ void report(bool done, std::string text) {
 }
 
 }  // namespace
-
-void setup_as_main() {
-  trace_t trace("setup_as_main");
-  auto root = std::make_shared<ViewBlockSubSys>();
-  root->name = "mainsys";
-  root->id = 0;
-  root_subsystem = std::move(root);
-}
 
 void Ground::reset() {
   trace_method_t trace("Ground", "reset");
@@ -76,7 +67,15 @@ bool replace_model_from_file(const std::filesystem::path& path) {
 
 namespace selkar::tb3::clipboard {
 
-void save(ViewBlock*) {}
+void save(ViewBlock* view) {
+  // Only the blocks' entries: links and model parameters come with the model file.
+  if (view == nullptr || ImGui::GetCurrentContext() == nullptr) return;
+  nlohmann::json model;
+  view->for_each([&model](ViewBlock* block) { block->export_json(model); });
+  ImGui::SetClipboardText(model.dump().c_str());
+}
+
+void load(float, float) {}
 
 }  // namespace selkar::tb3::clipboard
 
@@ -112,5 +111,7 @@ bool load(const std::filesystem::path& path) {
   report(true, "Loaded '" + path.string() + "'.");
   return false;
 }
+
+bool load_reference(const std::filesystem::path&, std::uint64_t) { return false; }
 
 }  // namespace selkar::tb3::json

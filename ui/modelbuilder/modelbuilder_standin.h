@@ -1,8 +1,7 @@
 #pragma once
-// Stand-in for the block-diagram editor: the model root, the canvas's
-// navigation, the model tab and the model file, with the names and signatures
-// the shell calls. The root holds no blocks; a saved model is an empty model
-// file and loading checks the file and records it as a recent model. The
+// Stand-in for the block-diagram editor: the canvas's navigation, the model
+// tab and the model file, with the names and signatures the shell calls. A
+// saved model is an empty model file and loading checks the file and records it as a recent model. The
 // real model builder replaces this file.
 #include <cstdint>
 #include <deque>
@@ -12,18 +11,9 @@
 
 #include "platform/blocks/result.h"
 #include "ui/charts/gfx.h"
+#include "ui/modelbuilder/view_block_subsys.h"
 
 namespace selkar::tb3 {
-
-// A subsystem of the block model; the root is "mainsys" with id 0.
-struct ViewBlockSubSys {
-  std::string name;
-  std::uint64_t id = 0;
-};
-
-// The root of the model; replaced by setup_as_main.
-extern std::shared_ptr<ViewBlockSubSys> root_subsystem;
-void setup_as_main();
 
 // The canvas: the path of subsystems from the root to the one shown.
 class Ground {
@@ -72,8 +62,11 @@ class ViewBlock;
 namespace selkar::tb3::clipboard {
 
 // Puts one block with its descendants on the clipboard as model JSON. Stands
-// in for the clipboard of model files: it copies nothing yet.
+// in for the clipboard of model files: it copies the blocks' entries only.
 void save(ViewBlock* view);
+// Pastes the clipboard's blocks at (x, y) in canvas units. Stands in for the
+// clipboard of model files: it pastes nothing yet.
+void load(float x, float y);
 
 }  // namespace selkar::tb3::clipboard
 
@@ -84,5 +77,8 @@ result_t save(const std::filesystem::path& path);
 // Reads a model file and records it as a recent model. False when the model
 // was loaded, true when loading failed (the text reported).
 bool load(const std::filesystem::path& path);
+// Reads the model file `path` into the referenced-model block `id`. Stands in
+// for the reader of model files: it loads nothing yet. False on success.
+bool load_reference(const std::filesystem::path& path, std::uint64_t id);
 
 }  // namespace selkar::tb3::json

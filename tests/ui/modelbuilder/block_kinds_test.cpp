@@ -15,7 +15,7 @@
 #include "platform/blocks/blocks.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/ui/modelbuilder/editor_fake.h"
-#include "ui/modelbuilder/subsystem_standin.h"
+#include "ui/modelbuilder/view_block_subsys.h"
 #include "ui/shell/fonts.h"
 #include "ui/shell/imgui_compat.h"
 #include "ui/shell/metrics.h"
@@ -222,7 +222,7 @@ const kind_case kind_cases[] = {
      none,
      none,
      {"max|=1.0", "min|=0.0", "seed|=12345"}},
-    {"refsys", exactly<tb3::SubsystemStandin>, "refsys", 0, 0, 100, 100, "REF", false, none, none, {"path|="}},
+    {"refsys", exactly<tb3::ViewBlockRefSys>, "refsys", 0, 0, 100, 100, "REF", false, none, none, {"path|="}},
     {"relational",
      exactly<tb3::ViewBlockRelational>,
      "relational",
@@ -273,8 +273,8 @@ const kind_case kind_cases[] = {
      none,
      none,
      {"finalValue|=1.0", "initialValue|=0.0", "stepTime| [sec]=2.0"}},
-    {"subsys", exactly<tb3::SubsystemStandin>, "subsys", 0, 0, 100, 100, "", false, none, none, none},
-    {"subsystem", exactly<tb3::SubsystemStandin>, "subsys", 0, 0, 100, 100, "", false, none, none, none},
+    {"subsys", exactly<tb3::ViewBlockSubSys>, "subsys", 0, 0, 100, 100, "", false, none, none, none},
+    {"subsystem", exactly<tb3::ViewBlockSubSys>, "subsys", 0, 0, 100, 100, "", false, none, none, none},
     {"subtract", exactly<tb3::ViewBlockSubtract>, "subtract", 2, 1, 70, 60, "-", true, unnamed2, none, none},
     {"switch",
      exactly<tb3::ViewBlockSwitch>,

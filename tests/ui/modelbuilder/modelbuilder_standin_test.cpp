@@ -39,8 +39,8 @@ TEST(ModelRoot, SetupAsMainReplacesTheRootAndResetNavigatesToIt) {
   EXPECT_TRUE(old.expired());
   ASSERT_EQ(tb3::model_builder.ground.navigation.size(), 1u);
   EXPECT_EQ(tb3::model_builder.ground.navigation.front(), tb3::root_subsystem);
-  EXPECT_EQ(tb3::root_subsystem->name, "mainsys");
-  EXPECT_EQ(tb3::root_subsystem->id, 0u);
+  EXPECT_EQ(tb3::root_subsystem->properties->name, "mainsys");
+  EXPECT_EQ(tb3::root_subsystem->properties->id, 0u);
 }
 
 TEST(ModelFile, SavedModelLoadsAndIsRecordedAsRecentModel) {

@@ -202,7 +202,7 @@ TEST(Recent, FailedModelLoadKeepsTheCurrentModel) {
   ombrix::test::LogCapture started;
   namespace tb3 = selkar::tb3;
   tb3::setup_as_main();
-  tb3::root_subsystem->name = "unsaved";
+  tb3::root_subsystem->properties->name = "unsaved";
   tb3::current_file_path = "/work/current.json";
   const auto before = tb3::root_subsystem;
   const auto missing = ombrix::test::home() / "missing.json";
@@ -211,7 +211,7 @@ TEST(Recent, FailedModelLoadKeepsTheCurrentModel) {
   for (const auto& path : {missing, not_model}) {
     EXPECT_FALSE(tb3::replace_model_from_file(path)) << path;
     EXPECT_EQ(tb3::root_subsystem, before);
-    EXPECT_EQ(tb3::root_subsystem->name, "unsaved");
+    EXPECT_EQ(tb3::root_subsystem->properties->name, "unsaved");
     EXPECT_EQ(tb3::current_file_path, "/work/current.json");
   }
 
@@ -219,7 +219,7 @@ TEST(Recent, FailedModelLoadKeepsTheCurrentModel) {
   ombrix::test::write_file(good, R"({"blocks": [], "links": [], "model": {}})");
   EXPECT_TRUE(tb3::replace_model_from_file(good));
   EXPECT_NE(tb3::root_subsystem, before);
-  EXPECT_EQ(tb3::root_subsystem->name, "mainsys");
+  EXPECT_EQ(tb3::root_subsystem->properties->name, "mainsys");
   EXPECT_EQ(tb3::current_file_path, good.string());
   ASSERT_EQ(tb3::model_builder.ground.navigation.size(), 1u);
   EXPECT_EQ(tb3::model_builder.ground.navigation.front(), tb3::root_subsystem);

@@ -1,0 +1,271 @@
+#include "ui/modelbuilder/view_block_subsys.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "base/services/format.h"
+#include "base/services/log.h"
+#include "base/services/num.h"
+#include "ui/modelbuilder/modelbuilder_standin.h"
+#include "ui/shell/status.h"
+#include "ui/shell/trace.h"
+
+namespace selkar::tb3 {
+
+std::shared_ptr<ViewBlockSubSys> root_subsystem;
+
+namespace {
+
+constexpr std::string_view port_number_key = "portNumber";
+constexpr std::string_view one_enable_only = "Only one enable block per subsystem is allowed.";
+
+var_t port_number(const ViewBlock& block) {
+  const auto& table = block.properties->properties;
+  const auto it = table.find(std::string(port_number_key));
+  return it == table.end() ? var_t() : it->second.value;
+}
+
+void set_port_number(ViewBlock& block, var_t number) {
+  block.properties->properties[std::string(port_number_key)].value = std::move(number);
+  block.update_from_properties();
+}
+
+void sort_by_port_number(std::vector<std::shared_ptr<ViewBlock>>& ports) {
+  std::stable_sort(ports.begin(), ports.end(),
+                   [](const auto& a, const auto& b) { return port_number(*a) < port_number(*b); });
+}
+
+std::string_view port_name(const std::vector<std::shared_ptr<ViewBlock>>& ports, std::size_t index) {
+  return index < ports.size() ? std::string_view(ports[index]->properties->name) : std::string_view();
+}
+
+}  // namespace
+
+ViewBlockSubSys::ViewBlockSubSys() : ViewBlockSubSys("subsys") {}
+
+ViewBlockSubSys::ViewBlockSubSys(std::string_view type)
+    : ViewBlockKind(*find_kind(type)), canvas_id(trenka::num::create_id()) {}
+
+ViewBlockSubSys::~ViewBlockSubSys() {
+  // A canvas that is gone edits nothing.
+  if (&editor() == this) set_editor(nullptr);
+  outports.clear();
+  inports.clear();
+  children.clear();
+  links.clear();
+}
+
+ViewBlock* ViewBlockSubSys::find_block(std::uint64_t id) {
+  for (const auto& child : children) {
+    if (child->properties->id == id) return child.get();
+    if (ViewBlock* found = child->find_block(id)) return found;
+  }
+  return nullptr;
+}
+
+void ViewBlockSubSys::for_each(const std::function<void(ViewBlock*)>& f) {
+  f(this);
+  for (const auto& child : children) child->for_each(f);
+}
+
+void ViewBlockSubSys::on_double_click() {
+  trace_t trace("on_double_click");
+  throw navigation_exception_t();
+}
+
+std::string_view ViewBlockSubSys::inport_name(std::size_t index) { return port_name(inports, index); }
+
+std::string_view ViewBlockSubSys::outport_name(std::size_t index) { return port_name(outports, index); }
+
+void ViewBlockSubSys::insert_block(std::shared_ptr<ViewBlock> child, bool keep_port_number) {
+  trace_t trace("insert_block");
+  if (!child) return;
+  child->properties->parent = properties->id;
+  const std::string_view type = child->type();
+  if (type == "enable") {
+    trace_t inner("on_insert_enable");
+    if (has_enable_port) {
+      Status::show_text_fail(one_enable_only);
+      return;
+    }
+    has_enable_port = true;
+    children.push_back(std::move(child));
+  } else if (type == "inport" || type == "outport") {
+    const bool in = type == "inport";
+    trace_t inner(in ? "on_insert_inport" : "on_insert_outport");
+    if (!keep_port_number) {
+      std::uint64_t& count = in ? properties->n_in : properties->n_out;
+      set_port_number(*child, var_t(static_cast<unsigned long long>(count)));
+      ++count;
+    }
+    children.push_back(std::move(child));
+    rebuild_ports();
+  } else {
+    children.push_back(std::move(child));
+  }
+}
+
+void ViewBlockSubSys::unique_name(ViewBlock& child) const {
+  for (std::uint64_t k = 0;; ++k) {
+    std::string candidate = trenka::format("{:s}{:d}", child.type(), k);
+    const bool taken =
+        std::any_of(children.begin(), children.end(), [&](const auto& c) { return c->properties->name == candidate; });
+    if (!taken) {
+      child.properties->name = std::move(candidate);
+      return;
+    }
+  }
+}
+
+void ViewBlockSubSys::delete_block(std::size_t index) {
+  trace_t trace("delete_block");
+  if (index >= children.size()) return;
+  const std::shared_ptr<ViewBlock> child = children[index];
+  links.remove_block(child.get());
+  // Nothing of the editor may point at the block once it is gone.
+  if (dragged_block == child.get()) dragged_block = nullptr;
+  if (hovered_block == child.get()) hovered_block = nullptr;
+  children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
+
+  const std::string_view type = child->type();
+  if (type == "enable") {
+    trace_t inner("on_delete_enable");
+    has_enable_port = false;
+    if (ViewBlockSubSys* parent = parent_subsystem()) {
+      parent->links.remove_input(this, -1);
+      parent->links.route_block(*this, *parent);
+    }
+  } else if (type == "inport" || type == "outport") {
+    const bool in = type == "inport";
+    trace_t inner(in ? "on_delete_inport" : "on_delete_outport");
+    std::uint64_t& count = in ? properties->n_in : properties->n_out;
+    if (count > 0) --count;
+    renumber_ports(type);
+    rebuild_ports();
+    const auto b = static_cast<std::int16_t>(port_number(*child));
+    ViewBlockSubSys* parent = parent_subsystem();
+    if (parent != nullptr && b >= 0) {
+      if (in) {
+        parent->links.remove_input(this, b);
+        parent->links.close_input_gap(this, b);
+      } else {
+        parent->links.remove_output(this, b);
+        parent->links.close_output_gap(this, b);
+      }
+      parent->links.route_block(*this, *parent);
+    }
+  }
+}
+
+void ViewBlockSubSys::rebuild_ports() {
+  if (properties->id == 0) return;
+  inports.clear();
+  outports.clear();
+  for (const auto& child : children) {
+    if (child->type() == "inport") inports.push_back(child);
+    if (child->type() == "outport") outports.push_back(child);
+  }
+  sort_by_port_number(inports);
+  sort_by_port_number(outports);
+}
+
+void ViewBlockSubSys::renumber_ports(std::string_view type) {
+  std::vector<std::shared_ptr<ViewBlock>> ports;
+  for (const auto& child : children) {
+    if (child->type() == type) ports.push_back(child);
+  }
+  sort_by_port_number(ports);
+  for (std::size_t k = 0; k < ports.size(); ++k) set_port_number(*ports[k], var_t(static_cast<short>(k)));
+}
+
+void ViewBlockSubSys::fit_port_counts() {
+  for (const auto& child : children) {
+    if (auto* nested = dynamic_cast<ViewBlockSubSys*>(child.get())) nested->fit_port_counts();
+  }
+  if (properties->id == 0) return;
+  rebuild_ports();
+  trenka::PropertiesBlock& p = *properties;
+  if (p.n_in == inports.size() && p.n_out == outports.size()) return;
+  trenka::log::write(trenka::log::warn,
+                     trenka::format("Subsystem '{:s}' has {:d} inport and {:d} outport blocks for {:d} inputs and {:d} "
+                                    "outputs; its ports follow the blocks.",
+                                    p.name, inports.size(), outports.size(), p.n_in, p.n_out));
+  p.n_in = inports.size();
+  p.n_out = outports.size();
+}
+
+void ViewBlockSubSys::for_each_child(const std::function<void(ViewBlock*)>& f) {
+  for (const auto& child : children) f(child.get());
+}
+
+std::vector<ViewBlock*> ViewBlockSubSys::selected_blocks() {
+  std::vector<ViewBlock*> out;
+  for (const auto& child : children) {
+    if (child->selected) out.push_back(child.get());
+  }
+  return out;
+}
+
+std::vector<point_t> ViewBlockSubSys::route_link(int x0, int y0, int x1, int y1) {
+  return tb3::route_link(*this, x0, y0, x1, y1);
+}
+
+void ViewBlockSubSys::route_block_in_holder(ViewBlock& block) {
+  if (auto* holder = dynamic_cast<ViewBlockSubSys*>(find_block_by_id(block.properties->parent))) {
+    holder->route_block(block);
+  }
+}
+
+void ViewBlockSubSys::remove_inputs_from(ViewBlock& block, std::int16_t first_port) {
+  std::erase_if(links.links,
+                [&](const link_t& l) { return l.destination == &block && l.destination_port >= first_port; });
+}
+
+ViewBlockSubSys* ViewBlockSubSys::parent_subsystem() const {
+  if (properties->id == 0) return nullptr;
+  auto* parent = dynamic_cast<ViewBlockSubSys*>(find_block_by_id(properties->parent));
+  return parent != this ? parent : nullptr;
+}
+
+std::size_t ViewBlockSubSys::index_of(const ViewBlock* child) const {
+  const auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == child; });
+  return static_cast<std::size_t>(it - children.begin());
+}
+
+ViewBlockRefSys::ViewBlockRefSys() : ViewBlockSubSys("refsys") { read_only = 1; }
+
+void ViewBlockRefSys::update_from_properties() {
+  links.clear();
+  children.clear();
+  inports.clear();
+  outports.clear();
+  has_enable_port = false;
+  properties->n_in = 0;
+  properties->n_out = 0;
+  const auto& table = properties->properties;
+  const auto it = table.find("path");
+  if (it == table.end() || it->second.value.kind != var_t::k_text || it->second.value.value.text == nullptr) return;
+  const std::filesystem::path path(it->second.value.value.text);
+  // A path that cannot be tested (too long, not allowed) leaves the block empty.
+  std::error_code error;
+  if (path.empty() || !std::filesystem::exists(path, error)) return;
+  json::load_reference(path, properties->id);
+}
+
+void setup_as_main() {
+  trace_t trace("setup_as_main");
+  auto root = std::make_shared<ViewBlockSubSys>();
+  root->properties->name = "mainsys";
+  root->properties->id = 0;
+  root_subsystem = std::move(root);
+}
+
+ViewBlock* find_block_by_id(std::uint64_t id) {
+  if (!root_subsystem) return nullptr;
+  if (id == 0) return root_subsystem.get();
+  return root_subsystem->find_block(id);
+}
+
+}  // namespace selkar::tb3
