@@ -20,14 +20,13 @@ using cell_matrix_t = std::vector<std::vector<double>>;
 // right, each in the heat-map ramp colour of value / largest. Cells smaller
 // than a pixel are merged (largest value wins), so at most one rectangle is
 // drawn per pixel. Nothing for an empty matrix or a largest value not above 0.
-void draw_cells(gfx::Painter &painter, const cell_matrix_t &cells,
-                double largest);
+void draw_cells(gfx::Painter &painter, const cell_matrix_t &cells, double largest);
 
 // Every series not hidden as lines on its side's scaler (transforms set first).
 void draw_polylines(Chart2D &chart, gfx::Painter &painter);
 
 class Chart2DFFT : public Chart2D {
-public:
+ public:
   explicit Chart2DFFT(std::uint64_t key);
 
   void add_series(std::shared_ptr<dco_t> item) override;
@@ -38,7 +37,7 @@ public:
 };
 
 class Chart2DHistogram : public Chart2D {
-public:
+ public:
   static constexpr std::uint64_t default_bins = 8;
 
   explicit Chart2DHistogram(std::uint64_t key);
@@ -60,14 +59,14 @@ public:
   std::vector<std::vector<std::string>> shares;
   std::vector<std::vector<std::string>> ranges;
 
-private:
+ private:
   void compute(std::size_t k);
   void draw_bars(gfx::Painter &painter);
   void draw_pies(gfx::Painter &painter);
 };
 
 class Chart2DHeatMap : public Chart2D {
-public:
+ public:
   static constexpr std::size_t rows = 30;
   static constexpr std::size_t columns = 50;
 
@@ -86,7 +85,7 @@ public:
 };
 
 class Chart2DSpectro : public Chart2D {
-public:
+ public:
   static constexpr std::uint32_t default_nfft = 256;
   static constexpr std::uint32_t min_nfft = 64;
   // Requests above this are taken as this before rounding to a power of two.
@@ -121,7 +120,7 @@ class Chart2DBodePhase;
 // The first source is the input, every later one an output; each output makes
 // one series on each twin.
 class Chart2DBodeMag : public Chart2D {
-public:
+ public:
   explicit Chart2DBodeMag(std::uint64_t key);
 
   void add_series(std::shared_ptr<dco_t> item) override;
@@ -130,11 +129,11 @@ public:
   void zoom_x(double a, double b) override;
   void draw_series(gfx::Painter &painter) override;
 
-  Chart2DBodePhase *twin = nullptr; // not owned
+  Chart2DBodePhase *twin = nullptr;  // not owned
 };
 
 class Chart2DBodePhase : public Chart2D {
-public:
+ public:
   explicit Chart2DBodePhase(std::uint64_t key);
 
   void add_series(std::shared_ptr<dco_t> item) override;
@@ -147,10 +146,10 @@ public:
   void erase_series_at(std::size_t index);
   void after_removal();
 
-  Chart2DBodeMag *twin = nullptr; // not owned
+  Chart2DBodeMag *twin = nullptr;  // not owned
 };
 
 // Makes the twins and points them at each other.
 void link_bode_twins(Chart2DBodeMag &mag, Chart2DBodePhase &phase);
 
-} // namespace selkar::tb4::ch
+}  // namespace selkar::tb4::ch

@@ -26,8 +26,7 @@ namespace {
 namespace ch = selkar::tb4::ch;
 using ombrix::test::RecordingPainter;
 
-std::shared_ptr<ch::dco_t> series_of(const std::string &name,
-                                     const std::vector<double> &x,
+std::shared_ptr<ch::dco_t> series_of(const std::string &name, const std::vector<double> &x,
                                      const std::vector<double> &y) {
   auto s = std::make_shared<ch::dco_t>();
   s->name = name;
@@ -37,13 +36,10 @@ std::shared_ptr<ch::dco_t> series_of(const std::string &name,
   return s;
 }
 
-std::vector<double> values(const trenka::shared_vector<double> &v) {
-  return {v.begin(), v.end()};
-}
+std::vector<double> values(const trenka::shared_vector<double> &v) { return {v.begin(), v.end()}; }
 
 // n samples at `rate` Hz of a sine of `hz` (plus `offset`).
-std::shared_ptr<ch::dco_t> sine(const std::string &name, std::size_t n,
-                                double rate, double hz, double offset = 0) {
+std::shared_ptr<ch::dco_t> sine(const std::string &name, std::size_t n, double rate, double hz, double offset = 0) {
   std::vector<double> x(n), y(n);
   for (std::size_t i = 0; i < n; ++i) {
     x[i] = static_cast<double>(i) / rate;
@@ -62,9 +58,7 @@ struct KindCase {
   std::uint64_t flags;
 };
 
-std::ostream &operator<<(std::ostream &os, const KindCase &c) {
-  return os << c.name;
-}
+std::ostream &operator<<(std::ostream &os, const KindCase &c) { return os << c.name; }
 
 class SpectralKinds : public ::testing::TestWithParam<KindCase> {};
 
@@ -77,25 +71,15 @@ TEST_P(SpectralKinds, StartWithTheirKindAndFlagWord) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpectralKinds,
     ::testing::Values(
-        KindCase{"bode", [] { return std::make_shared<ch::Chart2DBodeMag>(1); },
-                 "bode", 0x181e0101f | 0xa00000400},
-        KindCase{"phase",
-                 [] { return std::make_shared<ch::Chart2DBodePhase>(1); }, "",
-                 0x181e0101f | 0xa00000400},
-        KindCase{"fft", [] { return std::make_shared<ch::Chart2DFFT>(1); },
-                 "fft", 0x181e0101f | 0x800036c20},
-        KindCase{"heatmap",
-                 [] { return std::make_shared<ch::Chart2DHeatMap>(1); },
-                 "heatmap", 0x181e0101f | 0x800000000},
-        KindCase{"hist",
-                 [] { return std::make_shared<ch::Chart2DHistogram>(1); },
-                 "hist",
-                 (0x181e0101f | 0x80 | 0x40000 | 0x400000 | 0x1000000 |
-                  0x800000000) &
-                     ~0x200000ULL},
-        KindCase{"spectro",
-                 [] { return std::make_shared<ch::Chart2DSpectro>(1); },
-                 "spectrogram", (0x181e0101f & ~0x18ULL) | 0xc00020100}),
+        KindCase{"bode", [] { return std::make_shared<ch::Chart2DBodeMag>(1); }, "bode", 0x181e0101f | 0xa00000400},
+        KindCase{"phase", [] { return std::make_shared<ch::Chart2DBodePhase>(1); }, "", 0x181e0101f | 0xa00000400},
+        KindCase{"fft", [] { return std::make_shared<ch::Chart2DFFT>(1); }, "fft", 0x181e0101f | 0x800036c20},
+        KindCase{"heatmap", [] { return std::make_shared<ch::Chart2DHeatMap>(1); }, "heatmap",
+                 0x181e0101f | 0x800000000},
+        KindCase{"hist", [] { return std::make_shared<ch::Chart2DHistogram>(1); }, "hist",
+                 (0x181e0101f | 0x80 | 0x40000 | 0x400000 | 0x1000000 | 0x800000000) & ~0x200000ULL},
+        KindCase{"spectro", [] { return std::make_shared<ch::Chart2DSpectro>(1); }, "spectrogram",
+                 (0x181e0101f & ~0x18ULL) | 0xc00020100}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- spectrum
@@ -117,8 +101,7 @@ TEST(FFTChart, ASineGivesItsPeakInItsBin) {
     const auto y = values(s.y);
     const auto peak = std::max_element(y.begin(), y.end()) - y.begin();
     EXPECT_EQ(peak, k == 0 ? 32 : 64);
-    EXPECT_NEAR(s.x[static_cast<std::size_t>(peak)], k == 0 ? 12.5 : 25.0,
-                1e-9);
+    EXPECT_NEAR(s.x[static_cast<std::size_t>(peak)], k == 0 ? 12.5 : 25.0, 1e-9);
   }
   EXPECT_EQ(chart.scaler_x->view_min, 0.0);
   EXPECT_NEAR(chart.scaler_x->view_max, 127 * 100.0 / 256, 1e-9);
@@ -157,16 +140,13 @@ TEST_P(HistogramBins, StayBetweenThreeAndAHundred) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HistogramBins,
-                         ::testing::Values(BinsCase{1, 3}, BinsCase{2, 3},
-                                           BinsCase{-5, 3}, BinsCase{3, 3},
-                                           BinsCase{57, 57}, BinsCase{100, 100},
-                                           BinsCase{101, 100},
+                         ::testing::Values(BinsCase{1, 3}, BinsCase{2, 3}, BinsCase{-5, 3}, BinsCase{3, 3},
+                                           BinsCase{57, 57}, BinsCase{100, 100}, BinsCase{101, 100},
                                            BinsCase{500, 100}));
 
 TEST(HistogramChart, KnownCountsAndSharedEdges) {
   ch::Chart2DHistogram chart(1);
-  auto first =
-      series_of("a", {0, 1, 2, 3, 4, 5, 6}, {0, 0.5, 1.4, 1.6, 2.2, 2.9, 3});
+  auto first = series_of("a", {0, 1, 2, 3, 4, 5, 6}, {0, 0.5, 1.4, 1.6, 2.2, 2.9, 3});
   first->options[0] = 3;
   chart.add_series(first);
   EXPECT_EQ(chart.bins, 3u);
@@ -202,16 +182,14 @@ TEST(HistogramChart, ConstantDataIsWidenedAndDraws) {
   RecordingPainter painter(200, 100);
   chart.draw_series(painter);
   for (const auto &bar : painter.of("fill_rectangle")) {
-    if (bar.colour.a == 0.7f)
-      EXPECT_GE(bar.args[2], 1.0) << painter.log();
+    if (bar.colour.a == 0.7f) EXPECT_GE(bar.args[2], 1.0) << painter.log();
   }
   // As a pie too (a pie of no samples is skipped).
   chart.flags = (chart.flags | ch::flag_pie) & ~ch::flag_bars;
   RecordingPainter pies(200, 100);
   chart.draw_series(pies);
-  for (const auto &slice : pies.of("fill_pie"))
-    EXPECT_TRUE(std::isfinite(slice.args[4]));
-  chart.set_view_x(-20, -10); // an empty window
+  for (const auto &slice : pies.of("fill_pie")) EXPECT_TRUE(std::isfinite(slice.args[4]));
+  chart.set_view_x(-20, -10);  // an empty window
   RecordingPainter none(200, 100);
   chart.draw_series(none);
   EXPECT_EQ(none.count("fill_pie"), 0u);
@@ -219,16 +197,14 @@ TEST(HistogramChart, ConstantDataIsWidenedAndDraws) {
 
 TEST(HistogramChart, BarsSitOnTheirLowerEdgeWithLabelsOnTwoRows) {
   ch::Chart2DHistogram chart(1);
-  chart.add_series(
-      series_of("a", {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 1, 2, 2, 2, 3, 3.5}));
+  chart.add_series(series_of("a", {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 1, 2, 2, 2, 3, 3.5}));
   chart.set_bins(4);
   chart.set_view_x(0, 7);
   RecordingPainter painter(400, 200);
   chart.draw_series(painter);
   std::vector<ombrix::test::painter_call_t> bars;
   for (const auto &r : painter.of("fill_rectangle"))
-    if (r.colour.a == 0.7f)
-      bars.push_back(r);
+    if (r.colour.a == 0.7f) bars.push_back(r);
   ASSERT_EQ(bars.size(), 4u) << painter.log();
   const auto &s = *chart.series[0];
   for (std::size_t j = 0; j < 4; ++j) {
@@ -241,12 +217,9 @@ TEST(HistogramChart, BarsSitOnTheirLowerEdgeWithLabelsOnTwoRows) {
   std::vector<double> label_tops;
   for (const auto &t : painter.of("text")) {
     for (std::size_t j = 0; j < 4; ++j)
-      if (t.text == chart.ranges[0][j])
-        label_tops.push_back(t.args[1]);
-    if (t.text == "AVG")
-      EXPECT_EQ(t.args[1], 35.0);
-    if (t.text == "STDEV")
-      EXPECT_EQ(t.args[1], 50.0);
+      if (t.text == chart.ranges[0][j]) label_tops.push_back(t.args[1]);
+    if (t.text == "AVG") EXPECT_EQ(t.args[1], 35.0);
+    if (t.text == "STDEV") EXPECT_EQ(t.args[1], 50.0);
   }
   ASSERT_EQ(label_tops.size(), 4u) << painter.log();
   // small font 8, line height 10: rows at (int)(200 - 8.8) - 11 and (int)(200 -
@@ -260,12 +233,10 @@ struct PieCase {
   const char *name;
   std::size_t count;
   double width, height;
-  std::vector<std::vector<double>> centres_radius; // x, y, r per series
+  std::vector<std::vector<double>> centres_radius;  // x, y, r per series
 };
 
-std::ostream &operator<<(std::ostream &os, const PieCase &c) {
-  return os << c.name;
-}
+std::ostream &operator<<(std::ostream &os, const PieCase &c) { return os << c.name; }
 
 class PieLayout : public ::testing::TestWithParam<PieCase> {};
 
@@ -285,23 +256,17 @@ TEST_P(PieLayout, GridOfTwoColumns) {
   std::vector<std::vector<double>> seen;
   double last_end = -1;
   for (const auto &p : painter.of("fill_pie")) {
-    if (p.args[3] == 0.0)
-      seen.push_back({p.args[0], p.args[1], p.args[2]});
+    if (p.args[3] == 0.0) seen.push_back({p.args[0], p.args[1], p.args[2]});
     last_end = p.args[4];
   }
   EXPECT_EQ(seen, c.centres_radius) << painter.log();
   EXPECT_NEAR(last_end, 2 * std::numbers::pi, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PieLayout,
-    ::testing::Values(PieCase{"one", 1, 200, 100, {{100, 50, 45}}},
-                      PieCase{"three",
-                              3,
-                              200,
-                              200,
-                              {{50, 50, 45}, {150, 50, 45}, {50, 150, 45}}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PieLayout,
+                         ::testing::Values(PieCase{"one", 1, 200, 100, {{100, 50, 45}}},
+                                           PieCase{"three", 3, 200, 200, {{50, 50, 45}, {150, 50, 45}, {50, 150, 45}}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HistogramScript, OneHistLinePerSourceThroughTheStub) {
   ch::Chart2DHistogram chart(0x2b);
@@ -317,20 +282,17 @@ TEST(HistogramScript, OneHistLinePerSourceThroughTheStub) {
   EXPECT_EQ(ombrix::test::read_file(path),
             "ombrix.hist(id=0x2b, name='it\\'s', nbins=12, type='bar')\n"
             "ombrix.hist(id=0x2b, name='b', nbins=12, type='bar')\n");
-  std::ofstream(dir / "check.py")
-      << "import ast, sys, runpy\n"
-         "import ombrix\n"
-         "ast.parse(open(sys.argv[1], encoding='utf-8').read())\n"
-         "runpy.run_path(sys.argv[1], init_globals={'ombrix': ombrix})\n"
-         "ok = [(f, kw['name'], kw['nbins'], kw['type']) for f, kw in "
-         "ombrix.calls] == "
-         "[('hist', \"it's\", 12, 'bar'), ('hist', 'b', 12, 'bar')]\n"
-         "sys.exit(0 if ok else 3)\n";
-  const std::string stub =
-      (ombrix::test::source_dir() / "tests/support/ombrix_recording").string();
-  const std::string command =
-      "PYTHONPATH='" + stub + "' " + std::string(OMBRIX_PYTHON) + " '" +
-      (dir / "check.py").string() + "' '" + path.string() + "'";
+  std::ofstream(dir / "check.py") << "import ast, sys, runpy\n"
+                                     "import ombrix\n"
+                                     "ast.parse(open(sys.argv[1], encoding='utf-8').read())\n"
+                                     "runpy.run_path(sys.argv[1], init_globals={'ombrix': ombrix})\n"
+                                     "ok = [(f, kw['name'], kw['nbins'], kw['type']) for f, kw in "
+                                     "ombrix.calls] == "
+                                     "[('hist', \"it's\", 12, 'bar'), ('hist', 'b', 12, 'bar')]\n"
+                                     "sys.exit(0 if ok else 3)\n";
+  const std::string stub = (ombrix::test::source_dir() / "tests/support/ombrix_recording").string();
+  const std::string command = "PYTHONPATH='" + stub + "' " + std::string(OMBRIX_PYTHON) + " '" +
+                              (dir / "check.py").string() + "' '" + path.string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
@@ -338,7 +300,7 @@ TEST(SpectralScript, SharedLinesForTheOtherKindsAndNoneForThePhase) {
   ch::Chart2DFFT fft(0x2c);
   fft.add_series(series_of("a", {0, 1}, {0, 1}));
   ch::Chart2DBodePhase phase(0x2d);
-  phase.add_series(series_of("a", {0, 1}, {0, 1})); // no twin: dropped
+  phase.add_series(series_of("a", {0, 1}, {0, 1}));  // no twin: dropped
   const auto path = ombrix::test::scratch_dir("chart_spectral") / "shared.py";
   {
     trenka::sys::File file(path, trenka::sys::File::mode_write);
@@ -359,11 +321,8 @@ TEST(DrawCells, FillTheAreaInRampColours) {
   ASSERT_EQ(rects.size(), 6u);
   for (std::size_t i = 0; i < 6; ++i) {
     const std::size_t row = i / 3, col = i % 3;
-    EXPECT_EQ(
-        rects[i].args,
-        (std::vector<double>{100.0 * col, row == 0 ? 100.0 : 0.0, 100, 100}));
-    const ImVec4 want =
-        selkar::theme::ramp(static_cast<float>(cells[row][col] / 4), 0);
+    EXPECT_EQ(rects[i].args, (std::vector<double>{100.0 * col, row == 0 ? 100.0 : 0.0, 100, 100}));
+    const ImVec4 want = selkar::theme::ramp(static_cast<float>(cells[row][col] / 4), 0);
     EXPECT_EQ(rects[i].colour.r, want.x);
     EXPECT_EQ(rects[i].colour.a, want.w);
   }
@@ -402,8 +361,7 @@ TEST(HeatMapChart, PairsTheTwoSourcesAndDropsAThird) {
   ASSERT_EQ(chart.cells[0].size(), ch::Chart2DHeatMap::columns);
   double total = 0;
   for (const auto &row : chart.cells)
-    for (const double v : row)
-      total += v;
+    for (const double v : row) total += v;
   EXPECT_EQ(total, 4.0);
   EXPECT_EQ(chart.largest, 1.0);
   EXPECT_EQ(values(chart.series[0]->x), (std::vector<double>{1, 4}));
@@ -435,12 +393,11 @@ TEST_P(SpectroNfft, PowersOfTwoFromThePresentLength) {
   EXPECT_EQ(chart.nfft, GetParam().nfft);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SpectroNfft,
-    ::testing::Values(NfftCase{300, 512}, NfftCase{200, 128}, NfftCase{10, 64},
-                      NfftCase{0, 64}, NfftCase{256, 256}, NfftCase{-3, 64},
-                      NfftCase{std::int64_t{1} << 40, 1u << 24},
-                      NfftCase{(std::int64_t{1} << 31) + 1, 1u << 24}));
+INSTANTIATE_TEST_SUITE_P(Cases, SpectroNfft,
+                         ::testing::Values(NfftCase{300, 512}, NfftCase{200, 128}, NfftCase{10, 64}, NfftCase{0, 64},
+                                           NfftCase{256, 256}, NfftCase{-3, 64},
+                                           NfftCase{std::int64_t{1} << 40, 1u << 24},
+                                           NfftCase{(std::int64_t{1} << 31) + 1, 1u << 24}));
 
 struct OverlapCase {
   double asked, overlap;
@@ -455,15 +412,13 @@ TEST_P(SpectroOverlap, StaysBetweenZeroAndEightTenths) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpectroOverlap,
-                         ::testing::Values(OverlapCase{0.95, 0.8},
-                                           OverlapCase{-1, 0},
-                                           OverlapCase{0.5, 0.5},
+                         ::testing::Values(OverlapCase{0.95, 0.8}, OverlapCase{-1, 0}, OverlapCase{0.5, 0.5},
                                            OverlapCase{0, 0}));
 
 TEST(SpectroChart, MatrixOfTheWindowAndOneSourceOnly) {
   ch::Chart2DSpectro chart(1);
   auto s = sine("s", 2048, 1000, 125);
-  s->options[0] = 100; // rounds down from 256
+  s->options[0] = 100;  // rounds down from 256
   s->limits[0] = 0.5;
   chart.add_series(s);
   chart.add_series(sine("t", 100, 1000, 1));
@@ -475,22 +430,17 @@ TEST(SpectroChart, MatrixOfTheWindowAndOneSourceOnly) {
   chart.set_view_x(0, 1);
   EXPECT_EQ(chart.scaler_x->view_min, 0.0);
   EXPECT_EQ(chart.scaler_x->view_max, 1.0);
-  const auto want =
-      trenka::dsp::spectrogram({src.x.data(), src.y.data(), 0, 1001}, 64, 0.5);
+  const auto want = trenka::dsp::spectrogram({src.x.data(), src.y.data(), 0, 1001}, 64, 0.5);
   ASSERT_FALSE(want.grid.empty());
   EXPECT_EQ(chart.cells.size(), want.grid.size());
   EXPECT_EQ(chart.cells[0].size(), want.grid[0].size());
   EXPECT_EQ(chart.largest, want.max);
   EXPECT_EQ(values(chart.series[0]->x), (std::vector<double>{0, src.x[2047]}));
-  EXPECT_EQ(values(chart.series[0]->y),
-            (std::vector<double>{want.fmin, want.fmax}));
+  EXPECT_EQ(values(chart.series[0]->y), (std::vector<double>{want.fmin, want.fmax}));
   EXPECT_EQ(chart.scaler_left->view_min, want.fmin);
   EXPECT_EQ(chart.count_samples(0, 0.5), 500);
   chart.set_nfft(128);
-  EXPECT_EQ(
-      chart.cells.size(),
-      trenka::dsp::spectrogram({src.x.data(), src.y.data(), 0, 1001}, 128, 0.5)
-          .grid.size());
+  EXPECT_EQ(chart.cells.size(), trenka::dsp::spectrogram({src.x.data(), src.y.data(), 0, 1001}, 128, 0.5).grid.size());
   RecordingPainter painter(200, 100);
   chart.draw_series(painter);
   EXPECT_GT(painter.count("fill_rectangle"), 0u);
@@ -521,7 +471,7 @@ struct Twins {
 TEST(BodeCharts, AnOutputEqualToTheInputIsZeroDecibelsAndNoPhase) {
   Twins t;
   EXPECT_EQ(t.phase.name, "0x7phase");
-  t.phase.add_series(sine("in", 512, 100, 3)); // forwarded
+  t.phase.add_series(sine("in", 512, 100, 3));  // forwarded
   EXPECT_TRUE(t.mag.series.empty());
   t.mag.add_series(sine("in", 512, 100, 3));
   ASSERT_EQ(t.mag.series.size(), 1u);
@@ -532,11 +482,10 @@ TEST(BodeCharts, AnOutputEqualToTheInputIsZeroDecibelsAndNoPhase) {
   const auto &m = *t.mag.series[0];
   const auto &p = *t.phase.series[0];
   ASSERT_GT(m.y.size(), 0u);
-  EXPECT_EQ(p.x.data(), m.x.data()); // one shared frequency buffer
+  EXPECT_EQ(p.x.data(), m.x.data());  // one shared frequency buffer
   std::size_t finite = 0;
   for (std::uint64_t i = 0; i < m.y.size(); ++i) {
-    if (!std::isfinite(m.y[i]))
-      continue;
+    if (!std::isfinite(m.y[i])) continue;
     ++finite;
     EXPECT_NEAR(m.y[i], 0.0, 1e-9);
     EXPECT_NEAR(p.y[i], 0.0, 1e-9);
@@ -602,8 +551,7 @@ TEST(SpectralMemory, AccountingReturnsAfterRemoveAndDestroy) {
     ch::Chart2DHistogram hist(1);
     ch::Chart2DHeatMap heat(2);
     ch::Chart2DSpectro spectro(3);
-    for (ch::Chart *c :
-         std::initializer_list<ch::Chart *>{&hist, &heat, &spectro}) {
+    for (ch::Chart *c : std::initializer_list<ch::Chart *>{&hist, &heat, &spectro}) {
       c->add_series(a);
       c->add_series(b);
       c->set_view_x(0, 100);
@@ -614,4 +562,4 @@ TEST(SpectralMemory, AccountingReturnsAfterRemoveAndDestroy) {
   EXPECT_EQ(trenka::mem::memory_used.load(), start);
 }
 
-} // namespace
+}  // namespace
