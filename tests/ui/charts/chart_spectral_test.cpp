@@ -457,6 +457,10 @@ TEST(SpectroChart, ASourceShorterThanTheLengthDrawsNothing) {
   RecordingPainter painter(200, 100);
   chart.draw_series(painter);
   EXPECT_EQ(painter.count("fill_rectangle"), 0u);
+  // Its axes still draw.
+  RecordingPainter whole(200, 100);
+  chart.draw(whole);
+  EXPECT_GT(whole.count("dashed_line"), 0u) << whole.log();
 }
 
 // ---- Bode pair
