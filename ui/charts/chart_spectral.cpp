@@ -109,7 +109,7 @@ double block_max(const cell_matrix_t &cells, std::size_t r0, std::size_t r1, std
 // ---- drawings
 // ------------------------------------------------------------------
 
-void draw_cells(gfx::Painter &painter, const cell_matrix_t &cells, double largest) {
+void draw_cells(gfx::Painter &painter, const cell_matrix_t &cells, double largest, cell_blocks_t *cache) {
   if (cells.empty() || cells[0].empty() || !(largest > 0.0)) return;
   const double width = painter.area_width(), height = painter.area_height();
   const std::size_t rows = cells.size(), cols = cells[0].size();
@@ -118,13 +118,25 @@ void draw_cells(gfx::Painter &painter, const cell_matrix_t &cells, double larges
     return std::max<std::size_t>(1, std::min<std::size_t>(n, static_cast<std::size_t>(std::max(1.0, pixels))));
   };
   const std::size_t block_cols = fit(cols, width), block_rows = fit(rows, height);
+  cell_blocks_t local;
+  cell_blocks_t &blocks = cache != nullptr ? *cache : local;
+  if (blocks.rows != block_rows || blocks.cols != block_cols || blocks.values.size() != block_rows * block_cols) {
+    blocks.rows = block_rows;
+    blocks.cols = block_cols;
+    blocks.values.resize(block_rows * block_cols);
+    for (std::size_t br = 0; br < block_rows; ++br) {
+      const std::size_t r0 = br * rows / block_rows, r1 = (br + 1) * rows / block_rows;
+      for (std::size_t bc = 0; bc < block_cols; ++bc) {
+        const std::size_t c0 = bc * cols / block_cols, c1 = (bc + 1) * cols / block_cols;
+        blocks.values[br * block_cols + bc] = block_max(cells, r0, r1, c0, c1);
+      }
+    }
+  }
   const double cw = width / static_cast<double>(block_cols), ch = height / static_cast<double>(block_rows);
   for (std::size_t br = 0; br < block_rows; ++br) {
-    const std::size_t r0 = br * rows / block_rows, r1 = (br + 1) * rows / block_rows;
     const double top = height - ch * static_cast<double>(br + 1);
     for (std::size_t bc = 0; bc < block_cols; ++bc) {
-      const std::size_t c0 = bc * cols / block_cols, c1 = (bc + 1) * cols / block_cols;
-      const double v = block_max(cells, r0, r1, c0, c1);
+      const double v = blocks.values[br * block_cols + bc];
       painter.fill_rectangle(ramp_colour(v / largest, painter.theme()), cw * static_cast<double>(bc), top, cw, ch);
     }
   }
@@ -391,6 +403,7 @@ void Chart2DHeatMap::remove_series_at(std::size_t) {
   series.clear();
   sources.clear();
   cells.clear();
+  blocks.clear();
   largest = 0.0;
 }
 
@@ -399,6 +412,7 @@ void Chart2DHeatMap::set_view_x(double a, double b) {
   find_visible_range(sources, a, b);
   trenka::dsp::heatmap_t r = trenka::dsp::heatmap(window_of(*sources[0]), window_of(*sources[1]), rows, columns);
   cells = std::move(r.grid);
+  blocks.clear();
   largest = r.max;
   dco_t &shown = *series[0];
   set_pair(shown.x, r.xmin, r.xmax);
@@ -408,7 +422,7 @@ void Chart2DHeatMap::set_view_x(double a, double b) {
   view_all_x(*this);
 }
 
-void Chart2DHeatMap::draw_series(gfx::Painter &painter) { draw_cells(painter, cells, largest); }
+void Chart2DHeatMap::draw_series(gfx::Painter &painter) { draw_cells(painter, cells, largest, &blocks); }
 
 // ---- spectrogram
 // -------------------------------------------------------------------
@@ -440,6 +454,7 @@ void Chart2DSpectro::recompute() {
   const dco_t &source = *sources[0];
   trenka::dsp::spectrogram_t r = trenka::dsp::spectrogram(window_of(source), nfft, overlap);
   cells = std::move(r.grid);
+  blocks.clear();
   largest = r.max;
   dco_t &shown = *series[0];
   const std::uint64_t n = std::min(source.x.size(), source.y.size());
@@ -470,6 +485,7 @@ void Chart2DSpectro::remove_series_at(std::size_t) {
   series.clear();
   sources.clear();
   cells.clear();
+  blocks.clear();
   largest = 0.0;
 }
 
@@ -484,7 +500,7 @@ void Chart2DSpectro::reset_view_x() {
   calc_x_data_range(sources);
 }
 
-void Chart2DSpectro::draw_series(gfx::Painter &painter) { draw_cells(painter, cells, largest); }
+void Chart2DSpectro::draw_series(gfx::Painter &painter) { draw_cells(painter, cells, largest, &blocks); }
 
 // ---- Bode pair
 // ------------------------------------------------------------------------

@@ -16,11 +16,25 @@ namespace selkar::tb4::ch {
 
 using cell_matrix_t = std::vector<std::vector<double>>;
 
+// The largest value of each block of cells as last drawn, kept between
+// frames; cleared whenever the matrix changes.
+struct cell_blocks_t {
+  std::size_t rows = 0;
+  std::size_t cols = 0;
+  std::vector<double> values;  // block rows from the bottom, each left to right
+
+  void clear() {
+    rows = cols = 0;
+    values.clear();
+  }
+};
+
 // Fills the painter's area with the matrix: row 0 at the bottom, cells left to
 // right, each in the heat-map ramp colour of value / largest. Cells smaller
 // than a pixel are merged (largest value wins), so at most one rectangle is
-// drawn per pixel. Nothing for an empty matrix or a largest value not above 0.
-void draw_cells(gfx::Painter &painter, const cell_matrix_t &cells, double largest);
+// drawn per pixel; with a cache the blocks are found once per matrix and area
+// size. Nothing for an empty matrix or a largest value not above 0.
+void draw_cells(gfx::Painter &painter, const cell_matrix_t &cells, double largest, cell_blocks_t *cache = nullptr);
 
 // Every series not hidden as lines on its side's scaler (transforms set first).
 void draw_polylines(Chart2D &chart, gfx::Painter &painter);
@@ -81,6 +95,7 @@ class Chart2DHeatMap : public Chart2D {
   void draw_series(gfx::Painter &painter) override;
 
   cell_matrix_t cells;
+  cell_blocks_t blocks;
   double largest = 0.0;
 };
 
@@ -110,6 +125,7 @@ class Chart2DSpectro : public Chart2D {
   void draw_series(gfx::Painter &painter) override;
 
   cell_matrix_t cells;
+  cell_blocks_t blocks;
   double largest = 0.0;
   double overlap = 0.1;
   std::uint32_t nfft = default_nfft;

@@ -344,6 +344,29 @@ TEST(DrawCells, CellsThinnerThanAPixelMergeTakingTheLargest) {
   EXPECT_EQ(nothing.count("fill_rectangle"), 0u);
 }
 
+TEST(DrawCells, TheBlocksFollowANewMatrix) {
+  ch::Chart2DSpectro chart(1);
+  // 20 Hz for the first two seconds, 300 Hz after.
+  std::vector<double> x(4096), y(4096);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    x[i] = static_cast<double>(i) / 1000;
+    y[i] = std::sin(2 * std::numbers::pi * (x[i] < 2 ? 20 : 300) * x[i]);
+  }
+  chart.add_series(series_of("s", x, y));
+  chart.set_view_x(0, 1);
+  RecordingPainter first(50, 20);
+  chart.draw_series(first);
+  EXPECT_EQ(chart.blocks.rows * chart.blocks.cols, first.count("fill_rectangle"));
+  // Another window, same block grid: the colours are those of the new matrix.
+  chart.set_view_x(2, 3);
+  RecordingPainter cached(50, 20), fresh(50, 20);
+  chart.draw_series(cached);
+  ch::draw_cells(fresh, chart.cells, chart.largest);
+  ASSERT_EQ(cached.count("fill_rectangle"), fresh.count("fill_rectangle"));
+  EXPECT_EQ(cached.log(), fresh.log());
+  EXPECT_NE(cached.log(), first.log());
+}
+
 // ---- heat map
 // ------------------------------------------------------------------------------
 
