@@ -104,6 +104,17 @@ double block_max(const cell_matrix_t &cells, std::size_t r0, std::size_t r1, std
   return most;
 }
 
+// Removing anything from a cell chart empties it.
+template <class CellChart>
+void empty_cells(CellChart &chart) {
+  for (auto &entry : chart.palette) entry.used = 0;
+  chart.series.clear();
+  chart.sources.clear();
+  chart.cells.clear();
+  chart.blocks.clear();
+  chart.largest = 0.0;
+}
+
 }  // namespace
 
 // ---- drawings
@@ -398,14 +409,7 @@ void Chart2DHeatMap::add_series(std::shared_ptr<dco_t> item) {
   calc_x_data_range(sources);
 }
 
-void Chart2DHeatMap::remove_series_at(std::size_t) {
-  for (auto &entry : palette) entry.used = 0;
-  series.clear();
-  sources.clear();
-  cells.clear();
-  blocks.clear();
-  largest = 0.0;
-}
+void Chart2DHeatMap::remove_series_at(std::size_t) { empty_cells(*this); }
 
 void Chart2DHeatMap::set_view_x(double a, double b) {
   if (series.empty() || sources.size() < 2) return;
@@ -480,14 +484,7 @@ void Chart2DSpectro::add_series(std::shared_ptr<dco_t> item) {
   calc_x_data_range(sources);
 }
 
-void Chart2DSpectro::remove_series_at(std::size_t) {
-  for (auto &entry : palette) entry.used = 0;
-  series.clear();
-  sources.clear();
-  cells.clear();
-  blocks.clear();
-  largest = 0.0;
-}
+void Chart2DSpectro::remove_series_at(std::size_t) { empty_cells(*this); }
 
 void Chart2DSpectro::set_view_x(double a, double b) {
   scaler_x->set_view_range(a, b);
@@ -514,6 +511,10 @@ Chart2DBodeMag::Chart2DBodeMag(std::uint64_t key) : Chart2D(key) {
   kind = "bode";
   flags |= bode_flags;
   scaler_x = std::make_unique<ScalerLog10>(0.0);
+}
+
+Chart2DBodeMag::~Chart2DBodeMag() {
+  if (twin != nullptr) twin->twin = nullptr;
 }
 
 void Chart2DBodeMag::add_series(std::shared_ptr<dco_t> item) {
@@ -579,6 +580,10 @@ Chart2DBodePhase::Chart2DBodePhase(std::uint64_t key) : Chart2D(key) {
   flags |= bode_flags;
   name += "phase";
   scaler_x = std::make_unique<ScalerLog10>(0.0);
+}
+
+Chart2DBodePhase::~Chart2DBodePhase() {
+  if (twin != nullptr) twin->twin = nullptr;
 }
 
 void Chart2DBodePhase::add_series(std::shared_ptr<dco_t> item) {

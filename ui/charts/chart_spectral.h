@@ -138,6 +138,8 @@ class Chart2DBodePhase;
 class Chart2DBodeMag : public Chart2D {
  public:
   explicit Chart2DBodeMag(std::uint64_t key);
+  // Unlinks the twin, which may outlive this chart.
+  ~Chart2DBodeMag() override;
 
   void add_series(std::shared_ptr<dco_t> item) override;
   void remove_series_at(std::size_t index) override;
@@ -151,6 +153,7 @@ class Chart2DBodeMag : public Chart2D {
 class Chart2DBodePhase : public Chart2D {
  public:
   explicit Chart2DBodePhase(std::uint64_t key);
+  ~Chart2DBodePhase() override;
 
   void add_series(std::shared_ptr<dco_t> item) override;
   void remove_series_at(std::size_t index) override;

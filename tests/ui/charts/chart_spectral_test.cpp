@@ -549,6 +549,26 @@ TEST(BodeCharts, TwinsAddZoomAndRemoveTogether) {
   EXPECT_EQ(t.phase.series[0]->name, "in -> out2 (phase)");
 }
 
+TEST(BodeCharts, EitherTwinMayGoFirst) {
+  auto mag = std::make_unique<ch::Chart2DBodeMag>(1);
+  auto phase = std::make_unique<ch::Chart2DBodePhase>(1);
+  ch::link_bode_twins(*mag, *phase);
+  mag.reset();
+  EXPECT_EQ(phase->twin, nullptr);
+  phase->add_series(sine("in", 64, 100, 3));  // nowhere to go
+  phase->set_view_x(0, 1);
+  EXPECT_TRUE(phase->series.empty());
+  auto other = std::make_unique<ch::Chart2DBodeMag>(2);
+  ch::link_bode_twins(*other, *phase);
+  phase.reset();
+  other->add_series(sine("in", 64, 100, 3));
+  other->add_series(sine("out", 64, 100, 3));
+  other->set_view_x(0, 1);
+  other->zoom_x(1, 10);
+  other->remove_series_at(0);
+  EXPECT_EQ(other->twin, nullptr);
+}
+
 // ---- memory accounting
 // ----------------------------------------------------------------------
 
