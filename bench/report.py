@@ -32,6 +32,12 @@ SCALING = [
     ("series_line.noisy.1e7.1%.null", "series_line.noisy.1e4.all.null", 2.0),
     ("xcorr.fast.1e6", "xcorr.fast.1e5", 15.0),
     ("xcorr_chart.set_view_x.1e6", "xcorr_chart.set_view_x.1e5", 15.0),
+    ("spectral_chart.bode.set_view_x.1e7", "spectral_chart.bode.set_view_x.1e6", 12.0),
+    ("spectral_chart.fft.set_view_x.1e7", "spectral_chart.fft.set_view_x.1e6", 12.0),
+    ("spectral_chart.spectrogram.set_view_x.1e7", "spectral_chart.spectrogram.set_view_x.1e6", 12.0),
+    ("spectral_chart.heatmap.set_view_x.1e7", "spectral_chart.heatmap.set_view_x.1e6", 12.0),
+    ("spectral_chart.hist.set_view_x.1e7", "spectral_chart.hist.set_view_x.1e6", 12.0),
+    ("spectral_chart.draw_cells.1e7", "spectral_chart.draw_cells.1e5", 2.0),
     ("main_window.idle_pass.x100", "main_window.empty_frame.x100", 5.0),
     ("tree.rebuild.50k", "tree.rebuild.10k", 6.0),
 ]

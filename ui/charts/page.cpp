@@ -7,6 +7,7 @@
 #include "base/services/str.h"
 #include "ui/charts/chart2d.h"
 #include "ui/charts/chart2d_cross.h"
+#include "ui/charts/chart_spectral.h"
 #include "ui/charts/charts_standin.h"
 #include "ui/charts/console.h"
 #include "ui/shell/redraw.h"
@@ -22,20 +23,10 @@ constexpr std::size_t imgui_id_length = 6;
 // The kinds of the types this build does not draw yet.
 const char *later_kind(int type) {
   switch (type) {
-  case type_bode:
-    return "Chart2DBodeMag";
-  case type_fft:
-    return "Chart2DFFT";
-  case type_heatmap:
-    return "Chart2DHeatMap";
-  case type_histogram:
-    return "Chart2DHistogram";
   case type_line3d:
     return "Chart3DLine";
   case type_mesh:
     return "Chart3DMesh";
-  case type_spectro:
-    return "Chart2DSpectro";
   case type_synoptic:
     return "Chart1DSynop";
   default:
@@ -106,8 +97,30 @@ std::shared_ptr<Chart> Page::create_chart(std::uint64_t chart_key, int type) {
   trace_t trace("create_chart");
   std::shared_ptr<Chart> chart;
   switch (type) {
+  case type_bode: {
+    // The twins come together; the phase chart follows its magnitude chart.
+    auto mag = std::make_shared<Chart2DBodeMag>(chart_key);
+    auto phase = std::make_shared<Chart2DBodePhase>(chart_key);
+    link_bode_twins(*mag, *phase);
+    charts.push_back(mag);
+    charts.push_back(phase);
+    raise_frames_2();
+    return mag;
+  }
   case type_bool:
     chart = std::make_shared<Chart2DBool>(chart_key);
+    break;
+  case type_fft:
+    chart = std::make_shared<Chart2DFFT>(chart_key);
+    break;
+  case type_heatmap:
+    chart = std::make_shared<Chart2DHeatMap>(chart_key);
+    break;
+  case type_histogram:
+    chart = std::make_shared<Chart2DHistogram>(chart_key);
+    break;
+  case type_spectro:
+    chart = std::make_shared<Chart2DSpectro>(chart_key);
     break;
   case type_cross:
     chart = std::make_shared<Chart2DCross>(chart_key);

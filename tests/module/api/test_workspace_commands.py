@@ -41,7 +41,6 @@ def test_flight_script_runs_against_real_pages(tmp_path):
     code = SCRIPT.format(csv=str(FLIGHT), png=str(tmp_path / "closed.png"))
     result = run_python(code, tmp_path)
     assert result.stdout.splitlines() == [
-        "Charts of the kind Chart2DFFT are not available in this version.",
         "--",
         "Chart or page '77' not found",
         "end",

@@ -73,7 +73,8 @@ TEST_P(CreateChart, EveryType) {
     ASSERT_TRUE(chart);
     EXPECT_EQ(chart->kind, c.want_kind);
     EXPECT_EQ(chart->key, 0x55u);
-    ASSERT_EQ(page().charts.size(), 1u);
+    // The Bode type makes its phase twin too, after the magnitude chart.
+    ASSERT_EQ(page().charts.size(), c.type == ch::type_bode ? 2u : 1u);
     EXPECT_EQ(page().find_chart(0x55), chart);
   } else {
     EXPECT_FALSE(chart);
@@ -90,16 +91,16 @@ TEST_P(CreateChart, EveryType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Page, CreateChart,
-    ::testing::Values(kind_case_t{"Bode", 0, nullptr, "Chart2DBodeMag"},
+    ::testing::Values(kind_case_t{"Bode", 0, "bode", nullptr},
                       kind_case_t{"Bool", 1, "boolplot", nullptr},
                       kind_case_t{"Cross", 2, "crossplot", nullptr},
-                      kind_case_t{"FFT", 3, nullptr, "Chart2DFFT"},
-                      kind_case_t{"HeatMap", 4, nullptr, "Chart2DHeatMap"},
-                      kind_case_t{"Histogram", 5, nullptr, "Chart2DHistogram"},
+                      kind_case_t{"FFT", 3, "fft", nullptr},
+                      kind_case_t{"HeatMap", 4, "heatmap", nullptr},
+                      kind_case_t{"Histogram", 5, "hist", nullptr},
                       kind_case_t{"Line", 6, "plot", nullptr},
                       kind_case_t{"Line3D", 7, nullptr, "Chart3DLine"},
                       kind_case_t{"Mesh", 8, nullptr, "Chart3DMesh"},
-                      kind_case_t{"Spectro", 9, nullptr, "Chart2DSpectro"},
+                      kind_case_t{"Spectro", 9, "spectrogram", nullptr},
                       kind_case_t{"Synoptic", 10, nullptr, "Chart1DSynop"},
                       kind_case_t{"XCorr", 11, "xcorrplot", nullptr},
                       kind_case_t{"Twelve", 12, nullptr, nullptr},

@@ -128,7 +128,7 @@ TEST_F(Workspace, FindOrCreateMakesPageOneWhenThereIsNone) {
   EXPECT_EQ(selkar::tb4::current_page, tb4.pages[0].get());
   EXPECT_EQ(selkar::tb4::current_chart, chart.get());
   // A kind not drawn yet makes no chart and leaves the page as it is.
-  EXPECT_FALSE(tb4.find_or_create_chart(0x41, ch::type_fft));
+  EXPECT_FALSE(tb4.find_or_create_chart(0x41, ch::type_mesh));
   EXPECT_EQ(tb4.pages[0]->charts.size(), 1u);
 }
 

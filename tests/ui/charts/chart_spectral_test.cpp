@@ -1,0 +1,612 @@
+#include "ui/charts/chart_spectral.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/python/script_text.h"
+#include "base/services/dsp_bode.h"
+#include "base/services/dsp_spectrogram.h"
+#include "base/services/mem.h"
+#include "base/services/sys.h"
+#include "tests/support/recording_painter.h"
+#include "tests/support/temp_home.h"
+#include "ui/shell/theme.h"
+
+namespace {
+
+namespace ch = selkar::tb4::ch;
+using ombrix::test::RecordingPainter;
+
+std::shared_ptr<ch::dco_t> series_of(const std::string &name, const std::vector<double> &x,
+                                     const std::vector<double> &y) {
+  auto s = std::make_shared<ch::dco_t>();
+  s->name = name;
+  s->label = "name=" + python::python_literal(name);
+  s->x.assign(x.size(), x.data());
+  s->y.assign(y.size(), y.data());
+  return s;
+}
+
+std::vector<double> values(const trenka::shared_vector<double> &v) { return {v.begin(), v.end()}; }
+
+// n samples at `rate` Hz of a sine of `hz` (plus `offset`).
+std::shared_ptr<ch::dco_t> sine(const std::string &name, std::size_t n, double rate, double hz, double offset = 0) {
+  std::vector<double> x(n), y(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    x[i] = static_cast<double>(i) / rate;
+    y[i] = offset + std::sin(2 * std::numbers::pi * hz * x[i]);
+  }
+  return series_of(name, x, y);
+}
+
+// ---- construction
+// ----------------------------------------------------------------
+
+struct KindCase {
+  const char *name;
+  std::function<std::shared_ptr<ch::Chart>()> make;
+  const char *kind;
+  std::uint64_t flags;
+};
+
+std::ostream &operator<<(std::ostream &os, const KindCase &c) { return os << c.name; }
+
+class SpectralKinds : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(SpectralKinds, StartWithTheirKindAndFlagWord) {
+  const auto chart = GetParam().make();
+  EXPECT_EQ(chart->kind, GetParam().kind);
+  EXPECT_EQ(chart->flags, GetParam().flags);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpectralKinds,
+    ::testing::Values(
+        KindCase{"bode", [] { return std::make_shared<ch::Chart2DBodeMag>(1); }, "bode", 0x181e0101f | 0xa00000400},
+        KindCase{"phase", [] { return std::make_shared<ch::Chart2DBodePhase>(1); }, "", 0x181e0101f | 0xa00000400},
+        KindCase{"fft", [] { return std::make_shared<ch::Chart2DFFT>(1); }, "fft", 0x181e0101f | 0x800036c20},
+        KindCase{"heatmap", [] { return std::make_shared<ch::Chart2DHeatMap>(1); }, "heatmap",
+                 0x181e0101f | 0x800000000},
+        KindCase{"hist", [] { return std::make_shared<ch::Chart2DHistogram>(1); }, "hist",
+                 (0x181e0101f | 0x80 | 0x40000 | 0x400000 | 0x1000000 | 0x800000000) & ~0x200000ULL},
+        KindCase{"spectro", [] { return std::make_shared<ch::Chart2DSpectro>(1); }, "spectrogram",
+                 (0x181e0101f & ~0x18ULL) | 0xc00020100}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- spectrum
+// ------------------------------------------------------------------------
+
+TEST(FFTChart, ASineGivesItsPeakInItsBin) {
+  ch::Chart2DFFT chart(1);
+  EXPECT_EQ(chart.xlabel, "Hz");
+  // 100 Hz sampling, 256 samples: bins 100/256 Hz apart, 12.5 Hz is bin 32.
+  chart.add_series(sine("s", 256, 100, 12.5));
+  chart.add_series(sine("t", 256, 100, 25));
+  ASSERT_EQ(chart.series.size(), 2u);
+  EXPECT_EQ(chart.series[0]->name, "s (FFT)");
+  chart.set_view_x(0, 10);
+  for (std::size_t k = 0; k < 2; ++k) {
+    const auto &s = *chart.series[k];
+    ASSERT_EQ(s.x.size(), 128u);
+    EXPECT_EQ(s.end, 128u);
+    const auto y = values(s.y);
+    const auto peak = std::max_element(y.begin(), y.end()) - y.begin();
+    EXPECT_EQ(peak, k == 0 ? 32 : 64);
+    EXPECT_NEAR(s.x[static_cast<std::size_t>(peak)], k == 0 ? 12.5 : 25.0, 1e-9);
+  }
+  EXPECT_EQ(chart.scaler_x->view_min, 0.0);
+  EXPECT_NEAR(chart.scaler_x->view_max, 127 * 100.0 / 256, 1e-9);
+  // Removing series 0 removes source 0; the other keeps its pairing.
+  chart.remove_series_at(0);
+  ASSERT_EQ(chart.sources.size(), 1u);
+  EXPECT_EQ(chart.sources[0]->name, "t");
+  chart.set_view_x(0, 10);
+  const auto y = values(chart.series[0]->y);
+  EXPECT_EQ(std::max_element(y.begin(), y.end()) - y.begin(), 64);
+}
+
+TEST(FFTChart, AWindowOfOneSampleDoesNotFail) {
+  ch::Chart2DFFT chart(1);
+  chart.add_series(series_of("s", {0, 1, 2}, {1, 2, 3}));
+  chart.set_view_x(0.5, 1.5);
+  RecordingPainter painter(100, 100);
+  chart.draw_series(painter);
+  SUCCEED();
+}
+
+// ---- histogram
+// -------------------------------------------------------------------------
+
+struct BinsCase {
+  std::int64_t asked;
+  std::uint64_t bins;
+};
+
+class HistogramBins : public ::testing::TestWithParam<BinsCase> {};
+
+TEST_P(HistogramBins, StayBetweenThreeAndAHundred) {
+  ch::Chart2DHistogram chart(1);
+  chart.set_bins(GetParam().asked);
+  EXPECT_EQ(chart.bins, GetParam().bins);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HistogramBins,
+                         ::testing::Values(BinsCase{1, 3}, BinsCase{2, 3}, BinsCase{-5, 3}, BinsCase{3, 3},
+                                           BinsCase{57, 57}, BinsCase{100, 100}, BinsCase{101, 100},
+                                           BinsCase{500, 100}));
+
+TEST(HistogramChart, KnownCountsAndSharedEdges) {
+  ch::Chart2DHistogram chart(1);
+  auto first = series_of("a", {0, 1, 2, 3, 4, 5, 6}, {0, 0.5, 1.4, 1.6, 2.2, 2.9, 3});
+  first->options[0] = 3;
+  chart.add_series(first);
+  EXPECT_EQ(chart.bins, 3u);
+  chart.add_series(series_of("b", {0, 1, 2, 3}, {0.2, 2.5, 2.6, 9}));
+  ASSERT_EQ(chart.series.size(), 2u);
+  EXPECT_EQ(chart.series[0]->name, "a (Histogram)");
+  chart.set_view_x(0, 6);
+  EXPECT_EQ(values(chart.series[0]->x), (std::vector<double>{0, 1, 2}));
+  EXPECT_EQ(values(chart.series[0]->y), (std::vector<double>{2, 2, 3}));
+  // The second series takes the first one's bins; the last bin takes what lies
+  // above.
+  EXPECT_EQ(values(chart.series[1]->x), (std::vector<double>{0, 1, 2}));
+  EXPECT_EQ(values(chart.series[1]->y), (std::vector<double>{1, 0, 3}));
+  EXPECT_EQ(chart.totals[0], 7.0);
+  EXPECT_EQ(chart.ranges[0].size(), 3u);
+  EXPECT_EQ(chart.shares[1].size(), 3u);
+  // One bin width beyond the data on both sides; counts from 0.
+  EXPECT_DOUBLE_EQ(chart.scaler_x->view_min, -2.0 / 3);
+  EXPECT_DOUBLE_EQ(chart.scaler_x->view_max, 2 + 2.0 / 3);
+  EXPECT_EQ(chart.scaler_left->data_min, 0.0);
+  chart.remove_series_at(0);
+  EXPECT_EQ(chart.sources[0]->name, "b");
+  EXPECT_EQ(chart.means.size(), 1u);
+  EXPECT_EQ(chart.ranges.size(), 1u);
+}
+
+TEST(HistogramChart, ConstantDataIsWidenedAndDraws) {
+  ch::Chart2DHistogram chart(1);
+  chart.add_series(series_of("c", {0, 1, 2, 3}, {5, 5, 5, 5}));
+  chart.set_view_x(0, 3);
+  EXPECT_TRUE(chart.scaler_x->valid());
+  EXPECT_LT(chart.scaler_x->view_min, chart.scaler_x->view_max);
+  RecordingPainter painter(200, 100);
+  chart.draw_series(painter);
+  for (const auto &bar : painter.of("fill_rectangle")) {
+    if (bar.colour.a == 0.7f) EXPECT_GE(bar.args[2], 1.0) << painter.log();
+  }
+  // As a pie too (a pie of no samples is skipped).
+  chart.flags = (chart.flags | ch::flag_pie) & ~ch::flag_bars;
+  RecordingPainter pies(200, 100);
+  chart.draw_series(pies);
+  for (const auto &slice : pies.of("fill_pie")) EXPECT_TRUE(std::isfinite(slice.args[4]));
+  chart.set_view_x(-20, -10);  // an empty window
+  RecordingPainter none(200, 100);
+  chart.draw_series(none);
+  EXPECT_EQ(none.count("fill_pie"), 0u);
+}
+
+TEST(HistogramChart, BarsSitOnTheirLowerEdgeWithLabelsOnTwoRows) {
+  ch::Chart2DHistogram chart(1);
+  chart.add_series(series_of("a", {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 1, 2, 2, 2, 3, 3.5}));
+  chart.set_bins(4);
+  chart.set_view_x(0, 7);
+  RecordingPainter painter(400, 200);
+  chart.draw_series(painter);
+  std::vector<ombrix::test::painter_call_t> bars;
+  for (const auto &r : painter.of("fill_rectangle"))
+    if (r.colour.a == 0.7f) bars.push_back(r);
+  ASSERT_EQ(bars.size(), 4u) << painter.log();
+  const auto &s = *chart.series[0];
+  for (std::size_t j = 0; j < 4; ++j) {
+    const double centre = chart.scaler_x->to_screen(s.x[j]);
+    EXPECT_NEAR(bars[j].args[0] + bars[j].args[2] / 2, centre, 1.0);
+    EXPECT_NEAR(bars[j].args[1] + bars[j].args[3], 200, 1.0);
+  }
+  // Range labels: even bins on the upper row, odd on the lower; "AVG" and
+  // "STDEV" at rows 35 and 50.
+  std::vector<double> label_tops;
+  for (const auto &t : painter.of("text")) {
+    for (std::size_t j = 0; j < 4; ++j)
+      if (t.text == chart.ranges[0][j]) label_tops.push_back(t.args[1]);
+    if (t.text == "AVG") EXPECT_EQ(t.args[1], 35.0);
+    if (t.text == "STDEV") EXPECT_EQ(t.args[1], 50.0);
+  }
+  ASSERT_EQ(label_tops.size(), 4u) << painter.log();
+  // small font 8, line height 10: rows at (int)(200 - 8.8) - 11 and (int)(200 -
+  // 0.8) - 11, text half a pixel down.
+  EXPECT_EQ(label_tops[0], 180.5);
+  EXPECT_EQ(label_tops[1], 188.5);
+  EXPECT_EQ(label_tops[2], 180.5);
+}
+
+struct PieCase {
+  const char *name;
+  std::size_t count;
+  double width, height;
+  std::vector<std::vector<double>> centres_radius;  // x, y, r per series
+};
+
+std::ostream &operator<<(std::ostream &os, const PieCase &c) { return os << c.name; }
+
+class PieLayout : public ::testing::TestWithParam<PieCase> {};
+
+TEST_P(PieLayout, GridOfTwoColumns) {
+  const auto &c = GetParam();
+  ch::Chart2DHistogram chart(1);
+  for (std::size_t k = 0; k < c.count; ++k) {
+    auto s = series_of("s" + std::to_string(k), {0, 1, 2, 3}, {0, 1, 2, 3});
+    s->style = 4;
+    chart.add_series(s);
+  }
+  EXPECT_NE(chart.flags & ch::flag_pie, 0u);
+  EXPECT_EQ(chart.flags & ch::flag_bars, 0u);
+  chart.set_view_x(0, 3);
+  RecordingPainter painter(c.width, c.height);
+  chart.draw_series(painter);
+  std::vector<std::vector<double>> seen;
+  double last_end = -1;
+  for (const auto &p : painter.of("fill_pie")) {
+    if (p.args[3] == 0.0) seen.push_back({p.args[0], p.args[1], p.args[2]});
+    last_end = p.args[4];
+  }
+  EXPECT_EQ(seen, c.centres_radius) << painter.log();
+  EXPECT_NEAR(last_end, 2 * std::numbers::pi, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PieLayout,
+                         ::testing::Values(PieCase{"one", 1, 200, 100, {{100, 50, 45}}},
+                                           PieCase{"three", 3, 200, 200, {{50, 50, 45}, {150, 50, 45}, {50, 150, 45}}}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HistogramScript, OneHistLinePerSourceThroughTheStub) {
+  ch::Chart2DHistogram chart(0x2b);
+  chart.add_series(series_of("it's", {0, 1}, {0, 1}));
+  chart.add_series(series_of("b", {0, 1}, {0, 1}));
+  chart.set_bins(12);
+  const auto dir = ombrix::test::scratch_dir("chart_spectral");
+  const auto path = dir / "hist.py";
+  {
+    trenka::sys::File file(path, trenka::sys::File::mode_write);
+    chart.write_script(file, true, false);
+  }
+  EXPECT_EQ(ombrix::test::read_file(path),
+            "ombrix.hist(id=0x2b, name='it\\'s', nbins=12, type='bar')\n"
+            "ombrix.hist(id=0x2b, name='b', nbins=12, type='bar')\n");
+  std::ofstream(dir / "check.py") << "import ast, sys, runpy\n"
+                                     "import ombrix\n"
+                                     "ast.parse(open(sys.argv[1], encoding='utf-8').read())\n"
+                                     "runpy.run_path(sys.argv[1], init_globals={'ombrix': ombrix})\n"
+                                     "ok = [(f, kw['name'], kw['nbins'], kw['type']) for f, kw in "
+                                     "ombrix.calls] == "
+                                     "[('hist', \"it's\", 12, 'bar'), ('hist', 'b', 12, 'bar')]\n"
+                                     "sys.exit(0 if ok else 3)\n";
+  const std::string stub = (ombrix::test::source_dir() / "tests/support/ombrix_recording").string();
+  const std::string command = "PYTHONPATH='" + stub + "' " + std::string(OMBRIX_PYTHON) + " '" +
+                              (dir / "check.py").string() + "' '" + path.string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST(SpectralScript, SharedLinesForTheOtherKindsAndNoneForThePhase) {
+  ch::Chart2DFFT fft(0x2c);
+  fft.add_series(series_of("a", {0, 1}, {0, 1}));
+  ch::Chart2DBodePhase phase(0x2d);
+  phase.add_series(series_of("a", {0, 1}, {0, 1}));  // no twin: dropped
+  const auto path = ombrix::test::scratch_dir("chart_spectral") / "shared.py";
+  {
+    trenka::sys::File file(path, trenka::sys::File::mode_write);
+    fft.write_script(file, false, false);
+    phase.write_script(file, true, false);
+  }
+  EXPECT_EQ(ombrix::test::read_file(path), "ombrix.fft(id=0x2c, name='a')\n");
+}
+
+// ---- cells
+// ---------------------------------------------------------------------------------
+
+TEST(DrawCells, FillTheAreaInRampColours) {
+  const ch::cell_matrix_t cells{{0, 1, 2}, {3, 4, 0}};
+  RecordingPainter painter(300, 200);
+  ch::draw_cells(painter, cells, 4);
+  const auto rects = painter.of("fill_rectangle");
+  ASSERT_EQ(rects.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    const std::size_t row = i / 3, col = i % 3;
+    EXPECT_EQ(rects[i].args, (std::vector<double>{100.0 * col, row == 0 ? 100.0 : 0.0, 100, 100}));
+    const ImVec4 want = selkar::theme::ramp(static_cast<float>(cells[row][col] / 4), 0);
+    EXPECT_EQ(rects[i].colour.r, want.x);
+    EXPECT_EQ(rects[i].colour.a, want.w);
+  }
+}
+
+TEST(DrawCells, CellsThinnerThanAPixelMergeTakingTheLargest) {
+  ch::cell_matrix_t cells(3, std::vector<double>(1000, 1.0));
+  cells[1][995] = 8;
+  RecordingPainter painter(100, 50);
+  ch::draw_cells(painter, cells, 8);
+  const auto rects = painter.of("fill_rectangle");
+  ASSERT_EQ(rects.size(), 300u);
+  // Block 99 of row 1 holds cells 990..999.
+  EXPECT_EQ(rects[100 + 99].colour.r, selkar::theme::ramp(1.0f, 0).x);
+  EXPECT_EQ(rects[100 + 98].colour.r, selkar::theme::ramp(0.125f, 0).x);
+  RecordingPainter nothing(100, 50);
+  ch::draw_cells(nothing, {}, 1);
+  ch::draw_cells(nothing, cells, 0);
+  EXPECT_EQ(nothing.count("fill_rectangle"), 0u);
+}
+
+TEST(DrawCells, TheBlocksFollowANewMatrix) {
+  ch::Chart2DSpectro chart(1);
+  // 20 Hz for the first two seconds, 300 Hz after.
+  std::vector<double> x(4096), y(4096);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    x[i] = static_cast<double>(i) / 1000;
+    y[i] = std::sin(2 * std::numbers::pi * (x[i] < 2 ? 20 : 300) * x[i]);
+  }
+  chart.add_series(series_of("s", x, y));
+  chart.set_view_x(0, 1);
+  RecordingPainter first(50, 20);
+  chart.draw_series(first);
+  EXPECT_EQ(chart.blocks.rows * chart.blocks.cols, first.count("fill_rectangle"));
+  // Another window, same block grid: the colours are those of the new matrix.
+  chart.set_view_x(2, 3);
+  RecordingPainter cached(50, 20), fresh(50, 20);
+  chart.draw_series(cached);
+  ch::draw_cells(fresh, chart.cells, chart.largest);
+  ASSERT_EQ(cached.count("fill_rectangle"), fresh.count("fill_rectangle"));
+  EXPECT_EQ(cached.log(), fresh.log());
+  EXPECT_NE(cached.log(), first.log());
+}
+
+// ---- heat map
+// ------------------------------------------------------------------------------
+
+TEST(HeatMapChart, PairsTheTwoSourcesAndDropsAThird) {
+  ch::Chart2DHeatMap chart(1);
+  chart.add_series(series_of("a", {0, 1, 2, 3}, {1, 2, 3, 4}));
+  EXPECT_TRUE(chart.series.empty());
+  chart.add_series(series_of("b", {0, 1, 2, 3}, {10, 20, 30, 40}));
+  chart.add_series(series_of("c", {0, 1}, {0, 1}));
+  ASSERT_EQ(chart.series.size(), 1u);
+  EXPECT_EQ(chart.sources.size(), 2u);
+  EXPECT_EQ(chart.series[0]->name, "b \u2192 a");
+  chart.set_view_x(0, 3);
+  ASSERT_EQ(chart.cells.size(), ch::Chart2DHeatMap::rows);
+  ASSERT_EQ(chart.cells[0].size(), ch::Chart2DHeatMap::columns);
+  double total = 0;
+  for (const auto &row : chart.cells)
+    for (const double v : row) total += v;
+  EXPECT_EQ(total, 4.0);
+  EXPECT_EQ(chart.largest, 1.0);
+  EXPECT_EQ(values(chart.series[0]->x), (std::vector<double>{1, 4}));
+  EXPECT_EQ(values(chart.series[0]->y), (std::vector<double>{10, 40}));
+  EXPECT_EQ(chart.scaler_x->view_min, 1.0);
+  RecordingPainter painter(500, 300);
+  chart.draw_series(painter);
+  EXPECT_EQ(painter.count("fill_rectangle"), 30u * 50u);
+  chart.remove_series_at(0);
+  EXPECT_TRUE(chart.series.empty());
+  EXPECT_TRUE(chart.sources.empty());
+  EXPECT_TRUE(chart.cells.empty());
+}
+
+// ---- spectrogram
+// ----------------------------------------------------------------------------
+
+struct NfftCase {
+  std::int64_t asked;
+  std::uint32_t nfft;
+};
+
+class SpectroNfft : public ::testing::TestWithParam<NfftCase> {};
+
+TEST_P(SpectroNfft, PowersOfTwoFromThePresentLength) {
+  ch::Chart2DSpectro chart(1);
+  ASSERT_EQ(chart.nfft, 256u);
+  chart.set_nfft(GetParam().asked);
+  EXPECT_EQ(chart.nfft, GetParam().nfft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpectroNfft,
+                         ::testing::Values(NfftCase{300, 512}, NfftCase{200, 128}, NfftCase{10, 64}, NfftCase{0, 64},
+                                           NfftCase{256, 256}, NfftCase{-3, 64},
+                                           NfftCase{std::int64_t{1} << 40, 1u << 24},
+                                           NfftCase{(std::int64_t{1} << 31) + 1, 1u << 24}));
+
+struct OverlapCase {
+  double asked, overlap;
+};
+
+class SpectroOverlap : public ::testing::TestWithParam<OverlapCase> {};
+
+TEST_P(SpectroOverlap, StaysBetweenZeroAndEightTenths) {
+  ch::Chart2DSpectro chart(1);
+  chart.set_overlap(GetParam().asked);
+  EXPECT_EQ(chart.overlap, GetParam().overlap);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpectroOverlap,
+                         ::testing::Values(OverlapCase{0.95, 0.8}, OverlapCase{-1, 0}, OverlapCase{0.5, 0.5},
+                                           OverlapCase{0, 0}));
+
+TEST(SpectroChart, MatrixOfTheWindowAndOneSourceOnly) {
+  ch::Chart2DSpectro chart(1);
+  auto s = sine("s", 2048, 1000, 125);
+  s->options[0] = 100;  // rounds down from 256
+  s->limits[0] = 0.5;
+  chart.add_series(s);
+  chart.add_series(sine("t", 100, 1000, 1));
+  ASSERT_EQ(chart.series.size(), 1u);
+  EXPECT_EQ(chart.sources.size(), 1u);
+  EXPECT_EQ(chart.nfft, 64u);
+  EXPECT_EQ(chart.series[0]->name, "s, nFFT=64, Overlap=0.50");
+  const auto &src = *chart.sources[0];
+  chart.set_view_x(0, 1);
+  EXPECT_EQ(chart.scaler_x->view_min, 0.0);
+  EXPECT_EQ(chart.scaler_x->view_max, 1.0);
+  const auto want = trenka::dsp::spectrogram({src.x.data(), src.y.data(), 0, 1001}, 64, 0.5);
+  ASSERT_FALSE(want.grid.empty());
+  EXPECT_EQ(chart.cells.size(), want.grid.size());
+  EXPECT_EQ(chart.cells[0].size(), want.grid[0].size());
+  EXPECT_EQ(chart.largest, want.max);
+  EXPECT_EQ(values(chart.series[0]->x), (std::vector<double>{0, src.x[2047]}));
+  EXPECT_EQ(values(chart.series[0]->y), (std::vector<double>{want.fmin, want.fmax}));
+  EXPECT_EQ(chart.scaler_left->view_min, want.fmin);
+  EXPECT_EQ(chart.count_samples(0, 0.5), 500);
+  chart.set_nfft(128);
+  EXPECT_EQ(chart.cells.size(), trenka::dsp::spectrogram({src.x.data(), src.y.data(), 0, 1001}, 128, 0.5).grid.size());
+  RecordingPainter painter(200, 100);
+  chart.draw_series(painter);
+  EXPECT_GT(painter.count("fill_rectangle"), 0u);
+  chart.remove_series_at(0);
+  EXPECT_TRUE(chart.sources.empty());
+  EXPECT_TRUE(chart.cells.empty());
+}
+
+TEST(SpectroChart, ASourceShorterThanTheLengthDrawsNothing) {
+  ch::Chart2DSpectro chart(1);
+  chart.add_series(sine("s", 50, 100, 5));
+  chart.set_view_x(0, 1);
+  EXPECT_TRUE(chart.cells.empty() || chart.largest == 0);
+  RecordingPainter painter(200, 100);
+  chart.draw_series(painter);
+  EXPECT_EQ(painter.count("fill_rectangle"), 0u);
+  // Its axes still draw.
+  RecordingPainter whole(200, 100);
+  chart.draw(whole);
+  EXPECT_GT(whole.count("dashed_line"), 0u) << whole.log();
+}
+
+// ---- Bode pair
+// --------------------------------------------------------------------------------
+
+struct Twins {
+  Twins() { ch::link_bode_twins(mag, phase); }
+  ch::Chart2DBodeMag mag{7};
+  ch::Chart2DBodePhase phase{7};
+};
+
+TEST(BodeCharts, AnOutputEqualToTheInputIsZeroDecibelsAndNoPhase) {
+  Twins t;
+  EXPECT_EQ(t.phase.name, "0x7phase");
+  t.phase.add_series(sine("in", 512, 100, 3));  // forwarded
+  EXPECT_TRUE(t.mag.series.empty());
+  t.mag.add_series(sine("in", 512, 100, 3));
+  ASSERT_EQ(t.mag.series.size(), 1u);
+  ASSERT_EQ(t.phase.series.size(), 1u);
+  EXPECT_EQ(t.mag.series[0]->name, "in -> in (mag)");
+  EXPECT_EQ(t.phase.series[0]->name, "in -> in (phase)");
+  t.phase.set_view_x(0, 10);
+  const auto &m = *t.mag.series[0];
+  const auto &p = *t.phase.series[0];
+  ASSERT_GT(m.y.size(), 0u);
+  EXPECT_EQ(p.x.data(), m.x.data());  // one shared frequency buffer
+  std::size_t finite = 0;
+  for (std::uint64_t i = 0; i < m.y.size(); ++i) {
+    if (!std::isfinite(m.y[i])) continue;
+    ++finite;
+    EXPECT_NEAR(m.y[i], 0.0, 1e-9);
+    EXPECT_NEAR(p.y[i], 0.0, 1e-9);
+  }
+  EXPECT_GT(finite, 0u);
+  EXPECT_EQ(t.phase.scaler_x->view_min, t.mag.scaler_x->view_min);
+  EXPECT_EQ(t.phase.scaler_x->view_max, t.mag.scaler_x->view_max);
+}
+
+TEST(BodeCharts, TwinsAddZoomAndRemoveTogether) {
+  Twins t;
+  t.mag.add_series(sine("in", 512, 100, 3));
+  t.mag.add_series(sine("out", 512, 100, 3, 1));
+  t.phase.add_series(sine("out2", 512, 100, 7));
+  ASSERT_EQ(t.phase.series.size(), 2u);
+  t.mag.set_view_x(0, 10);
+  const auto &m = *t.mag.series[0];
+  const double lo = m.x[2], hi = m.x[10];
+  t.phase.zoom_x(lo, hi);
+  EXPECT_EQ(t.mag.scaler_x->view_min, t.phase.scaler_x->view_min);
+  EXPECT_EQ(t.mag.scaler_x->view_max, t.phase.scaler_x->view_max);
+  EXPECT_EQ(t.mag.series[0]->first, t.phase.series[0]->first);
+  EXPECT_EQ(t.mag.series[1]->end, t.phase.series[1]->end);
+  EXPECT_LT(t.mag.series[0]->end - t.mag.series[0]->first, m.x.size());
+  RecordingPainter painter(300, 200);
+  t.phase.draw_series(painter);
+  EXPECT_GT(painter.count("line"), 0u);
+  t.phase.remove_series_at(0);
+  ASSERT_EQ(t.mag.series.size(), 1u);
+  ASSERT_EQ(t.phase.series.size(), 1u);
+  EXPECT_EQ(t.mag.sources.size(), 2u);
+  EXPECT_EQ(t.mag.sources[0]->name, "in");
+  EXPECT_EQ(t.mag.sources[1]->name, "out2");
+  EXPECT_EQ(t.phase.series[0]->name, "in -> out2 (phase)");
+}
+
+TEST(BodeCharts, EitherTwinMayGoFirst) {
+  auto mag = std::make_unique<ch::Chart2DBodeMag>(1);
+  auto phase = std::make_unique<ch::Chart2DBodePhase>(1);
+  ch::link_bode_twins(*mag, *phase);
+  mag.reset();
+  EXPECT_EQ(phase->twin, nullptr);
+  phase->add_series(sine("in", 64, 100, 3));  // nowhere to go
+  phase->set_view_x(0, 1);
+  EXPECT_TRUE(phase->series.empty());
+  auto other = std::make_unique<ch::Chart2DBodeMag>(2);
+  ch::link_bode_twins(*other, *phase);
+  phase.reset();
+  other->add_series(sine("in", 64, 100, 3));
+  other->add_series(sine("out", 64, 100, 3));
+  other->set_view_x(0, 1);
+  other->zoom_x(1, 10);
+  other->remove_series_at(0);
+  EXPECT_EQ(other->twin, nullptr);
+}
+
+// ---- memory accounting
+// ----------------------------------------------------------------------
+
+TEST(SpectralMemory, AccountingReturnsAfterRemoveAndDestroy) {
+  const auto a = sine("a", 4096, 100, 3);
+  const auto b = sine("b", 4096, 100, 5, 1);
+  const std::uint64_t start = trenka::mem::memory_used.load();
+  {
+    Twins t;
+    t.mag.add_series(a);
+    t.mag.add_series(b);
+    t.mag.set_view_x(0, 100);
+    EXPECT_GT(trenka::mem::memory_used.load(), start);
+    t.mag.remove_series_at(0);
+  }
+  EXPECT_EQ(trenka::mem::memory_used.load(), start);
+  {
+    ch::Chart2DFFT fft(1);
+    fft.add_series(a);
+    fft.add_series(b);
+    fft.set_view_x(0, 100);
+    EXPECT_GT(trenka::mem::memory_used.load(), start);
+    fft.remove_series_at(1);
+  }
+  EXPECT_EQ(trenka::mem::memory_used.load(), start);
+  {
+    ch::Chart2DHistogram hist(1);
+    ch::Chart2DHeatMap heat(2);
+    ch::Chart2DSpectro spectro(3);
+    for (ch::Chart *c : std::initializer_list<ch::Chart *>{&hist, &heat, &spectro}) {
+      c->add_series(a);
+      c->add_series(b);
+      c->set_view_x(0, 100);
+    }
+    hist.remove_series_at(0);
+    heat.remove_series_at(0);
+  }
+  EXPECT_EQ(trenka::mem::memory_used.load(), start);
+}
+
+}  // namespace
