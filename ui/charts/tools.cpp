@@ -301,11 +301,13 @@ void ToolFlagNS::on_left_released() {
   tool_workspace().create_flag(no_color, value_x(*on, current.x), default_label);
 }
 
-void ToolFlagNS::draw() {
+void ToolFlagNS::draw() { draw_flag({current.x, area.top}, {current.x, area.bottom}); }
+
+void ToolFlagNS::draw_flag(const ImVec2& from, const ImVec2& to) {
   if (text.empty()) return;
   ImDrawList* list = ImGui::GetWindowDrawList();
   list->AddRectFilled({box.left, box.top}, {box.right, box.bottom}, color);
-  list->AddLine({current.x, area.top}, {current.x, area.bottom}, color, line_thickness);
+  list->AddLine(from, to, color, line_thickness);
   SmallFont font;
   list->AddText({box.left, box.top}, packed(label_color), text.c_str());
 }
@@ -325,14 +327,7 @@ void ToolFlagEW::on_left_released() {
   on->create_flag(no_color, value_y(*on, current.y), default_label);
 }
 
-void ToolFlagEW::draw() {
-  if (text.empty()) return;
-  ImDrawList* list = ImGui::GetWindowDrawList();
-  list->AddRectFilled({box.left, box.top}, {box.right, box.bottom}, color);
-  list->AddLine({area.left, current.y}, {area.right, current.y}, color, line_thickness);
-  SmallFont font;
-  list->AddText({box.left, box.top}, packed(label_color), text.c_str());
-}
+void ToolFlagEW::draw() { draw_flag({area.left, current.y}, {area.right, current.y}); }
 
 // ---- text ----------------------------------------------------------------
 

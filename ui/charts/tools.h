@@ -132,6 +132,10 @@ class ToolFlagNS : public Tool {
   std::string text;
   ImVec2 text_size;
   box_t box;
+
+ protected:
+  // The label box, the flag's line and the label text.
+  void draw_flag(const ImVec2& from, const ImVec2& to);
 };
 
 class ToolFlagEW : public ToolFlagNS {

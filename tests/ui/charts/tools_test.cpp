@@ -187,7 +187,8 @@ TEST_P(XZoom, DragZoomsOnlyPastTheRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, XZoom,
-    ::testing::Values(x_zoom_case_t{"drag_19_px", 19, 1000, false, false}, x_zoom_case_t{"drag_20_px", 20, 1000, false, true},
+    ::testing::Values(x_zoom_case_t{"drag_19_px", 19, 1000, false, false},
+                      x_zoom_case_t{"drag_20_px", 20, 1000, false, true},
                       x_zoom_case_t{"drag_left_40_px", -40, 1000, false, true},
                       x_zoom_case_t{"leaves_20_samples", 40, 20, false, false},
                       x_zoom_case_t{"leaves_21_samples", 40, 21, false, true},
@@ -397,14 +398,18 @@ TEST_P(Creating, OneObjectForADragNoneForAClick) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, Creating,
-    ::testing::Values(create_case_t{"mark_drag", 1, {240, 150}, 0, 0, 1}, create_case_t{"mark_left", 1, {160, 150}, 0, 0, 1},
-                      create_case_t{"mark_2_px", 1, {202, 180}, 0, 0, 0}, create_case_t{"mark_click", 1, {200, 150}, 0, 0, 0},
+    ::testing::Values(create_case_t{"mark_drag", 1, {240, 150}, 0, 0, 1},
+                      create_case_t{"mark_left", 1, {160, 150}, 0, 0, 1},
+                      create_case_t{"mark_2_px", 1, {202, 180}, 0, 0, 0},
+                      create_case_t{"mark_click", 1, {200, 150}, 0, 0, 0},
                       create_case_t{"flag_ns_drag", 2, {240, 150}, 0, 1, 0},
                       create_case_t{"flag_ns_click", 2, {200, 150}, 0, 0, 0},
                       create_case_t{"flag_ew_drag", 3, {200, 190}, 1, 0, 0},
                       create_case_t{"flag_ew_click", 3, {200, 150}, 0, 0, 0},
-                      create_case_t{"text_drag", 4, {230, 170}, 1, 0, 0}, create_case_t{"text_click", 4, {200, 150}, 0, 0, 0},
-                      create_case_t{"quad_drag", 5, {160, 190}, 1, 0, 0}, create_case_t{"quad_click", 5, {200, 150}, 0, 0, 0},
+                      create_case_t{"text_drag", 4, {230, 170}, 1, 0, 0},
+                      create_case_t{"text_click", 4, {200, 150}, 0, 0, 0},
+                      create_case_t{"quad_drag", 5, {160, 190}, 1, 0, 0},
+                      create_case_t{"quad_click", 5, {200, 150}, 0, 0, 0},
                       create_case_t{"circle_drag", 6, {230, 190}, 1, 0, 0},
                       create_case_t{"circle_click", 6, {200, 150}, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
