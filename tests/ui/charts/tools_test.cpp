@@ -18,6 +18,7 @@
 #include "ui/charts/series.h"
 #include "ui/charts/tools.h"
 #include "ui/workspace/tb4.h"
+#include "ui/workspace/workspace_standin.h"
 
 namespace ch = selkar::tb4::ch;
 using ombrix::test::HeadlessImGui;
@@ -464,6 +465,20 @@ TEST(ToolTable, SevenToolsOneInstanceEachZoomFirst) {
     seen.push_back(t);
   }
   for (int i = 0; i < ch::tool_count; ++i) EXPECT_EQ(ch::get_tool(i), seen[i]);
+}
+
+TEST(ToolTable, TheWorkspaceButtonsChooseTheTool) {
+  struct pick_t {
+    std::uint64_t button;
+    bool (*is)(ch::Tool*);
+  };
+  for (const pick_t& p : {pick_t{5, [](ch::Tool* t) { return dynamic_cast<ch::ToolQuad*>(t) != nullptr; }},
+                          pick_t{2, [](ch::Tool* t) { return dynamic_cast<ch::ToolFlagNS*>(t) != nullptr; }},
+                          pick_t{0, [](ch::Tool* t) { return dynamic_cast<ch::ToolZoom*>(t) != nullptr; }}}) {
+    selkar::tb4::workspace.on_tool(p.button);
+    EXPECT_EQ(selkar::tb4::workspace.current_tool, p.button);
+    EXPECT_TRUE(p.is(ch::current_tool)) << p.button;
+  }
 }
 
 }  // namespace
