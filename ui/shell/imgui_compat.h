@@ -99,6 +99,10 @@ inline void open_combo(const char* label) {
 inline bool key_pressed(int glfw_key, bool repeat) {
   return glfw_key >= 0 && glfw_key < IM_ARRAYSIZE(GImGui->IO.KeysDown) && ImGui::IsKeyPressed(glfw_key, repeat);
 }
+// A key (GLFW_KEY_*; the letters are their ASCII codes) is held down.
+inline bool key_down(int glfw_key) {
+  return glfw_key >= 0 && glfw_key < IM_ARRAYSIZE(GImGui->IO.KeysDown) && GImGui->IO.KeysDown[glfw_key];
+}
 // The number of successive clicks when `button` was clicked this frame (2: a
 // double click), else 0.
 inline int mouse_click_count(ImGuiMouseButton button) { return ImGui::GetMouseClickedCount(button); }

@@ -9,6 +9,7 @@
 
 #include "base/services/num.h"
 #include "base/services/utc.h"
+#include "ui/charts/tools.h"
 #include "ui/shell/trace.h"
 
 namespace selkar::tb4 {
@@ -115,6 +116,7 @@ void TB4::on_show_preview(bool show) {
 void TB4::on_tool(std::uint64_t index) {
   for (Button& tool : tools) tool.selected = false;
   current_tool = index;
+  if (index < static_cast<std::uint64_t>(ch::tool_count)) ch::get_tool(static_cast<int>(index));
 }
 
 }  // namespace selkar::tb4
