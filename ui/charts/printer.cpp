@@ -142,40 +142,46 @@ void Printer::draw_page(ch::Page *page, gfx::Painter &painter) {
   }
 }
 
-bool PrinterPDF::print_pages(const std::filesystem::path &path,
-                             const std::vector<ch::Page *> &pages) {
+namespace {
+
+// One painter of the file kind for the print: drawn on, then finished (which
+// throws when the file cannot be written).
+template <typename PainterT, typename Draw>
+bool print_on(const std::filesystem::path &path, double width, double height,
+              Draw draw) {
   trace_t trace("print_impl");
-  gfx::PainterPDF painter(path, width, height);
-  draw_pages(*this, pages, painter);
+  PainterT painter(path, width, height);
+  draw(painter);
   painter.finish();
   return true;
+}
+
+} // namespace
+
+bool PrinterPDF::print_pages(const std::filesystem::path &path,
+                             const std::vector<ch::Page *> &pages) {
+  return print_on<gfx::PainterPDF>(path, width, height, [&](gfx::Painter &p) {
+    draw_pages(*this, pages, p);
+  });
 }
 
 bool PrinterPDF::print_chart(const std::filesystem::path &path,
                              ch::Chart &chart) {
-  trace_t trace("print_impl");
-  gfx::PainterPDF painter(path, width, height);
-  chart.draw(painter);
-  painter.finish();
-  return true;
+  return print_on<gfx::PainterPDF>(path, width, height,
+                                   [&](gfx::Painter &p) { chart.draw(p); });
 }
 
 bool PrinterPNG::print_pages(const std::filesystem::path &path,
                              const std::vector<ch::Page *> &pages) {
-  trace_t trace("print_impl");
-  gfx::PainterPNG painter(path, width, height);
-  draw_pages(*this, pages, painter);
-  painter.finish();
-  return true;
+  return print_on<gfx::PainterPNG>(path, width, height, [&](gfx::Painter &p) {
+    draw_pages(*this, pages, p);
+  });
 }
 
 bool PrinterPNG::print_chart(const std::filesystem::path &path,
                              ch::Chart &chart) {
-  trace_t trace("print_impl");
-  gfx::PainterPNG painter(path, width, height);
-  chart.draw(painter);
-  painter.finish();
-  return true;
+  return print_on<gfx::PainterPNG>(path, width, height,
+                                   [&](gfx::Painter &p) { chart.draw(p); });
 }
 
 namespace {
