@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "base/python/script_text.h"
 #include "tests/support/page_readback.h"
+#include "tests/support/recording_painter.h"
 #include "tests/support/temp_home.h"
 #include "ui/charts/objects.h"
 #include "ui/workspace/tb4.h"
@@ -305,5 +307,76 @@ INSTANTIATE_TEST_SUITE_P(
         script_case_t{"BackupUnsetWindow", false, true, 0, false, false, true},
         script_case_t{"DetailsAndBackup", true, true, 3, true, true, true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------- draw_page grid
+
+struct grid_case_t {
+  const char *name;
+  std::size_t charts;
+  double page_columns;
+  std::uint64_t preset_columns;
+  std::uint64_t preset_rows;
+  std::size_t want_new_pages;
+  std::vector<std::vector<double>> want_areas;
+};
+
+void PrintTo(const grid_case_t &c, std::ostream *os) { *os << c.name; }
+
+class DrawPage : public Printers,
+                 public ::testing::WithParamInterface<grid_case_t> {};
+
+TEST_P(DrawPage, CellsAndPageBreaks) {
+  const grid_case_t &c = GetParam();
+  ch::Page *page = line_page(c.charts, c.page_columns);
+  pn::PrinterPDF printer(0, 0);
+  printer.columns = c.preset_columns;
+  printer.rows = c.preset_rows;
+  ombrix::test::RecordingPainter painter(820, 620);
+  printer.draw_page(page, painter);
+  EXPECT_EQ(painter.count("new_page"), c.want_new_pages);
+  std::vector<std::vector<double>> areas;
+  for (const auto &call : painter.of("set_area"))
+    if (call.args.size() == 4)
+      areas.push_back(call.args);
+  // The chart's own drawing may set inner areas; the cells come first per
+  // chart.
+  std::vector<std::vector<double>> cells;
+  for (const auto &area : areas)
+    for (const auto &want : c.want_areas)
+      if (area == want &&
+          std::find(cells.begin(), cells.end(), area) == cells.end())
+        cells.push_back(area);
+  EXPECT_EQ(cells, c.want_areas);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Printers, DrawPage,
+    ::testing::Values(
+        grid_case_t{
+            "TwoColumns",
+            3,
+            2.0,
+            0,
+            0,
+            0,
+            {{10, 10, 400, 300}, {410, 10, 400, 300}, {10, 310, 400, 300}}},
+        grid_case_t{"PresetOneByOne", 3, 2.0, 1, 1, 2, {{10, 10, 800, 600}}},
+        grid_case_t{"NoChart", 0, 2.0, 0, 0, 0, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Printers, PngOfEveryPageWritesOneFilePerPage) {
+  auto &ws = selkar::tb4::workspace;
+  ws.new_page("A", 0);
+  ws.pages.back()->create_chart(1, kind_line);
+  ws.new_page("B", 0);
+  const auto dir = ombrix::test::scratch_dir("print");
+  pn::PrinterPNG(300, 200).save_all(dir / "pages.png");
+  for (const char *name : {"pages.png", "pages_1.png"}) {
+    const auto image = ombrix::test::read_png(dir / name);
+    EXPECT_EQ(image.width, 300) << name;
+    EXPECT_EQ(image.height, 200) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "pages_2.png"));
+}
 
 } // namespace
