@@ -1,10 +1,10 @@
 #pragma once
 // Stand-in for the rest of the charts and printing subsystem: the chart kinds
-// not built yet and the printers, with the names and signatures the shell
+// not built yet, with the names and signatures the shell
 // calls.
 // Bodies keep the state those calls change and record what was asked; they
 // draw nothing, keep no undo entries and raise no redraws. The remaining
-// chart kinds and the printers replace this file.
+// chart kinds replace this file.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include "ui/charts/chart.h"
 #include "ui/charts/gfx.h"
 #include "ui/charts/page.h"
+#include "ui/charts/printer.h"
 #include "ui/workspace/tb4.h"
 
 namespace selkar::tb4::ch {
@@ -58,67 +59,3 @@ class StandinChart : public Chart {
 std::vector<std::string>& console_record();
 
 }  // namespace selkar::tb4::ch
-
-namespace selkar::tb4::pn {
-
-// What a print reported: success ("Saved to …") or failure.
-struct report_t {
-  bool done = false;
-  std::string text;
-};
-
-class Printer {
- public:
-  Printer(double width, double height) : width(width), height(height) {}
-  virtual ~Printer() = default;
-
-  void save_chart(const std::filesystem::path& path, ch::Chart* chart);
-  void save_page(const std::filesystem::path& path, ch::Page* page);
-  void save_all(const std::filesystem::path& path);
-
-  double width = 0.0;
-  double height = 0.0;
-
- protected:
-  // False when the printer cannot print at all; the text says why.
-  virtual bool print_pages(const std::filesystem::path& path, const std::vector<ch::Page*>& pages) = 0;
-  virtual bool print_chart(const std::filesystem::path& path, ch::Chart& chart) = 0;
-};
-
-class PrinterPDF : public Printer {
- public:
-  using Printer::Printer;
-
- protected:
-  bool print_pages(const std::filesystem::path& path, const std::vector<ch::Page*>& pages) override;
-  bool print_chart(const std::filesystem::path& path, ch::Chart& chart) override;
-};
-
-class PrinterPNG : public Printer {
- public:
-  using Printer::Printer;
-
- protected:
-  bool print_pages(const std::filesystem::path& path, const std::vector<ch::Page*>& pages) override;
-  bool print_chart(const std::filesystem::path& path, ch::Chart& chart) override;
-};
-
-// The workspace script: a header, the interpreter's data part and one block
-// per page. With no page no file is written.
-class PrinterPYC : public Printer {
- public:
-  PrinterPYC(double width, double height, bool details, bool backup)
-      : Printer(width, height), details(details), backup(backup) {}
-
-  bool details = false;
-  bool backup = false;
-
- protected:
-  bool print_pages(const std::filesystem::path& path, const std::vector<ch::Page*>& pages) override;
-  bool print_chart(const std::filesystem::path& path, ch::Chart& chart) override;
-};
-
-// The reports of every print, oldest first, in place of the status bar.
-std::vector<report_t>& report_record();
-
-}  // namespace selkar::tb4::pn

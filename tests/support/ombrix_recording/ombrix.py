@@ -3,6 +3,8 @@ scripts in tests: the chart, page and object commands record each call and
 refuse names and keywords the module does not take, and the values it does
 not accept."""
 
+import builtins
+
 calls = []
 
 _SERIES_KINDS = ("plot", "boolplot", "crossplot", "xcorrplot", "bode", "fft", "heatmap", "spectrogram")
@@ -52,7 +54,7 @@ _SETTING_GROUPS = ({"lmin", "lmax"}, {"rmin", "rmax"}, {"ltick"}, {"rtick"}, {"f
 
 def set_chart(**kwargs):
     _check("set_chart", kwargs, ("id",), ("lmin", "lmax", "rmin", "rmax", "ltick", "rtick", "fit"))
-    given = set(kwargs) - {"id"}
+    given = builtins.set(kwargs) - {"id"}
     if given not in _SETTING_GROUPS:
         raise TypeError(f"set_chart(): one of {_SETTING_GROUPS} expected, got {sorted(given)}")
     for key in given - {"fit"}:
@@ -125,3 +127,17 @@ mark = _object_function("mark", ("x", "width", "text"), (), numbers=("x", "width
 datatip = _object_function("datatip", ("chart", "name", "x"), (), numbers=("x",), texts=("name",), ints=("chart",))
 synoptic = _object_function("synoptic", (), ("id", "obj", "name", "x", "y", "width", "min", "max"),
                             numbers=("min", "max"), texts=("name",), ints=("id", "x", "y", "width"))
+bookmark = _object_function("bookmark", ("tini", "tend"), (), numbers=("tini", "tend"))
+
+_SET_OPTIONS = {"timeformat": (str,), "timelimits": _NUMBER}
+
+
+def set(option, *values):  # noqa: A001 - the module's own name
+    kinds = _SET_OPTIONS.get(option)
+    if kinds is None or not values or not all(isinstance(v, kinds) for v in values):
+        raise TypeError(f"set(): bad option {option!r} or values {values!r}")
+    if option == "timeformat" and values != ("hhmmss",) and values != ("unixtime",) and values != ("gpstime",):
+        raise ValueError(f"set(): unknown time format {values!r}")
+    if option == "timelimits" and len(values) != 2:
+        raise TypeError("set(): timelimits takes two numbers")
+    calls.append(("set", {"option": option, "values": values}))
