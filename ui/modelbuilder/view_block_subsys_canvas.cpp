@@ -42,6 +42,7 @@ void ViewBlockSubSys::draw_canvas(const gfx::gto_t& placement) {
     painter.use_font_medium();
     for (const auto& child : children) child->draw(painter);
     links.draw(painter);
+    if (read_only == 0) links.handle_input(painter);
   }
 
   // A child deleted by its own menu leaves its slot to the next child.
