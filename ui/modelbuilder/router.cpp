@@ -1,6 +1,7 @@
 #include "ui/modelbuilder/router.h"
 
 #include <cstdlib>
+#include <unordered_map>
 
 #include "ui/modelbuilder/view_block.h"
 #include "ui/modelbuilder/view_block_subsys.h"
@@ -15,6 +16,24 @@ constexpr int sideways_reach = 99;
 
 std::vector<route_node_t> walk;
 std::vector<route_node_t> candidates;
+// How often each position occurs among the last `visited_window` walk nodes.
+std::unordered_map<std::uint64_t, std::uint32_t> recent;
+
+std::uint64_t key(std::int32_t x, std::int32_t y) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
+         static_cast<std::uint32_t>(y);
+}
+
+void push(const route_node_t &n) {
+  walk.push_back(n);
+  ++recent[key(n.x, n.y)];
+  if (walk.size() > visited_window) {
+    const route_node_t &gone = walk[walk.size() - visited_window - 1];
+    const auto it = recent.find(key(gone.x, gone.y));
+    if (--it->second == 0)
+      recent.erase(it);
+  }
+}
 
 bool blocked(const std::vector<route_rect_t> &blocks, int x, int y) {
   const float fx = static_cast<float>(x);
@@ -93,9 +112,10 @@ std::vector<point_t> route_link(const std::vector<route_rect_t> &blocks, int x0,
   const route_node_t start = free_point(blocks, x0, y0);
   const route_node_t goal = free_point(blocks, x1, y1);
   walk.clear();
-  walk.reserve(route_cap);
-  walk.push_back({x0, y0, 0, y0, 0, 0, 0});
-  walk.push_back({start.x, start.y, x0, y0, 0, 0, 0});
+  walk.reserve(route_cap + 1);
+  recent.clear();
+  push({x0, y0, 0, y0, 0, 0, 0});
+  push({start.x, start.y, x0, y0, 0, 0, 0});
   route_node_t current = walk.back();
   while (walk.size() < route_cap) {
     candidates.clear();
@@ -125,7 +145,7 @@ std::vector<point_t> route_link(const std::vector<route_rect_t> &blocks, int x0,
         break;
       // When every neighbour is rejected, the last one is taken anyway.
     }
-    walk.push_back(taken);
+    push(taken);
     current = taken;
     if (reached)
       break;
