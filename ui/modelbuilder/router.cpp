@@ -1,7 +1,7 @@
 #include "ui/modelbuilder/router.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <unordered_map>
 
 #include "ui/modelbuilder/view_block.h"
 #include "ui/modelbuilder/view_block_subsys.h"
@@ -16,22 +16,68 @@ constexpr int sideways_reach = 99;
 
 std::vector<route_node_t> walk;
 std::vector<route_node_t> candidates;
-// How often each position occurs among the last `visited_window` walk nodes.
-std::unordered_map<std::uint64_t, std::uint32_t> recent;
+// How often each position occurs among the last `visited_window` walk nodes:
+// an open-addressed table (linear probing, deletion by backward shift) that
+// never allocates during a search.
+class recent_t {
+public:
+  void clear() { std::fill(slots_.begin(), slots_.end(), slot_t{}); }
+  bool contains(std::int32_t x, std::int32_t y) const {
+    return slots_[find(key(x, y))].count != 0;
+  }
+  void add(std::int32_t x, std::int32_t y) {
+    const std::uint64_t k = key(x, y);
+    slot_t &s = slots_[find(k)];
+    s.key = k;
+    ++s.count;
+  }
+  void remove(std::int32_t x, std::int32_t y) {
+    std::size_t i = find(key(x, y));
+    if (slots_[i].count == 0 || --slots_[i].count != 0)
+      return;
+    // Shift the following entries of the cluster back over the hole.
+    for (std::size_t j = next(i); slots_[j].count != 0; j = next(j)) {
+      const std::size_t home = hash(slots_[j].key);
+      if (((j - home) & mask) >= ((j - i) & mask)) {
+        slots_[i] = slots_[j];
+        slots_[j] = {};
+        i = j;
+      }
+    }
+  }
 
-std::uint64_t key(std::int32_t x, std::int32_t y) {
-  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
-         static_cast<std::uint32_t>(y);
-}
+private:
+  struct slot_t {
+    std::uint64_t key = 0;
+    std::uint32_t count = 0;
+  };
+  static constexpr std::size_t size = 4096; // over four times the window
+  static constexpr std::size_t mask = size - 1;
+  static std::uint64_t key(std::int32_t x, std::int32_t y) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
+           static_cast<std::uint32_t>(y);
+  }
+  static std::size_t hash(std::uint64_t k) {
+    return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> 52) & mask;
+  }
+  static std::size_t next(std::size_t i) { return (i + 1) & mask; }
+  std::size_t find(std::uint64_t k) const {
+    std::size_t i = hash(k);
+    while (slots_[i].count != 0 && slots_[i].key != k)
+      i = next(i);
+    return i;
+  }
+  std::vector<slot_t> slots_ = std::vector<slot_t>(size);
+};
+
+recent_t recent;
 
 void push(const route_node_t &n) {
   walk.push_back(n);
-  ++recent[key(n.x, n.y)];
+  recent.add(n.x, n.y);
   if (walk.size() > visited_window) {
     const route_node_t &gone = walk[walk.size() - visited_window - 1];
-    const auto it = recent.find(key(gone.x, gone.y));
-    if (--it->second == 0)
-      recent.erase(it);
+    recent.remove(gone.x, gone.y);
   }
 }
 
