@@ -46,6 +46,9 @@ SCALING = [
 LIMITS = [
     ("tree.install.10k", 1.0 / 60.0),
     ("text_editor.colour.100KB_line", 0.010),
+    ("modelbuilder.route.open", 0.002),
+    ("modelbuilder.route.walled_in", 0.002),
+    ("modelbuilder.fdgl.100_blocks", 0.050),
 ]
 
 
