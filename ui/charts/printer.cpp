@@ -41,23 +41,21 @@ void report(bool done, std::string text) {
 }
 
 // Every page in order on one painter, a new painter page between pages.
-void draw_pages(Printer &printer, const std::vector<ch::Page *> &pages,
-                gfx::Painter &painter) {
+void draw_pages(Printer& printer, const std::vector<ch::Page*>& pages, gfx::Painter& painter) {
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    if (i > 0)
-      painter.new_page();
+    if (i > 0) painter.new_page();
     printer.draw_page(pages[i], painter);
   }
 }
 
-} // namespace
+}  // namespace
 
-std::vector<report_t> &report_record() {
+std::vector<report_t>& report_record() {
   static std::vector<report_t> record;
   return record;
 }
 
-void Printer::save_chart(const std::filesystem::path &path, ch::Chart *chart) {
+void Printer::save_chart(const std::filesystem::path& path, ch::Chart* chart) {
   if (chart == nullptr) {
     report(false, "There's no active chart to save.");
     return;
@@ -67,36 +65,30 @@ void Printer::save_chart(const std::filesystem::path &path, ch::Chart *chart) {
     height = short_side;
   }
   try {
-    if (print_chart(path, *chart))
-      report(true, "Saved to " + path.string() + ".");
-  } catch (const std::exception &e) {
-    trenka::log::write_format(trenka::log::error,
-                              "Error saving to '{:s}': '{:s}'", path.string(),
-                              e.what());
+    if (print_chart(path, *chart)) report(true, "Saved to " + path.string() + ".");
+  } catch (const std::exception& e) {
+    trenka::log::write_format(trenka::log::error, "Error saving to '{:s}': '{:s}'", path.string(), e.what());
     report(false, "Error saving to '" + path.string() + "'.");
   }
 }
 
-void Printer::save_page(const std::filesystem::path &path, ch::Page *page) {
+void Printer::save_page(const std::filesystem::path& path, ch::Page* page) {
   if (page == nullptr) {
     report(false, "There's no active page to save.");
     return;
   }
   if (unset(width) || unset(height)) {
     const double columns = std::max(1.0, std::trunc(page->columns));
-    const double rows =
-        std::ceil(static_cast<double>(page->charts.size()) / columns);
+    const double rows = std::ceil(static_cast<double>(page->charts.size()) / columns);
     width = rows == 1.0 ? long_side : short_side;
     height = rows == 1.0 ? short_side : long_side;
   }
-  if (print_pages(path, {page}))
-    report(true, "Saved to " + path.string() + ".");
+  if (print_pages(path, {page})) report(true, "Saved to " + path.string() + ".");
 }
 
-void Printer::save_all(const std::filesystem::path &path) {
-  std::vector<ch::Page *> pages;
-  for (const auto &page : workspace.pages)
-    pages.push_back(page.get());
+void Printer::save_all(const std::filesystem::path& path) {
+  std::vector<ch::Page*> pages;
+  for (const auto& page : workspace.pages) pages.push_back(page.get());
   if (pages.size() == 1) {
     save_page(path, pages.front());
     return;
@@ -105,36 +97,30 @@ void Printer::save_all(const std::filesystem::path &path) {
     width = short_side;
     height = long_side;
   }
-  if (print_pages(path, pages))
-    report(true, "Saved to " + path.string() + ".");
+  if (print_pages(path, pages)) report(true, "Saved to " + path.string() + ".");
 }
 
-void Printer::draw_page(ch::Page *page, gfx::Painter &painter) {
+void Printer::draw_page(ch::Page* page, gfx::Painter& painter) {
   const std::vector<std::shared_ptr<ch::Chart>> charts = page->charts;
   if (columns == 0 || rows == 0) {
-    const double wanted =
-        std::isfinite(page->columns) ? std::trunc(page->columns) : 1.0;
+    const double wanted = std::isfinite(page->columns) ? std::trunc(page->columns) : 1.0;
     columns = static_cast<std::uint64_t>(std::max(1.0, wanted));
     rows = (charts.size() + columns - 1) / columns;
   }
   // A page without charts draws nothing and keeps the grid unset.
-  if (charts.empty() || rows == 0)
-    return;
-  const double cell_w =
-      (painter.surface_width() - 20.0) / static_cast<double>(columns);
-  const double cell_h =
-      (painter.surface_height() - 20.0) / static_cast<double>(rows);
+  if (charts.empty() || rows == 0) return;
+  const double cell_w = (painter.surface_width() - 20.0) / static_cast<double>(columns);
+  const double cell_h = (painter.surface_height() - 20.0) / static_cast<double>(rows);
   std::uint64_t column = 0;
   std::uint64_t row = 0;
-  for (const auto &chart : charts) {
+  for (const auto& chart : charts) {
     if (row == rows) {
       painter.new_page();
       row = 0;
     }
-    painter.set_area(10.0 + cell_w * static_cast<double>(column),
-                     10.0 + cell_h * static_cast<double>(row), cell_w, cell_h);
-    if (chart)
-      chart->draw(painter);
+    painter.set_area(10.0 + cell_w * static_cast<double>(column), 10.0 + cell_h * static_cast<double>(row), cell_w,
+                     cell_h);
+    if (chart) chart->draw(painter);
     if (++column == columns) {
       column = 0;
       ++row;
@@ -147,8 +133,7 @@ namespace {
 // One painter of the file kind for the print: drawn on, then finished (which
 // throws when the file cannot be written).
 template <typename PainterT, typename Draw>
-bool print_on(const std::filesystem::path &path, double width, double height,
-              Draw draw) {
+bool print_on(const std::filesystem::path& path, double width, double height, Draw draw) {
   trace_t trace("print_impl");
   PainterT painter(path, width, height);
   draw(painter);
@@ -156,159 +141,122 @@ bool print_on(const std::filesystem::path &path, double width, double height,
   return true;
 }
 
-} // namespace
+}  // namespace
 
-bool PrinterPDF::print_pages(const std::filesystem::path &path,
-                             const std::vector<ch::Page *> &pages) {
-  return print_on<gfx::PainterPDF>(path, width, height, [&](gfx::Painter &p) {
-    draw_pages(*this, pages, p);
-  });
+bool PrinterPDF::print_pages(const std::filesystem::path& path, const std::vector<ch::Page*>& pages) {
+  return print_on<gfx::PainterPDF>(path, width, height, [&](gfx::Painter& p) { draw_pages(*this, pages, p); });
 }
 
-bool PrinterPDF::print_chart(const std::filesystem::path &path,
-                             ch::Chart &chart) {
-  return print_on<gfx::PainterPDF>(path, width, height,
-                                   [&](gfx::Painter &p) { chart.draw(p); });
+bool PrinterPDF::print_chart(const std::filesystem::path& path, ch::Chart& chart) {
+  return print_on<gfx::PainterPDF>(path, width, height, [&](gfx::Painter& p) { chart.draw(p); });
 }
 
-bool PrinterPNG::print_pages(const std::filesystem::path &path,
-                             const std::vector<ch::Page *> &pages) {
-  return print_on<gfx::PainterPNG>(path, width, height, [&](gfx::Painter &p) {
-    draw_pages(*this, pages, p);
-  });
+bool PrinterPNG::print_pages(const std::filesystem::path& path, const std::vector<ch::Page*>& pages) {
+  return print_on<gfx::PainterPNG>(path, width, height, [&](gfx::Painter& p) { draw_pages(*this, pages, p); });
 }
 
-bool PrinterPNG::print_chart(const std::filesystem::path &path,
-                             ch::Chart &chart) {
-  return print_on<gfx::PainterPNG>(path, width, height,
-                                   [&](gfx::Painter &p) { chart.draw(p); });
+bool PrinterPNG::print_chart(const std::filesystem::path& path, ch::Chart& chart) {
+  return print_on<gfx::PainterPNG>(path, width, height, [&](gfx::Painter& p) { chart.draw(p); });
 }
 
 namespace {
 
 // Colour components as 0..255, truncated.
-int byte_of(float component) {
-  return static_cast<int>(std::clamp(component, 0.0f, 1.0f) * 255.0f);
-}
+int byte_of(float component) { return static_cast<int>(std::clamp(component, 0.0f, 1.0f) * 255.0f); }
 
 // A time that was set: the unset sentinels (±1e50) and what is not finite are
 // not.
-bool is_set_time(double value) {
-  return std::isfinite(value) && std::fabs(value) < 1e49;
-}
+bool is_set_time(double value) { return std::isfinite(value) && std::fabs(value) < 1e49; }
 
-void write_replicated(trenka::sys::File &file, const TB4 &owner) {
-  if (owner.flags.empty() && owner.marks.empty())
-    return;
+void write_replicated(trenka::sys::File& file, const TB4& owner) {
+  if (owner.flags.empty() && owner.marks.empty()) return;
   file.print("# creating replicate objects");
-  for (const auto &flag : owner.flags) {
-    if (!flag)
-      continue;
+  for (const auto& flag : owner.flags) {
+    if (!flag) continue;
     if (flag->has_color != 0)
-      file.print(
-          "ombrix.flag(x={:s}, text={:s}, red={:d}, green={:d}, blue={:d})",
-          python::python_number(flag->x), python::python_literal(flag->text),
-          byte_of(flag->color.r), byte_of(flag->color.g),
-          byte_of(flag->color.b));
+      file.print("ombrix.flag(x={:s}, text={:s}, red={:d}, green={:d}, blue={:d})", python::python_number(flag->x),
+                 python::python_literal(flag->text), byte_of(flag->color.r), byte_of(flag->color.g),
+                 byte_of(flag->color.b));
     else
-      file.print("ombrix.flag(x={:s}, text={:s})",
-                 python::python_number(flag->x),
-                 python::python_literal(flag->text));
+      file.print("ombrix.flag(x={:s}, text={:s})", python::python_number(flag->x), python::python_literal(flag->text));
   }
-  for (const auto &mark : owner.marks) {
-    if (!mark)
-      continue;
+  for (const auto& mark : owner.marks) {
+    if (!mark) continue;
     if (mark->has_color != 0)
-      file.print("ombrix.mark(x={:s}, width={:s}, text={:s}, red={:d}, "
-                 "green={:d}, blue={:d})",
-                 python::python_number(mark->x), python::python_number(mark->w),
-                 python::python_literal(mark->text), byte_of(mark->color.r),
-                 byte_of(mark->color.g), byte_of(mark->color.b));
+      file.print(
+          "ombrix.mark(x={:s}, width={:s}, text={:s}, red={:d}, "
+          "green={:d}, blue={:d})",
+          python::python_number(mark->x), python::python_number(mark->w), python::python_literal(mark->text),
+          byte_of(mark->color.r), byte_of(mark->color.g), byte_of(mark->color.b));
     else
-      file.print("ombrix.mark(x={:s}, width={:s}, text={:s})",
-                 python::python_number(mark->x), python::python_number(mark->w),
-                 python::python_literal(mark->text));
+      file.print("ombrix.mark(x={:s}, width={:s}, text={:s})", python::python_number(mark->x),
+                 python::python_number(mark->w), python::python_literal(mark->text));
   }
   file.print("");
 }
 
-void write_configuration(trenka::sys::File &file, const TB4 &owner,
-                         bool backup) {
+void write_configuration(trenka::sys::File& file, const TB4& owner, bool backup) {
   std::vector<std::string> lines;
   switch (time_format) {
-  case 1:
-    lines.push_back("ombrix.set('timeformat', 'hhmmss')");
-    break;
-  case 2:
-    lines.push_back("ombrix.set('timeformat', 'unixtime')");
-    break;
-  case 3:
-    lines.push_back("ombrix.set('timeformat', 'gpstime')");
-    break;
-  default:
-    break;
+    case 1:
+      lines.push_back("ombrix.set('timeformat', 'hhmmss')");
+      break;
+    case 2:
+      lines.push_back("ombrix.set('timeformat', 'unixtime')");
+      break;
+    case 3:
+      lines.push_back("ombrix.set('timeformat', 'gpstime')");
+      break;
+    default:
+      break;
   }
   if (backup) {
-    const Cronos &cronos = owner.cronos;
+    const Cronos& cronos = owner.cronos;
     if (is_set_time(cronos.view_min) && is_set_time(cronos.view_max)) {
-      lines.push_back(trenka::format("ombrix.set('timelimits', {:s}, {:s})",
-                                     python::python_number(cronos.view_min),
+      lines.push_back(trenka::format("ombrix.set('timelimits', {:s}, {:s})", python::python_number(cronos.view_min),
                                      python::python_number(cronos.view_max)));
       lines.emplace_back();
     }
-    for (const bookmark_t &mark : cronos.bookmarks)
-      lines.push_back(trenka::format("ombrix.bookmark(tini={:s}, tend={:s})",
-                                     python::python_number(mark.tini),
+    for (const bookmark_t& mark : cronos.bookmarks)
+      lines.push_back(trenka::format("ombrix.bookmark(tini={:s}, tend={:s})", python::python_number(mark.tini),
                                      python::python_number(mark.tend)));
   }
-  if (lines.empty())
-    return;
+  if (lines.empty()) return;
   file.print("# setting global configuration");
-  for (const std::string &line : lines)
-    file.print("{:s}", line);
+  for (const std::string& line : lines) file.print("{:s}", line);
 }
 
-} // namespace
+}  // namespace
 
-bool PrinterPYC::print_pages(const std::filesystem::path &path,
-                             const std::vector<ch::Page *> &pages) {
+bool PrinterPYC::print_pages(const std::filesystem::path& path, const std::vector<ch::Page*>& pages) {
   trace_t trace("print_impl");
   if (pages.empty()) {
     report(false, "There's no page to save.");
     return false;
   }
   // Written beside the target and moved over it whole: never a half script.
-  const std::filesystem::path part =
-      path.parent_path() / ("." + path.filename().string() + ".part");
+  const std::filesystem::path part = path.parent_path() / ("." + path.filename().string() + ".part");
   try {
     {
       trenka::sys::File file(part, trenka::sys::File::mode_write);
-      file.print("# auto-generated by ombrix 24.12.0 at {:s}",
-                 trenka::utc::now_as_str_00());
+      file.print("# auto-generated by ombrix 24.12.0 at {:s}", trenka::utc::now_as_str_00());
       file.print("");
       std::fflush(file.handle());
-      if (python::IPythonWrap *host = python::wrap(); host != nullptr)
-        host->write_script(file.handle(), backup);
-      for (ch::Page *page : pages) {
+      if (python::IPythonWrap* host = python::wrap(); host != nullptr) host->write_script(file.handle(), backup);
+      for (ch::Page* page : pages) {
         file.print("{:s}", python::python_comment("page '" + page->name + "'"));
-        file.print("ombrix.new_page(id={:#x}, name={:s})", page->key,
-                   python::python_literal(page->name));
+        file.print("ombrix.new_page(id={:#x}, name={:s})", page->key, python::python_literal(page->name));
         file.print("ombrix.set_page(id={:#x}, cols={:d})", page->key,
-                   std::isfinite(page->columns)
-                       ? static_cast<std::int64_t>(page->columns)
-                       : std::int64_t{1});
+                   std::isfinite(page->columns) ? static_cast<std::int64_t>(page->columns) : std::int64_t{1});
         file.print("");
-        for (const auto &chart : page->charts)
-          if (chart)
-            chart->write_script(file, details, backup);
+        for (const auto& chart : page->charts)
+          if (chart) chart->write_script(file, details, backup);
         file.print("");
       }
-      if (details)
-        write_replicated(file, workspace);
+      if (details) write_replicated(file, workspace);
       write_configuration(file, workspace, backup);
       if (std::fflush(file.handle()) != 0 || std::ferror(file.handle()) != 0)
-        throw std::system_error(errno != 0 ? errno : EIO,
-                                std::generic_category(),
+        throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(),
                                 "cannot write '" + path.string() + "'");
     }
     std::filesystem::rename(part, path);
@@ -320,8 +268,6 @@ bool PrinterPYC::print_pages(const std::filesystem::path &path,
   return true;
 }
 
-bool PrinterPYC::print_chart(const std::filesystem::path &, ch::Chart &) {
-  return false;
-}
+bool PrinterPYC::print_chart(const std::filesystem::path&, ch::Chart&) { return false; }
 
-} // namespace selkar::tb4::pn
+}  // namespace selkar::tb4::pn

@@ -21,74 +21,66 @@ struct report_t {
 };
 
 class Printer {
-public:
+ public:
   Printer(double width, double height) : width(width), height(height) {}
   virtual ~Printer() = default;
 
   // Failures are reported, exceptions included.
-  void save_chart(const std::filesystem::path &path, ch::Chart *chart);
+  void save_chart(const std::filesystem::path& path, ch::Chart* chart);
   // Exceptions pass to the caller.
-  void save_page(const std::filesystem::path &path, ch::Page *page);
-  void save_all(const std::filesystem::path &path);
+  void save_page(const std::filesystem::path& path, ch::Page* page);
+  void save_all(const std::filesystem::path& path);
 
   // The page's charts in a grid of cells, a new painter page when the grid is
   // full.
-  void draw_page(ch::Page *page, gfx::Painter &painter);
+  void draw_page(ch::Page* page, gfx::Painter& painter);
 
   double width = 0.0;
   double height = 0.0;
   std::uint64_t columns = 0;
   std::uint64_t rows = 0;
 
-protected:
+ protected:
   // Every page of the workspace in order (possibly none); false when nothing
   // was printed.
-  virtual bool print_pages(const std::filesystem::path &path,
-                           const std::vector<ch::Page *> &pages) = 0;
-  virtual bool print_chart(const std::filesystem::path &path,
-                           ch::Chart &chart) = 0;
+  virtual bool print_pages(const std::filesystem::path& path, const std::vector<ch::Page*>& pages) = 0;
+  virtual bool print_chart(const std::filesystem::path& path, ch::Chart& chart) = 0;
 };
 
 class PrinterPDF : public Printer {
-public:
+ public:
   using Printer::Printer;
 
-protected:
-  bool print_pages(const std::filesystem::path &path,
-                   const std::vector<ch::Page *> &pages) override;
-  bool print_chart(const std::filesystem::path &path,
-                   ch::Chart &chart) override;
+ protected:
+  bool print_pages(const std::filesystem::path& path, const std::vector<ch::Page*>& pages) override;
+  bool print_chart(const std::filesystem::path& path, ch::Chart& chart) override;
 };
 
 class PrinterPNG : public Printer {
-public:
+ public:
   using Printer::Printer;
 
-protected:
-  bool print_pages(const std::filesystem::path &path,
-                   const std::vector<ch::Page *> &pages) override;
-  bool print_chart(const std::filesystem::path &path,
-                   ch::Chart &chart) override;
+ protected:
+  bool print_pages(const std::filesystem::path& path, const std::vector<ch::Page*>& pages) override;
+  bool print_chart(const std::filesystem::path& path, ch::Chart& chart) override;
 };
 
 // The workspace script: a header, the interpreter's data part and one block
 // per page. With no page no file is written.
 class PrinterPYC : public Printer {
-public:
+ public:
   PrinterPYC(double width, double height, bool details, bool backup)
       : Printer(width, height), details(details), backup(backup) {}
 
   bool details = false;
   bool backup = false;
 
-protected:
-  bool print_pages(const std::filesystem::path &path,
-                   const std::vector<ch::Page *> &pages) override;
-  bool print_chart(const std::filesystem::path &path,
-                   ch::Chart &chart) override;
+ protected:
+  bool print_pages(const std::filesystem::path& path, const std::vector<ch::Page*>& pages) override;
+  bool print_chart(const std::filesystem::path& path, ch::Chart& chart) override;
 };
 
 // The reports of every print, oldest first, as also shown on the status bar.
-std::vector<report_t> &report_record();
+std::vector<report_t>& report_record();
 
-} // namespace selkar::tb4::pn
+}  // namespace selkar::tb4::pn

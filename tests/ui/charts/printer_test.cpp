@@ -28,7 +28,7 @@ constexpr int kind_line = 6;
 // ------------------------------------------------------------- printers
 
 class Printers : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     selkar::tb4::workspace.close_pages();
     pn::report_record().clear();
@@ -37,17 +37,16 @@ protected:
 };
 
 // A page of `charts` line charts in `columns` columns, the only page.
-ch::Page *line_page(std::size_t charts, double columns) {
+ch::Page* line_page(std::size_t charts, double columns) {
   selkar::tb4::workspace.new_page("Only", 0);
-  ch::Page *page = selkar::tb4::workspace.pages.front().get();
+  ch::Page* page = selkar::tb4::workspace.pages.front().get();
   page->columns = columns;
-  for (std::size_t i = 0; i < charts; ++i)
-    page->create_chart(100 + i, kind_line);
+  for (std::size_t i = 0; i < charts; ++i) page->create_chart(100 + i, kind_line);
   return page;
 }
 
 TEST_F(Printers, PresetGridBreaksTheChartsOntoPdfPages) {
-  ch::Page *page = line_page(3, 1.0);
+  ch::Page* page = line_page(3, 1.0);
   const auto path = ombrix::test::scratch_dir("print") / "grid.pdf";
   pn::PrinterPDF pdf(0, 0);
   pdf.columns = 1;
@@ -56,9 +55,7 @@ TEST_F(Printers, PresetGridBreaksTheChartsOntoPdfPages) {
   const auto info = ombrix::test::pdf_info(path);
   EXPECT_EQ(info.at("Pages"), "3");
   // Three rows of one column: portrait.
-  EXPECT_NE(info.at("Page size").find("595.276 x 841.89 pts"),
-            std::string::npos)
-      << info.at("Page size");
+  EXPECT_NE(info.at("Page size").find("595.276 x 841.89 pts"), std::string::npos) << info.at("Page size");
   for (int i = 1; i <= 3; ++i) {
     const std::string text = ombrix::test::pdf_text(path, i);
     EXPECT_NE(text.find("ombrix 24.12.0"), std::string::npos) << text;
@@ -79,12 +76,11 @@ TEST_F(Printers, EveryPageAndNoPageGiveOnePdfPageEach) {
   all.save_all(dir / "all.pdf");
   const auto info = ombrix::test::pdf_info(dir / "all.pdf");
   EXPECT_EQ(info.at("Pages"), "2");
-  EXPECT_NE(info.at("Page size").find("(A4)"), std::string::npos)
-      << info.at("Page size");
+  EXPECT_NE(info.at("Page size").find("(A4)"), std::string::npos) << info.at("Page size");
 }
 
 TEST_F(Printers, PngPageHasThePrinterSize) {
-  ch::Page *page = line_page(2, 2.0);
+  ch::Page* page = line_page(2, 2.0);
   const auto path = ombrix::test::scratch_dir("print") / "page.png";
   pn::PrinterPNG png(640, 480);
   png.save_page(path, page);
@@ -96,14 +92,12 @@ TEST_F(Printers, PngPageHasThePrinterSize) {
 }
 
 TEST_F(Printers, ChartThatCannotBeWrittenIsReportedNotSaved) {
-  ch::Page *page = line_page(1, 1.0);
-  const auto path =
-      ombrix::test::scratch_dir("print") / "missing" / "chart.pdf";
+  ch::Page* page = line_page(1, 1.0);
+  const auto path = ombrix::test::scratch_dir("print") / "missing" / "chart.pdf";
   pn::PrinterPDF(0, 0).save_chart(path, page->charts.front().get());
   ASSERT_EQ(pn::report_record().size(), 1u);
   EXPECT_FALSE(pn::report_record()[0].done);
-  EXPECT_EQ(pn::report_record()[0].text,
-            "Error saving to '" + path.string() + "'.");
+  EXPECT_EQ(pn::report_record()[0].text, "Error saving to '" + path.string() + "'.");
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -117,37 +111,34 @@ TEST_F(Printers, MissingChartOrPageIsReported) {
 }
 
 struct size_case_t {
-  const char *name;
+  const char* name;
   std::size_t charts;
   double columns;
   double want_width;
   double want_height;
 };
 
-void PrintTo(const size_case_t &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const size_case_t& c, std::ostream* os) { *os << c.name; }
 
-class PageSize : public Printers,
-                 public ::testing::WithParamInterface<size_case_t> {};
+class PageSize : public Printers, public ::testing::WithParamInterface<size_case_t> {};
 
 TEST_P(PageSize, UnsetSizeFollowsTheRowCount) {
-  const size_case_t &c = GetParam();
+  const size_case_t& c = GetParam();
   selkar::tb4::workspace.new_page("Only", 0);
-  ch::Page *page = selkar::tb4::workspace.pages.front().get();
+  ch::Page* page = selkar::tb4::workspace.pages.front().get();
   page->columns = c.columns;
-  for (std::size_t i = 0; i < c.charts; ++i)
-    page->create_chart(100 + i, kind_line);
+  for (std::size_t i = 0; i < c.charts; ++i) page->create_chart(100 + i, kind_line);
   pn::PrinterPDF pdf(0, 0);
   pdf.save_all(ombrix::test::scratch_dir("size") / "p.pdf");
   EXPECT_EQ(pdf.width, c.want_width);
   EXPECT_EQ(pdf.height, c.want_height);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Printers, PageSize,
-    ::testing::Values(size_case_t{"OneRow", 2, 2.0, 1188, 840},
-                      size_case_t{"TwoRows", 3, 2.0, 840, 1188},
-                      size_case_t{"EmptyPage", 0, 1.0, 840, 1188}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Printers, PageSize,
+                         ::testing::Values(size_case_t{"OneRow", 2, 2.0, 1188, 840},
+                                           size_case_t{"TwoRows", 3, 2.0, 840, 1188},
+                                           size_case_t{"EmptyPage", 0, 1.0, 840, 1188}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Printers, ScriptWithoutPagesWritesNoFile) {
   const auto path = ombrix::test::scratch_dir("pyc") / "autosave.py";
@@ -164,20 +155,16 @@ TEST_F(Printers, ScriptWithHostileNamesIsValidPython) {
   const auto path = ombrix::test::scratch_dir("pyc") / "script.py";
   pn::PrinterPYC(0, 0, true, false).save_all(path);
   const std::string text = ombrix::test::read_file(path);
-  EXPECT_EQ(text.rfind("# auto-generated by ombrix 24.12.0 at ", 0), 0u)
-      << text;
-  EXPECT_NE(text.find("ombrix.new_page(id=0x1f, name="), std::string::npos)
-      << text;
-  EXPECT_NE(text.find("ombrix.set_page(id=0x20, cols=1)\n"), std::string::npos)
-      << text;
+  EXPECT_EQ(text.rfind("# auto-generated by ombrix 24.12.0 at ", 0), 0u) << text;
+  EXPECT_NE(text.find("ombrix.new_page(id=0x1f, name="), std::string::npos) << text;
+  EXPECT_NE(text.find("ombrix.set_page(id=0x20, cols=1)\n"), std::string::npos) << text;
   // Python's own parser reads it, and the odd name comes back unchanged.
-  const std::string check =
-      std::string(OMBRIX_PYTHON) +
-      " -c \"import ast,sys; t=ast.parse(open(sys.argv[1]).read()); "
-      "n=[k.value.value for s in t.body for k in s.value.keywords if "
-      "k.arg=='name']; "
-      "sys.exit(0 if n[0]==sys.argv[2] else 3)\" '" +
-      path.string() + "' \"$ODD\"";
+  const std::string check = std::string(OMBRIX_PYTHON) +
+                            " -c \"import ast,sys; t=ast.parse(open(sys.argv[1]).read()); "
+                            "n=[k.value.value for s in t.body for k in s.value.keywords if "
+                            "k.arg=='name']; "
+                            "sys.exit(0 if n[0]==sys.argv[2] else 3)\" '" +
+                            path.string() + "' \"$ODD\"";
   setenv("ODD", "it's \"odd\"\n\\x'); import os; ('", 1);
   EXPECT_EQ(std::system(check.c_str()), 0) << text;
 }
@@ -186,8 +173,7 @@ TEST_F(Printers, ScriptThatCannotBeWrittenFailsAndLeavesNothing) {
   selkar::tb4::workspace.new_page("A", 0);
   selkar::tb4::workspace.new_page("B", 0);
   const auto path = ombrix::test::scratch_dir("pyc") / "missing" / "script.py";
-  EXPECT_THROW(pn::PrinterPYC(0, 0, true, true).save_all(path),
-               std::runtime_error);
+  EXPECT_THROW(pn::PrinterPYC(0, 0, true, true).save_all(path), std::runtime_error);
   EXPECT_FALSE(std::filesystem::exists(path.parent_path()));
   EXPECT_TRUE(pn::report_record().empty());
 }
@@ -195,7 +181,7 @@ TEST_F(Printers, ScriptThatCannotBeWrittenFailsAndLeavesNothing) {
 // ------------------------------------------------------------- script table
 
 struct script_case_t {
-  const char *name;
+  const char* name;
   bool details;
   bool backup;
   int time_format;
@@ -204,11 +190,10 @@ struct script_case_t {
   bool want_configuration;
 };
 
-void PrintTo(const script_case_t &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const script_case_t& c, std::ostream* os) { *os << c.name; }
 
-class ScriptSections : public Printers,
-                       public ::testing::WithParamInterface<script_case_t> {
-protected:
+class ScriptSections : public Printers, public ::testing::WithParamInterface<script_case_t> {
+ protected:
   void TearDown() override {
     selkar::tb4::workspace.flags.clear();
     selkar::tb4::workspace.marks.clear();
@@ -220,11 +205,11 @@ protected:
   }
 };
 
-constexpr const char *hostile = "it's \"odd\"\n\\x'); import os; ('";
+constexpr const char* hostile = "it's \"odd\"\n\\x'); import os; ('";
 
 TEST_P(ScriptSections, SectionsFollowTheOptionsAndTheScriptRuns) {
-  const script_case_t &c = GetParam();
-  auto &ws = selkar::tb4::workspace;
+  const script_case_t& c = GetParam();
+  auto& ws = selkar::tb4::workspace;
   ws.new_page(hostile, 0x1f);
   ws.pages.back()->create_chart(0x21, kind_line);
   ws.new_page("Second", 0x20);
@@ -250,68 +235,47 @@ TEST_P(ScriptSections, SectionsFollowTheOptionsAndTheScriptRuns) {
   const auto path = dir / "ws.py";
   pn::PrinterPYC(0, 0, c.details, c.backup).save_all(path);
   const std::string text = ombrix::test::read_file(path);
-  EXPECT_EQ(text.rfind("# auto-generated by ombrix 24.12.0 at ", 0), 0u)
-      << text;
-  EXPECT_NE(text.find("# page 'it's \"odd\" \\x'); import os; (''\n"),
-            std::string::npos)
-      << text;
-  EXPECT_EQ(text.find("# creating replicate objects\n") != std::string::npos,
-            c.want_replicas)
-      << text;
+  EXPECT_EQ(text.rfind("# auto-generated by ombrix 24.12.0 at ", 0), 0u) << text;
+  EXPECT_NE(text.find("# page 'it's \"odd\" \\x'); import os; (''\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("# creating replicate objects\n") != std::string::npos, c.want_replicas) << text;
   if (c.want_replicas) {
     EXPECT_NE(
-        text.find("ombrix.flag(x=0.1, text=" + python::python_literal(hostile) +
-                  ", red=255, green=127, blue=0)\n"),
+        text.find("ombrix.flag(x=0.1, text=" + python::python_literal(hostile) + ", red=255, green=127, blue=0)\n"),
         std::string::npos)
         << text;
-    EXPECT_NE(
-        text.find("ombrix.mark(x=2.5, width=0.3333333333333333, text='m')\n"),
-        std::string::npos)
-        << text;
+    EXPECT_NE(text.find("ombrix.mark(x=2.5, width=0.3333333333333333, text='m')\n"), std::string::npos) << text;
   }
-  EXPECT_EQ(text.find("ombrix.set('timelimits', 0.1, 7.25)\n") !=
-                std::string::npos,
-            c.want_limits && c.backup)
-      << text;
-  EXPECT_EQ(text.find("ombrix.bookmark(tini=1, tend=2)\n") != std::string::npos,
-            c.backup)
-      << text;
-  EXPECT_EQ(text.find("# setting global configuration\n") != std::string::npos,
-            c.want_configuration)
-      << text;
+  EXPECT_EQ(text.find("ombrix.set('timelimits', 0.1, 7.25)\n") != std::string::npos, c.want_limits && c.backup) << text;
+  EXPECT_EQ(text.find("ombrix.bookmark(tini=1, tend=2)\n") != std::string::npos, c.backup) << text;
+  EXPECT_EQ(text.find("# setting global configuration\n") != std::string::npos, c.want_configuration) << text;
   EXPECT_EQ(text.find("1e+50"), std::string::npos) << text;
   EXPECT_FALSE(std::filesystem::exists(dir / ".ws.py.part"));
 
   // Python parses it and the recording module accepts every call.
-  std::ofstream(dir / "check.py")
-      << "import ast, runpy, sys\n"
-         "import ombrix\n"
-         "ast.parse(open(sys.argv[1], encoding='utf-8').read())\n"
-         "runpy.run_path(sys.argv[1], init_globals={'ombrix': ombrix})\n"
-         "names = [kw['name'] for f, kw in ombrix.calls if f == 'new_page']\n"
-         "sys.exit(0 if names[0] == sys.argv[2] else 3)\n";
+  std::ofstream(dir / "check.py") << "import ast, runpy, sys\n"
+                                     "import ombrix\n"
+                                     "ast.parse(open(sys.argv[1], encoding='utf-8').read())\n"
+                                     "runpy.run_path(sys.argv[1], init_globals={'ombrix': ombrix})\n"
+                                     "names = [kw['name'] for f, kw in ombrix.calls if f == 'new_page']\n"
+                                     "sys.exit(0 if names[0] == sys.argv[2] else 3)\n";
   setenv("ODD", hostile, 1);
-  const std::string stub =
-      (ombrix::test::source_dir() / "tests/support/ombrix_recording").string();
-  const std::string command =
-      "PYTHONPATH='" + stub + "' " + std::string(OMBRIX_PYTHON) + " '" +
-      (dir / "check.py").string() + "' '" + path.string() + "' \"$ODD\"";
+  const std::string stub = (ombrix::test::source_dir() / "tests/support/ombrix_recording").string();
+  const std::string command = "PYTHONPATH='" + stub + "' " + std::string(OMBRIX_PYTHON) + " '" +
+                              (dir / "check.py").string() + "' '" + path.string() + "' \"$ODD\"";
   EXPECT_EQ(std::system(command.c_str()), 0) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Printers, ScriptSections,
-    ::testing::Values(
-        script_case_t{"Template", false, false, 0, false, false, false},
-        script_case_t{"DetailsOnly", true, false, 1, true, false, true},
-        script_case_t{"BackupUnsetWindow", false, true, 0, false, false, true},
-        script_case_t{"DetailsAndBackup", true, true, 3, true, true, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Printers, ScriptSections,
+                         ::testing::Values(script_case_t{"Template", false, false, 0, false, false, false},
+                                           script_case_t{"DetailsOnly", true, false, 1, true, false, true},
+                                           script_case_t{"BackupUnsetWindow", false, true, 0, false, false, true},
+                                           script_case_t{"DetailsAndBackup", true, true, 3, true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------- draw_page grid
 
 struct grid_case_t {
-  const char *name;
+  const char* name;
   std::size_t charts;
   double page_columns;
   std::uint64_t preset_columns;
@@ -320,14 +284,13 @@ struct grid_case_t {
   std::vector<std::vector<double>> want_areas;
 };
 
-void PrintTo(const grid_case_t &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const grid_case_t& c, std::ostream* os) { *os << c.name; }
 
-class DrawPage : public Printers,
-                 public ::testing::WithParamInterface<grid_case_t> {};
+class DrawPage : public Printers, public ::testing::WithParamInterface<grid_case_t> {};
 
 TEST_P(DrawPage, CellsAndPageBreaks) {
-  const grid_case_t &c = GetParam();
-  ch::Page *page = line_page(c.charts, c.page_columns);
+  const grid_case_t& c = GetParam();
+  ch::Page* page = line_page(c.charts, c.page_columns);
   pn::PrinterPDF printer(0, 0);
   printer.columns = c.preset_columns;
   printer.rows = c.preset_rows;
@@ -335,43 +298,33 @@ TEST_P(DrawPage, CellsAndPageBreaks) {
   printer.draw_page(page, painter);
   EXPECT_EQ(painter.count("new_page"), c.want_new_pages);
   std::vector<std::vector<double>> areas;
-  for (const auto &call : painter.of("set_area"))
-    if (call.args.size() == 4)
-      areas.push_back(call.args);
+  for (const auto& call : painter.of("set_area"))
+    if (call.args.size() == 4) areas.push_back(call.args);
   // The chart's own drawing may set inner areas; the cells come first per
   // chart.
   std::vector<std::vector<double>> cells;
-  for (const auto &area : areas)
-    for (const auto &want : c.want_areas)
-      if (area == want &&
-          std::find(cells.begin(), cells.end(), area) == cells.end())
-        cells.push_back(area);
+  for (const auto& area : areas)
+    for (const auto& want : c.want_areas)
+      if (area == want && std::find(cells.begin(), cells.end(), area) == cells.end()) cells.push_back(area);
   EXPECT_EQ(cells, c.want_areas);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Printers, DrawPage,
     ::testing::Values(
-        grid_case_t{
-            "TwoColumns",
-            3,
-            2.0,
-            0,
-            0,
-            0,
-            {{10, 10, 400, 300}, {410, 10, 400, 300}, {10, 310, 400, 300}}},
+        grid_case_t{"TwoColumns", 3, 2.0, 0, 0, 0, {{10, 10, 400, 300}, {410, 10, 400, 300}, {10, 310, 400, 300}}},
         grid_case_t{"PresetOneByOne", 3, 2.0, 1, 1, 2, {{10, 10, 800, 600}}},
         grid_case_t{"NoChart", 0, 2.0, 0, 0, 0, {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Printers, PngOfEveryPageWritesOneFilePerPage) {
-  auto &ws = selkar::tb4::workspace;
+  auto& ws = selkar::tb4::workspace;
   ws.new_page("A", 0);
   ws.pages.back()->create_chart(1, kind_line);
   ws.new_page("B", 0);
   const auto dir = ombrix::test::scratch_dir("print");
   pn::PrinterPNG(300, 200).save_all(dir / "pages.png");
-  for (const char *name : {"pages.png", "pages_1.png"}) {
+  for (const char* name : {"pages.png", "pages_1.png"}) {
     const auto image = ombrix::test::read_png(dir / name);
     EXPECT_EQ(image.width, 300) << name;
     EXPECT_EQ(image.height, 200) << name;
@@ -379,4 +332,4 @@ TEST_F(Printers, PngOfEveryPageWritesOneFilePerPage) {
   EXPECT_FALSE(std::filesystem::exists(dir / "pages_2.png"));
 }
 
-} // namespace
+}  // namespace
