@@ -11,6 +11,7 @@
 #include "base/python/plugin_folder.h"
 #include "base/services/config.h"
 #include "base/services/log.h"
+#include "base/services/str.h"
 #include "ui/shell/fonts.h"
 #include "ui/shell/imgui_compat.h"
 #include "ui/shell/metrics.h"
@@ -30,14 +31,6 @@ constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoTitleBar | ImGuiWind
 void report(const std::exception& e) {
   trenka::log::write(trenka::log::error, e.what());
   tb4::workspace.append_stderr(std::string(e.what()) + "\n");
-}
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  std::size_t at = 0;
-  while ((at = text.find(from, at)) != std::string::npos) {
-    text.replace(at, from.size(), to);
-    at += to.size();
-  }
 }
 
 void spacer(float height_gaps) { ImGui::Dummy(ImVec2(2 * metrics::gap, height_gaps * metrics::gap)); }
@@ -72,7 +65,7 @@ std::string html_to_text(std::string html) {
       {"<em>", ""},
       {"</em>", ""},
   }};
-  for (const auto& [from, to] : steps) replace_all(html, from, to);
+  for (const auto& [from, to] : steps) trenka::str::replace_all(html, from, to);
   return html;
 }
 
