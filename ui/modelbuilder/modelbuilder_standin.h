@@ -1,16 +1,17 @@
 #pragma once
-// Stand-in for the block-diagram editor: the canvas's navigation, the model
-// tab and the model file, with the names and signatures the shell calls. A
-// saved model is an empty model file and loading checks the file and records it as a recent model. The
-// real model builder replaces this file.
+// Stand-in for the block-diagram editor: the canvas's navigation and the model
+// tab, with the names and signatures the shell calls. The model file and the
+// clipboard are the real ones (model_json.h, model_clipboard.h). The real
+// model builder replaces this file.
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "platform/blocks/result.h"
 #include "ui/charts/gfx.h"
+#include "ui/modelbuilder/model_clipboard.h"
+#include "ui/modelbuilder/model_json.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 
 namespace selkar::tb3 {
@@ -47,38 +48,4 @@ bool replace_model_from_file(const std::filesystem::path& path);
 // The path of the model being edited, shown by the file panel.
 extern std::string current_file_path;
 
-// What a save or load reported: success or failure, and the text.
-struct report_t {
-  bool done = false;
-  std::string text;
-};
-// The last report, in place of the status bar.
-extern report_t last_report;
-
-class ViewBlock;
-
 }  // namespace selkar::tb3
-
-namespace selkar::tb3::clipboard {
-
-// Puts one block with its descendants on the clipboard as model JSON. Stands
-// in for the clipboard of model files: it copies the blocks' entries only.
-void save(ViewBlock* view);
-// Pastes the clipboard's blocks at (x, y) in canvas units. Stands in for the
-// clipboard of model files: it pastes nothing yet.
-void load(float x, float y);
-
-}  // namespace selkar::tb3::clipboard
-
-namespace selkar::tb3::json {
-
-// Writes the model as JSON: 0 on success, 255 on failure (the text reported).
-result_t save(const std::filesystem::path& path);
-// Reads a model file and records it as a recent model. False when the model
-// was loaded, true when loading failed (the text reported).
-bool load(const std::filesystem::path& path);
-// Reads the model file `path` into the referenced-model block `id`. Stands in
-// for the reader of model files: it loads nothing yet. False on success.
-bool load_reference(const std::filesystem::path& path, std::uint64_t id);
-
-}  // namespace selkar::tb3::json
