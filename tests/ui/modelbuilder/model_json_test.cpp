@@ -9,8 +9,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -18,8 +20,11 @@
 #include <string>
 
 #include "base/services/config.h"
+#include "base/services/utc.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/modelbuilder/model_file_fixture.h"
+#include "ui/shell/autosave.h"
+#include "ui/workspace/workspace_standin.h"
 
 namespace fs = std::filesystem;
 namespace tb3 = selkar::tb3;
@@ -272,6 +277,40 @@ TEST_F(ModelFile, SaveThatFailsMidwayLeavesThePreviousFile) {
   EXPECT_EQ(read_file(path), previous);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
       << "a temporary file was left behind";
+}
+
+// 2024-12-31 14:05:09 local time.
+std::int64_t new_years_eve() {
+  std::tm fields{};
+  fields.tm_year = 2024 - 1900;
+  fields.tm_mon = 11;
+  fields.tm_mday = 31;
+  fields.tm_hour = 14;
+  fields.tm_min = 5;
+  fields.tm_sec = 9;
+  fields.tm_isdst = -1;
+  return static_cast<std::int64_t>(std::mktime(&fields));
+}
+
+selkar::Autosave::time_point a_period_later() { return selkar::Autosave::time_point{} + std::chrono::hours(1); }
+
+TEST_F(ModelFile, AutosaveWritesTheModelUnderTheTimeStamp) {
+  if (selkar::tb4::workspace.pages.empty()) selkar::tb4::workspace.new_page({}, 0);
+  drop(root(), "constant", 5, 6);
+  const std::vector<std::string> before = describe(root());
+  trenka::utc::set_wall_clock(new_years_eve);
+  selkar::Autosave::restart(selkar::Autosave::time_point{});
+  selkar::Autosave::now = a_period_later;
+  selkar::autosave_period_s = 60;
+  const bool wrote = selkar::Autosave::run();
+  selkar::autosave_period_s = 0;
+  selkar::Autosave::now = nullptr;
+  trenka::utc::set_wall_clock(nullptr);
+  ASSERT_TRUE(wrote);
+  EXPECT_EQ(selkar::Autosave::last_model, trenka::sys::cache_path() / "autosave_20241231_140509.txt");
+  tb3::setup_as_main();
+  ASSERT_FALSE(tb3::json::load(selkar::Autosave::last_model));
+  EXPECT_EQ(describe(root()), before);
 }
 
 // --- referenced models -------------------------------------------------------
