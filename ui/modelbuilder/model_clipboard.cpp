@@ -11,8 +11,8 @@
 
 #include "base/services/log.h"
 #include "platform/blocks/model_ids.h"
-#include "ui/modelbuilder/global_model.h"
 #include "ui/modelbuilder/model_json.h"
+#include "ui/modelbuilder/model_sync.h"
 #include "ui/modelbuilder/modelbuilder_standin.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 #include "ui/shell/status.h"
@@ -72,8 +72,8 @@ void save() {
     nlohmann::json doc = nlohmann::json::object();
     doc["blocks"] = nlohmann::json::array();
     if (root_subsystem) json::append_blocks(*root_subsystem, doc, true);
-    global_model::update_properties_from_frontend();
-    global_model::get().export_json(doc);
+    model_sync::update_properties_from_frontend();
+    model_sync::get().export_json(doc);
     put(doc);
   } catch (const std::exception& e) {
     show_fail(e.what());
@@ -87,8 +87,8 @@ void save(ViewBlock* view) {
     nlohmann::json doc = nlohmann::json::object();
     json::append_blocks(*view, doc, true);
     if (view->type() == "subsys") {
-      global_model::update_properties_from_frontend();
-      global_model::get().export_json(doc);
+      model_sync::update_properties_from_frontend();
+      model_sync::get().export_json(doc);
       doc.erase("model");
       std::unordered_set<std::uint64_t> ids;
       view->for_each([&ids](ViewBlock* block) { ids.insert(block->properties->id); });
@@ -148,8 +148,8 @@ void load(float x, float y) {
         subsystem->insert_block(view, true);
       }
     }
-    global_model::get().import_json(doc, false);
-    global_model::update_frontend_from_properties();
+    model_sync::get().import_json(doc, false);
+    model_sync::update_frontend_from_properties();
   } catch (const std::exception& e) {
     show_fail(e.what());
   }

@@ -16,7 +16,7 @@
 #include "platform/blocks/model_ids.h"
 #include "platform/os/replace_file.h"
 #include "ui/modelbuilder/block_kinds.h"
-#include "ui/modelbuilder/global_model.h"
+#include "ui/modelbuilder/model_sync.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 #include "ui/shell/status.h"
 #include "ui/shell/trace.h"
@@ -135,9 +135,9 @@ std::vector<std::shared_ptr<ViewBlock>> make_views(const nlohmann::json& doc) {
 result_t save(const std::filesystem::path& path) {
   trace_t trace("save");
   try {
-    global_model::update_properties_from_frontend();
+    model_sync::update_properties_from_frontend();
     nlohmann::json doc = nlohmann::json::object();
-    global_model::get().export_json(doc);
+    model_sync::get().export_json(doc);
     doc["blocks"] = nlohmann::json::array();
     if (root_subsystem) append_blocks(*root_subsystem, doc, false);
     const std::string text = doc.dump(json_indent) + "\n";
@@ -168,7 +168,7 @@ bool load(const std::filesystem::path& path) {
   try {
     const reading_t reading(canonical_of(path));
     setup_as_main();
-    previous_model = global_model::install(nullptr);
+    previous_model = model_sync::install(nullptr);
     replaced = true;
 
     const std::vector<std::shared_ptr<ViewBlock>> views = make_views(doc);
@@ -184,11 +184,11 @@ bool load(const std::filesystem::path& path) {
 
     auto model = std::make_unique<trenka::PropertiesModel>();
     model->import_json(doc, false);
-    global_model::install(std::move(model));
-    global_model::update_frontend_from_properties();
+    model_sync::install(std::move(model));
+    model_sync::update_frontend_from_properties();
   } catch (const std::exception& e) {
     root_subsystem = previous_root;
-    if (replaced) global_model::install(std::move(previous_model));
+    if (replaced) model_sync::install(std::move(previous_model));
     show_fail(trenka::format("Cannot load '{:s}': {:s}", path.string(), e.what()));
     return true;
   }
@@ -237,9 +237,9 @@ bool load_reference(const std::filesystem::path& path, std::uint64_t id) {
       }
       view->update_from_properties();
     }
-    auto& model = global_model::get().links;
+    auto& model = model_sync::get().links;
     model.insert(model.end(), std::make_move_iterator(links.links.begin()), std::make_move_iterator(links.links.end()));
-    global_model::update_links_from_properties();
+    model_sync::update_links_from_properties();
   } catch (const std::exception& e) {
     show_fail(e.what());
     return true;

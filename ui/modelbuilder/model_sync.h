@@ -1,14 +1,15 @@
 #pragma once
 // The process-wide PropertiesModel (parameters and links) and the conversions
 // between it and the block views that the model file and the clipboard use.
-// Stands in for the model processing's view model: the START, END and PERIOD
-// fields of the model tab are not here, so the parameters live in the global
-// model alone and a rebuild from the views carries them over. Main thread only.
+// Stands in for the model processing's view model and its global model: the
+// START, END and PERIOD fields of the model tab are not here, so the
+// parameters live in the global model alone and a rebuild from the views
+// carries them over. Main thread only.
 #include <memory>
 
 #include "platform/blocks/properties.h"
 
-namespace selkar::tb3::global_model {
+namespace selkar::tb3::model_sync {
 
 // The global model, made (ti 0, tf 10, ts 1, no links) when there is none.
 trenka::PropertiesModel& get();
@@ -27,4 +28,4 @@ void update_links_from_properties();
 // properties (depth first from the root).
 void update_frontend_from_properties();
 
-}  // namespace selkar::tb3::global_model
+}  // namespace selkar::tb3::model_sync

@@ -1,4 +1,4 @@
-#include "ui/modelbuilder/global_model.h"
+#include "ui/modelbuilder/model_sync.h"
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include "ui/modelbuilder/view_block_subsys.h"
 
-namespace selkar::tb3::global_model {
+namespace selkar::tb3::model_sync {
 
 namespace {
 
@@ -78,4 +78,4 @@ void update_frontend_from_properties() {
   if (root_subsystem) root_subsystem->for_each([](ViewBlock* view) { view->update_from_properties(); });
 }
 
-}  // namespace selkar::tb3::global_model
+}  // namespace selkar::tb3::model_sync
