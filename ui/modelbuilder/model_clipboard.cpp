@@ -6,7 +6,6 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "base/services/log.h"
@@ -126,28 +125,22 @@ void load(float x, float y) {
 
     float min_x = std::numeric_limits<float>::infinity();
     float min_y = std::numeric_limits<float>::infinity();
-    std::unordered_map<std::uint64_t, ViewBlock*> by_id;
     for (const auto& view : views) {
-      by_id.emplace(view->properties->id, view.get());
       if (view->properties->parent != into_id) continue;
       min_x = std::min(min_x, view->properties->x);
       min_y = std::min(min_y, view->properties->y);
     }
-    for (const auto& view : views) {
-      trenka::PropertiesBlock& p = *view->properties;
-      if (p.parent == into_id) {
-        p.x += x - min_x;
-        p.y += y - min_y;
-        into->unique_name(*view);
-        into->insert_block(view, false);
-      } else if (const auto found = by_id.find(p.parent); found == by_id.end()) {
-        show_fail(parent_missing);
-      } else if (auto* subsystem = dynamic_cast<ViewBlockSubSys*>(found->second)) {
-        // Inside a pasted subsystem the copy keeps its names and port numbers:
-        // they came with the subsystem and clash with nothing there.
-        subsystem->insert_block(view, true);
-      }
-    }
+    // Inside a pasted subsystem the copy keeps its names and port numbers:
+    // they came with the subsystem and clash with nothing there.
+    json::place_views(views, {.top = into,
+                              .top_id = into_id,
+                              .prepare =
+                                  [&](ViewBlock& view) {
+                                    view.properties->x += x - min_x;
+                                    view.properties->y += y - min_y;
+                                    into->unique_name(view);
+                                  },
+                              .parent_missing = parent_missing});
     model_sync::get().import_json(doc, false);
     model_sync::update_frontend_from_properties();
   } catch (const std::exception& e) {

@@ -32,6 +32,7 @@ constexpr result_t result_failed = static_cast<result_t>(255);
 constexpr int json_indent = 2;
 // Referenced models inside referenced models: deeper chains are refused.
 constexpr std::size_t max_reference_depth = 16;
+constexpr std::size_t max_parent_chain = 4096;
 
 constexpr std::string_view includes_itself = "Reference model includes itself.";
 constexpr std::string_view nested_too_deeply = "Reference models are nested too deeply.";
@@ -94,8 +95,9 @@ std::string_view refuse_reference(const ViewBlock& target, const fs::path& file)
   std::vector<fs::path> chain = files_being_read;
   std::size_t depth = 0;
   const ViewBlock* holder = find_block_by_id(target.properties->parent);
+  // Ids repeated in a hand-written file could make the walk come round again.
   for (std::size_t step = 0; holder != nullptr && holder->properties->id != 0; ++step) {
-    if (step > max_reference_depth || depth >= max_reference_depth) return nested_too_deeply;
+    if (step > max_parent_chain || depth >= max_reference_depth) return nested_too_deeply;
     if (holder->type() == "refsys") {
       ++depth;
       if (const fs::path named = reference_path(*holder); !named.empty()) chain.push_back(canonical_of(named));
@@ -130,6 +132,36 @@ std::vector<std::shared_ptr<ViewBlock>> make_views(const nlohmann::json& doc) {
     views.push_back(std::move(view));
   }
   return views;
+}
+
+void place_views(const std::vector<std::shared_ptr<ViewBlock>>& views, const placement_t& how) {
+  std::unordered_map<std::uint64_t, ViewBlock*> by_id;
+  for (const auto& view : views) by_id.emplace(view->properties->id, view.get());
+  // True when following the parents through the views reaches the top.
+  const auto reaches_top = [&](const ViewBlock& view) {
+    std::uint64_t parent = view.properties->parent;
+    for (std::size_t step = 0; parent != how.top_id; ++step) {
+      const auto found = by_id.find(parent);
+      if (found == by_id.end() || step > by_id.size()) return false;
+      parent = found->second->properties->parent;
+    }
+    return true;
+  };
+  for (const auto& view : views) {
+    const std::uint64_t parent = view->properties->parent;
+    if (parent == how.top_id) {
+      if (how.prepare) how.prepare(*view);
+      how.top->insert_block(view, how.keep_top_numbers);
+    } else if (!reaches_top(*view)) {
+      if (!how.parent_missing.empty()) show_fail(how.parent_missing);
+      continue;
+    } else if (auto* subsystem = dynamic_cast<ViewBlockSubSys*>(by_id.at(parent))) {
+      subsystem->insert_block(view, true);
+    } else {
+      continue;
+    }
+    if (how.refresh) view->update_from_properties();
+  }
 }
 
 result_t save(const std::filesystem::path& path) {
@@ -171,15 +203,7 @@ bool load(const std::filesystem::path& path) {
     previous_model = model_sync::install(nullptr);
     replaced = true;
 
-    const std::vector<std::shared_ptr<ViewBlock>> views = make_views(doc);
-    std::unordered_map<std::uint64_t, ViewBlock*> by_id;
-    for (const auto& view : views) by_id.emplace(view->properties->id, view.get());
-    for (const auto& view : views) {
-      const std::uint64_t parent = view->properties->parent;
-      ViewBlock* holder = parent == 0 ? root_subsystem.get() : nullptr;
-      if (const auto found = by_id.find(parent); parent != 0 && found != by_id.end()) holder = found->second;
-      if (auto* subsystem = dynamic_cast<ViewBlockSubSys*>(holder)) subsystem->insert_block(view, true);
-    }
+    place_views(make_views(doc), {.top = root_subsystem.get(), .top_id = 0, .keep_top_numbers = true});
     root_subsystem->fit_port_counts();
 
     auto model = std::make_unique<trenka::PropertiesModel>();
@@ -217,26 +241,8 @@ bool load_reference(const std::filesystem::path& path, std::uint64_t id) {
     // Read before anything is inserted: a mistyped link leaves the block as it was.
     trenka::PropertiesModel links;
     links.import_json(doc, true);
-    std::unordered_map<std::uint64_t, ViewBlock*> by_id;
-    for (const auto& view : views) {
-      view->properties->reference = 1;
-      by_id.emplace(view->properties->id, view.get());
-    }
-    for (const auto& view : views) {
-      const std::uint64_t parent = view->properties->parent;
-      if (parent == id) {
-        target->insert_block(view, false);
-      } else if (const auto found = by_id.find(parent); found == by_id.end()) {
-        show_fail(reference_parent_missing);
-        continue;
-      } else if (auto* subsystem = dynamic_cast<ViewBlockSubSys*>(found->second)) {
-        // A nested subsystem brought its port counts: its ports keep their numbers.
-        subsystem->insert_block(view, true);
-      } else {
-        continue;
-      }
-      view->update_from_properties();
-    }
+    for (const auto& view : views) view->properties->reference = 1;
+    place_views(views, {.top = target, .top_id = id, .parent_missing = reference_parent_missing, .refresh = true});
     auto& model = model_sync::get().links;
     model.insert(model.end(), std::make_move_iterator(links.links.begin()), std::make_move_iterator(links.links.end()));
     model_sync::update_links_from_properties();

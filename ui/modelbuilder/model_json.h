@@ -16,6 +16,7 @@
 // Main thread only.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string_view>
@@ -26,6 +27,7 @@
 namespace selkar::tb3 {
 
 class ViewBlock;
+class ViewBlockSubSys;
 
 namespace json {
 
@@ -53,6 +55,23 @@ void append_blocks(ViewBlock& top, nlohmann::json& doc, bool references);
 // the element's properties; unknown types and elements that are not
 // {type: block} are skipped. Throws on a mistyped member.
 std::vector<std::shared_ptr<ViewBlock>> make_views(const nlohmann::json& doc);
+
+// Where make_views' views go: a view whose parent is `top_id` into `top`
+// (after `prepare`, port blocks numbered anew unless `keep_top_numbers`); any
+// other into the view with its parent id when that is a subsystem, keeping
+// its port numbers. A parent id that names none of the views, or a chain of
+// parents that never reaches `top_id`, shows `parent_missing` (nothing when
+// empty) and leaves the view out; a parent that is not a subsystem leaves it
+// out silently. `refresh`: each view refreshes itself once inserted.
+struct placement_t {
+  ViewBlockSubSys* top = nullptr;
+  std::uint64_t top_id = 0;
+  bool keep_top_numbers = false;
+  std::function<void(ViewBlock&)> prepare;
+  std::string_view parent_missing;
+  bool refresh = false;
+};
+void place_views(const std::vector<std::shared_ptr<ViewBlock>>& views, const placement_t& how);
 
 }  // namespace json
 }  // namespace selkar::tb3

@@ -239,13 +239,33 @@ TEST_F(Clipboard, PastesIntoTheSubsystemShown) {
   EXPECT_EQ(root().children.size(), 1u);
 }
 
-TEST_F(Clipboard, BlockWhoseParentWasNotPastedIsDroppedWithTheMessage) {
-  fake.text = R"({"blocks": [{"nosuch": {"id": 1}}, {"abs": {"id": 2, "parent": 1}}, {"constant": {"id": 3}}]})";
+struct orphan_case_t {
+  const char* name;
+  const char* blocks;  // the "blocks" list; a constant with id 3 is pasted
+};
+
+void PrintTo(const orphan_case_t& c, std::ostream* os) { *os << c.name; }
+
+class ClipboardOrphans : public Clipboard, public ::testing::WithParamInterface<orphan_case_t> {};
+
+TEST_P(ClipboardOrphans, AreDroppedWithTheMessage) {
+  fake.text = std::string(R"({"blocks": )") + GetParam().blocks + "}";
   tb3::clipboard::load(0, 0);
   EXPECT_EQ(failure(), "Error while loading data from clipboard.");
+  EXPECT_GE(log.count("Error while loading data from clipboard."), 1);
   ASSERT_EQ(root().children.size(), 1u);
   EXPECT_EQ(root().children[0]->type(), "constant");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClipboardOrphans,
+    ::testing::Values(
+        orphan_case_t{"ParentOfUnknownType",
+                      R"([{"nosuch": {"id": 1}}, {"abs": {"id": 2, "parent": 1}}, {"constant": {"id": 3}}])"},
+        orphan_case_t{"ParentsInACircle", R"([{"subsys": {"id": 1, "parent": 2}}, {"subsys": {"id": 2, "parent": 1}},
+                                             {"constant": {"id": 3}}])"},
+        orphan_case_t{"OwnParent", R"([{"subsys": {"id": 1, "parent": 1}}, {"constant": {"id": 3}}])"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct bad_text_t {
   const char* name;

@@ -168,13 +168,17 @@ TEST_F(ModelFile, SavedFileRunsInTheModule) {
   }
 }
 
-TEST_F(ModelFile, UnknownTypesAndOrphansAreSkippedSilently) {
+TEST_F(ModelFile, UnknownTypesOrphansAndParentCirclesAreSkippedSilently) {
   const fs::path path = scratch_dir("model") / "model.txt";
   write_file(path, R"({"blocks": [
       {"nosuch": {"id": 5, "parent": 0}},
       {"abs": {"id": 7, "parent": 5, "name": "orphan"}},
       {"constant": {"id": 6, "parent": 0, "name": "c", "properties": {"expression": {"kind": 14, "value": "2"}}}},
-      {"abs": {"id": 8, "parent": 6, "name": "under_a_constant"}}
+      {"abs": {"id": 8, "parent": 6, "name": "under_a_constant"}},
+      {"subsys": {"id": 20, "parent": 21}},
+      {"subsys": {"id": 21, "parent": 20}},
+      {"subsys": {"id": 22, "parent": 22}},
+      {"abs": {"id": 23, "parent": 22}}
     ], "links": [], "model": {}})");
   ASSERT_FALSE(tb3::json::load(path));
   EXPECT_EQ(failure(), "");
@@ -346,6 +350,22 @@ TEST_F(ModelFile, ReferenceWithSmallIdsGetsNewIdsAndKeepsEverythingElse) {
   EXPECT_TRUE(root().links.links.empty());
   EXPECT_EQ(r->links.links.size(), 2u);
   EXPECT_EQ(static_cast<double>(tb3::model_sync::get().get("tf")), 3.0);
+}
+
+TEST_F(ModelFile, ReferenceDeepAmongPlainSubsystemsLoads) {
+  const fs::path reference = scratch_dir("ref") / "reference.txt";
+  write_file(reference, small_reference);
+  tb3::ViewBlockSubSys* holder = &root();
+  for (int level = 0; level < 40; ++level) {
+    auto s = std::make_shared<tb3::ViewBlockSubSys>();
+    holder->insert_block(s, false);
+    holder = s.get();
+  }
+  auto r = drop(*holder, "refsys", 0, 0);
+  set_text(*r, "path", reference.c_str());
+  r->update_from_properties();
+  EXPECT_EQ(failure(), "");
+  EXPECT_EQ(dynamic_cast<tb3::ViewBlockRefSys&>(*r).children.size(), 3u);
 }
 
 // One model file: a refsys naming `target` (a file name in the folder).
