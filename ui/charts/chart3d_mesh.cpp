@@ -130,6 +130,7 @@ void Chart3DMesh::remove_series_at(std::size_t) {
   series.clear();
   faces_.clear();
   points_.clear();
+  colours_.clear();
   valid_ = false;
 }
 
@@ -201,6 +202,7 @@ void Chart3DMesh::build_faces() {
   ++builds_;
   faces_.clear();
   points_.clear();
+  colours_.clear();
   if (series.empty() || !usable(*scaler_x) || !usable(*scaler_left) || !usable(*scaler_third)) return;
   const dco_t& s = *series[0];
   const std::size_t nx = s.x.size(), nz = s.z.size();
@@ -246,11 +248,16 @@ void Chart3DMesh::draw_series(gfx::Painter& painter) {
   const double half_w = painter.area_width() / 2, half_h = painter.area_height() / 2;
   const std::size_t nx = series[0]->x.size();
   const int theme = painter.theme();
+  if (colours_theme_ != theme || colours_.size() != list.size()) {
+    colours_.resize(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k) colours_[k] = mesh_colour(list[k].value, theme);
+    colours_theme_ = theme;
+  }
   const auto x_of = [&](std::size_t k) { return half_w + points_[2 * k] * half_w; };
   const auto y_of = [&](std::size_t k) { return half_h + points_[2 * k + 1] * half_h; };
-  for (const mesh_face_t& face : list) {
-    const std::size_t c0 = face.corner, c1 = c0 + 1, c2 = c0 + nx, c3 = c2 + 1;
-    const gfx::rgba_t colour = mesh_colour(face.value, theme);
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    const std::size_t c0 = list[k].corner, c1 = c0 + 1, c2 = c0 + nx, c3 = c2 + 1;
+    const gfx::rgba_t& colour = colours_[k];
     painter.fill_triangle(colour, x_of(c0), y_of(c0), x_of(c1), y_of(c1), x_of(c2), y_of(c2));
     painter.fill_triangle(colour, x_of(c2), y_of(c2), x_of(c3), y_of(c3), x_of(c1), y_of(c1));
   }

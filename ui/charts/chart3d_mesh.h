@@ -88,6 +88,9 @@ class Chart3DMesh : public Chart3D {
   std::vector<mesh_face_t> faces_;
   // Columns 0 and 1 of c T of every grid point, pairwise.
   std::vector<float> points_;
+  // The faces' colours, in their order, for the painter theme they were made for.
+  std::vector<gfx::rgba_t> colours_;
+  int colours_theme_ = -1;
   basis_t built_;
   bool valid_ = false;
   std::uint64_t builds_ = 0;
