@@ -105,6 +105,7 @@ gfx::rgba_t mesh_colour(double height, int theme) {
 Chart3DMesh::Chart3DMesh(std::uint64_t key) : Chart3D(key) {
   kind = "mesh";
   legend.geometry->flag = 0;
+  legend.show_swatches = 0;
 }
 
 void Chart3DMesh::add_series(std::shared_ptr<dco_t> item) {

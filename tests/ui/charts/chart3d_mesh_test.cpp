@@ -96,6 +96,7 @@ TEST(Chart3DMesh, StartsWithTheBaseWordAndNoFullNames) {
   EXPECT_EQ(chart.flags, 0x181e0101fULL);
   EXPECT_EQ(chart.flags & 0x8000, 0u);
   EXPECT_EQ(chart.legend.geometry->flag, 0);
+  EXPECT_EQ(chart.legend.show_swatches, 0);
 }
 
 struct RefuseCase {
