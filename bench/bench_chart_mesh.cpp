@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/counting_painter.h"
 #include "bench/figure.h"
 #include "ui/charts/chart3d_mesh.h"
-#include "ui/charts/painter.h"
 
 namespace {
 
@@ -24,37 +24,8 @@ namespace gfx = selkar::gfx;
 constexpr double frame_width = 800;
 constexpr double frame_height = 400;
 
-// Counts the vertices of what it is asked to draw and draws nothing.
-class CountingPainter : public gfx::Painter {
- public:
-  CountingPainter() {
-    area_width_ = surface_width_ = frame_width;
-    area_height_ = surface_height_ = frame_height;
-  }
-  double font_size_large() override { return 24; }
-  double font_size_medium() override { return 12; }
-  double font_size_small() override { return 8; }
-  void use_font_mono() override {}
-  void use_font_large() override {}
-  void use_font_medium() override {}
-  void use_font_small() override {}
-  void set_area(double, double, double, double) override {}
-  void new_page() override {}
-  void finish() override {}
-  gfx::extent_t measure_text(std::string_view text) override { return {6.0 * text.size(), 10}; }
-  void circle(const gfx::rgba_t&, double, double, double, double) override { vertices += 1; }
-  void dashed_line(const gfx::rgba_t&, double, double, double, double, double) override { vertices += 2; }
-  void line(const gfx::rgba_t&, double, double, double, double, double) override { vertices += 2; }
-  void arc(const gfx::rgba_t&, double, double, double, double, double, double) override { vertices += 1; }
-  void square(const gfx::rgba_t&, double, double, double) override { vertices += 4; }
-  void rectangle(const gfx::rgba_t&, double, double, double, double, double) override { vertices += 4; }
-  void text(const gfx::rgba_t&, double, double, std::string_view) override { vertices += 4; }
-  void clear(const gfx::rgba_t&) override {}
-  void fill_pie(const gfx::rgba_t&, double, double, double, double, double) override { vertices += 1; }
-  void fill_rectangle(const gfx::rgba_t&, double, double, double, double) override { vertices += 4; }
-  void fill_triangle(const gfx::rgba_t&, double, double, double, double, double, double) override { vertices += 3; }
-
-  std::uint64_t vertices = 0;
+struct CountingPainter : ombrix::bench::CountingPainter {
+  CountingPainter() : ombrix::bench::CountingPainter(frame_width, frame_height) {}
 };
 
 // sin(r) / r over [-10, 10]² on n x n points.
