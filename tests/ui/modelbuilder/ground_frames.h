@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/support/imgui_headless.h"
+#include "tests/ui/modelbuilder/pointer_frames.h"
 #include "ui/modelbuilder/ground.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 #include "ui/shell/dialogs.h"
@@ -23,7 +24,9 @@
 
 namespace ombrix::test {
 
-class GroundFrames : public ::testing::Test {
+class GroundFrames : public ::testing::Test, public PointerFrames<GroundFrames> {
+  friend PointerFrames<GroundFrames>;
+
  protected:
   void SetUp() override {
     selkar::undo::clear();
@@ -66,18 +69,7 @@ class GroundFrames : public ::testing::Test {
       ImGui::End();
     });
   }
-  void move(float x, float y) {
-    imgui.mouse_move(placement.screen_x + x, placement.screen_y + y);
-    frame();
-  }
-  void press(int button = ImGuiMouseButton_Left) {
-    imgui.mouse_button(button, true);
-    frame();
-  }
-  void release(int button = ImGuiMouseButton_Left) {
-    imgui.mouse_button(button, false);
-    frame();
-  }
+  ImVec2 screen_point(float x, float y) const { return ImVec2(placement.screen_x + x, placement.screen_y + y); }
   void click(float x, float y, int button = ImGuiMouseButton_Left) {
     move(x, y);
     press(button);
@@ -97,15 +89,6 @@ class GroundFrames : public ::testing::Test {
     release();
     frame();
   }
-  void chord(int key, bool ctrl) {
-    imgui.modifiers(ctrl, false, false);
-    imgui.key(key, true);
-    frame();
-    imgui.key(key, false);
-    imgui.modifiers(false, false, false);
-    frame();
-  }
-  void shift(bool down) { imgui.modifiers(false, down, false); }
   bool popup_open() const { return GImGui->OpenPopupStack.Size > 0; }
 
   // The canvas point over toolbar button `which` (which must be enabled: a
