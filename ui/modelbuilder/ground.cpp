@@ -1,5 +1,6 @@
 #include "ui/modelbuilder/ground.h"
 
+#include <GLFW/glfw3.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -27,7 +28,6 @@ constexpr ImGuiWindowFlags region_flags = ImGuiWindowFlags_NoTitleBar | ImGuiWin
                                           ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_HorizontalScrollbar |
                                           ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
 constexpr int toolbar_gap_factor = 2;
-constexpr int key_z = 'Z';
 
 struct button_spec_t {
   const char* glyph;
@@ -63,7 +63,7 @@ void Ground::reset() {
     b.chord = {};
     b.action = [this, action = button_specs[i].action] { (this->*action)(); };
   }
-  buttons[undo].chord = {key_z, true};
+  buttons[undo].chord = {GLFW_KEY_Z, true};
 }
 
 void Ground::refresh(const gfx::gto_t& placement) {
