@@ -81,6 +81,23 @@ TEST_F(GroundNavigation, ButtonsGetTheirTooltipsAndOnlyUndoAChord) {
   EXPECT_TRUE(ground.buttons[Ground::undo].chord.ctrl);
 }
 
+TEST_F(GroundNavigation, EachButtonRunsItsOwnActionBetweenTraceLines) {
+  const std::vector<std::string> names = {"on_zoom_reset", "on_zoom_incr", "on_zoom_decr", "on_back",
+                                          "on_undo",       "on_pdf",       "on_fdgl"};
+  ombrix::test::LogCapture log;
+  // Pressed in order: after button i, the names up to i appear once each.
+  for (std::size_t i = 0; i < Ground::button_count; ++i) {
+    ground.buttons[i].press();
+    for (std::size_t j = 0; j < names.size(); ++j) {
+      const int expected = j <= i ? 1 : 0;
+      EXPECT_EQ(log.count(names[j] + " [enter]"), expected) << i << " " << names[j];
+      EXPECT_EQ(log.count(names[j] + " [leave]"), expected) << i << " " << names[j];
+    }
+  }
+  // Export on an empty canvas asks for no file.
+  EXPECT_TRUE(dialogs->requests.empty());
+}
+
 TEST_F(GroundNavigation, CurrentLinksAreThoseOfTheSubsystemShown) {
   auto outer = std::static_pointer_cast<tb3::ViewBlockSubSys>(drop(current(), "subsystem", 200, 200));
   EXPECT_EQ(&ground.current_links(), &tb3::root_subsystem->links);
