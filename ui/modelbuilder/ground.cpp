@@ -12,6 +12,7 @@
 #include "ui/modelbuilder/fdgl.h"
 #include "ui/modelbuilder/view_block.h"
 #include "ui/modelbuilder/view_block_subsys.h"
+#include "ui/modelbuilder/view_links.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/trace.h"
 #include "ui/shell/undo.h"
@@ -100,6 +101,8 @@ void Ground::refresh_root(const gfx::gto_t& placement) {
   if (clicked) {
     press_inside_ = true;
     press_on_block_ = hovered_block != nullptr;
+    // A link corner being moved is no band either.
+    press_on_corner_ = corner_drag.owner == &current.links;
   }
   if (!press_inside_) return;
 
@@ -108,7 +111,7 @@ void Ground::refresh_root(const gfx::gto_t& placement) {
     return;
   }
   if (clicked && !press_on_block_) unselect_all();
-  if (!press_on_block_) rubber_band(origin_);
+  if (!press_on_block_ && !press_on_corner_) rubber_band(origin_);
 }
 
 void Ground::rubber_band(ImVec2 origin) {

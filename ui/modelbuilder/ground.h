@@ -78,9 +78,11 @@ class Ground {
 
   ImVec2 origin_;  // the canvas origin on the screen in this pass
   // The last left press came in a pass that reached the drop or the band
-  // (editable canvas, no popup, inside the border guard), and began on a block.
+  // (editable canvas, no popup, inside the border guard), and began on a
+  // block or on a link corner.
   bool press_inside_ = false;
   bool press_on_block_ = false;
+  bool press_on_corner_ = false;
 };
 
 // The block type the palette has armed (a constant type name); empty: none.
