@@ -170,7 +170,10 @@ void Ground::unselect_all() {
   for (const auto& child : navigation.back()->children) child->selected = false;
 }
 
-ViewLinks& Ground::current_links() { return navigation.back()->links; }
+ViewLinks& Ground::current_links() {
+  IM_ASSERT(!navigation.empty() && "Ground::current_links needs a level: call Ground::reset first");
+  return navigation.back()->links;
+}
 
 void Ground::create_block() {
   trace_t trace("create_block");

@@ -51,7 +51,7 @@ class Ground {
   void pop_subsys();
   // Unselects every direct child of the subsystem shown.
   void unselect_all();
-  // The links of the subsystem shown.
+  // The links of the subsystem shown (after reset).
   ViewLinks& current_links();
   // Drops a block of the armed type at the pointer.
   void create_block();

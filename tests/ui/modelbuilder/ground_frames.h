@@ -41,6 +41,7 @@ class GroundFrames : public ::testing::Test, public PointerFrames<GroundFrames> 
     selkar::tb3::current_file_path.clear();
     selkar::tb3::dragged_block = nullptr;
     selkar::tb3::hovered_block = nullptr;
+    selkar::tb3::block_dragged = false;
     selkar::tb3::setup_as_main();
     ground.reset();
     ground.block_created = [this] { ++created; };

@@ -231,8 +231,9 @@ TEST_F(GroundBand, ADragFromABlockMovesItAndDrawsNoBand) {
 TEST_F(GroundBand, MovingALinkCornerDrawsNoBand) {
   current().links.links.push_back(
       {current().children[0].get(), current().children[1].get(), 0, 0, {{170, 117}, {235, 117}, {235, 60}, {300, 60}}});
-  drag(235, 60, 150, 110);
-  EXPECT_EQ(current().links.links[0].path[2], (tb3::point_t{150, 110}));
+  // Released beside b0 (a release on a block toggles that block).
+  drag(235, 60, 165, 140);
+  EXPECT_EQ(current().links.links[0].path[2], (tb3::point_t{165, 140}));
   // A band from the corner would have reached b0.
   EXPECT_FALSE(selected(0));
 }
