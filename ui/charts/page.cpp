@@ -10,6 +10,7 @@
 #include "ui/charts/chart_spectral.h"
 #include "ui/charts/charts_standin.h"
 #include "ui/charts/console.h"
+#include "ui/shell/python.h"
 #include "ui/shell/redraw.h"
 #include "ui/shell/trace.h"
 #include "ui/shell/undo.h"
@@ -173,7 +174,7 @@ void Page::zoom(double a, double b, double lo, double hi) {
 void Page::on_plot(const std::shared_ptr<Chart> &chart,
                    std::string_view variable) {
   trace_t trace("on_plot");
-  on_plot(chart, create_dco_from_var(variable));
+  on_plot(chart, create_dco_from_var(variable, Python::host()));
 }
 
 void Page::on_plot(const std::shared_ptr<Chart> &chart,
