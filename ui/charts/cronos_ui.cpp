@@ -73,7 +73,7 @@ void Cronos::draw_bookmarks(const gfx::gto_t& bar) {
   if (window->SkipItems) return;
   const ImRect bb(ImVec2(bar.screen_x, bar.screen_y), ImVec2(bar.screen_x + bar.width, bar.screen_y + bar.height));
   ImS64 position = steps.position;
-  ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, ImGui::GetStyleColorVec4(ImGuiCol_FrameBg));
+  ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, ImGui::GetStyleColorVec4(ImGuiCol_WindowBg));
   compat::ScrollbarEx(bb, window->GetID("##timebar"), ImGuiAxis_X, &position, steps.thumb, time_bar_steps,
                       ImDrawFlags_RoundCornersAll);
   ImGui::PopStyleColor();
