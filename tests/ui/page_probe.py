@@ -2,8 +2,10 @@
 
 page_probe.py PPM background RRGGBB    the most common colour of the middle
 page_probe.py PPM colour RRGGBB N      at least N pixels within 6 of the colour
+page_probe.py PPM find RRGGBB          the middle of the leftmost patch of the
+                                       colour: prints "x y"
 page_probe.py PPM bar                  the time bar's thumb: prints
-                                       "row left start width" in pixels
+                                       "row left start width bar_width"
 Exit status 1 with a message when the probe fails.
 """
 import sys
@@ -66,6 +68,15 @@ def main():
         near = np.all(np.abs(img - rgb(sys.argv[3])) <= 6, axis=2)
         if near.sum() < int(sys.argv[4]):
             sys.exit(f"{near.sum()} pixels of {sys.argv[3]}, expected at least {sys.argv[4]}")
+    elif what == "find":
+        ys, xs = np.nonzero(np.all(np.abs(img - rgb(sys.argv[3])) <= 6, axis=2))
+        if len(xs) == 0:
+            sys.exit(f"no pixel of {sys.argv[3]}")
+        order = np.sort(np.unique(xs))
+        gaps = np.nonzero(np.diff(order) > 1)[0]
+        last = order[gaps[0]] if len(gaps) else order[-1]
+        patch = xs <= last
+        print(int(xs[patch].mean()), int(ys[patch].mean()))
     elif what == "bar":
         found = find_bar(img.astype(np.uint8))
         if found is None:
