@@ -79,6 +79,12 @@ const char* series_label(const dco_t& s) { return s.full_name.empty() ? s.name.c
 
 bool online() { return realtime_online.load(std::memory_order_relaxed); }
 
+// The time charts whose data tip follows the pointer while [ALT] is held.
+bool follows_alt(const Chart& chart) {
+  constexpr std::uint64_t bits = flag_tools_act | flag_time_axis;
+  return (chart.flags & bits) == bits;
+}
+
 }  // namespace
 
 void Page::refresh(const gfx::gto_t& region) {
@@ -171,9 +177,8 @@ void Page::handle_mouse(std::size_t i, float x, float y, float w, float h) {
   if (i >= charts.size()) return;
   Chart& chart = *charts[i];
   const ImGuiIO& io = ImGui::GetIO();
-  constexpr std::uint64_t alt_tips = flag_tools_act | flag_time_axis;
   bool tip_done = false;
-  if (hovered != 0 && io.KeyAlt && (chart.flags & alt_tips) == alt_tips) {
+  if (hovered != 0 && io.KeyAlt && follows_alt(chart)) {
     handle_datatip(i, hovered_cell.x, hovered_cell.y, w, h);
     tip_done = true;
   } else {
@@ -267,7 +272,10 @@ void Page::handle_datatip(std::size_t i, float x, float y, float w, float h) {
   if (!io.KeyAlt) {
     pin(chart);
   } else {
-    for (const auto& other : charts) pin(*other);
+    // The charts whose tip follows [ALT]; a tip elsewhere would sit nowhere.
+    pin(chart);
+    for (const auto& other : charts)
+      if (other.get() != &chart && follows_alt(*other)) pin(*other);
   }
   undo::push([alive = std::weak_ptr<Page*>(alive_), keys] {
     const auto page = alive.lock();

@@ -307,6 +307,7 @@ TEST_F(DataTips, CtrlClickPinsOnTheChartUnderThePointer) {
 TEST_F(DataTips, AltClickPinsOnEveryTimeChartInOneUndoStep) {
   auto a = add_chart(1, time_chart);
   auto b = add_chart(2, time_chart);
+  auto histogram = add_chart(3, ch::flag_tools_act);
   imgui.modifiers(false, false, true);
   at(200, 200);
   at(201, 200);
@@ -317,6 +318,7 @@ TEST_F(DataTips, AltClickPinsOnEveryTimeChartInOneUndoStep) {
   modified_click(false, true, 200, 200);
   EXPECT_EQ(tips(*a), 1u);
   EXPECT_EQ(tips(*b), 1u);
+  EXPECT_EQ(tips(*histogram), 0u);  // its tip does not follow [ALT]
   EXPECT_EQ(undo::size(), before + 1);
   undo::pop();
   EXPECT_EQ(tips(*a) + tips(*b), 0u);
