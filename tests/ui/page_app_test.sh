@@ -21,15 +21,9 @@ fi
 
 xvfb_start
 _ui_tempdir work
-cat >"$work/scenario.py" <<'PY'
-import os
-
-import numpy as np
-
-data = np.genfromtxt(os.environ["SCENARIO_DATA"], delimiter=";", skip_header=1, usecols=(0, 1, 2))
-t = data[:, 0].tolist()
-altitude = ombrix.TimeSeries(t, data[:, 1].tolist())
-airspeed = ombrix.TimeSeries(t, data[:, 2].tolist())
+{
+  cat "$OMBRIX_SOURCE_DIR/tests/support/flight_series.py"
+  cat <<'PY'
 ombrix.new_page(name="Second", id=500)
 ombrix.plot(id=8, obj=airspeed, name="Airspeed")
 ombrix.new_page(name="Flight", id=501)
@@ -39,6 +33,7 @@ ombrix.set("timelimits", 20.0, 40.0)
 with open(os.environ["SCENARIO_REPORT"], "w") as report:
     report.write("scenario done\n")
 PY
+} >"$work/scenario.py"
 printf '{"general": {"log": "Trace"}, "theme": {"live": %s, "file": 0}}' "$theme" >"$work/config.dat"
 export APP_CONFIG="$work/config.dat"
 export OMBRIX_TEST_SCRIPT="$work/scenario.py" SCENARIO_DATA="$OMBRIX_SOURCE_DIR/examples/flight.csv"

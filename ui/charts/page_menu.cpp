@@ -37,6 +37,14 @@ std::filesystem::path ask_path(const picture_t& kind, const std::filesystem::pat
   return path;
 }
 
+// The chart through the printer (at its default size) to the path the user
+// chose; nothing when the dialog was cancelled.
+void save_as(pn::Printer& printer, const std::shared_ptr<Chart>& chart, const picture_t& kind,
+             const std::filesystem::path& suggested) {
+  const std::filesystem::path path = ask_path(kind, suggested);
+  if (!path.empty()) printer.save_chart(path, chart.get());
+}
+
 }  // namespace
 
 void Page::on_menu_change(std::size_t i, std::size_t s) {
@@ -113,21 +121,15 @@ void Page::on_menu_save_clip(std::size_t i) {
 void Page::on_menu_save_pdf(std::size_t i) {
   trace_t trace("on_menu_save_pdf");
   if (i >= charts.size()) return;
-  const std::shared_ptr<Chart> chart = charts[i];
-  const std::filesystem::path path = ask_path(pdf_picture, Python::suggest_pdf_name());
-  if (path.empty()) return;
   pn::PrinterPDF printer(0.0, 0.0);
-  printer.save_chart(path, chart.get());
+  save_as(printer, charts[i], pdf_picture, Python::suggest_pdf_name());
 }
 
 void Page::on_menu_save_png(std::size_t i) {
   trace_t trace("on_menu_save_png");
   if (i >= charts.size()) return;
-  const std::shared_ptr<Chart> chart = charts[i];
-  const std::filesystem::path path = ask_path(png_picture, Python::suggest_png_name());
-  if (path.empty()) return;
   pn::PrinterPNG printer(0.0, 0.0);
-  printer.save_chart(path, chart.get());
+  save_as(printer, charts[i], png_picture, Python::suggest_png_name());
 }
 
 void Page::on_menu_move_up(std::size_t i) {

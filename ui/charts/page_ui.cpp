@@ -65,6 +65,64 @@ void bind(Tool& tool, Chart& chart) {
   tool.start = tool.current = pointer();
 }
 
+// What one mouse button does to the tool. The left button's press and drag
+// are routed apart (a creating tool needs the tools bit to start).
+struct gesture_t {
+  ImGuiMouseButton button;
+  void (Tool::*dragged)();
+  void (Tool::*pressed)();
+  void (Tool::*released)();
+  const char* pressed_name;
+  const char* released_name;
+  bool finishes;  // the release resets the tool and presses the zoom tool again
+};
+
+constexpr gesture_t left_gesture{ImGuiMouseButton_Left, nullptr, nullptr, &Tool::on_left_released, "on_left_pressed",
+                                 "on_left_released",    true};
+constexpr gesture_t middle_gesture{ImGuiMouseButton_Middle,
+                                   &Tool::on_middle_dragged,
+                                   &Tool::on_middle_pressed,
+                                   &Tool::on_middle_released,
+                                   "on_middle_pressed",
+                                   "on_middle_released",
+                                   false};
+constexpr gesture_t right_gesture{ImGuiMouseButton_Right,
+                                  &Tool::on_right_dragged,
+                                  &Tool::on_right_pressed,
+                                  &Tool::on_right_released,
+                                  "on_right_pressed",
+                                  "on_right_released",
+                                  true};
+
+// The button's drag, press or release reaches the tool; false when the
+// button did none of them this frame.
+bool route(const gesture_t& g, Tool& tool, Chart& chart, bool bound, TB4& tb4) {
+  if (g.dragged != nullptr && ImGui::IsMouseDragging(g.button)) {
+    if (bound) {
+      tool.current = pointer();
+      (tool.*g.dragged)();
+    }
+  } else if (g.pressed != nullptr && ImGui::IsMouseClicked(g.button)) {
+    trace_t trace(g.pressed_name);
+    bind(tool, chart);
+    (tool.*g.pressed)();
+  } else if (ImGui::IsMouseReleased(g.button)) {
+    trace_t trace(g.released_name);
+    if (bound) {
+      (tool.*g.released)();
+      if (g.finishes) {
+        unbind(tool);
+        press_zoom_tool(tb4);
+      } else {
+        tool.chart = nullptr;
+      }
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // The right button went up without having been dragged.
 bool right_clicked() {
   const ImGuiIO& io = ImGui::GetIO();
@@ -192,6 +250,7 @@ void Page::handle_mouse(std::size_t i, float x, float y, float w, float h) {
   // Once per frame: the area above is what the wheel zooms about.
   if (io.MouseWheel != 0.0f) on_wheel();
   const bool bound = tool.chart != nullptr;
+  // At most one button event a frame, in this order; the tool draws once.
   if (!ImGui::IsMouseDragging(ImGuiMouseButton_Left)) {
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
       trace_t trace("on_left_pressed");
@@ -199,51 +258,9 @@ void Page::handle_mouse(std::size_t i, float x, float y, float w, float h) {
         bind(tool, chart);
         tool.on_left_pressed();
       }
-    } else if (ImGui::IsMouseReleased(ImGuiMouseButton_Left)) {
-      trace_t trace("on_left_released");
-      if (bound) {
-        tool.on_left_released();
-        unbind(tool);
-        press_zoom_tool(workspace());
-      }
-    } else if (ImGui::IsMouseDragging(ImGuiMouseButton_Middle)) {
-      if (bound) {
-        tool.current = pointer();
-        tool.on_middle_dragged();
-      }
-      tool.draw();
-      return;
-    } else if (ImGui::IsMouseClicked(ImGuiMouseButton_Middle)) {
-      trace_t trace("on_middle_pressed");
-      bind(tool, chart);
-      tool.on_middle_pressed();
-    } else if (ImGui::IsMouseReleased(ImGuiMouseButton_Middle)) {
-      trace_t trace("on_middle_released");
-      if (bound) {
-        tool.on_middle_released();
-        tool.chart = nullptr;
-      }
-    } else if (ImGui::IsMouseDragging(ImGuiMouseButton_Right)) {
-      if (bound) {
-        tool.current = pointer();
-        tool.on_right_dragged();
-      }
-      tool.draw();
-      return;
-    } else if (ImGui::IsMouseClicked(ImGuiMouseButton_Right)) {
-      trace_t trace("on_right_pressed");
-      bind(tool, chart);
-      tool.on_right_pressed();
-    } else if (ImGui::IsMouseReleased(ImGuiMouseButton_Right)) {
-      trace_t trace("on_right_released");
-      if (bound) {
-        tool.on_right_released();
-        unbind(tool);
-        press_zoom_tool(workspace());
-      }
-    } else {
-      tool.draw();
-      return;
+    } else if (!route(left_gesture, tool, chart, bound, workspace())) {
+      if (!route(middle_gesture, tool, chart, bound, workspace()))
+        route(right_gesture, tool, chart, bound, workspace());
     }
   } else if (bound) {
     tool.current = pointer();

@@ -10,15 +10,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 [ -n "${DISPLAY:-}" ] || xvfb_start
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 _ui_tempdir work
-cat >"$work/scenario.py" <<'PY'
-import os
-
-import numpy as np
-
-data = np.genfromtxt(os.environ["SCENARIO_DATA"], delimiter=";", skip_header=1, usecols=(0, 1, 2))
-t = data[:, 0].tolist()
-altitude = ombrix.TimeSeries(t, data[:, 1].tolist())
-airspeed = ombrix.TimeSeries(t, data[:, 2].tolist())
+{
+  cat "$root/tests/support/flight_series.py"
+  cat <<'PY'
 ombrix.plot(id=7, obj=altitude, name="Altitude")
 ombrix.plot(id=7, obj=airspeed, name="Airspeed", side="right")
 ombrix.legend(7, 10, 10, 1)
@@ -30,6 +24,7 @@ ombrix.bookmark(t[len(t) // 2], t[3 * len(t) // 5])
 with open(os.environ["SCENARIO_REPORT"], "w") as report:
     report.write("scenario done\n")
 PY
+} >"$work/scenario.py"
 export OMBRIX_TEST_SCRIPT="$work/scenario.py" SCENARIO_DATA="$root/examples/flight.csv"
 export SCENARIO_REPORT="$work/report.txt"
 
