@@ -189,11 +189,12 @@ void Page::on_plot(const std::shared_ptr<Chart> &chart,
   chart->add_series(item);
   TB4 &tb4 = workspace();
   if ((chart->flags & flag_time_axis) != 0) {
+    // A replicated object deleted on screen stays deleted.
     for (const auto &flag : tb4.flags)
-      if (!holds_object(*chart, flag))
+      if (flag->deleted == 0 && !holds_object(*chart, flag))
         chart->add_flag_ns(flag);
     for (const auto &mark : tb4.marks)
-      if (!holds_object(*chart, mark))
+      if (mark->deleted == 0 && !holds_object(*chart, mark))
         chart->add_mark(mark);
   }
   tb4.cronos.calculate_limits(true);

@@ -406,3 +406,23 @@ TEST_F(PageFrames, WheelOnTheLeftAxisSetsItsViewAboutThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A replicated flag deleted on one chart leaves every chart of the page as
+// the page draws them, and a later plot does not bring it back.
+TEST_F(PageFrames, ADeletedReplicatedFlagStaysDeleted) {
+  auto a = add_chart(1, ch::flag_time_axis);
+  auto b = add_chart(2, ch::flag_time_axis);
+  tb4.create_flag(ch::no_color, 1.0, "gone");
+  tb4.create_mark(ch::no_color, 2.0, 1.0, "kept");
+  ASSERT_EQ(a->objects.size(), 2u);
+  tb4.flags[0]->deleted = 1;  // as its popup's Delete does
+  at(200, 200);
+  EXPECT_EQ(a->objects.size(), 1u);
+  EXPECT_EQ(b->objects.size(), 1u);
+  page().on_plot(b, std::make_shared<ch::dco_t>());
+  EXPECT_EQ(b->objects.size(), 1u);
+}
+
+}  // namespace
