@@ -98,6 +98,7 @@ void Page::on_menu_legend(std::size_t i) {
 }
 
 void Page::on_menu_bars(std::size_t i) {
+  trace_t trace("on_menu_bars");
   if (i >= charts.size()) return;
   Chart& chart = *charts[i];
   if ((chart.flags & flag_bars) == 0) chart.flags = (chart.flags & ~flag_pie) | bar_bits;
@@ -105,6 +106,7 @@ void Page::on_menu_bars(std::size_t i) {
 }
 
 void Page::on_menu_pie(std::size_t i) {
+  trace_t trace("on_menu_pie");
   if (i >= charts.size()) return;
   Chart& chart = *charts[i];
   if ((chart.flags & flag_pie) == 0) chart.flags = (chart.flags & ~bar_bits) | flag_pie;

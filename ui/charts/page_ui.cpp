@@ -155,7 +155,10 @@ void Page::refresh(const gfx::gto_t& region) {
   }
   hovered = is_hovered ? 1 : 0;
 
-  const cell_layout_t cells = page_cells(region.width, region.height, columns, charts.size(), height_factor);
+  // A page taller than the region shows a scroll bar: the cells keep clear of it.
+  const float scroll_bar = compat::current_window()->ScrollbarY ? ImGui::GetStyle().ScrollbarSize : 0.0f;
+  const cell_layout_t cells =
+      page_cells(region.width - scroll_bar, region.height, columns, charts.size(), height_factor);
   current_chart = nullptr;
   hovered_object = nullptr;
   if (cells.rows == 0) {
