@@ -147,6 +147,8 @@ bool follows_alt(const Chart& chart) {
 
 void Page::refresh(const gfx::gto_t& region) {
   ImGui::SetCursorScreenPos(ImVec2(region.screen_x, region.screen_y));
+  // Each page keeps its own scroll position.
+  ImGui::PushID(imgui_id.c_str());
   ImGui::BeginChild("Page", ImVec2(region.width, region.height), false, ImGuiWindowFlags_NoScrollWithMouse);
   bool is_hovered = hovered != 0;
   if (widgets::track_window_hover(is_hovered)) {
@@ -163,6 +165,7 @@ void Page::refresh(const gfx::gto_t& region) {
   hovered_object = nullptr;
   if (cells.rows == 0) {
     ImGui::EndChild();
+    ImGui::PopID();
     return;
   }
   ImGui::Dummy(ImVec2(region.width, cells.scroll_height));
@@ -210,6 +213,7 @@ void Page::refresh(const gfx::gto_t& region) {
   }
   if (current_chart == nullptr && current_tool != nullptr && current_tool->chart != nullptr) unbind(*current_tool);
   ImGui::EndChild();
+  ImGui::PopID();
 }
 
 void Page::accept_drop(std::size_t i, float x, float y, float w, float h) {
