@@ -7,6 +7,7 @@
 #include "base/services/exc.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/charts/page_frames.h"
+#include "ui/charts/chart_spectral.h"
 #include "ui/shell/dialogs.h"
 
 namespace ch = selkar::tb4::ch;
@@ -182,6 +183,57 @@ INSTANTIATE_TEST_SUITE_P(Page, Moves,
                                            move_case_t{"down_the_first", 0, "Move Chart Down", {1, 0, 2}},
                                            move_case_t{"close_the_last", 2, "Close", {0, 1}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- bins and nFFT ----------------------------------------------------------
+
+struct field_case_t {
+  const char* name;
+  int type;
+  const char* menu;
+  const char* field;
+  const char* typed;
+  double want;  // bins, nFFT or overlap after typing
+};
+
+void PrintTo(const field_case_t& c, std::ostream* os) { *os << c.name; }
+
+class Fields : public PageFrames, public ::testing::WithParamInterface<field_case_t> {
+ protected:
+  double value(const ch::Chart& chart) const {
+    if (const auto* h = dynamic_cast<const ch::Chart2DHistogram*>(&chart)) return static_cast<double>(h->bins);
+    const auto& s = dynamic_cast<const ch::Chart2DSpectro&>(chart);
+    return GetParam().field == std::string("Overlap") ? s.overlap : s.nfft;
+  }
+};
+
+TEST_P(Fields, TypedValuesWithinTheirBounds) {
+  const field_case_t& c = GetParam();
+  auto chart = page().create_chart(1, c.type);
+  ASSERT_TRUE(chart);
+  click(400, 300, ImGuiMouseButton_Right);
+  const popup_item_t menu = item(c.menu);
+  ASSERT_TRUE(menu.found) << c.menu;
+  at(menu.at.x, menu.at.y);  // the submenu opens
+  const popup_item_t field = item(c.field, 1);
+  ASSERT_TRUE(field.found) << c.field;
+  click(field.at.x, field.at.y);
+  for (const char* p = c.typed; *p != '\0'; ++p) {
+    ImGui::GetIO().AddInputCharacter(static_cast<unsigned int>(*p));
+    frame();
+  }
+  EXPECT_DOUBLE_EQ(value(*chart), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Page, Fields,
+    ::testing::Values(field_case_t{"bins_3_refused", ch::type_histogram, "Config Bins", "Bins", "3", 8},
+                      field_case_t{"bins_12", ch::type_histogram, "Config Bins", "Bins", "12", 12},
+                      field_case_t{"nfft_16_refused", ch::type_spectro, "Config NFFT", "nFFT", "16", 256},
+                      field_case_t{"nfft_1000", ch::type_spectro, "Config NFFT", "nFFT", "1000", 1024},
+                      field_case_t{"overlap_above", ch::type_spectro, "Config NFFT", "Overlap", "1.5", 0.8},
+                      field_case_t{"overlap_below", ch::type_spectro, "Config NFFT", "Overlap", "-0.2", 0.0},
+                      field_case_t{"overlap_inside", ch::type_spectro, "Config NFFT", "Overlap", "0.45", 0.45}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the axis popup -------------------------------------------------------
 
