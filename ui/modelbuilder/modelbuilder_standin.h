@@ -1,29 +1,19 @@
 #pragma once
-// Stand-in for the block-diagram editor: the canvas's navigation and the model
-// tab, with the names and signatures the shell calls. The model file and the
-// clipboard are the real ones (model_json.h, model_clipboard.h). The real
+// Stand-in for the block-diagram editor: the model tab, with the names and
+// signatures the shell calls. The canvas (ground.h), the model file and the
+// clipboard (model_json.h, model_clipboard.h) are the real ones. The real
 // model builder replaces this file.
 #include <cstdint>
-#include <deque>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "ui/charts/gfx.h"
+#include "ui/modelbuilder/ground.h"
 #include "ui/modelbuilder/model_clipboard.h"
 #include "ui/modelbuilder/model_json.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 
 namespace selkar::tb3 {
-
-// The canvas: the path of subsystems from the root to the one shown.
-class Ground {
- public:
-  // The root becomes the only level.
-  void reset();
-
-  std::deque<std::shared_ptr<ViewBlockSubSys>> navigation;
-};
 
 // The model tab.
 class TB3 {
@@ -44,8 +34,5 @@ extern TB3 model_builder;
 // the canvas reset and the file as the current path, only when the load
 // succeeded: true then. On failure the current model stays as it was.
 bool replace_model_from_file(const std::filesystem::path& path);
-
-// The path of the model being edited, shown by the file panel.
-extern std::string current_file_path;
 
 }  // namespace selkar::tb3
