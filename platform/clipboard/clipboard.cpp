@@ -11,9 +11,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <thread>
 #include <mutex>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -88,7 +88,8 @@ text_t from_xclip() {
   bool timed_out = false;
   char chunk[kChunk];
   while (open_streams > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       timed_out = true;
       break;

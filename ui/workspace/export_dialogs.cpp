@@ -27,8 +27,8 @@ namespace {
 
 constexpr const char* glyph_choose = "\xEE\xA1\x8B";  // U+E84B
 constexpr std::size_t popup_id_chars = 6;
-constexpr float action_width = 1.8f;      // CANCEL and SAVE, times m30
-constexpr float dialog_x = 0.18f;         // of the ribbon's width
+constexpr float action_width = 1.8f;       // CANCEL and SAVE, times m30
+constexpr float dialog_x = 0.18f;          // of the ribbon's width
 constexpr float script_label_end = 0.22f;  // of the script dialog's width
 constexpr ImGuiWindowFlags popup_flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                          ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
@@ -155,8 +155,8 @@ export_plan_t plan_export(const export_choice_t& choice) {
       return plan;
     }
     if (w * h > custom_area_max) {
-      plan.refusal = trenka::format("The custom size {:d} x {:d} is too large (at most {:d} pixels).", w, h,
-                                    custom_area_max);
+      plan.refusal =
+          trenka::format("The custom size {:d} x {:d} is too large (at most {:d} pixels).", w, h, custom_area_max);
       return plan;
     }
     plan.width = static_cast<double>(w);
@@ -261,7 +261,8 @@ void PopUpImage::draw(const gfx::gto_t& region) {
   const float m8 = metrics::pad;
   const float w = metrics::image_dialog_width;
   const float h = metrics::image_dialog_height;
-  ImGui::SetNextWindowPos(ImVec2(region.screen_x + dialog_x * region.width, region.screen_y + 0.5f * metrics::header_height));
+  ImGui::SetNextWindowPos(
+      ImVec2(region.screen_x + dialog_x * region.width, region.screen_y + 0.5f * metrics::header_height));
   ImGui::SetNextWindowSize(ImVec2(w, h));
   open_ = ImGui::BeginPopupModal(id.c_str(), nullptr, popup_flags);
   if (!open_) return;
@@ -383,7 +384,8 @@ void PopUpScript::on_export(const gfx::gto_t& region) {
   const float m8 = metrics::pad;
   const float w = metrics::script_dialog_width;
   const float h = metrics::script_dialog_height;
-  ImGui::SetNextWindowPos(ImVec2(region.screen_x + dialog_x * region.width, region.screen_y + 0.5f * metrics::header_height));
+  ImGui::SetNextWindowPos(
+      ImVec2(region.screen_x + dialog_x * region.width, region.screen_y + 0.5f * metrics::header_height));
   ImGui::SetNextWindowSize(ImVec2(w, h));
   open_ = ImGui::BeginPopupModal(id.c_str(), nullptr, popup_flags);
   if (!open_) return;
@@ -393,15 +395,18 @@ void PopUpScript::on_export(const gfx::gto_t& region) {
   for (std::size_t k = 0; k < std::size(switches); ++k) {
     const float row_y = ImGui::GetCursorPosY();
     Fonts::push(Fonts::text, metrics::font_text);
-    const float help_height = ImGui::CalcTextSize(script_help[k].data(), script_help[k].data() + script_help[k].size()).y;
+    const float help_height =
+        ImGui::CalcTextSize(script_help[k].data(), script_help[k].data() + script_help[k].size()).y;
     const float switch_height = ImGui::GetFrameHeight();
     const float row_height = std::max(help_height, switch_height);
-    const float label_width = ImGui::CalcTextSize(script_labels[k].data(), script_labels[k].data() + script_labels[k].size()).x;
+    const float label_width =
+        ImGui::CalcTextSize(script_labels[k].data(), script_labels[k].data() + script_labels[k].size()).x;
     ImGui::SetCursorPos(ImVec2(label_end - label_width, row_y + 0.5f * (row_height - ImGui::GetTextLineHeight())));
     ImGui::TextUnformatted(script_labels[k].data(), script_labels[k].data() + script_labels[k].size());
     ImGui::SetCursorPos(ImVec2(label_end + m8, row_y + 0.5f * (row_height - switch_height)));
     switches[k]->draw({0, 0, 0, 0, 0, 0, 1});
-    ImGui::SetCursorPos(ImVec2(label_end + m8 + 2.0f * switch_height + 3.0f * m8, row_y + 0.5f * (row_height - help_height)));
+    ImGui::SetCursorPos(
+        ImVec2(label_end + m8 + 2.0f * switch_height + 3.0f * m8, row_y + 0.5f * (row_height - help_height)));
     ImGui::TextUnformatted(script_help[k].data(), script_help[k].data() + script_help[k].size());
     ImGui::PopFont();
     ImGui::SetCursorPosY(row_y + row_height + m8);

@@ -93,11 +93,11 @@ bool read_custom_side(std::string_view text, std::uint64_t& side);
 
 // Which controls of the image dialog take input.
 struct image_enables_t {
-  bool grid_fields = false;   // COLUMNS and ROWS
-  bool orientation = false;   // the orientation list
-  bool size_fields = false;   // WIDTH and HEIGHT
-  bool path = false;          // PATH and Select File
-  bool save = false;          // SAVE
+  bool grid_fields = false;  // COLUMNS and ROWS
+  bool orientation = false;  // the orientation list
+  bool size_fields = false;  // WIDTH and HEIGHT
+  bool path = false;         // PATH and Select File
+  bool save = false;         // SAVE
 };
 image_enables_t image_enables(std::uint64_t target, std::uint64_t grid, std::uint64_t paper, bool path_empty);
 

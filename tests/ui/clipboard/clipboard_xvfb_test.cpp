@@ -26,8 +26,8 @@ constexpr int kind_line = 6;
 
 // xclip's answer for a target of the clipboard; empty when it has none.
 std::string clipboard_target(const char* target) {
-  const auto result = ombrix::os::run_and_collect_split(
-      "/usr/bin/xclip", {"-selection", "clipboard", "-t", target, "-o"});
+  const auto result =
+      ombrix::os::run_and_collect_split("/usr/bin/xclip", {"-selection", "clipboard", "-t", target, "-o"});
   return result.status == 0 ? result.out : std::string();
 }
 

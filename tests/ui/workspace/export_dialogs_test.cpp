@@ -2,12 +2,14 @@
 // orientations, CUSTOM sizes and refusals, grid clamps), the enabled states,
 // names and extensions, exports through the real printers read back with
 // poppler and a PNG decoder, the script dialog's file, and headless frames.
+#include "ui/workspace/export_dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -22,7 +24,6 @@
 #include "ui/shell/metrics.h"
 #include "ui/shell/preset_dialogs.h"
 #include "ui/shell/status.h"
-#include "ui/workspace/export_dialogs.h"
 #include "ui/workspace/popup_realtime.h"
 #include "ui/workspace/tb4.h"
 #include "ui/workspace/workspace_standin.h"
@@ -91,66 +92,66 @@ constexpr auto refused = printer_kind_t::none;
 constexpr auto land = orientation_landscape;
 constexpr auto port = orientation_portrait;
 
-INSTANTIATE_TEST_SUITE_P(
-    Choices, PlanExport,
-    ::testing::Values(
-        // The paper table, both orientations.
-        plan_case_t{"a3_portrait", target_pdf, grid_auto, port, scope_all_pages, paper_a3, "", "", "", "", pdf, 1188,
-                    1680, 3, 2, true},
-        plan_case_t{"a3_landscape", target_pdf, grid_auto, land, scope_all_pages, paper_a3, "", "", "", "", pdf, 1680,
-                    1188, 3, 2, true},
-        plan_case_t{"a4_portrait", target_pdf, grid_auto, port, scope_all_pages, paper_a4, "", "", "", "", pdf, 840,
-                    1188, 3, 2, true},
-        plan_case_t{"a4_landscape", target_png, grid_auto, land, scope_current_page, paper_a4, "", "", "", "", png,
-                    1188, 840, 3, 2, false},
-        plan_case_t{"a5_portrait", target_png, grid_auto, port, scope_all_pages, paper_a5, "", "", "", "", png, 592,
-                    840, 3, 2, true},
-        plan_case_t{"a6_landscape", target_pdf, grid_auto, land, scope_all_pages, paper_a6, "", "", "", "", pdf, 592,
-                    420, 3, 2, true},
-        plan_case_t{"letter_portrait", target_pdf, grid_auto, port, scope_all_pages, paper_letter, "", "", "", "", pdf,
-                    864, 1116, 3, 2, true},
-        plan_case_t{"letter_landscape", target_pdf, grid_auto, land, scope_all_pages, paper_letter, "", "", "", "",
-                    pdf, 1116, 864, 3, 2, true},
-        // CUSTOM ignores the orientation; its sides are read and bounded.
-        plan_case_t{"custom", target_png, grid_auto, land, scope_all_pages, paper_custom, "", "", "1600", "900", png,
-                    1600, 900, 3, 2, true},
-        plan_case_t{"custom_blanks", target_pdf, grid_auto, port, scope_all_pages, paper_custom, "", "", " 800 ",
-                    "600", pdf, 800, 600, 3, 2, true},
-        plan_case_t{"custom_largest_side", target_png, grid_auto, port, scope_all_pages, paper_custom, "", "", "32767",
-                    "2", png, 32767, 2, 3, 2, true},
-        plan_case_t{"custom_word", target_pdf, grid_auto, port, scope_all_pages, paper_custom, "", "", "abc", "600",
-                    refused, 0, 0, 0, 0, false},
-        plan_case_t{"custom_zero", target_png, grid_auto, port, scope_all_pages, paper_custom, "", "", "0", "600",
-                    refused, 0, 0, 0, 0, false},
-        plan_case_t{"custom_huge", target_png, grid_auto, port, scope_all_pages, paper_custom, "", "", "100000",
-                    "100000", refused, 0, 0, 0, 0, false},
-        plan_case_t{"custom_side_over", target_png, grid_auto, port, scope_all_pages, paper_custom, "", "", "32768",
-                    "1", refused, 0, 0, 0, 0, false},
-        plan_case_t{"custom_area_over", target_png, grid_auto, port, scope_all_pages, paper_custom, "", "", "20000",
-                    "20000", refused, 0, 0, 0, 0, false},
-        plan_case_t{"custom_fraction", target_png, grid_auto, port, scope_all_pages, paper_custom, "", "", "12.5", "9",
-                    refused, 0, 0, 0, 0, false},
-        plan_case_t{"custom_negative", target_png, grid_auto, port, scope_all_pages, paper_custom, "", "", "-5", "9",
-                    refused, 0, 0, 0, 0, false},
-        plan_case_t{"custom_empty", target_pdf, grid_auto, port, scope_all_pages, paper_custom, "", "", "", "9",
-                    refused, 0, 0, 0, 0, false},
-        plan_case_t{"custom_clipboard", target_clipboard, grid_auto, port, scope_all_pages, paper_custom, "", "", "abc",
-                    "9", refused, 0, 0, 0, 0, false},
-        // A manual grid reads leading digits and clamps to 1..64.
-        plan_case_t{"manual_grid", target_pdf, grid_manual, port, scope_all_pages, paper_a4, "4", "5", "", "", pdf,
-                    840, 1188, 4, 5, true},
-        plan_case_t{"manual_zero_and_hundred", target_pdf, grid_manual, port, scope_all_pages, paper_a4, "0", "100", "",
-                    "", pdf, 840, 1188, 1, 64, true},
-        plan_case_t{"manual_empty_and_text", target_png, grid_manual, port, scope_all_pages, paper_a4, "", "abc", "",
-                    "", png, 840, 1188, 1, 1, true},
-        plan_case_t{"manual_leading_digits", target_png, grid_manual, port, scope_all_pages, paper_a4, "12abc", "3 ",
-                    "", "", png, 840, 1188, 12, 3, true},
-        plan_case_t{"manual_overflowing_digits", target_png, grid_manual, port, scope_all_pages, paper_a4,
-                    "99999999999999999999999", "64", "", "", png, 840, 1188, 64, 64, true},
-        // The clipboard takes the current page with the page's own grid.
-        plan_case_t{"clipboard_ignores_grid_and_scope", target_clipboard, grid_manual, land, scope_all_pages, paper_a5,
-                    "9", "9", "", "", clip, 840, 592, 3, 2, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Choices, PlanExport,
+                         ::testing::Values(
+                             // The paper table, both orientations.
+                             plan_case_t{"a3_portrait", target_pdf, grid_auto, port, scope_all_pages, paper_a3, "", "",
+                                         "", "", pdf, 1188, 1680, 3, 2, true},
+                             plan_case_t{"a3_landscape", target_pdf, grid_auto, land, scope_all_pages, paper_a3, "", "",
+                                         "", "", pdf, 1680, 1188, 3, 2, true},
+                             plan_case_t{"a4_portrait", target_pdf, grid_auto, port, scope_all_pages, paper_a4, "", "",
+                                         "", "", pdf, 840, 1188, 3, 2, true},
+                             plan_case_t{"a4_landscape", target_png, grid_auto, land, scope_current_page, paper_a4, "",
+                                         "", "", "", png, 1188, 840, 3, 2, false},
+                             plan_case_t{"a5_portrait", target_png, grid_auto, port, scope_all_pages, paper_a5, "", "",
+                                         "", "", png, 592, 840, 3, 2, true},
+                             plan_case_t{"a6_landscape", target_pdf, grid_auto, land, scope_all_pages, paper_a6, "", "",
+                                         "", "", pdf, 592, 420, 3, 2, true},
+                             plan_case_t{"letter_portrait", target_pdf, grid_auto, port, scope_all_pages, paper_letter,
+                                         "", "", "", "", pdf, 864, 1116, 3, 2, true},
+                             plan_case_t{"letter_landscape", target_pdf, grid_auto, land, scope_all_pages, paper_letter,
+                                         "", "", "", "", pdf, 1116, 864, 3, 2, true},
+                             // CUSTOM ignores the orientation; its sides are read and bounded.
+                             plan_case_t{"custom", target_png, grid_auto, land, scope_all_pages, paper_custom, "", "",
+                                         "1600", "900", png, 1600, 900, 3, 2, true},
+                             plan_case_t{"custom_blanks", target_pdf, grid_auto, port, scope_all_pages, paper_custom,
+                                         "", "", " 800 ", "600", pdf, 800, 600, 3, 2, true},
+                             plan_case_t{"custom_largest_side", target_png, grid_auto, port, scope_all_pages,
+                                         paper_custom, "", "", "32767", "2", png, 32767, 2, 3, 2, true},
+                             plan_case_t{"custom_word", target_pdf, grid_auto, port, scope_all_pages, paper_custom, "",
+                                         "", "abc", "600", refused, 0, 0, 0, 0, false},
+                             plan_case_t{"custom_zero", target_png, grid_auto, port, scope_all_pages, paper_custom, "",
+                                         "", "0", "600", refused, 0, 0, 0, 0, false},
+                             plan_case_t{"custom_huge", target_png, grid_auto, port, scope_all_pages, paper_custom, "",
+                                         "", "100000", "100000", refused, 0, 0, 0, 0, false},
+                             plan_case_t{"custom_side_over", target_png, grid_auto, port, scope_all_pages, paper_custom,
+                                         "", "", "32768", "1", refused, 0, 0, 0, 0, false},
+                             plan_case_t{"custom_area_over", target_png, grid_auto, port, scope_all_pages, paper_custom,
+                                         "", "", "20000", "20000", refused, 0, 0, 0, 0, false},
+                             plan_case_t{"custom_fraction", target_png, grid_auto, port, scope_all_pages, paper_custom,
+                                         "", "", "12.5", "9", refused, 0, 0, 0, 0, false},
+                             plan_case_t{"custom_negative", target_png, grid_auto, port, scope_all_pages, paper_custom,
+                                         "", "", "-5", "9", refused, 0, 0, 0, 0, false},
+                             plan_case_t{"custom_empty", target_pdf, grid_auto, port, scope_all_pages, paper_custom, "",
+                                         "", "", "9", refused, 0, 0, 0, 0, false},
+                             plan_case_t{"custom_clipboard", target_clipboard, grid_auto, port, scope_all_pages,
+                                         paper_custom, "", "", "abc", "9", refused, 0, 0, 0, 0, false},
+                             // A manual grid reads leading digits and clamps to 1..64.
+                             plan_case_t{"manual_grid", target_pdf, grid_manual, port, scope_all_pages, paper_a4, "4",
+                                         "5", "", "", pdf, 840, 1188, 4, 5, true},
+                             plan_case_t{"manual_zero_and_hundred", target_pdf, grid_manual, port, scope_all_pages,
+                                         paper_a4, "0", "100", "", "", pdf, 840, 1188, 1, 64, true},
+                             plan_case_t{"manual_empty_and_text", target_png, grid_manual, port, scope_all_pages,
+                                         paper_a4, "", "abc", "", "", png, 840, 1188, 1, 1, true},
+                             plan_case_t{"manual_leading_digits", target_png, grid_manual, port, scope_all_pages,
+                                         paper_a4, "12abc", "3 ", "", "", png, 840, 1188, 12, 3, true},
+                             plan_case_t{"manual_overflowing_digits", target_png, grid_manual, port, scope_all_pages,
+                                         paper_a4, "99999999999999999999999", "64", "", "", png, 840, 1188, 64, 64,
+                                         true},
+                             // The clipboard takes the current page with the page's own grid.
+                             plan_case_t{"clipboard_ignores_grid_and_scope", target_clipboard, grid_manual, land,
+                                         scope_all_pages, paper_a5, "9", "9", "", "", clip, 840, 592, 3, 2, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadGridCount, TakesLeadingDigitsOnly) {
   EXPECT_EQ(tb4::read_grid_count("7"), 7u);
@@ -188,12 +189,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         enables_case_t{"pdf_auto_a4_no_path", target_pdf, grid_auto, paper_a4, true, {false, true, false, true, false}},
         enables_case_t{"pdf_manual_a4_path", target_pdf, grid_manual, paper_a4, false, {true, true, false, true, true}},
-        enables_case_t{"png_manual_custom", target_png, grid_manual, paper_custom, false, {true, false, true, true, true}},
-        enables_case_t{"png_auto_custom_no_path", target_png, grid_auto, paper_custom, true,
-                       {false, false, true, true, false}},
-        enables_case_t{"clipboard_manual_custom_no_path", target_clipboard, grid_manual, paper_custom, true,
+        enables_case_t{
+            "png_manual_custom", target_png, grid_manual, paper_custom, false, {true, false, true, true, true}},
+        enables_case_t{
+            "png_auto_custom_no_path", target_png, grid_auto, paper_custom, true, {false, false, true, true, false}},
+        enables_case_t{"clipboard_manual_custom_no_path",
+                       target_clipboard,
+                       grid_manual,
+                       paper_custom,
+                       true,
                        {false, false, false, false, true}},
-        enables_case_t{"clipboard_auto_letter", target_clipboard, grid_auto, paper_letter, false,
+        enables_case_t{"clipboard_auto_letter",
+                       target_clipboard,
+                       grid_auto,
+                       paper_letter,
+                       false,
                        {false, true, false, false, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -340,11 +350,11 @@ TEST_F(Exports, CurrentPageWithManualGridAndCustomSize) {
 }
 
 TEST_F(Exports, BadCustomSizesWriteNothing) {
-  for (const auto& [w, h] : std::vector<std::pair<std::string, std::string>>{
-           {"abc", "300"}, {"0", "300"}, {"100000", "100000"}}) {
+  for (const auto& [w, h] :
+       std::vector<std::pair<std::string, std::string>>{{"abc", "300"}, {"0", "300"}, {"100000", "100000"}}) {
     Status::clear();
     tb4::PopUpImage dialog;
-  show(dialog);
+    show(dialog);
     dialog.paper.selected = tb4::paper_custom;
     dialog.width.text = w;
     dialog.height.text = h;
