@@ -19,6 +19,7 @@
 #include "ui/shell/python.h"
 #include "ui/shell/status.h"
 #include "ui/shell/trace.h"
+#include "ui/workspace/popup_frame.h"
 #include "ui/workspace/tb4.h"
 
 namespace selkar::tb4 {
@@ -26,15 +27,8 @@ namespace selkar::tb4 {
 namespace {
 
 constexpr const char* glyph_choose = "\xEE\xA1\x8B";  // U+E84B
-constexpr std::size_t popup_id_chars = 6;
-constexpr float action_width = 1.8f;       // CANCEL and SAVE, times m30
-constexpr float dialog_x = 0.18f;          // of the ribbon's width
-constexpr float script_label_end = 0.22f;  // of the script dialog's width
-constexpr ImGuiWindowFlags popup_flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
-                                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                                         ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoSavedSettings;
-
+constexpr float dialog_x = 0.18f;                     // of the ribbon's width
+constexpr float script_label_end = 0.22f;             // of the script dialog's width
 constexpr std::string_view script_help[] = {
     "IF ENABLED, IT SAVES ALL PAGES TO FILE.\nIF DISABLED, IT SAVES ONLY THE CURRENT PAGE TO FILE.",
     "IF ENABLED, IT INCLUDES ALL OBJECTS (DATATIPS, FLAGS, MARKS...) IN THE SCRIPT.\nIF DISABLED, IT REMOVES "
@@ -44,10 +38,8 @@ constexpr std::string_view script_help[] = {
 };
 constexpr std::string_view script_labels[] = {"SAVE ALL PAGES", "SAVE DETAILS", "SAVE AS BACKUP"};
 
-std::string popup_id() { return "##" + trenka::str::random(popup_id_chars); }
-
 void set_list(widgets::ListBox& list, std::initializer_list<const char*> items, std::uint64_t selected) {
-  list.label = popup_id();
+  list.label = popup::make_id();
   list.items.assign(items.begin(), items.end());
   list.selected = selected;
 }
@@ -95,16 +87,6 @@ float list_height(int rows) {
 // Room above a field for the label drawn on its top edge.
 void field_gap() { ImGui::Dummy(ImVec2(0.0f, 0.5f * metrics::font_small)); }
 
-void draw_actions(widgets::Button& cancel, widgets::Button& save, float dialog_height) {
-  const float m8 = metrics::pad;
-  const float m30 = metrics::button_height;
-  const gfx::gto_t area{0, 0, 0, 0, action_width * m30, m30, 1};
-  ImGui::SetCursorPos(ImVec2(m8, dialog_height - m8 - m30));
-  cancel.draw_text(area);
-  ImGui::SameLine(0.0f, m8);
-  save.draw_text(area);
-}
-
 // PATH and the Select File button after it, across the dialog.
 void draw_path(widgets::InputText& path, widgets::Button& select_file, float width, bool enabled) {
   const float m22 = metrics::small_button;
@@ -116,12 +98,6 @@ void draw_path(widgets::InputText& path, widgets::Button& select_file, float wid
   ImGui::SameLine(0.0f, m8);
   select_file.enabled = enabled;
   select_file.draw_icon({0, 0, 0, 0, m22, m22, 1});
-}
-
-void open_if_requested(bool& requested, const std::string& id) {
-  if (!requested) return;
-  requested = false;
-  ImGui::OpenPopup(id.c_str());
 }
 
 }  // namespace
@@ -206,7 +182,7 @@ std::string script_default_name(bool backup, std::string_view now) {
 
 // ------------------------------------------------------------- image dialog
 
-PopUpImage::PopUpImage() : id(popup_id()) {
+PopUpImage::PopUpImage() : id(popup::make_id()) {
   set_select_file(select_file, [this] { on_dialog(); });
   set_action_buttons(cancel_button, save_button, [this] { on_export(); });
   set_list(grid, {"AUTO GRID", "MANUAL GRID"}, grid_auto);
@@ -257,14 +233,12 @@ export_choice_t PopUpImage::choice() const {
 }
 
 void PopUpImage::draw(const gfx::gto_t& region) {
-  open_if_requested(open_requested_, id);
   const float m8 = metrics::pad;
   const float w = metrics::image_dialog_width;
   const float h = metrics::image_dialog_height;
-  ImGui::SetNextWindowPos(
-      ImVec2(region.screen_x + dialog_x * region.width, region.screen_y + 0.5f * metrics::header_height));
-  ImGui::SetNextWindowSize(ImVec2(w, h));
-  open_ = ImGui::BeginPopupModal(id.c_str(), nullptr, popup_flags);
+  open_ = popup::begin(
+      id, open_requested_,
+      ImVec2(region.screen_x + dialog_x * region.width, region.screen_y + 0.5f * metrics::header_height), ImVec2(w, h));
   if (!open_) return;
   const image_enables_t enables = image_enables(target.selected, grid.selected, paper.selected, path.text.empty());
   const float column = (w - 4.0f * m8) / 3.0f;
@@ -309,8 +283,8 @@ void PopUpImage::draw(const gfx::gto_t& region) {
   draw_path(path, select_file, w - 3.0f * m8 - metrics::small_button, enables.path);
 
   save_button.enabled = enables.save;
-  draw_actions(cancel_button, save_button, h);
-  ImGui::EndPopup();
+  popup::draw_actions(cancel_button, save_button, h);
+  popup::end();
 }
 
 void PopUpImage::on_dialog() {
@@ -367,7 +341,7 @@ void PopUpImage::on_export() {
 
 // ------------------------------------------------------------ script dialog
 
-PopUpScript::PopUpScript() : id(popup_id()) {
+PopUpScript::PopUpScript() : id(popup::make_id()) {
   set_select_file(select_file, [this] { on_dialog(); });
   set_action_buttons(cancel_button, save_button, [this] { save(); });
   path.set_label("PATH");
@@ -380,17 +354,22 @@ PopUpScript::PopUpScript() : id(popup_id()) {
 void PopUpScript::show() { open_requested_ = true; }
 
 void PopUpScript::on_export(const gfx::gto_t& region) {
-  open_if_requested(open_requested_, id);
   const float m8 = metrics::pad;
-  const float w = metrics::script_dialog_width;
   const float h = metrics::script_dialog_height;
-  ImGui::SetNextWindowPos(
-      ImVec2(region.screen_x + dialog_x * region.width, region.screen_y + 0.5f * metrics::header_height));
-  ImGui::SetNextWindowSize(ImVec2(w, h));
-  open_ = ImGui::BeginPopupModal(id.c_str(), nullptr, popup_flags);
+  const float label_end = script_label_end * metrics::script_dialog_width;
+  // Wide enough for the help texts in the font at hand.
+  Fonts::push(Fonts::text, metrics::font_text);
+  const float help_x = label_end + m8 + 2.0f * ImGui::GetFrameHeight() + 3.0f * m8;
+  float help_width = 0.0f;
+  for (const std::string_view help : script_help)
+    help_width = std::max(help_width, ImGui::CalcTextSize(help.data(), help.data() + help.size()).x);
+  ImGui::PopFont();
+  const float w = std::max(metrics::script_dialog_width, help_x + help_width + 2.0f * m8);
+  open_ = popup::begin(
+      id, open_requested_,
+      ImVec2(region.screen_x + dialog_x * region.width, region.screen_y + 0.5f * metrics::header_height), ImVec2(w, h));
   if (!open_) return;
   widgets::Switch* switches[] = {&all_pages, &details, &backup};
-  const float label_end = script_label_end * w;
   ImGui::SetCursorPosY(m8);
   for (std::size_t k = 0; k < std::size(switches); ++k) {
     const float row_y = ImGui::GetCursorPosY();
@@ -405,8 +384,7 @@ void PopUpScript::on_export(const gfx::gto_t& region) {
     ImGui::TextUnformatted(script_labels[k].data(), script_labels[k].data() + script_labels[k].size());
     ImGui::SetCursorPos(ImVec2(label_end + m8, row_y + 0.5f * (row_height - switch_height)));
     switches[k]->draw({0, 0, 0, 0, 0, 0, 1});
-    ImGui::SetCursorPos(
-        ImVec2(label_end + m8 + 2.0f * switch_height + 3.0f * m8, row_y + 0.5f * (row_height - help_height)));
+    ImGui::SetCursorPos(ImVec2(help_x, row_y + 0.5f * (row_height - help_height)));
     ImGui::TextUnformatted(script_help[k].data(), script_help[k].data() + script_help[k].size());
     ImGui::PopFont();
     ImGui::SetCursorPosY(row_y + row_height + m8);
@@ -414,8 +392,8 @@ void PopUpScript::on_export(const gfx::gto_t& region) {
   field_gap();
   draw_path(path, select_file, w - metrics::button_height - 2.0f * m8, true);
   save_button.enabled = !path.text.empty();
-  draw_actions(cancel_button, save_button, h);
-  ImGui::EndPopup();
+  popup::draw_actions(cancel_button, save_button, h);
+  popup::end();
 }
 
 void PopUpScript::on_dialog() {

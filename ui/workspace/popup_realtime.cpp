@@ -6,32 +6,57 @@
 #include <filesystem>
 #include <thread>
 
-#include "base/services/str.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/python.h"
 #include "ui/shell/trace.h"
+#include "ui/workspace/popup_frame.h"
 
 namespace selkar::tb4 {
 
 namespace {
 
-constexpr std::size_t popup_id_chars = 6;
-constexpr float action_width = 1.8f;  // CANCEL and CONNECT, times m30
-constexpr float list_rows = 5.3f;     // times m26
+constexpr float list_rows = 5.3f;  // times m26
 constexpr float anchor_gap = 10.0f;
 constexpr float anchor_drop = 50.0f;
 constexpr int period_fast_step = 100;
-constexpr ImGuiWindowFlags popup_flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
-                                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                                         ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoSavedSettings;
 
 // An edit is over: the text was left after a change, or a step button
 // changed the value. Clamping while the user types would turn the first digit
 // of "100" into the minimum.
 bool edited(bool changed) { return (changed && !ImGui::IsItemActive()) || ImGui::IsItemDeactivatedAfterEdit(); }
 
+// The list of plug-in paths within the dialog: a path wider than the list
+// shows its end (the file name) after "...".
+void draw_plugin_list(widgets::ListBox& list, const gfx::gto_t& area) {
+  if (!ImGui::BeginListBox(list.label.c_str(), ImVec2(area.width, area.height))) return;
+  const float room = area.width - 2.0f * ImGui::GetStyle().FramePadding.x;
+  for (std::size_t i = 0; i < list.items.size(); ++i) {
+    ImGui::PushID(static_cast<int>(i));
+    const bool selected = i == list.selected;
+    if (ImGui::Selectable(fitted_tail(list.items[i], room).c_str(), selected)) list.selected = i;
+    if (ImGui::IsItemHovered() && ImGui::CalcTextSize(list.items[i].c_str()).x > room)
+      ImGui::SetTooltip("%s", list.items[i].c_str());
+    ImGui::PopID();
+  }
+  ImGui::EndListBox();
+}
+
 }  // namespace
+
+std::string fitted_tail(const std::string& text, float width) {
+  if (ImGui::CalcTextSize(text.c_str()).x <= width) return text;
+  // Three full stops: the fonts carry no ellipsis glyph.
+  constexpr std::string_view ellipsis = "...";
+  std::size_t start = 0;
+  std::string shown;
+  do {
+    // Whole UTF-8 characters only.
+    do ++start;
+    while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80);
+    shown = std::string(ellipsis) + text.substr(start);
+  } while (start < text.size() && ImGui::CalcTextSize(shown.c_str()).x > width);
+  return shown;
+}
 
 int clamp_realtime_samples(int samples) { return std::max(samples, realtime_samples_min); }
 
@@ -44,8 +69,8 @@ std::vector<std::string> realtime_plugin_paths(const std::vector<trenka::sys::pl
   return paths;
 }
 
-PopUpRealTime::PopUpRealTime() : id("##" + trenka::str::random(popup_id_chars)) {
-  plugins.label = "##" + trenka::str::random(popup_id_chars);
+PopUpRealTime::PopUpRealTime() : id(popup::make_id()) {
+  plugins.label = popup::make_id();
   cancel_button.set_label("CANCEL");
   cancel_button.action = [] { ImGui::CloseCurrentPopup(); };
   connect_button.set_label("CONNECT");
@@ -68,22 +93,15 @@ void PopUpRealTime::show() {
 }
 
 void PopUpRealTime::draw(const gfx::gto_t& anchor) {
-  if (open_requested_) {
-    open_requested_ = false;
-    ImGui::OpenPopup(id.c_str());
-  }
   const float m8 = metrics::pad;
-  const float m30 = metrics::button_height;
   const float w = metrics::realtime_dialog_width;
   const float h = metrics::realtime_dialog_height;
-  ImGui::SetNextWindowPos(ImVec2(anchor.screen_x - w - anchor_gap, anchor.screen_y + anchor_drop));
-  ImGui::SetNextWindowSize(ImVec2(w, h));
-  open_ = ImGui::BeginPopupModal(id.c_str(), nullptr, popup_flags);
+  open_ = popup::begin(id, open_requested_, ImVec2(anchor.screen_x - w - anchor_gap, anchor.screen_y + anchor_drop),
+                       ImVec2(w, h));
   if (!open_) return;
-  // Wider than the dialog, which clips it, as the plug-in paths are long.
-  const float list_width = metrics::script_dialog_width - 2.0f * m8;
+  const float list_width = w - 2.0f * m8;
   ImGui::SetCursorPos(ImVec2(m8, m8));
-  plugins.draw({0, 0, 0, 0, list_width, list_rows * metrics::font_heading, 1});
+  draw_plugin_list(plugins, {0, 0, 0, 0, list_width, list_rows * metrics::font_heading, 1});
   const float field_width = 0.25f * list_width;
   ImGui::SetCursorPosX(m8);
   ImGui::SetNextItemWidth(field_width);
@@ -95,12 +113,8 @@ void PopUpRealTime::draw(const gfx::gto_t& anchor) {
     realtime_samples = clamp_realtime_samples(realtime_samples);
 
   connect_button.enabled = plugins.selected < plugins.items.size();
-  const gfx::gto_t area{0, 0, 0, 0, action_width * m30, m30, 1};
-  ImGui::SetCursorPos(ImVec2(m8, h - m8 - m30));
-  cancel_button.draw_text(area);
-  ImGui::SameLine(0.0f, m8);
-  connect_button.draw_text(area);
-  ImGui::EndPopup();
+  popup::draw_actions(cancel_button, connect_button, h);
+  popup::end();
 }
 
 void PopUpRealTime::on_connect() {

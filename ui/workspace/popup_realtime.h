@@ -30,6 +30,10 @@ int clamp_realtime_period(int period_ms);
 // The file paths of the real-time plug-ins, in list order.
 std::vector<std::string> realtime_plugin_paths(const std::vector<trenka::sys::plugin_t>& plugins);
 
+// The end of `text` after "...", as much as fits `width` in the current
+// font; the text itself when it fits. Main thread (ImGui's font).
+std::string fitted_tail(const std::string& text, float width);
+
 class PopUpRealTime {
  public:
   PopUpRealTime();
