@@ -246,19 +246,23 @@ void PopUpImage::draw(const gfx::gto_t& region) {
   const gfx::gto_t field{0, 0, 0, 0, column, 0, 1};
   const auto at_column = [&](int k) { return m8 + static_cast<float>(k) * (column + m8); };
   float bottom = 0.0f;
+  // Two fields under a column's lists; the lowest field ends the columns.
+  const auto fields = [&](int k, bool enabled, widgets::InputText& first, widgets::InputText& second) {
+    ImGui::BeginDisabled(!enabled);
+    for (widgets::InputText* text : {&first, &second}) {
+      field_gap();
+      ImGui::SetCursorPosX(at_column(k));
+      text->draw(field);
+    }
+    ImGui::EndDisabled();
+    bottom = std::max(bottom, ImGui::GetCursorPosY());
+  };
 
   ImGui::SetCursorPos(ImVec2(at_column(0), m8));
   target.draw(list_area(3));
   ImGui::SetCursorPosX(at_column(0));
   grid.draw(list_area(2));
-  ImGui::BeginDisabled(!enables.grid_fields);
-  for (widgets::InputText* text : {&columns_text, &rows_text}) {
-    field_gap();
-    ImGui::SetCursorPosX(at_column(0));
-    text->draw(field);
-  }
-  ImGui::EndDisabled();
-  bottom = std::max(bottom, ImGui::GetCursorPosY());
+  fields(0, enables.grid_fields, columns_text, rows_text);
 
   ImGui::SetCursorPos(ImVec2(at_column(1), m8));
   ImGui::BeginDisabled(!enables.orientation);
@@ -269,14 +273,7 @@ void PopUpImage::draw(const gfx::gto_t& region) {
 
   ImGui::SetCursorPos(ImVec2(at_column(2), m8));
   paper.draw(list_area(6));
-  ImGui::BeginDisabled(!enables.size_fields);
-  for (widgets::InputText* text : {&width, &height}) {
-    field_gap();
-    ImGui::SetCursorPosX(at_column(2));
-    text->draw(field);
-  }
-  ImGui::EndDisabled();
-  bottom = std::max(bottom, ImGui::GetCursorPosY());
+  fields(2, enables.size_fields, width, height);
 
   ImGui::SetCursorPosY(bottom);
   field_gap();
