@@ -14,6 +14,8 @@
 #include "tests/support/temp_home.h"
 #include "ui/charts/painter_clip.h"
 #include "ui/charts/printer.h"
+#include "ui/workspace/export_dialogs.h"
+#include "ui/workspace/tb4.h"
 #include "ui/workspace/workspace_standin.h"
 
 namespace fs = std::filesystem;
@@ -96,6 +98,22 @@ TEST_F(Clipboard, OneChartIsCopiedAtItsSize) {
   const auto image = clipboard_png();
   EXPECT_EQ(image.width, 350);
   EXPECT_EQ(image.height, 360);
+}
+
+TEST_F(Clipboard, ImageDialogCopiesTheCurrentPageAtThePaperSize) {
+  selkar::tb4::current_page = page_;
+  selkar::tb4::PopUpImage dialog;
+  dialog.show(2, 1, 1000, 600);
+  dialog.target.selected = selkar::tb4::target_clipboard;
+  dialog.paper.selected = selkar::tb4::paper_a5;
+  dialog.orientation.selected = selkar::tb4::orientation_landscape;
+  dialog.on_export();
+  selkar::tb4::current_page = nullptr;
+  ASSERT_FALSE(pn::report_record().empty());
+  EXPECT_EQ(pn::report_record().back().text, "Saved to clipboard.");
+  const auto image = clipboard_png();
+  EXPECT_EQ(image.width, 840);
+  EXPECT_EQ(image.height, 592);
 }
 
 TEST(ClipboardImage, AnyBytesAreHandedOverAsTheyAre) {
