@@ -224,23 +224,4 @@ void TB4::add_series(std::string_view name) {
   chart.calc_range_y();
 }
 
-void TB4::on_select_view(std::uint64_t key) {
-  if (key == key_editor) {
-    view = view_editor;
-  } else if (key == key_output) {
-    view = view_console;
-  } else {
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-      if (pages[i]->key == key) {
-        current_page = pages[i].get();
-        view = view_first_page + i;
-        break;
-      }
-    }
-  }
-  editor.selected = false;
-  output.selected = false;
-  output.attention = false;
-}
-
 } // namespace selkar::tb4

@@ -1,7 +1,5 @@
 #include "ui/workspace/workspace_standin.h"
 
-#include <imgui.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -29,19 +27,6 @@ void set_button(Button& button, std::string_view caption, std::string_view toolt
 void Button::toggle() {
   if (action) action();
   selected = !selected;
-}
-
-void TB4::layout() { ++layouts; }
-
-void TB4::draw(const gfx::gto_t& region, bool render) {
-  ++draws;
-  ImGui::SetCursorPos(ImVec2(region.x, region.y));
-  ImGui::BeginChild("TB4", ImVec2(region.width, region.height), true);
-  {
-    std::lock_guard guard(console.lock);
-    ImGui::TextUnformatted(console.text.data(), console.text.data() + console.text.size());
-  }
-  ImGui::EndChild();
 }
 
 void TB4::build_menu_view() {
@@ -95,22 +80,6 @@ void TB4::append_stderr(std::string text) {
     console.changed = true;
   }
   if (view != view_console) output.attention = true;
-}
-
-void TB4::on_show_input(bool show) {
-  show_input = show;
-  layout();
-}
-
-void TB4::on_show_tree(bool show) {
-  show_tree = show;
-  show_preview_button.enabled = show;
-  layout();
-}
-
-void TB4::on_show_preview(bool show) {
-  show_preview = show;
-  layout();
 }
 
 void TB4::on_tool(std::uint64_t index) {

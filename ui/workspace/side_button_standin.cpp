@@ -1,0 +1,141 @@
+#include "ui/workspace/side_button_standin.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "ui/charts/page.h"
+#include "ui/charts/painter_imgui.h"
+#include "ui/shell/fonts.h"
+#include "ui/shell/imgui_compat.h"
+#include "ui/shell/metrics.h"
+#include "ui/shell/redraw.h"
+#include "ui/shell/trackers.h"
+#include "ui/workspace/workspace_standin.h"
+
+namespace selkar::tb4 {
+
+namespace {
+
+constexpr std::size_t caption_letters = 2;
+constexpr ImGuiWindowFlags fixed_child = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings;
+
+bool begin_area(const char* id, const gfx::gto_t& area, ImGuiWindowFlags flags) {
+  ImGui::SetCursorPos(ImVec2(area.x, area.y));
+  return ImGui::BeginChild(id, ImVec2(std::max(1.0f, area.width), std::max(1.0f, area.height)), true, flags);
+}
+
+}  // namespace
+
+std::string initials(std::string_view caption) {
+  std::string out;
+  bool word_start = true;
+  for (const char c : caption) {
+    if (c == ' ' || c == '-') {
+      word_start = true;
+    } else if (word_start) {
+      out += c;
+      word_start = false;
+      if (out.size() == caption_letters) break;
+    }
+  }
+  return out;
+}
+
+void draw_side_button(Button& button, const gfx::gto_t& area, side_look_t look) {
+  const bool toggles = look == side_look_t::icon_toggle || look == side_look_t::icon_caption_toggle;
+  const bool framed = look == side_look_t::framed;
+  const bool lit = button.selected && (toggles || look == side_look_t::icon_tinted);
+  if (!button.enabled) ImGui::BeginDisabled(true);
+  ImGui::PushID(&button);
+  Fonts::push(Fonts::text, metrics::font_small);
+  int colours = 0;
+  if (!framed) {
+    ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0, 0, 0, 0));
+    ++colours;
+  }
+  if (lit) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_CheckMark]);
+    ++colours;
+  }
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const std::string label = initials(button.caption) + "##side";
+  const bool clicked = ImGui::Button(label.c_str(), ImVec2(area.width, area.height));
+  const bool hovered = ImGui::IsItemHovered();
+  const compat::chord_t chord{button.key == 0 ? -1 : button.key, button.ctrl, button.shift, button.alt};
+  ImGui::PopStyleColor(colours);
+  ImGui::PopFont();
+  if (clicked || (button.enabled && compat::chord_pressed(chord))) {
+    raise_frames_100();
+    if (toggles) {
+      button.toggle();
+    } else if (button.action) {
+      button.action();
+    }
+  }
+  widgets::tooltip(hovered, button.tooltip);
+  if (look == side_look_t::icon_caption_toggle && button.attention) {
+    const float r = 0.15f * area.width;
+    ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(origin.x + area.width - r, origin.y + r), r,
+                                                ImGui::GetColorU32(ImGuiCol_CheckMark));
+  }
+  ImGui::PopID();
+  if (!button.enabled) ImGui::EndDisabled();
+}
+
+void draw_page_column(TB4& workspace, ch::Page& page, const gfx::gto_t& area) {
+  Button button;
+  button.caption = page.name;
+  button.tooltip = page.name;
+  const bool shown = workspace.view >= view_first_page && workspace.view - view_first_page < workspace.pages.size() &&
+                     workspace.pages[workspace.view - view_first_page].get() == &page;
+  button.selected = shown;
+  const std::uint64_t key = page.key;
+  button.action = [&workspace, key] { workspace.on_select_view(key); };
+  ImGui::PushID(static_cast<int>(page.id));
+  draw_side_button(button, area, side_look_t::icon_toggle);
+  ImGui::PopID();
+}
+
+void draw_page(ch::Page& page, const gfx::gto_t& area) {
+  if (begin_area("Page", area, fixed_child) && area.shown != 0) {
+    const ImVec2 origin = ImGui::GetWindowPos();
+    const ImVec2 size = ImGui::GetContentRegionAvail();
+    const ImVec2 pad = ImGui::GetStyle().WindowPadding;
+    const ch::cell_layout_t cells =
+        ch::page_cells(size.x, size.y, page.columns, page.charts.size(), page.height_factor);
+    for (std::size_t i = 0; i < page.charts.size(); ++i) {
+      const ch::cell_t cell = ch::cell_of(i, cells.columns);
+      gfx::PainterImGui painter(origin.x + pad.x + static_cast<float>(cell.column) * cells.cell_width,
+                                origin.y + pad.y + static_cast<float>(cell.row) * cells.cell_height, cells.cell_width,
+                                cells.cell_height);
+      page.charts[i]->draw(painter);
+    }
+  }
+  ImGui::EndChild();
+}
+
+void draw_time_bar(Cronos& /*cronos*/, const gfx::gto_t& /*area*/) {}
+
+void draw_editor_view(TB4& /*workspace*/, const gfx::gto_t& area) {
+  begin_area("Editor", area, fixed_child);
+  ImGui::EndChild();
+}
+
+void draw_console_view(TB4& workspace, const gfx::gto_t& area) {
+  if (begin_area("Output", area, fixed_child)) {
+    std::lock_guard guard(workspace.console.lock);
+    ImGui::TextUnformatted(workspace.console.text.data(),
+                           workspace.console.text.data() + workspace.console.text.size());
+  }
+  ImGui::EndChild();
+}
+
+void draw_input_panel(TB4& /*workspace*/, const gfx::gto_t& area) {
+  begin_area("Input", area, fixed_child | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoNav);
+  ImGui::EndChild();
+}
+
+}  // namespace selkar::tb4
