@@ -218,8 +218,10 @@ void TB4::draw(const gfx::gto_t& region, bool /*render*/) {
     drop_deleted(flags);
     drop_deleted(marks);
   }
-  // One chord per frame, in this order.
-  if (compat::chord_pressed({key_f, true, false, false})) {
+  // One chord per frame, in this order. Ctrl+F is the Filter button's own
+  // while that button is on screen and enabled.
+  const bool filter_chord_taken = tree.filter_chord_drawn && measures.tree_width.value > metrics::small_button;
+  if (!filter_chord_taken && compat::chord_pressed({key_f, true, false, false})) {
     tree.on_filter();
   } else if (compat::chord_pressed({key_tab, false, true, false})) {
     cronos.on_bookmark_next();

@@ -144,6 +144,9 @@ class Tree {
   std::string count_text;
   // The pointer is over the panel.
   bool hovered = false;
+  // The enabled Filter button was drawn this frame, so its own Ctrl+F chord
+  // answers the key and the workspace's does not.
+  bool filter_chord_drawn = false;
 
   // The installed root that selected_names reads.
   static inline Root* current_root = nullptr;

@@ -82,6 +82,7 @@ void Tree::refresh(const gfx::gto_t& region) {
       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings;
   ImGui::BeginChild("Tree", ImVec2(region.width, region.height), true, panel_flags);
   widgets::track_window_hover(hovered);
+  filter_chord_drawn = false;
   filter_height.elapsed_ms += Platform::frame_ms;
   filter_height.current = widgets::tween(filter_height.from, filter_height.to, filter_row_ms, filter_height.elapsed_ms);
   if (region.width <= min_panel_width) {
@@ -127,6 +128,7 @@ void Tree::draw_filter(const gfx::gto_t& area) {
 
   filter_button.enabled = !detecting && has_rows;
   filter_button.draw_icon_toggle(button);
+  filter_chord_drawn = filter_button.enabled;
   ImGui::SameLine();
   if (detecting) {
     stop_button.draw_icon(button);
