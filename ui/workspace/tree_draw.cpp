@@ -97,6 +97,7 @@ void Tree::refresh(const gfx::gto_t& region) {
                            region.width - 2 * padding.x,
                            std::round(filter_height.current) + metrics::button_height,
                            region.shown};
+  // The toolbar area's background is the window's.
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
   ImGui::BeginChild("Filter", ImVec2(toolbar.width, toolbar.height), false, panel_flags);
   draw_filter(toolbar);
@@ -124,8 +125,6 @@ void Tree::draw_filter(const gfx::gto_t& area) {
   const bool detecting = progress.load() != 0;
   const bool online = realtime_online.load(std::memory_order_relaxed);
   const gfx::gto_t button{0.0f, 0.0f, 0.0f, 0.0f, metrics::button_height, metrics::button_height, area.shown};
-  ImGui::PushStyleColor(ImGuiCol_FrameBg, ImGui::GetStyle().Colors[ImGuiCol_WindowBg]);
-
   filter_button.enabled = !detecting && has_rows;
   filter_button.draw_icon_toggle(button);
   filter_chord_drawn = filter_button.enabled;
@@ -177,7 +176,6 @@ void Tree::draw_filter(const gfx::gto_t& area) {
     ImGui::PopFont();
     if (changed) on_update();
   }
-  ImGui::PopStyleColor();
 }
 
 void Node::draw(const gfx::gto_t& region, bool top_level) {
