@@ -12,6 +12,7 @@
 #include "ui/shell/metrics.h"
 #include "ui/shell/redraw.h"
 #include "ui/shell/trackers.h"
+#include "ui/workspace/panel_region.h"
 #include "ui/workspace/workspace_standin.h"
 
 namespace selkar::tb4 {
@@ -19,14 +20,6 @@ namespace selkar::tb4 {
 namespace {
 
 constexpr std::size_t caption_letters = 2;
-constexpr ImGuiWindowFlags fixed_child = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings;
-
-bool begin_area(const char* id, const gfx::gto_t& area, ImGuiWindowFlags flags) {
-  ImGui::SetCursorPos(ImVec2(area.x, area.y));
-  return ImGui::BeginChild(id, ImVec2(std::max(1.0f, area.width), std::max(1.0f, area.height)), true, flags);
-}
-
 }  // namespace
 
 std::string initials(std::string_view caption) {
@@ -100,7 +93,7 @@ void draw_page_column(TB4& workspace, ch::Page& page, const gfx::gto_t& area) {
 }
 
 void draw_page(ch::Page& page, const gfx::gto_t& area) {
-  if (begin_area("Page", area, fixed_child) && area.shown != 0) {
+  if (begin_region("Page", area, true, fixed_child) && area.shown != 0) {
     const ImVec2 origin = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetContentRegionAvail();
     const ImVec2 pad = ImGui::GetStyle().WindowPadding;
@@ -120,12 +113,12 @@ void draw_page(ch::Page& page, const gfx::gto_t& area) {
 void draw_time_bar(Cronos& /*cronos*/, const gfx::gto_t& /*area*/) {}
 
 void draw_editor_view(TB4& /*workspace*/, const gfx::gto_t& area) {
-  begin_area("Editor", area, fixed_child);
+  begin_region("Editor", area, true, fixed_child);
   ImGui::EndChild();
 }
 
 void draw_console_view(TB4& workspace, const gfx::gto_t& area) {
-  if (begin_area("Output", area, fixed_child)) {
+  if (begin_region("Output", area, true, fixed_child)) {
     std::lock_guard guard(workspace.console.lock);
     ImGui::TextUnformatted(workspace.console.text.data(),
                            workspace.console.text.data() + workspace.console.text.size());
@@ -134,7 +127,7 @@ void draw_console_view(TB4& workspace, const gfx::gto_t& area) {
 }
 
 void draw_input_panel(TB4& /*workspace*/, const gfx::gto_t& area) {
-  begin_area("Input", area, fixed_child | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoNav);
+  begin_region("Input", area, true, fixed_child | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoNav);
   ImGui::EndChild();
 }
 

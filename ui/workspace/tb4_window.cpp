@@ -18,6 +18,7 @@
 #include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
 #include "ui/shell/redraw.h"
+#include "ui/workspace/panel_region.h"
 #include "ui/workspace/side_button_standin.h"
 #include "ui/workspace/workspace_standin.h"
 
@@ -49,15 +50,6 @@ gfx::gto_t at(float x, float y, float w, float h, const gfx::gto_t& parent) {
 void drop_deleted(std::vector<std::shared_ptr<ch::obj2d_t>>& list) {
   std::erase_if(list, [](const std::shared_ptr<ch::obj2d_t>& object) { return object->deleted != 0; });
 }
-
-// A child window over a region, in the current window's coordinates.
-bool begin_region(const char* id, const gfx::gto_t& region, bool border, ImGuiWindowFlags flags) {
-  ImGui::SetCursorPos(ImVec2(region.x, region.y));
-  return ImGui::BeginChild(id, ImVec2(std::max(1.0f, region.width), std::max(1.0f, region.height)), border, flags);
-}
-
-constexpr ImGuiWindowFlags fixed_child = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                         ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings;
 
 }  // namespace
 
