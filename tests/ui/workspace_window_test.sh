@@ -68,6 +68,7 @@ probe 45 $((H - 105 + 3)) $window_bg
 xdo mousemove $(at $((tree_left + 4)) 300)
 sleep 0.2
 xdo mousedown 1
+sleep 0.2  # the press reaches a frame before the pointer moves on
 for x in 1000 600 200 -100; do
   xdo mousemove $(at $x 300)
   sleep 0.15

@@ -232,7 +232,6 @@ void Platform::on_mouse_button(GLFWwindow* w, int button, int action, int mods) 
 
 void Platform::on_drop(GLFWwindow*, int count, const char** paths) {
   guarded([&] {
-    raise_frames_2();
     for (int i = 0; i < count; ++i) {
       if (paths[i] != nullptr) dropped.emplace_back(std::string(paths[i]));
     }

@@ -19,7 +19,7 @@
 #include "ui/shell/platform.h"
 #include "ui/shell/redraw.h"
 #include "ui/workspace/panel_region.h"
-#include "ui/workspace/side_button_standin.h"
+#include "ui/workspace/window_standin.h"
 #include "ui/workspace/workspace_standin.h"
 
 namespace selkar::tb4 {

@@ -1,4 +1,4 @@
-#include "ui/workspace/side_button_standin.h"
+#include "ui/workspace/window_standin.h"
 
 #include <imgui.h>
 
