@@ -4,7 +4,8 @@
 # the tree's resizer follows the pointer and stops at its clamp beyond the
 # window's edge; examples/flight.csv dropped on the tree from a file manager
 # (the X drag-and-drop protocol) opens as a container; a click on a series
-# shows it in the preview and a double click plots it on a line chart.
+# shows it in the preview, a double click plots it on a line chart, and two
+# rows picked with Shift+click and dragged onto the chart are plotted there.
 # Geometry at scale 1: margins 40, ribbon 60, status bar 35, tree 300 wide,
 # preview 180 and input 70 high, panels inset by 8. Needs OMBRIX_BIN,
 # OMBRIX_SOURCE_DIR, XCAPTURE and XDND_DROP.
@@ -109,6 +110,38 @@ wait_log 'create_chart \[leave\]' 5
 sleep 0.5
 count 40 80 $((W - 380)) $((H - 105 - 80)) $series_red
 [ "$pixel_count" -ge 300 ] || ui_fail "the page does not show the series ($pixel_count pixels)"
+
+# A click beside the rows clears the selection; Shift+click picks Altitude
+# and Flaps, and dragging them onto the chart plots both.
+series_blue=5959b2
+series_green=468c46
+for colour in $series_blue $series_green; do
+  count 40 80 $((W - 380)) $((H - 105 - 80)) $colour
+  [ "$pixel_count" -lt 20 ] || ui_fail "the page shows $colour before the drag ($pixel_count pixels)"
+done
+click_at $((W - 250)) 400
+for row in 2 3; do
+  xdo keydown shift
+  xdo mousemove $(at $((W - 250)) "$(row_y $row)") click 1
+  xdo keyup shift
+  sleep 0.3
+done
+xdo mousemove $(at $((W - 250)) "$(row_y 3)")
+sleep 0.2
+xdo mousedown 1
+sleep 0.2  # the press reaches a frame before the pointer moves on
+for x in $((W - 300)) $((W - 500)) 700 600; do
+  xdo mousemove $(at $x 400)
+  sleep 0.15
+done
+xdo mouseup 1
+sleep 0.5
+xdo mousemove $(at 600 400)
+sleep 0.5
+count 40 80 $((W - 380)) $((H - 105 - 80)) $series_blue
+[ "$pixel_count" -ge 300 ] || ui_fail "the page does not show the dragged Altitude ($pixel_count pixels)"
+count 40 80 $((W - 380)) $((H - 105 - 80)) $series_green
+[ "$pixel_count" -ge 300 ] || ui_fail "the page does not show the dragged Flaps ($pixel_count pixels)"
 
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not close in order"

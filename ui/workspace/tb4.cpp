@@ -19,6 +19,8 @@ double global_time = 0.0;
 namespace {
 
 constexpr double no_view = 1e50;
+// The page icon of a page's button (U+E81F).
+constexpr std::string_view page_glyph = "\xee\xa0\x9f";
 constexpr double zoom_step = 0.1;
 
 // The record shared by a flag's or mark's copies on every chart; a colour
@@ -63,8 +65,14 @@ void TB4::new_page(std::string_view name, std::uint64_t key) {
   ++page_counter;
   auto page = std::make_unique<ch::Page>(page_name, key);
   page->owner = this;
+  widgets::Button &button = page->button;
+  button.set_label(page_glyph);
+  button.tooltip = page_name;
+  button.action = [this, key] { on_select_view(key); };
   pages.push_back(std::move(page));
-  on_select_view(key);
+  // The toggle runs the action: the new page is shown.
+  button.toggle();
+  button.selected = true;
 }
 
 void TB4::delete_page(std::string_view name, std::uint64_t key) {

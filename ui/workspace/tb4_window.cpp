@@ -139,6 +139,7 @@ void TB4::on_select_view(std::uint64_t key) {
   editor.selected = false;
   output.selected = false;
   output.attention = false;
+  for (const auto& page : pages) page->button.selected = false;
 }
 
 void TB4::place_panels(const gfx::gto_t& region) {
@@ -231,7 +232,7 @@ void TB4::draw_left_bar() {
   for (std::size_t i = 0; i < pages.size(); ++i) {
     ImGui::SetCursorPosX(anchor.x);
     try {
-      draw_page_column(*this, *pages[i], square);
+      pages[i]->draw_lhs(square);
     } catch (const trenka::exc::control_t&) {
       // A page's Close: by key only, so that no earlier page of the same name goes.
       delete_page(page_by_key_only, pages[i]->key);
@@ -307,6 +308,21 @@ void TB4::draw_resizer(const gfx::gto_t& region) {
   }
 }
 
+void TB4::draw_time_bar(const gfx::gto_t& region) {
+  if (!(cronos.limits_max > cronos.limits_min)) return;
+  const ImVec2 origin = ImGui::GetWindowPos();
+  const gfx::gto_t bar{0.0f, 0.0f, origin.x, origin.y, region.width, region.height, region.shown};
+  cronos.draw_bookmark_popup(bar);
+  cronos.draw_bookmarks(bar);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImVec4 colour = style.Colors[ImGuiCol_PlotHistogram];
+  colour.w *= 0.5f * style.Alpha;
+  const ImU32 fill = ImGui::ColorConvertFloat4ToU32(colour);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  for (const bookmark_t& b : cronos.bookmarks)
+    list->AddRectFilled(ImVec2(b.x0, b.y0), ImVec2(b.x1, b.y1), fill, 0.5f * region.height);
+}
+
 void TB4::draw_center(const gfx::gto_t& region) {
   const float m8 = metrics::pad;
   const float m20 = metrics::workspace_gap;
@@ -346,10 +362,11 @@ void TB4::draw_center(const gfx::gto_t& region) {
     main.y += m20;
     main.screen_y += m20;
     main.height -= m20;
-    draw_page(*pages[view - view_first_page], main);
+    pages[view - view_first_page]->refresh(main);
     gfx::gto_t bar = regions.time_bar;
     bar.height = m20 - m8;
-    if (begin_region("Cronos", bar, false, fixed_child | ImGuiWindowFlags_NoScrollbar)) draw_time_bar(cronos, bar);
+    bar.shown = region.shown;
+    if (begin_region("Cronos", bar, false, fixed_child | ImGuiWindowFlags_NoScrollbar)) draw_time_bar(bar);
     ImGui::EndChild();
   }
 }

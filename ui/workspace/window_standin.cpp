@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include "ui/charts/page.h"
-#include "ui/charts/painter_imgui.h"
 #include "ui/shell/fonts.h"
 #include "ui/shell/imgui_compat.h"
 #include "ui/shell/metrics.h"
@@ -77,40 +75,6 @@ void draw_side_button(Button& button, const gfx::gto_t& area, side_look_t look) 
   ImGui::PopID();
   if (!button.enabled) ImGui::EndDisabled();
 }
-
-void draw_page_column(TB4& workspace, ch::Page& page, const gfx::gto_t& area) {
-  Button button;
-  button.caption = page.name;
-  button.tooltip = page.name;
-  const bool shown = workspace.view >= view_first_page && workspace.view - view_first_page < workspace.pages.size() &&
-                     workspace.pages[workspace.view - view_first_page].get() == &page;
-  button.selected = shown;
-  const std::uint64_t key = page.key;
-  button.action = [&workspace, key] { workspace.on_select_view(key); };
-  ImGui::PushID(static_cast<int>(page.id));
-  draw_side_button(button, area, side_look_t::icon_toggle);
-  ImGui::PopID();
-}
-
-void draw_page(ch::Page& page, const gfx::gto_t& area) {
-  if (begin_region("Page", area, true, fixed_child) && area.shown != 0) {
-    const ImVec2 origin = ImGui::GetWindowPos();
-    const ImVec2 size = ImGui::GetContentRegionAvail();
-    const ImVec2 pad = ImGui::GetStyle().WindowPadding;
-    const ch::cell_layout_t cells =
-        ch::page_cells(size.x, size.y, page.columns, page.charts.size(), page.height_factor);
-    for (std::size_t i = 0; i < page.charts.size(); ++i) {
-      const ch::cell_t cell = ch::cell_of(i, cells.columns);
-      gfx::PainterImGui painter(origin.x + pad.x + static_cast<float>(cell.column) * cells.cell_width,
-                                origin.y + pad.y + static_cast<float>(cell.row) * cells.cell_height, cells.cell_width,
-                                cells.cell_height);
-      page.charts[i]->draw(painter);
-    }
-  }
-  ImGui::EndChild();
-}
-
-void draw_time_bar(Cronos& /*cronos*/, const gfx::gto_t& /*area*/) {}
 
 void draw_editor_view(TB4& /*workspace*/, const gfx::gto_t& area) {
   begin_region("Editor", area, true, fixed_child);

@@ -1,9 +1,8 @@
 #pragma once
 // Stands in for the parts of the workspace window that other parts of the
 // window library provide later: the side-bar buttons drawn from their records
-// with short text captions (the menus give them icons), each page's button
-// column, the page and time bar drawing, and the editor, console and input
-// panels. Each draws in the current ImGui window.
+// with short text captions (the menus give them icons), and the editor,
+// console and input panels. Each draws in the current ImGui window.
 #include <string>
 #include <string_view>
 
@@ -12,11 +11,7 @@
 namespace selkar::tb4 {
 
 class TB4;
-class Cronos;
 struct Button;
-namespace ch {
-class Page;
-}
 
 enum class side_look_t { icon, icon_tinted, icon_toggle, icon_caption_toggle, framed };
 
@@ -26,11 +21,6 @@ std::string initials(std::string_view caption);
 // A click or the button's chord presses an enabled button; the toggling looks
 // flip its selected flag after the action.
 void draw_side_button(Button& button, const gfx::gto_t& area, side_look_t look);
-// The page's button: shows the page.
-void draw_page_column(TB4& workspace, ch::Page& page, const gfx::gto_t& area);
-// The page's charts in their grid.
-void draw_page(ch::Page& page, const gfx::gto_t& area);
-void draw_time_bar(Cronos& cronos, const gfx::gto_t& area);
 void draw_editor_view(TB4& workspace, const gfx::gto_t& area);
 void draw_console_view(TB4& workspace, const gfx::gto_t& area);
 void draw_input_panel(TB4& workspace, const gfx::gto_t& area);

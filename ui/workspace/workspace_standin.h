@@ -168,6 +168,8 @@ class TB4 {
   void draw_tree_panel(const gfx::gto_t& region);
   void draw_center(const gfx::gto_t& region);
   void draw_resizer(const gfx::gto_t& region);
+  // The time bar's controls and bookmarks in the current child window.
+  void draw_time_bar(const gfx::gto_t& region);
 
   std::shared_ptr<ch::Chart2DLine> preview_;
   std::int64_t last_output_ns_ = 0;

@@ -247,6 +247,38 @@ INSTANTIATE_TEST_SUITE_P(Drags, Resizer,
                                            drag_case_t{"past_right_edge", 1300.0f, 180.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A page's Close (its button's right-click menu) deletes that page by key,
+// even when an earlier page carries the name the close path passes.
+TEST_F(Window, ClosedPageGoesByItsKey) {
+  ws_.close_pages();
+  ws_.new_page(tb4::page_by_key_only, 0x11);
+  ws_.new_page("Second", 0x22);
+  frame();
+  // The left bar: Editor and Output, then one 22-pixel button per page.
+  const float step = 22.0f + ImGui::GetStyle().ItemSpacing.y;
+  imgui_.mouse_move(20.0f, 60.0f + 3 * step + 11.0f);
+  frame();
+  imgui_.mouse_button(1, true);
+  frame();
+  imgui_.mouse_button(1, false);
+  frame();
+  const ImGuiWindow* popup = nullptr;
+  for (ImGuiWindow* window : GImGui->Windows)
+    if ((window->Flags & ImGuiWindowFlags_Popup) != 0 && window->Active) popup = window;
+  ASSERT_NE(popup, nullptr);
+  const float row = ImGui::GetFontSize() + ImGui::GetStyle().ItemSpacing.y;
+  imgui_.mouse_move(popup->Pos.x + 20.0f, popup->Pos.y + popup->WindowPadding.y + 1.5f * row);
+  frame();
+  imgui_.mouse_button(0, true);
+  frame();
+  imgui_.mouse_button(0, false);
+  frame();
+  frame();
+  ASSERT_EQ(ws_.pages.size(), 1u);
+  EXPECT_EQ(ws_.pages[0]->key, 0x11u);
+  EXPECT_EQ(ws_.view, tb4::view_console);
+}
+
 struct deleted_case_t {
   const char* name;
   std::uint8_t shown;
