@@ -72,15 +72,6 @@ TEST(Tween, MidwayBetweenStartAndTarget) {
 
 // ---- the window ------------------------------------------------------------
 
-// The child window `name` of any parent, submitted in the last frame.
-ImGuiWindow* child_window(const std::string& name) {
-  for (ImGuiWindow* window : GImGui->Windows) {
-    const std::string full = window->Name;
-    if (full.find("/" + name + "_") != std::string::npos && window->Active) return window;
-  }
-  return nullptr;
-}
-
 class Window : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -173,7 +164,7 @@ TEST_F(Window, PanelsInTheirOrder) {
   std::vector<std::string> names = {"Tree", "Input", "Preview", "Page", "Cronos"};
   int previous = -1;
   for (const auto& name : names) {
-    const ImGuiWindow* window = child_window(name);
+    const ImGuiWindow* window = ombrix::test::active_child(name);
     ASSERT_NE(window, nullptr) << name;
     EXPECT_GT(window->BeginOrderWithinContext, previous) << name;
     previous = window->BeginOrderWithinContext;
@@ -187,20 +178,20 @@ TEST_F(Window, HiddenPanelsGoAtTheEndOfTheirAnimation) {
   ws_.on_show_tree(false);
   ws_.on_show_input(false);
   frame(100);
-  EXPECT_NE(child_window("Tree"), nullptr);
-  EXPECT_NE(child_window("Preview"), nullptr);
-  EXPECT_NE(child_window("Input"), nullptr);
+  EXPECT_NE(ombrix::test::active_child("Tree"), nullptr);
+  EXPECT_NE(ombrix::test::active_child("Preview"), nullptr);
+  EXPECT_NE(ombrix::test::active_child("Input"), nullptr);
   settle();
-  EXPECT_EQ(child_window("Tree"), nullptr);
-  EXPECT_EQ(child_window("Preview"), nullptr);
-  EXPECT_EQ(child_window("Input"), nullptr);
+  EXPECT_EQ(ombrix::test::active_child("Tree"), nullptr);
+  EXPECT_EQ(ombrix::test::active_child("Preview"), nullptr);
+  EXPECT_EQ(ombrix::test::active_child("Input"), nullptr);
   EXPECT_FALSE(ws_.show_preview_button.enabled);
   EXPECT_EQ(ws_.regions.main.width, window_w - 2 * 40.0f);
   EXPECT_EQ(ws_.regions.main.height, window_h - status_h - 60.0f);
   ws_.on_show_tree(true);
   settle();
-  EXPECT_NE(child_window("Tree"), nullptr);
-  EXPECT_NE(child_window("Preview"), nullptr);
+  EXPECT_NE(ombrix::test::active_child("Tree"), nullptr);
+  EXPECT_NE(ombrix::test::active_child("Preview"), nullptr);
   EXPECT_TRUE(ws_.show_preview_button.enabled);
   EXPECT_EQ(ws_.regions.preview.x, 940.0f);
 }
@@ -356,7 +347,7 @@ TEST_P(CentreView, ShowsTheViewsPanel) {
   ws_.view = GetParam().view;
   frame();
   for (const char* child : {"Editor", "Output", "Page"}) {
-    EXPECT_EQ(child_window(child) != nullptr, std::string(child) == GetParam().child) << child;
+    EXPECT_EQ(ombrix::test::active_child(child) != nullptr, std::string(child) == GetParam().child) << child;
   }
 }
 

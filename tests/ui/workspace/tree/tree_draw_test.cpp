@@ -31,15 +31,6 @@ constexpr float panel_width = 300.0f;
 constexpr float panel_height = 500.0f;
 constexpr auto jobs_bound = std::chrono::seconds(10);
 
-// The child window `name` of any parent, submitted in the last frame.
-ImGuiWindow* child_window(const std::string& name) {
-  for (ImGuiWindow* window : GImGui->Windows) {
-    const std::string full = window->Name;
-    if (full.find("/" + name + "_") != std::string::npos && window->Active) return window;
-  }
-  return nullptr;
-}
-
 // The largest alpha of any vertex the window drew.
 int max_vertex_alpha(const ImGuiWindow& window) {
   int alpha = 0;
@@ -90,7 +81,7 @@ class TreePanel : public ombrix::test::TreeHostTest<ombrix::test::FakeHost> {
   // The pointer over row `index` of the top-level rows (all leaves).
   void point_at_row(int index) {
     frame();
-    const ImGuiWindow* nodes = child_window("Nodes");
+    const ImGuiWindow* nodes = ombrix::test::active_child("Nodes");
     ASSERT_NE(nodes, nullptr);
     const ImGuiStyle& style = ImGui::GetStyle();
     // An unframed tree node is as high as its text.
@@ -124,9 +115,9 @@ class PanelWidth : public TreePanel, public ::testing::WithParamInterface<width_
 TEST_P(PanelWidth, NothingAtOrBelow150) {
   tree_.root.add("a", "a", "a", "a", "TimeSeries", 0xE1);
   frame(GetParam().width);
-  EXPECT_EQ(child_window("Tree") != nullptr, true);
-  EXPECT_EQ(child_window("Nodes") != nullptr, GetParam().rows);
-  EXPECT_EQ(child_window("Filter") != nullptr, GetParam().rows);
+  EXPECT_EQ(ombrix::test::active_child("Tree") != nullptr, true);
+  EXPECT_EQ(ombrix::test::active_child("Nodes") != nullptr, GetParam().rows);
+  EXPECT_EQ(ombrix::test::active_child("Filter") != nullptr, GetParam().rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, PanelWidth,
@@ -181,7 +172,7 @@ TEST_P(RowAlpha, ContextRowsAreFaint) {
   EXPECT_EQ(tb4::row_alpha(GetParam().flags), GetParam().alpha);
   tree_.root.add("a", "a", "a", "a", "TimeSeries", GetParam().flags);
   frame();
-  const ImGuiWindow* nodes = child_window("Nodes");
+  const ImGuiWindow* nodes = ombrix::test::active_child("Nodes");
   ASSERT_NE(nodes, nullptr);
   EXPECT_NEAR(max_vertex_alpha(*nodes), 255.0f * GetParam().alpha, 1.0f);
 }
