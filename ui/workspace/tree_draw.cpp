@@ -20,6 +20,7 @@
 #include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
 #include "ui/shell/python.h"
+#include "ui/shell/redraw.h"
 #include "ui/shell/trackers.h"
 #include "ui/workspace/tree.h"
 #include "ui/workspace/workspace_standin.h"
@@ -85,6 +86,7 @@ void Tree::refresh(const gfx::gto_t& region) {
   filter_chord_drawn = false;
   filter_height.elapsed_ms += Platform::frame_ms;
   filter_height.current = widgets::tween(filter_height.from, filter_height.to, filter_row_ms, filter_height.elapsed_ms);
+  if (filter_height.elapsed_ms < filter_row_ms) raise_frames_2();
   if (region.width <= min_panel_width) {
     ImGui::EndChild();
     return;
