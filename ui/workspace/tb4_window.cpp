@@ -194,7 +194,10 @@ void TB4::drag_tree(float pointer_x, float width) {
   raise_frames_2();
 }
 
-void TB4::draw(const gfx::gto_t& region, bool /*render*/) {
+void TB4::draw(const gfx::gto_t& whole, bool render) {
+  // A pass that renders nothing sees the input but draws no charts.
+  gfx::gto_t region = whole;
+  if (!render) region.shown = 0;
   bool moving = false;
   for (tween_t* measure : all_measures(measures)) {
     measure->advance(Platform::frame_ms);
