@@ -288,6 +288,8 @@ void TB4::draw_right_bar() {
   } else {
     draw_side_button(show_preview_button, bottom, side_look_t::framed);
   }
+  // The real-time dialog hangs off the tree toggle's anchor.
+  if (!online) popup_realtime.draw(regions.tree_toggle);
 }
 
 void TB4::draw_tree_panel(const gfx::gto_t& region) {
