@@ -229,6 +229,18 @@ def test_replace_xdata(om, tmp_path):
     assert xs(c.v) == [0.0, 1.0, 2.0]
 
 
+def test_axpb_changes_a_shared_replaced_x_once(om, tmp_path):
+    # Series not loaded take the argument's y buffer as their x, all of them
+    # the same one; the pair must reach that buffer once, not once per series.
+    path = write_csv(tmp_path / "s.csv", pd.DataFrame({"t": [1.0, 2.0, 3.0], "u": [4.0, 5.0, 6.0],
+                                                       "v": [7.0, 8.0, 9.0], "w": [0.0, 0.0, 0.0]}))
+    c = om.Container(path=str(path))
+    source = om.TimeSeries([0, 1, 2], [0.0, 1.0, 2.0])
+    c.replace_xdata(source)
+    c.axpb(2, 1)
+    assert source.ydata.to_list() == [1.0, 3.0, 5.0]
+
+
 def test_bank_lookups(om, tmp_path):
     name = unique("rpm")
     path = write_csv(tmp_path / "f.csv", pd.DataFrame({"t": [0.0, 1.0, 1.5], name: [3.0, 4.0, 4.5], "o": [1.0] * 3}))
