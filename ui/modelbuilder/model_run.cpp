@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/python/capi.h"
+#include "base/python/gil_scope.h"
 #include "base/python/host.h"
 #include "base/services/log.h"
 #include "base/services/sys.h"
@@ -18,7 +19,6 @@
 #include "ui/shell/status.h"
 #include "ui/shell/tasks.h"
 #include "ui/shell/trace.h"
-#include "ui/workspace/tree_node.h"
 #include "ui/workspace/workspace_standin.h"
 
 namespace selkar::tb3 {
@@ -33,7 +33,8 @@ std::atomic<int> run_jobs{0};
 bool bind_mainsys(trenka::IExecModel& exec) {
   python::IPythonWrap* host = Python::host();
   if (host == nullptr || python::Py_DecRef == nullptr || !host->is_initialized()) return false;
-  const tb4::host_lock_t lock(host);
+  // The result object is the interpreter's own: its lock, whatever host serves the window.
+  const python::gil_lock_t lock;
   PyObject* result = exec.take_result();
   if (result == nullptr) return false;
   PyObject* main = python::PyImport_AddModule("__main__");  // borrowed

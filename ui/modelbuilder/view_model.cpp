@@ -212,6 +212,8 @@ run_outcome_t ViewModel::execute(trenka::IMetaModel& meta, trenka::IExecModel& e
   run_outcome_t outcome;
   outcome.verdict = check(meta);
   if (outcome.verdict.result != 0) return outcome;
+  // The run's times are the processed model's.
+  exec.set_properties(meta.properties());
   if (const result_t built = meta.build(&exec); built != result::ok) {
     trenka::log::write_format(trenka::log::error, "The model could not be built: code {:d}", static_cast<int>(built));
   }
