@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "base/python/host.h"
-#include "base/services/app.h"
+#include "tests/support/real_interpreter.h"
 #include "tests/support/fake_host.h"
 #include "tests/ui/modelbuilder/run_model.h"
 #include "ui/modelbuilder/modelbuilder_standin.h"
@@ -286,12 +286,8 @@ TEST_F(HeldRun, MarksOfAReplacedModelAreDropped) {
 // The real interpreter and module: the run leaves its result as `mainsys`,
 // and the data tree lists it.
 TEST(ModelRunRealModule, MainsysHoldsTheSeriesAndTheTreeListsIt) {
-  std::string argv0 = std::string(OMBRIX_BIN_DIR) + "/ombrix_app";
-  char* argv[] = {argv0.data(), nullptr};
-  trenka::init_app(1, argv);
-  python::IPythonWrap* host = python::wrap();
+  python::IPythonWrap* host = ombrix::test::start_real_interpreter();
   ASSERT_NE(host, nullptr);
-  host->initialize_full();
   ASSERT_TRUE(host->is_initialized());
   selkar::Python::host_override = nullptr;
   main_thread = std::this_thread::get_id();

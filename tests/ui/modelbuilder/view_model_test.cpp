@@ -188,6 +188,15 @@ void loop_model(tb3::ViewBlockSubSys& root, bool memory) {
   }
 }
 
+// A block of `type` (its "target" set when given) feeding a display.
+std::shared_ptr<tb3::ViewBlock> into_display(tb3::ViewBlockSubSys& root, const char* type,
+                                             const char* target = nullptr) {
+  auto block = drop(root, type);
+  if (target != nullptr) set_text(*block, "target", target);
+  connect(root, block.get(), 0, drop(root, "display").get(), 0);
+  return block;
+}
+
 struct model_case_t {
   const char* name;
   tb3::time_texts_t texts;
@@ -225,34 +234,19 @@ INSTANTIATE_TEST_SUITE_P(
         model_case_t{"loop_with_memory", standard, [](auto& r) { loop_model(r, true); }, 0, "", {}},
         model_case_t{"disconnected_port",
                      standard,
-                     [](auto& r) {
-                       auto c = drop(r, "constant");
-                       auto a = drop(r, "add");
-                       auto d = drop(r, "display");
-                       connect(r, c.get(), 0, a.get(), 0);
-                       connect(r, a.get(), 0, d.get(), 0);
-                     },
+                     [](auto& r) { connect(r, drop(r, "constant").get(), 0, into_display(r, "add").get(), 0); },
                      6,
                      "Disconnected port.",
                      {"add0"}},
         model_case_t{"cast_without_input",
                      standard,
-                     [](auto& r) {
-                       auto k = drop(r, "cast");
-                       auto d = drop(r, "display");
-                       connect(r, k.get(), 0, d.get(), 0);
-                     },
+                     [](auto& r) { into_display(r, "cast"); },
                      2,
                      "Disconnected 'cast' block.",
                      {"cast0"}},
         model_case_t{"from_without_goto",
                      standard,
-                     [](auto& r) {
-                       auto f = drop(r, "from");
-                       set_text(*f, "target", "a");
-                       auto d = drop(r, "display");
-                       connect(r, f.get(), 0, d.get(), 0);
-                     },
+                     [](auto& r) { into_display(r, "from", "a"); },
                      3,
                      "Disconnected 'from' block.",
                      {"from0"}},
