@@ -7,15 +7,14 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/blocks/result.h"
 #include "ui/charts/gfx.h"
-#include "ui/modelbuilder/model_run.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 #include "ui/modelbuilder/view_model.h"
+#include "ui/modelbuilder/view_model_run.h"
 
 namespace selkar::tb3 {
 
@@ -34,7 +33,7 @@ class TB3 {
   void initialize();
   // A placeholder panel naming the model file.
   void draw(const gfx::gto_t& region);
-  // "Run Simulation": starts a background run (model_run.h). A press while a
+  // "Run Simulation": starts a background run (view_model_run.h). A press while a
   // run is under way is logged and ignored; std::system_error when no thread
   // can be started.
   void on_run();

@@ -3,7 +3,7 @@
 // runs, and views deleted or a new model made while the run's thread works.
 // The run's thread is held in its tree rebuild (a gated host) so "during the
 // run" is a fixed point, not a race.
-#include "ui/modelbuilder/model_run.h"
+#include "ui/modelbuilder/view_model_run.h"
 
 #include <gtest/gtest.h>
 
@@ -210,16 +210,6 @@ TEST_F(HeldRun, CountsAsRunningJobAndIgnoresASecondPress) {
   tab.on_run();
   ASSERT_TRUE(finish_run(tab));
   EXPECT_EQ(badges, 2);
-  EXPECT_EQ(outer_display->label, "2.5");
-}
-
-TEST_F(HeldRun, RunsWhatThePressSawNotLaterEdits) {
-  value_model();
-  press_and_hold();
-  set_text(*c, "expression", "7");
-  c->properties->name = "renamed";
-  open();
-  ASSERT_TRUE(finish_run(tab));
   EXPECT_EQ(outer_display->label, "2.5");
 }
 

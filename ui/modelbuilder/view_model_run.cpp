@@ -1,4 +1,4 @@
-#include "ui/modelbuilder/model_run.h"
+#include "ui/modelbuilder/view_model_run.h"
 
 #include <atomic>
 #include <exception>
