@@ -333,16 +333,22 @@ TEST_F(ModelFixture, RebuildTakesTimesAndEveryLinkDepthFirst) {
   root->insert_block(r, false);
   auto ri = drop(*r, "inport");
   auto rd = drop(*r, "display");
+  // A subsystem loaded with the referenced model, and a path beyond int32.
+  auto rs = drop_subsystem(*r);
+  rs->properties->reference = 1;
+  auto rc = drop(*rs, "constant");
+  auto rt = drop(*rs, "display");
   root->links.links.push_back({c.get(), s.get(), 0, 0, {{1.9f, -2.7f}, {3.5f, 4.2f}}});
   s->links.links.push_back({in.get(), d.get(), 0, 0, {}});
   r->links.links.push_back({ri.get(), rd.get(), 0, 0, {{5.0f, 6.0f}, {7.0f, 8.0f}}});
+  rs->links.links.push_back({rc.get(), rt.get(), 0, 0, {{3e9f, -3e9f}, {NAN, 1.0f}}});
 
   tb3::ViewModel::update_properties_from_frontend({"1e-3", "2.5 s", "x"});
   const trenka::PropertiesModel& m = *tb3::global_model;
   EXPECT_EQ(static_cast<double>(m.get("ti")), 0.001);
   EXPECT_EQ(static_cast<double>(m.get("tf")), 2.5);
   EXPECT_TRUE(std::isnan(static_cast<double>(m.get("ts"))));
-  ASSERT_EQ(m.links.size(), 3u);
+  ASSERT_EQ(m.links.size(), 4u);
   EXPECT_EQ(m.links[0].name, "constant0_subsys0");
   EXPECT_EQ(m.links[0].from_id, c->properties->id);
   EXPECT_EQ(m.links[0].to_id, s->properties->id);
@@ -353,6 +359,9 @@ TEST_F(ModelFixture, RebuildTakesTimesAndEveryLinkDepthFirst) {
   EXPECT_FALSE(m.links[1].in_reference);
   EXPECT_EQ(m.links[2].name, "inport0_display0");
   EXPECT_TRUE(m.links[2].in_reference);
+  EXPECT_EQ(m.links[3].name, "constant0_display0");
+  EXPECT_TRUE(m.links[3].in_reference);
+  EXPECT_EQ(m.links[3].points, (std::vector<trenka::point_t>{{INT32_MAX, INT32_MIN}, {0, 1}}));
   for (const auto& link : m.links) EXPECT_TRUE(link.shown);
 }
 
