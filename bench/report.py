@@ -40,6 +40,8 @@ SCALING = [
     ("spectral_chart.draw_cells.1e7", "spectral_chart.draw_cells.1e5", 2.0),
     ("main_window.idle_pass.x100", "main_window.empty_frame.x100", 5.0),
     ("tree.rebuild.50k", "tree.rebuild.10k", 6.0),
+    # A steady frame of a 300² mesh fills the kept faces: a fifth of the first.
+    ("mesh_chart.steady.300", "mesh_chart.first.300", 0.2),
 ]
 
 # Figures of ours held to a time of their own: (figure, goal in seconds).
@@ -49,6 +51,8 @@ LIMITS = [
     ("modelbuilder.route.open", 0.002),
     ("modelbuilder.route.walled_in", 0.002),
     ("modelbuilder.fdgl.100_blocks", 0.050),
+    ("page.frame.smooth.8x5x1e6", 1.0 / 60.0),
+    ("page.frame.noisy.8x5x1e6", 1.0 / 60.0),
 ]
 
 
@@ -56,6 +60,7 @@ LIMITS = [
 # (figure, base, calls per figure, goal in seconds per call).
 ADDED = [
     ("plot_unnamed_ws1e4_x100", "plot_unnamed_ws10_x100", 100, 0.010),
+    ("modelbuilder.canvas.500_blocks", "modelbuilder.canvas.empty", 1, 0.004),
 ]
 
 

@@ -8,8 +8,11 @@
 // Python's messages); other threads post their calls through the task queue.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include "ui/charts/gfx.h"
 
 namespace selkar::tb4 {
 
@@ -94,6 +97,15 @@ public:
   void on_bookmark_back();
   void on_bookmark_clear();
 
+  // The window the time bar shows: the view, or the page's own x view when
+  // the page does not follow this axis.
+  time_window_t shown_window(const ch::Page *page) const;
+  // Each frame, with the time bar's region (cronos_ui.cpp): the markers of
+  // the bookmarks with their popups, then the bar itself with its popup.
+  // Nothing while the limits span no time.
+  void draw_bookmark_popup(const gfx::gto_t &bar);
+  void draw_bookmarks(const gfx::gto_t &bar);
+
   double limits_min = no_min;
   double limits_max = no_max;
   double view_min = -no_min;
@@ -103,6 +115,8 @@ public:
   int calculations = 0;              // how often the limits were computed
   // The pages this axis drives (set by the workspace that owns both).
   const std::vector<std::unique_ptr<ch::Page>> *pages = nullptr;
+  // Called after every zoom of the global view (the ribbon's time fields).
+  std::function<void()> on_view_changed;
 
 private:
   void clamp_bookmark_index();

@@ -7,9 +7,13 @@
 #include "base/services/str.h"
 #include "ui/charts/chart2d.h"
 #include "ui/charts/chart2d_cross.h"
+#include "ui/charts/chart3d.h"
+#include "ui/charts/chart3d_mesh.h"
 #include "ui/charts/chart_spectral.h"
+#include "ui/charts/chart_synop.h"
 #include "ui/charts/charts_standin.h"
 #include "ui/charts/console.h"
+#include "ui/shell/python.h"
 #include "ui/shell/redraw.h"
 #include "ui/shell/trace.h"
 #include "ui/shell/undo.h"
@@ -19,20 +23,6 @@ namespace selkar::tb4::ch {
 namespace {
 
 constexpr std::size_t imgui_id_length = 6;
-
-// The kinds of the types this build does not draw yet.
-const char *later_kind(int type) {
-  switch (type) {
-  case type_line3d:
-    return "Chart3DLine";
-  case type_mesh:
-    return "Chart3DMesh";
-  case type_synoptic:
-    return "Chart1DSynop";
-  default:
-    return nullptr;
-  }
-}
 
 void console_line(std::string text) {
   console_write(text);
@@ -131,10 +121,16 @@ std::shared_ptr<Chart> Page::create_chart(std::uint64_t chart_key, int type) {
   case type_xcorr:
     chart = std::make_shared<Chart2DXCorr>(chart_key);
     break;
+  case type_line3d:
+    chart = std::make_shared<Chart3DLine>(chart_key);
+    break;
+  case type_mesh:
+    chart = std::make_shared<Chart3DMesh>(chart_key);
+    break;
+  case type_synoptic:
+    chart = std::make_shared<Chart1DSynop>(chart_key);
+    break;
   default:
-    if (const char *kind = later_kind(type); kind != nullptr)
-      console_line(std::string("Charts of the kind ") + kind +
-                   " are not available in this version.");
     return {};
   }
   charts.push_back(chart);
@@ -173,7 +169,7 @@ void Page::zoom(double a, double b, double lo, double hi) {
 void Page::on_plot(const std::shared_ptr<Chart> &chart,
                    std::string_view variable) {
   trace_t trace("on_plot");
-  on_plot(chart, create_dco_from_var(variable));
+  on_plot(chart, create_dco_from_var(variable, Python::host()));
 }
 
 void Page::on_plot(const std::shared_ptr<Chart> &chart,
@@ -188,11 +184,12 @@ void Page::on_plot(const std::shared_ptr<Chart> &chart,
   chart->add_series(item);
   TB4 &tb4 = workspace();
   if ((chart->flags & flag_time_axis) != 0) {
+    // A replicated object deleted on screen stays deleted.
     for (const auto &flag : tb4.flags)
-      if (!holds_object(*chart, flag))
+      if (flag->deleted == 0 && !holds_object(*chart, flag))
         chart->add_flag_ns(flag);
     for (const auto &mark : tb4.marks)
-      if (!holds_object(*chart, mark))
+      if (mark->deleted == 0 && !holds_object(*chart, mark))
         chart->add_mark(mark);
   }
   tb4.cronos.calculate_limits(true);

@@ -24,6 +24,29 @@ void set_button(Button& button, std::string_view caption, std::string_view toolt
   button.action = std::move(action);
 }
 
+// The shown page over the panel's content with the time bar under it, while
+// the limits span some time.
+void draw_shown_page(TB4& tb4, ch::Page& page, bool shown) {
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const ImVec2 avail = ImGui::GetContentRegionAvail();
+  const bool bar = tb4.cronos.limits_max > tb4.cronos.limits_min;
+  const float bar_height = bar ? ImGui::GetFrameHeight() : 0.0f;
+  const float gap = bar ? ImGui::GetStyle().ItemSpacing.y : 0.0f;
+  const float page_height = std::max(0.0f, avail.y - bar_height - gap);
+  const std::uint8_t visible = shown ? 1 : 0;
+  page.refresh(gfx::gto_t{0, 0, origin.x, origin.y, avail.x, page_height, visible});
+  if (!bar) return;
+  const float bar_y = origin.y + page_height + gap;
+  const gfx::gto_t time_bar{0, page_height + gap, origin.x, bar_y, avail.x, bar_height, visible};
+  ImGui::SetCursorScreenPos(ImVec2(origin.x, bar_y));
+  tb4.cronos.draw_bookmark_popup(time_bar);
+  tb4.cronos.draw_bookmarks(time_bar);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const ImU32 marker = ImGui::GetColorU32(ImGuiCol_PlotHistogram);
+  for (const bookmark_t& b : tb4.cronos.bookmarks)
+    list->AddRectFilled(ImVec2(b.x0, b.y0), ImVec2(b.x1, b.y1), marker, ImGui::GetStyle().FrameRounding);
+}
+
 }  // namespace
 
 void Button::toggle() {
@@ -37,7 +60,9 @@ void TB4::draw(const gfx::gto_t& region, bool render) {
   ++draws;
   ImGui::SetCursorPos(ImVec2(region.x, region.y));
   ImGui::BeginChild("TB4", ImVec2(region.width, region.height), true);
-  {
+  if (view >= view_first_page && view - view_first_page < pages.size()) {
+    draw_shown_page(*this, *pages[view - view_first_page], render && region.shown != 0);
+  } else {
     std::lock_guard guard(console.lock);
     ImGui::TextUnformatted(console.text.data(), console.text.data() + console.text.size());
   }
@@ -55,13 +80,13 @@ void TB4::build_menu_view() {
 void TB4::build_menu_tools() {
   set_button(show_tree_button, "Show Tree", "Show Tree\nF10", [this] { on_show_tree(true); });
   set_button(hide_tree, "Hide Tree", "Hide Tree\nF10", [this] { on_show_tree(false); });
-  set_button(open_files, "Open Files", "Open Files\nCtrl+O", [] { trace_write("{:s} [enter]", "on_open_file"); });
+  set_button(open_files, "Open Files", "Open Files\nCtrl+O", [this] { on_open_file(); });
   set_button(open_clipboard, "Open Clipboard", "Open Clipboard\nCtrl+Shift+V",
-             [] { trace_write("{:s} [enter]", "on_open_cb"); });
+             [this] { on_open_cb(); });
   set_button(open_realtime, "Open Real-Time", "Open Real-Time\n[experimental]",
-             [] { trace_write("{:s} [enter]", "on_open_rt"); });
-  set_button(stop_realtime, "Stop Real-Time", "Stop Real-Time", [] { trace_write("{:s} [enter]", "on_stop_rt"); });
-  set_button(merge_files, "Merge Files", "Merge Files\nCtrl+M", [] { trace_write("{:s} [enter]", "on_merge_file"); });
+             [this] { on_open_rt(); });
+  set_button(stop_realtime, "Stop Real-Time", "Stop Real-Time", [this] { on_stop_rt(); });
+  set_button(merge_files, "Merge Files", "Merge Files\nCtrl+M", [this] { on_merge_file(); });
   static constexpr std::array<std::string_view, 7> tool_names = {"Zoom", "Marker",    "Flag",  "Flag",
                                                                  "Text", "Rectangle", "Circle"};
   for (std::size_t i = 0; i < tools.size(); ++i) {
