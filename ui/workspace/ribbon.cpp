@@ -35,13 +35,13 @@ constexpr const char* glyph_cols_decr = "\xEE\xA0\x87";      // U+E807
 constexpr const char* glyph_clear_charts = "\xEE\xA0\xB1";   // U+E831
 constexpr const char* glyph_clear_pages = "\xEE\xA1\x9E";    // U+E85E
 constexpr const char* glyph_clear_files = "\xEE\xA0\x89";    // U+E809
-constexpr const char* glyph_file_new = "\xEE\xA0\x8B";      // U+E80B
-constexpr const char* glyph_file_load = "\xEE\xA0\xBE";     // U+E83E
-constexpr const char* glyph_file_save = "\xEE\xA1\x94";     // U+E854
-constexpr const char* glyph_file_save_as = "\xEE\xA1\x88";  // U+E848
-constexpr const char* glyph_run_code = "\xEF\x80\x85";      // U+F005
-constexpr const char* glyph_output_clear = "\xEE\xA0\x89";  // U+E809
-constexpr const char* glyph_output_copy = "\xEE\xA1\x9E";   // U+E85E
+constexpr const char* glyph_file_new = "\xEE\xA0\x8B";       // U+E80B
+constexpr const char* glyph_file_load = "\xEE\xA0\xBE";      // U+E83E
+constexpr const char* glyph_file_save = "\xEE\xA1\x94";      // U+E854
+constexpr const char* glyph_file_save_as = "\xEE\xA1\x88";   // U+E848
+constexpr const char* glyph_run_code = "\xEF\x80\x85";       // U+F005
+constexpr const char* glyph_output_clear = "\xEE\xA0\x89";   // U+E809
+constexpr const char* glyph_output_copy = "\xEE\xA1\x9E";    // U+E85E
 constexpr const char* glyph_overflow = "\xEE\xA1\x90";       // U+E850
 
 void set_button(widgets::Button& button, const char* glyph, std::string_view tooltip, std::function<void()> action) {
@@ -420,5 +420,17 @@ void TB4::on_stop_rt() {
   trace_t trace("on_stop_rt");
   trenka::rtd::set_offline();
 }
+
+}  // namespace selkar::tb4
+
+namespace selkar::tb4 {
+
+void Ribbon::on_editor_file_new() { trace_method_t trace("Ribbon", "on_editor_file_new"); }
+void Ribbon::on_editor_file_load() { trace_method_t trace("Ribbon", "on_editor_file_load"); }
+void Ribbon::on_editor_file_save() { trace_method_t trace("Ribbon", "on_editor_file_save"); }
+void Ribbon::on_editor_file_save_as() { trace_method_t trace("Ribbon", "on_editor_file_save_as"); }
+void Ribbon::on_editor_run() { trace_method_t trace("Ribbon", "on_editor_run"); }
+void Ribbon::on_output_clear() { trace_method_t trace("Ribbon", "on_output_clear"); }
+void Ribbon::on_output_copy() { trace_method_t trace("Ribbon", "on_output_copy"); }
 
 }  // namespace selkar::tb4

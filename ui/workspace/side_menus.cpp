@@ -20,14 +20,15 @@ constexpr const char* glyph_open_clipboard = "\xEE\xA0\x8E";  // U+E80E
 constexpr const char* glyph_open_realtime = "\xEE\xA0\x8D";   // U+E80D
 constexpr const char* glyph_stop_realtime = "\xEF\x80\x83";   // U+F003
 constexpr const char* glyph_merge_files = "\xEE\xA0\x91";     // U+E811
-constexpr const char* glyph_attention = "\xEE\xA1\x9D";     // U+E85D
+constexpr const char* glyph_attention = "\xEE\xA1\x9D";       // U+E85D
 constexpr const char* glyph_preview = "\xEE\xA0\xB0";         // U+E830
 
 // Zoom, Marker, Flag (north-south), Flag (east-west), Text, Rectangle, Circle.
 constexpr std::array<const char*, 7> tool_glyphs = {
     "\xEE\xA0\x9E", "\xEE\xA0\xB1", "\xEE\xA1\x91", "\xEE\xA0\x8C", "\xEE\xA0\x86", "\xEF\x80\x83", "\xEE\xA1\x9D",
 };
-constexpr std::array<std::string_view, 7> tool_names = {"Zoom", "Marker", "Flag", "Flag", "Text", "Rectangle", "Circle"};
+constexpr std::array<std::string_view, 7> tool_names = {"Zoom", "Marker",    "Flag",  "Flag",
+                                                        "Text", "Rectangle", "Circle"};
 
 void set_button(widgets::Button& button, const char* glyph, std::string_view tooltip, std::function<void()> action) {
   button.set_label(glyph);
