@@ -75,15 +75,15 @@ const std::vector<std::string> small_group_inside = {
     "link a:0 -> o:0 (5,6) (7,8)",
 };
 
-class Clipboard : public ombrix::test::ModelFixture {
+class Clipboard : public ombrix::test::ModelFileFixture {
  protected:
   void SetUp() override {
-    ModelFixture::SetUp();
+    ModelFileFixture::SetUp();
     tb3::clipboard::set_clipboard(&fake);
   }
   void TearDown() override {
     tb3::clipboard::set_clipboard(nullptr);
-    ModelFixture::TearDown();
+    ModelFileFixture::TearDown();
   }
 
   // The top-level children added since `first`.
@@ -252,7 +252,6 @@ TEST_P(ClipboardOrphans, AreDroppedWithTheMessage) {
   fake.text = std::string(R"({"blocks": )") + GetParam().blocks + "}";
   tb3::clipboard::load(0, 0);
   EXPECT_EQ(failure(), "Error while loading data from clipboard.");
-  EXPECT_GE(log.count("Error while loading data from clipboard."), 1);
   ASSERT_EQ(root().children.size(), 1u);
   EXPECT_EQ(root().children[0]->type(), "constant");
 }

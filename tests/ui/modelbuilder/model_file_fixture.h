@@ -26,7 +26,7 @@ namespace ombrix::test {
 
 namespace tb3 = selkar::tb3;
 
-class ModelFixture : public ::testing::Test {
+class ModelFileFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     trenka::sys::set_main_thread();

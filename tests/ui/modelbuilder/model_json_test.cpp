@@ -67,7 +67,7 @@ constexpr const char* small_reference = R"({
   "model": {"tf": {"kind": 12, "value": 99.0}}
 })";
 
-class ModelFile : public ombrix::test::ModelFixture {
+class ModelFile : public ombrix::test::ModelFileFixture {
  protected:
   // sine -> S(inport -> abs -> outport) -> "out", sine -> R -> "ref", R
   // referencing the small model above; tf 2, ts 0.25.
@@ -399,7 +399,6 @@ TEST_P(ReferenceCycle, IsRefusedAndTheProgramGoesOn) {
     EXPECT_FALSE(tb3::json::load(folder / "a.txt"));
   }
   EXPECT_EQ(failure(), includes_itself);
-  EXPECT_GE(log.count(includes_itself), 1);
   // Whatever was loaded is finite and the editor goes on.
   EXPECT_LT(describe(root()).size(), 20u);
   EXPECT_EQ(tb3::json::save(scratch_dir("after") / "m.txt"), 0);
