@@ -11,9 +11,9 @@
 #include "base/services/log.h"
 #include "platform/blocks/model_ids.h"
 #include "ui/modelbuilder/model_json.h"
-#include "ui/modelbuilder/model_sync.h"
 #include "ui/modelbuilder/modelbuilder_standin.h"
 #include "ui/modelbuilder/view_block_subsys.h"
+#include "ui/modelbuilder/view_model.h"
 #include "ui/shell/status.h"
 #include "ui/shell/trace.h"
 #include "ui/workspace/text_editor/clipboard.h"
@@ -71,8 +71,8 @@ void save() {
     nlohmann::json doc = nlohmann::json::object();
     doc["blocks"] = nlohmann::json::array();
     if (root_subsystem) json::append_blocks(*root_subsystem, doc, true);
-    model_sync::update_properties_from_frontend();
-    model_sync::get().export_json(doc);
+    ViewModel::update_properties_from_frontend(model_builder.times);
+    global_model_or_new().export_json(doc);
     put(doc);
   } catch (const std::exception& e) {
     show_fail(e.what());
@@ -86,8 +86,8 @@ void save(ViewBlock* view) {
     nlohmann::json doc = nlohmann::json::object();
     json::append_blocks(*view, doc, true);
     if (view->type() == "subsys") {
-      model_sync::update_properties_from_frontend();
-      model_sync::get().export_json(doc);
+      ViewModel::update_properties_from_frontend(model_builder.times);
+      global_model_or_new().export_json(doc);
       doc.erase("model");
       std::unordered_set<std::uint64_t> ids;
       view->for_each([&ids](ViewBlock* block) { ids.insert(block->properties->id); });
@@ -141,8 +141,8 @@ void load(float x, float y) {
                                     into->unique_name(view);
                                   },
                               .parent_missing = parent_missing});
-    model_sync::get().import_json(doc, false);
-    model_sync::update_frontend_from_properties();
+    global_model_or_new().import_json(doc, false);
+    ViewModel::update_frontend_from_properties(model_builder.times);
   } catch (const std::exception& e) {
     show_fail(e.what());
   }

@@ -16,8 +16,9 @@
 #include "platform/blocks/model_ids.h"
 #include "platform/os/replace_file.h"
 #include "ui/modelbuilder/block_kinds.h"
-#include "ui/modelbuilder/model_sync.h"
+#include "ui/modelbuilder/modelbuilder_standin.h"
 #include "ui/modelbuilder/view_block_subsys.h"
+#include "ui/modelbuilder/view_model.h"
 #include "ui/shell/status.h"
 #include "ui/shell/trace.h"
 
@@ -167,9 +168,9 @@ void place_views(const std::vector<std::shared_ptr<ViewBlock>>& views, const pla
 result_t save(const std::filesystem::path& path) {
   trace_t trace("save");
   try {
-    model_sync::update_properties_from_frontend();
+    ViewModel::update_properties_from_frontend(model_builder.times);
     nlohmann::json doc = nlohmann::json::object();
-    model_sync::get().export_json(doc);
+    global_model_or_new().export_json(doc);
     doc["blocks"] = nlohmann::json::array();
     if (root_subsystem) append_blocks(*root_subsystem, doc, false);
     const std::string text = doc.dump(json_indent) + "\n";
@@ -200,7 +201,7 @@ bool load(const std::filesystem::path& path) {
   try {
     const reading_t reading(canonical_of(path));
     setup_as_main();
-    previous_model = model_sync::install(nullptr);
+    previous_model = std::move(global_model);
     replaced = true;
 
     place_views(make_views(doc), {.top = root_subsystem.get(), .top_id = 0, .keep_top_numbers = true});
@@ -208,11 +209,11 @@ bool load(const std::filesystem::path& path) {
 
     auto model = std::make_unique<trenka::PropertiesModel>();
     model->import_json(doc, false);
-    model_sync::install(std::move(model));
-    model_sync::update_frontend_from_properties();
+    global_model = std::move(model);
+    ViewModel::update_frontend_from_properties(model_builder.times);
   } catch (const std::exception& e) {
     root_subsystem = previous_root;
-    if (replaced) model_sync::install(std::move(previous_model));
+    if (replaced) global_model = std::move(previous_model);
     show_fail(trenka::format("Cannot load '{:s}': {:s}", path.string(), e.what()));
     return true;
   }
@@ -243,9 +244,9 @@ bool load_reference(const std::filesystem::path& path, std::uint64_t id) {
     links.import_json(doc, true);
     for (const auto& view : views) view->properties->reference = 1;
     place_views(views, {.top = target, .top_id = id, .parent_missing = reference_parent_missing, .refresh = true});
-    auto& model = model_sync::get().links;
+    auto& model = global_model_or_new().links;
     model.insert(model.end(), std::make_move_iterator(links.links.begin()), std::make_move_iterator(links.links.end()));
-    model_sync::update_links_from_properties();
+    ViewModel::update_links_from_properties();
   } catch (const std::exception& e) {
     show_fail(e.what());
     return true;

@@ -208,7 +208,7 @@ TEST_F(Clipboard, WholeModelCarriesBlocksLinksAndParameters) {
   auto k = drop(root(), "constant", 0, 0);
   auto d = drop(root(), "display", 200, 0);
   connect(root(), *k, 0, *d, 0);
-  tb3::model_sync::get().set("tf", var_t(4.0));
+  tb3::model_builder.times.end = "4";
   tb3::clipboard::save();
   EXPECT_EQ(selkar::Status::text(), "Copied to the clipboard.");
   const nlohmann::json doc = nlohmann::json::parse(fake.text);

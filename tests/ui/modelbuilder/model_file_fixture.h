@@ -17,8 +17,8 @@
 #include "platform/blocks/var_json.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/ui/modelbuilder/subsystem_model.h"
-#include "ui/modelbuilder/model_sync.h"
 #include "ui/modelbuilder/modelbuilder_standin.h"
+#include "ui/modelbuilder/view_model.h"
 #include "ui/shell/status.h"
 #include "ui/shell/tasks.h"
 
@@ -31,7 +31,8 @@ class ModelFileFixture : public ::testing::Test {
   void SetUp() override {
     trenka::sys::set_main_thread();
     selkar::Status::clear();
-    tb3::model_sync::install(nullptr);
+    tb3::global_model.reset();
+    tb3::model_builder.times = {};
     tb3::setup_as_main();
     tb3::model_builder.ground.reset();
   }
@@ -40,7 +41,8 @@ class ModelFileFixture : public ::testing::Test {
     selkar::Status::clear();
     tb3::model_builder.ground.navigation.clear();
     tb3::root_subsystem.reset();
-    tb3::model_sync::install(nullptr);
+    tb3::global_model.reset();
+    tb3::model_builder.times = {};
   }
 
   tb3::ViewBlockSubSys& root() { return *tb3::root_subsystem; }

@@ -97,8 +97,8 @@ class ModelFile : public ombrix::test::ModelFileFixture {
     connect(root(), *s, 0, *to_out, 0);
     connect(root(), *sine, 0, *r, 0);
     connect(root(), *r, 0, *to_ref, 0);
-    tb3::model_sync::get().set("tf", var_t(2.0));
-    tb3::model_sync::get().set("ts", var_t(0.25));
+    tb3::model_builder.times.end = "2";
+    tb3::model_builder.times.period = "0.25";
   }
 };
 
@@ -128,12 +128,15 @@ TEST_F(ModelFile, SaveThenLoadGivesTheSameModel) {
   EXPECT_EQ(written, expected);
 
   tb3::setup_as_main();
-  tb3::model_sync::install(nullptr);
+  tb3::global_model.reset();
+  tb3::model_builder.times = {};
   ASSERT_FALSE(tb3::json::load(path));
   EXPECT_EQ(failure(), "");
   EXPECT_EQ(describe(root()), before);
-  EXPECT_EQ(static_cast<double>(tb3::model_sync::get().get("tf")), 2.0);
-  EXPECT_EQ(static_cast<double>(tb3::model_sync::get().get("ts")), 0.25);
+  EXPECT_EQ(static_cast<double>(tb3::global_model_or_new().get("tf")), 2.0);
+  EXPECT_EQ(static_cast<double>(tb3::global_model_or_new().get("ts")), 0.25);
+  EXPECT_EQ(tb3::model_builder.times.end, "2");
+  EXPECT_EQ(tb3::model_builder.times.period, "0.25");
   ASSERT_EQ(recent().size(), 1u);
   EXPECT_EQ(recent()[0].path, path.string());
   EXPECT_EQ(recent()[0].type, recent_t::model);
@@ -200,9 +203,9 @@ class ModelLoadFails : public ModelFile, public ::testing::WithParamInterface<ba
 TEST_P(ModelLoadFails, KeepsTheModelBeingEdited) {
   const bad_load_t& c = GetParam();
   drop(root(), "constant", 5, 5);
-  tb3::model_sync::get().set("tf", var_t(7.0));
+  tb3::global_model_or_new().set("tf", var_t(7.0));
   const auto kept_root = tb3::root_subsystem;
-  const trenka::PropertiesModel* kept_model = &tb3::model_sync::get();
+  const trenka::PropertiesModel* kept_model = &tb3::global_model_or_new();
   const std::vector<std::string> before = describe(root());
 
   const fs::path folder = scratch_dir("bad");
@@ -218,7 +221,7 @@ TEST_P(ModelLoadFails, KeepsTheModelBeingEdited) {
   const std::string shown = failure();
   EXPECT_NE(shown.find(path.string()), std::string::npos) << shown;
   EXPECT_EQ(tb3::root_subsystem, kept_root);
-  EXPECT_EQ(&tb3::model_sync::get(), kept_model);
+  EXPECT_EQ(&tb3::global_model_or_new(), kept_model);
   EXPECT_EQ(describe(root()), before);
   EXPECT_EQ(recent().size(), c.recorded ? 1u : 0u);
 }
@@ -349,7 +352,8 @@ TEST_F(ModelFile, ReferenceWithSmallIdsGetsNewIdsAndKeepsEverythingElse) {
   // The link to block 9 stays out; the model's parameters are the main file's.
   EXPECT_TRUE(root().links.links.empty());
   EXPECT_EQ(r->links.links.size(), 2u);
-  EXPECT_EQ(static_cast<double>(tb3::model_sync::get().get("tf")), 3.0);
+  EXPECT_EQ(static_cast<double>(tb3::global_model_or_new().get("tf")), 3.0);
+  EXPECT_EQ(tb3::model_builder.times.end, "3");
 }
 
 TEST_F(ModelFile, ReferenceDeepAmongPlainSubsystemsLoads) {
