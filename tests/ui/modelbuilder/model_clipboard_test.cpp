@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/ui/modelbuilder/model_file_fixture.h"
+#include "tests/ui/modelbuilder/pointer_frames.h"
 #include "ui/workspace/text_editor/clipboard.h"
 
 namespace tb3 = selkar::tb3;
@@ -299,8 +300,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl+V on the canvas of the root, with the pointer at a canvas point.
-class ClipboardKeys : public Clipboard {
+class ClipboardKeys : public Clipboard, public ombrix::test::PointerFrames<ClipboardKeys> {
+  friend ombrix::test::PointerFrames<ClipboardKeys>;
+
  protected:
+  ImVec2 screen_point(float x, float y) const { return {placement.screen_x + x, placement.screen_y + y}; }
   void frame() {
     imgui.frame([&] {
       ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -319,14 +323,8 @@ class ClipboardKeys : public Clipboard {
 TEST_F(ClipboardKeys, CtrlVPutsTheGroupCornerUnderThePointer) {
   fake.text = small_group;
   frame();
-  imgui.mouse_move(placement.screen_x + 300, placement.screen_y + 200);
-  frame();
-  imgui.modifiers(true, false, false);
-  imgui.key(GLFW_KEY_V, true);
-  frame();
-  imgui.key(GLFW_KEY_V, false);
-  imgui.modifiers(false, false, false);
-  frame();
+  move(300, 200);
+  chord(GLFW_KEY_V, true);
   ASSERT_EQ(root().children.size(), 3u);
   float min_x = 1e9f;
   float min_y = 1e9f;
