@@ -3,6 +3,7 @@
 # open dialog answering from a file: Ctrl+O opens examples/flight.csv and a
 # second CSV as two containers; typing a start time into INITIAL and Enter
 # zooms the charts, a text that does not read shows "Invalid time values.";
+# the time-format popup chooses HH:MM:SS;
 # Ctrl+Z undoes the last plot. A second run merges the two files into an empty
 # workspace with Ctrl+M: the first opens, the second merges, in one job.
 # Geometry at scale 1: the ribbon's row starts at 18 % of the window's width.
@@ -75,6 +76,14 @@ xdo key --window "$wid" ctrl+a
 xdo type --window "$wid" --delay 40 'abc'
 chord Return
 wait_log 'Status: Invalid time values\.'
+
+# Setup Time Format follows the two fields; its second row is HH:MM:SS.
+xdo mousemove $((X + WIDTH * 18 / 100 + 111 + 2 * 183 + 12)) $((Y + 30)) click 1
+sleep 0.4
+xdo mousemove $((X + WIDTH * 18 / 100 + 111 + 2 * 183 + 40)) $((Y + 30 + 15 + 8 + 19 + 9)) click 1
+wait_log 'on_time_format \[leave\]'
+sleep 0.3
+[ "$(grep -c 'on_time_format \[enter\]' "$log")" = 1 ] || ui_fail "the time format was not chosen once"
 
 xdo mousemove $((X + 600)) $((Y + 400)) click 1
 sleep 0.2
