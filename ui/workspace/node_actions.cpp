@@ -69,8 +69,13 @@ bool entry(const char* label, bool enabled = true) {
 }
 
 bool submenu(const char* label, bool enabled) {
+  if (menu_entries_seen == nullptr) return ImGui::BeginMenu(label, enabled);
+  // An open menu's window replaces the item as the last item: the row is
+  // taken before.
+  const ImVec2 min = ImGui::GetCursorScreenPos();
+  const ImVec2 max(min.x + ImGui::GetContentRegionAvail().x, min.y + ImGui::GetTextLineHeight());
   const bool open = ImGui::BeginMenu(label, enabled);
-  seen(label, enabled);
+  menu_entries_seen->push_back({label, enabled, min, max});
   return open;
 }
 
