@@ -1,8 +1,11 @@
 #include "ui/workspace/node_actions.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <utility>
 
 #include "base/python/host.h"
@@ -88,13 +91,32 @@ void separator() {
 // The popup's identity within the window that draws the row.
 void menu_id(const Node& row, char (&out)[32]) { std::snprintf(out, sizeof out, "##node_menu%u", row.id); }
 
-// The frame of algorithm "context menu": fixed width, opened by a right click
-// released over the row just drawn.
-bool begin_context_menu(const Node& row) {
+// The width of the open context menu, which its value menus line up to.
+float open_menu_width = menu_width;
+
+// The menu's width: 180 at scale 1, or what its longest entry needs with the
+// submenu arrow when the font is wider than the one that width was made for.
+float context_menu_width(std::initializer_list<const char*> longest) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  float needed = 0.0f;
+  for (const char* label : longest) needed = std::max(needed, ImGui::CalcTextSize(label).x);
+  needed += ImGui::GetFontSize() * 2.0f + style.WindowPadding.x * 2.0f + style.ItemSpacing.x * 2.0f;
+  return std::max(menu_width * scale(), std::ceil(needed));
+}
+
+// Opened by a right click released over the row just drawn, as a
+// context-item popup is; measured only while open.
+bool begin_context_menu(const Node& row, std::initializer_list<const char*> longest) {
   char id[32];
   menu_id(row, id);
-  ImGui::SetNextWindowSize(ImVec2(menu_width * scale(), 0.0f));
-  if (!ImGui::BeginPopupContextItem(id, ImGuiPopupFlags_MouseButtonRight)) return false;
+  if (ImGui::IsMouseReleased(ImGuiMouseButton_Right) &&
+      ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByPopup)) {
+    ImGui::OpenPopup(id, ImGuiPopupFlags_MouseButtonRight);
+  }
+  if (!ImGui::IsPopupOpen(id)) return false;
+  open_menu_width = context_menu_width(longest);
+  ImGui::SetNextWindowSize(ImVec2(open_menu_width, 0.0f));
+  if (!ImGui::BeginPopup(id)) return false;
   const ImVec2 delta = ImGui::GetIO().MouseDelta;
   if (delta.x != 0.0f || delta.y != 0.0f) raise_frames_2();
   return true;
@@ -102,7 +124,7 @@ bool begin_context_menu(const Node& row) {
 
 // Value-menu fields line up: each is the menu's width less the longest label.
 void push_field_width(const char* longest) {
-  ImGui::PushItemWidth(menu_width * scale() - spacer * scale() - ImGui::CalcTextSize(longest).x);
+  ImGui::PushItemWidth(open_menu_width - spacer * scale() - ImGui::CalcTextSize(longest).x);
 }
 
 void field(const char* label, double& value, double step = unit_step, double fast = unit_step_fast,
@@ -191,7 +213,9 @@ bool apply_direct(python::IPythonWrap* host, std::string_view name, char axis, d
 }
 
 bool Node::popup_timeseries() {
-  if (!begin_context_menu(*this)) return false;
+  if (!begin_context_menu(*this, {"Export Selected To File", "Convert Temperature", "Cross-Correlation Plot"})) {
+    return false;
+  }
   const row_state_t state = row_state(*this);
   if (entry("Copy Specific Name")) on_menu_copy_specific();
   if (entry("Copy Generic Name")) on_menu_copy_generic();
@@ -229,7 +253,7 @@ bool Node::popup_timeseries() {
 }
 
 bool Node::popup_container() {
-  if (!begin_context_menu(*this)) return false;
+  if (!begin_context_menu(*this, {"Export Container To File"})) return false;
   if (entry("Copy Specific Name")) on_menu_copy_specific();
   if (entry("Copy Generic Name")) on_menu_copy_generic();
   separator();
@@ -244,7 +268,7 @@ bool Node::popup_container() {
 }
 
 bool Node::popup_other() {
-  if (!begin_context_menu(*this)) return false;
+  if (!begin_context_menu(*this, {"Copy Specific Name", "Copy Generic Name"})) return false;
   if (entry("Copy Specific Name")) on_menu_copy_specific();
   if (entry("Copy Generic Name")) on_menu_copy_generic();
   ImGui::EndPopup();
