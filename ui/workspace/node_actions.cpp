@@ -155,6 +155,21 @@ bool choice(const char* id, int& current, const Items& items, Text text, ImGuiCo
   return chosen;
 }
 
+// A value menu: its fields lined up to the longest label, a separator and
+// the action entry; true when the action was chosen (the menu is then
+// closed, so the action may open a dialog).
+template <typename Fields>
+bool value_menu(const Node& row, const char* label, const char* longest, const char* action, Fields fields) {
+  if (!submenu(label, entry_enabled(entry_t::value_menu, row_state(row)))) return false;
+  push_field_width(longest);
+  fields();
+  ImGui::PopItemWidth();
+  separator();
+  const bool chosen = entry(action);
+  ImGui::EndMenu();
+  return chosen;
+}
+
 void chart_entries(Node& row, const char* label, std::span<const chart_entry_t> charts, bool enabled) {
   if (!submenu(label, enabled)) return;
   for (const chart_entry_t& chart : charts) {
@@ -280,122 +295,99 @@ void Node::dialog_export(int kind) {
   static std::array<int, 2> open_frame = {-2, -2};
   const bool container = kind == export_container_kind;
   const char* label = container ? "Export Container To File" : "Export Selected To File";
-  if (!submenu(label, entry_enabled(entry_t::value_menu, row_state(*this)))) return;
   export_values_t& values = node_values.export_values;
-  const int frame = ImGui::GetFrameCount();
-  int& last = open_frame[container ? 0 : 1];
-  if (last != frame - 1 && workspace.cronos.view_min > view_unset) {
-    values.start = workspace.cronos.view_min;
-    values.end = workspace.cronos.view_max;
-  }
-  last = frame;
-  push_field_width("Start Time [eu]");
-  field("Sampling [eu]", values.sampling, sampling_step, sampling_step_fast);
-  field("Start Time [eu]", values.start, 0.0, 0.0, "%.2f");
-  field("End Time [eu]", values.end, 0.0, 0.0, "%.2f");
-  ImGui::PopItemWidth();
-  separator();
-  if (entry("Export")) {
-    if (container) {
-      on_menu_export_container();
-    } else {
-      on_menu_export_timeseries();
+  const bool chosen = value_menu(*this, label, "Start Time [eu]", "Export", [&] {
+    const int frame = ImGui::GetFrameCount();
+    int& last = open_frame[container ? 0 : 1];
+    if (last != frame - 1 && workspace.cronos.view_min > view_unset) {
+      values.start = workspace.cronos.view_min;
+      values.end = workspace.cronos.view_max;
     }
+    last = frame;
+    field("Sampling [eu]", values.sampling, sampling_step, sampling_step_fast);
+    field("Start Time [eu]", values.start, 0.0, 0.0, "%.2f");
+    field("End Time [eu]", values.end, 0.0, 0.0, "%.2f");
+  });
+  if (!chosen) return;
+  if (container) {
+    on_menu_export_container();
+  } else {
+    on_menu_export_timeseries();
   }
-  ImGui::EndMenu();
 }
 
 void Node::dialog_bias_gain(const char* label, char axis) {
-  if (!submenu(label, entry_enabled(entry_t::value_menu, row_state(*this)))) return;
-  push_field_width("Gain [eu]");
-  field("Gain [eu]", node_values.gain);
-  field("Bias [eu]", node_values.bias);
-  ImGui::PopItemWidth();
-  separator();
-  if (entry("Apply")) apply_bias_gain(axis);
-  ImGui::EndMenu();
+  if (value_menu(*this, label, "Gain [eu]", "Apply", [] {
+        field("Gain [eu]", node_values.gain);
+        field("Bias [eu]", node_values.bias);
+      })) {
+    apply_bias_gain(axis);
+  }
 }
 
 void Node::dialog_time_adjust() {
-  if (!submenu("Time Adjustment", entry_enabled(entry_t::value_menu, row_state(*this)))) return;
   time_adjust_t& time = node_values.time_adjust;
-  push_field_width("Msec");
-  field("Day", time.day);
-  field("Hour", time.hour);
-  field("Min", time.min);
-  field("Sec", time.sec);
-  field("Msec", time.msec);
-  ImGui::PopItemWidth();
-  separator();
-  if (entry("Apply")) apply_time_adjust();
-  ImGui::EndMenu();
+  if (value_menu(*this, "Time Adjustment", "Msec", "Apply", [&] {
+        field("Day", time.day);
+        field("Hour", time.hour);
+        field("Min", time.min);
+        field("Sec", time.sec);
+        field("Msec", time.msec);
+      })) {
+    apply_time_adjust();
+  }
 }
 
 void Node::dialog_convert(std::size_t index) {
   const convert_menu_t& menu = convert_menus[index];
-  if (!submenu(std::string(menu.label).c_str(), entry_enabled(entry_t::value_menu, row_state(*this)))) return;
   convert_choice_t& choice_of = node_values.convert[index];
-  const auto name = [](const unit_t& unit) { return unit.name; };
-  const float width = menu_width * scale();
-  ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, FLT_MAX));
-  choice("##Op1", choice_of.from, menu.units, name, ImGuiComboFlags_None);
-  ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, FLT_MAX));
-  choice("##Op2", choice_of.to, menu.units, name, ImGuiComboFlags_None);
-  separator();
-  if (entry("Convert")) {
-    const unit_t& from = menu.units[static_cast<std::size_t>(choice_of.from)];
-    const unit_t& to = menu.units[static_cast<std::size_t>(choice_of.to)];
-    on_menu_function_convert(to.code, from.name, to.name);
-  }
-  ImGui::EndMenu();
+  const bool chosen = value_menu(*this, std::string(menu.label).c_str(), "", "Convert", [&] {
+    const auto name = [](const unit_t& unit) { return unit.name; };
+    const float width = menu_width * scale();
+    ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, FLT_MAX));
+    choice("##Op1", choice_of.from, menu.units, name, ImGuiComboFlags_None);
+    ImGui::SetNextWindowSizeConstraints(ImVec2(width, 0.0f), ImVec2(width, FLT_MAX));
+    choice("##Op2", choice_of.to, menu.units, name, ImGuiComboFlags_None);
+  });
+  if (!chosen) return;
+  const unit_t& from = menu.units[static_cast<std::size_t>(choice_of.from)];
+  const unit_t& to = menu.units[static_cast<std::size_t>(choice_of.to)];
+  on_menu_function_convert(to.code, from.name, to.name);
 }
 
 void Node::on_menu_function_drop() {
-  if (!submenu("Drop", entry_enabled(entry_t::value_menu, row_state(*this)))) return;
-  push_field_width("Upper [eu]");
-  field("Upper [eu]", node_values.drop_upper);
-  field("Lower [eu]", node_values.drop_lower);
-  ImGui::PopItemWidth();
-  separator();
-  if (entry("Create")) create_drop();
-  ImGui::EndMenu();
+  if (value_menu(*this, "Drop", "Upper [eu]", "Create", [] {
+        field("Upper [eu]", node_values.drop_upper);
+        field("Lower [eu]", node_values.drop_lower);
+      })) {
+    create_drop();
+  }
 }
 
 void Node::on_menu_function_filter() {
-  if (!submenu("Low-Pass Filter", entry_enabled(entry_t::value_menu, row_state(*this)))) return;
-  push_field_width("Tau");
-  field("Tau", node_values.tau);
-  ImGui::PopItemWidth();
-  separator();
-  if (entry("Create")) create_filter();
-  ImGui::EndMenu();
+  if (value_menu(*this, "Low-Pass Filter", "Tau", "Create", [] { field("Tau", node_values.tau); })) create_filter();
 }
 
 void Node::on_menu_function_stale() {
-  if (!submenu("Stale", entry_enabled(entry_t::value_menu, row_state(*this)))) return;
-  push_field_width("Persistency [sec]");
-  field("Persistency [sec]", node_values.persistency);
-  ImGui::PopItemWidth();
-  separator();
-  if (entry("Create")) create_stale();
-  ImGui::EndMenu();
+  if (value_menu(*this, "Stale", "Persistency [sec]", "Create",
+                 [] { field("Persistency [sec]", node_values.persistency); })) {
+    create_stale();
+  }
 }
 
 void Node::on_menu_function_unpack() {
-  if (!submenu("Unpack", entry_enabled(entry_t::value_menu, row_state(*this)))) return;
   unpack_values_t& unpack = node_values.unpack;
-  push_field_width("Base [adm]");
-  field("MSB [adm]", unpack.msb);
-  field("LSB [adm]", unpack.lsb);
-  field("Base [adm]", unpack.base);
-  field("Gain [eu]", unpack.gain);
-  field("Bias [eu]", unpack.bias);
-  const auto text = [](std::string_view type) { return type; };
-  if (choice("##Type", unpack.type, unpack_types, text, ImGuiComboFlags_NoArrowButton)) raise_frames_2();
-  ImGui::PopItemWidth();
-  separator();
-  if (entry("Create")) create_unpack();
-  ImGui::EndMenu();
+  if (value_menu(*this, "Unpack", "Base [adm]", "Create", [&] {
+        field("MSB [adm]", unpack.msb);
+        field("LSB [adm]", unpack.lsb);
+        field("Base [adm]", unpack.base);
+        field("Gain [eu]", unpack.gain);
+        field("Bias [eu]", unpack.bias);
+        const auto text = [](std::string_view type) { return type; };
+        if (choice("##Type", unpack.type, unpack_types, text, ImGuiComboFlags_NoArrowButton)) raise_frames_2();
+      })) {
+    create_unpack();
+  }
 }
 
 void Node::on_menu_copy_specific() {

@@ -16,6 +16,7 @@
 #include "base/python/host.h"
 #include "base/services/app.h"
 #include "tests/support/temp_home.h"
+#include "tests/ui/workspace/node_actions/node_fixture.h"
 #include "ui/charts/page.h"
 #include "ui/shell/preset_dialogs.h"
 #include "ui/shell/python.h"
@@ -27,15 +28,6 @@
 namespace {
 
 namespace tb4 = selkar::tb4;
-
-void settle() {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (selkar::Status::running_jobs.load() > 0 && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ASSERT_EQ(selkar::Status::running_jobs.load(), 0);
-  while (selkar::tasks::pending() > 0) selkar::tasks::drain();
-}
 
 tb4::Node* row_keyed(tb4::Node& parent, const std::string& key) {
   for (auto& row : parent.children) {
@@ -63,10 +55,9 @@ class NodeActionsModule : public ::testing::Test {
   }
   void SetUp() override {
     selkar::Python::host_override = nullptr;
-    tb4::node_values = {};
-    tb4::node_counters = {};
+    node_test::reset_menus();
     selkar::Python::open_file(ombrix::test::source_dir() / "examples" / "flight.csv");
-    settle();
+    ASSERT_TRUE(node_test::settle(std::chrono::seconds(60)));
     container_ = row_keyed(tb4::workspace.tree.root, "flight");
     ASSERT_NE(container_, nullptr) << tb4::workspace.tree.count_text;
   }
@@ -94,7 +85,7 @@ TEST_F(NodeActionsModule, EveryFunctionEntryAddsItsVariableAfterTheJob) {
   speed.create_stale();
   speed.create_unpack();
   speed.on_menu_function_convert("kph", "Meters per Second", "Kilometers per Hour");
-  settle();
+  ASSERT_TRUE(node_test::settle(std::chrono::seconds(60)));
   const auto keys = top_level_keys();
   for (const std::string key :
        {"flight_Airspeed__m_s__accumulate", "flight_Airspeed__m_s__diff", "flight_Airspeed__m_s__derivative",

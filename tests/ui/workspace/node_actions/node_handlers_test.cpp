@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/fake_host.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
+#include "tests/ui/workspace/node_actions/node_fixture.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/preset_dialogs.h"
 #include "ui/shell/python.h"
@@ -26,51 +26,28 @@
 namespace {
 
 namespace tb4 = selkar::tb4;
-using ombrix::test::FakeHost;
 using ombrix::test::FakeObject;
 using selkar::Python;
 using selkar::Status;
 
 constexpr std::int32_t series_flags = 0x81;
 
-bool jobs_done() {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (Status::running_jobs.load() > 0) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-class NodeHandlers : public ::testing::Test {
+class NodeHandlers : public node_test::NodeFixture {
  protected:
   void SetUp() override {
-    Python::host_override = &host_;
-    tb4::node_values = {};
-    tb4::node_counters = {};
-    tb4::Node::deselect_countdown = -1;
-    selkar::realtime_online = false;
+    NodeFixture::SetUp();
     tb4::workspace.close_pages();
-    tb4::workspace.cronos.view_min = -1e50;
-    tb4::workspace.cronos.view_max = 1e50;
-    Status::clear();
-    drain();
   }
   void TearDown() override {
-    EXPECT_TRUE(jobs_done());
-    drain();
-    Python::host_override = nullptr;
+    NodeFixture::TearDown();
     tb4::Tree::current_root = nullptr;
     selkar::dialogs::set_backend(nullptr);
     tb4::workspace.close_pages();
   }
-  static void drain() {
-    while (selkar::tasks::pending() > 0) selkar::tasks::drain();
-  }
   // The texts run so far, sorted (jobs run in any order), with their record flag.
   std::vector<std::pair<std::string, bool>> runs(std::size_t count) {
     EXPECT_TRUE(host_.wait_for_runs(count));
-    EXPECT_TRUE(jobs_done());
+    EXPECT_TRUE(node_test::settle());
     std::vector<std::pair<std::string, bool>> out;
     for (const auto& run : host_.runs()) out.emplace_back(run.text, run.record);
     std::sort(out.begin(), out.end());
@@ -78,7 +55,6 @@ class NodeHandlers : public ::testing::Test {
   }
 
   ombrix::test::LogCapture log_;
-  FakeHost host_;
   tb4::Node speed_{"data.speed", "speed", "Speed (m/s)", "data", "TimeSeries", series_flags};
   tb4::Node alt_{"data.alt", "alt", "Altitude", "data", "TimeSeries", series_flags};
 };
@@ -142,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(NodeHandlers, SliceDoesNothingWhileTheViewIsUnset) {
   speed_.on_menu_function_slice();
-  EXPECT_TRUE(jobs_done());
+  EXPECT_TRUE(node_test::settle());
   EXPECT_TRUE(host_.runs().empty());
   EXPECT_EQ(tb4::Node::deselect_countdown, -1);
 }

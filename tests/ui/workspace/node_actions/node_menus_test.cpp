@@ -3,49 +3,32 @@
 // menu taking its times from the view each time it opens.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/support/fake_host.h"
 #include "tests/support/imgui_headless.h"
-#include "ui/shell/app_window.h"
-#include "ui/shell/python.h"
-#include "ui/shell/status.h"
-#include "ui/shell/tasks.h"
+#include "tests/ui/workspace/node_actions/node_fixture.h"
 #include "ui/workspace/node_actions.h"
 #include "ui/workspace/workspace_standin.h"
 
 namespace {
 
 namespace tb4 = selkar::tb4;
-using selkar::Python;
 
 constexpr std::int32_t series_flags = 0x81;
 constexpr std::int32_t event_flags = 0x181;
 
-class NodeMenus : public ::testing::Test {
+class NodeMenus : public node_test::NodeFixture {
  protected:
   void SetUp() override {
-    Python::host_override = &host_;
-    tb4::node_values = {};
-    tb4::node_counters = {};
-    tb4::Node::deselect_countdown = -1;
-    selkar::realtime_online = false;
+    NodeFixture::SetUp();
     tb4::workspace.cronos.view_min = 10;
     tb4::workspace.cronos.view_max = 20;
     tb4::menu_entries_seen = &seen_;
   }
   void TearDown() override {
     tb4::menu_entries_seen = nullptr;
-    selkar::realtime_online = false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (selkar::Status::running_jobs.load() > 0 && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    while (selkar::tasks::pending() > 0) selkar::tasks::drain();
-    Python::host_override = nullptr;
+    NodeFixture::TearDown();
   }
 
   // One frame drawing the row in a window; `open` opens its menu first.
@@ -96,7 +79,6 @@ class NodeMenus : public ::testing::Test {
   }
 
   ombrix::test::HeadlessImGui gui_;
-  ombrix::test::FakeHost host_;
   std::vector<tb4::menu_entry_seen_t> seen_;
   tb4::Node speed_{"data.speed", "speed", "Speed", "data", "TimeSeries", series_flags};
 };
