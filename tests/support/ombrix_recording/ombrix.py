@@ -143,6 +143,18 @@ def set(option, *values):  # noqa: A001 - the module's own name
     calls.append(("set", {"option": option, "values": values}))
 
 
+def plot3d(**kwargs):
+    _check("plot3d", kwargs, ("id",), ("name", "obj"))
+    _series_call("plot3d", kwargs)
+
+
+def mesh(*args, **kwargs):
+    given = list(args) + ([kwargs.pop("obj")] if "obj" in kwargs else [])
+    if kwargs or len(given) != 1:
+        raise TypeError("mesh(): takes exactly one mesh object")
+    _record("mesh", {"obj": given[0]})
+
+
 # Data functions and objects of the workspace: each call records its name,
 # the series it got (as "series") and its keywords, and makes a new series.
 
