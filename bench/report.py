@@ -51,6 +51,8 @@ LIMITS = [
     ("modelbuilder.route.open", 0.002),
     ("modelbuilder.route.walled_in", 0.002),
     ("modelbuilder.fdgl.100_blocks", 0.050),
+    ("page.frame.smooth.8x5x1e6", 1.0 / 60.0),
+    ("page.frame.noisy.8x5x1e6", 1.0 / 60.0),
 ]
 
 
@@ -58,6 +60,7 @@ LIMITS = [
 # (figure, base, calls per figure, goal in seconds per call).
 ADDED = [
     ("plot_unnamed_ws1e4_x100", "plot_unnamed_ws10_x100", 100, 0.010),
+    ("modelbuilder.canvas.500_blocks", "modelbuilder.canvas.empty", 1, 0.004),
 ]
 
 
