@@ -86,8 +86,6 @@ class Node {
   // the context menu and drags of rows inside the panel's visible height feed
   // the selection.
   void draw(const gfx::gto_t& region, bool top_level);
-  // Plots the selected series on a new chart of the kind (a double click: 6).
-  void on_menu_chart(int kind);
 
   // The pattern walk: each row whose object is a time series gets its pattern
   // over [tini, tend]; `progress` runs after every row and may throw to stop.
@@ -103,7 +101,8 @@ class Node {
   void on_menu_copy_specific();
   void on_menu_copy_generic();
   void on_menu_inspect();
-  // The selected series on a new chart of the kind (a chart type).
+  // The selected series on a new chart of the kind (a chart type; a double
+  // click on a row uses 6).
   void on_menu_chart(int kind);
   void on_menu_export_container();
   void on_menu_export_timeseries();
