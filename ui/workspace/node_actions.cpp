@@ -15,6 +15,7 @@
 #include "ui/shell/platform.h"
 #include "ui/shell/python.h"
 #include "ui/shell/redraw.h"
+#include "ui/shell/theme.h"
 #include "ui/shell/trace.h"
 #include "ui/workspace/workspace_standin.h"
 
@@ -115,11 +116,21 @@ bool begin_context_menu(const Node& row, std::initializer_list<const char*> long
   }
   if (!ImGui::IsPopupOpen(id)) return false;
   open_menu_width = context_menu_width(longest);
+  // The theme's text colour, whatever colour the row's label is drawn in.
+  ImGui::PushStyleColor(ImGuiCol_Text, theme::text[theme::live_index()]);
   ImGui::SetNextWindowSize(ImVec2(open_menu_width, 0.0f));
-  if (!ImGui::BeginPopup(id)) return false;
+  if (!ImGui::BeginPopup(id)) {
+    ImGui::PopStyleColor();
+    return false;
+  }
   const ImVec2 delta = ImGui::GetIO().MouseDelta;
   if (delta.x != 0.0f || delta.y != 0.0f) raise_frames_2();
   return true;
+}
+
+void end_context_menu() {
+  ImGui::EndPopup();
+  ImGui::PopStyleColor();
 }
 
 // Value-menu fields line up: each is the menu's width less the longest label.
@@ -263,7 +274,7 @@ bool Node::popup_timeseries() {
   }
   separator();
   if (entry("Delete", entry_enabled(entry_t::remove, state))) on_menu_delete();
-  ImGui::EndPopup();
+  end_context_menu();
   return true;
 }
 
@@ -278,7 +289,7 @@ bool Node::popup_container() {
   dialog_bias_gain("A\u00b7Y + B", 'y');
   separator();
   if (entry("Close")) on_menu_delete();
-  ImGui::EndPopup();
+  end_context_menu();
   return true;
 }
 
@@ -286,7 +297,7 @@ bool Node::popup_other() {
   if (!begin_context_menu(*this, {"Copy Specific Name", "Copy Generic Name"})) return false;
   if (entry("Copy Specific Name")) on_menu_copy_specific();
   if (entry("Copy Generic Name")) on_menu_copy_generic();
-  ImGui::EndPopup();
+  end_context_menu();
   return true;
 }
 
