@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "tests/ui/specimen/shot_window.h"
+#include "ui/shell/fonts.h"
+#include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
 #include "ui/workspace/node_actions.h"
 
@@ -39,6 +41,8 @@ void point_at(float x, float y) {
 
 void draw(scene_t& scene) {
   const float s = static_cast<float>(selkar::Platform::dpi_scale);
+  // The main window's font, as around the data workspace.
+  selkar::Fonts::push(selkar::Fonts::text, selkar::metrics::font_large);
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
   ImGui::Begin("Nodes", nullptr,
@@ -59,6 +63,7 @@ void draw(scene_t& scene) {
   row(scene.container, 0);
   for (auto& node : scene.series) row(node, 16 * s);
   ImGui::End();
+  ImGui::PopFont();
   tb4::menu_entries_seen = nullptr;
   if (scene.submenu != nullptr && scene.frame >= 3) {
     for (const auto& entry : seen) {
