@@ -26,6 +26,12 @@ chord() {
   sleep 0.2
 }
 
+# Text typed one held key at a time (letters and digits).
+type_held() {
+  local i
+  for ((i = 0; i < ${#1}; i++)); do chord "${1:i:1}"; done
+}
+
 start() {
   app_start "$OMBRIX_BIN/ombrix_app"
   wait_log 'Main loop is ready to start'
@@ -62,16 +68,16 @@ sleep 0.5
 initial_x=$((WIDTH * 18 / 100 + 138 + 60))
 xdo mousemove $((X + initial_x)) $((Y + 30)) click 1
 sleep 0.2
-xdo key --window "$wid" ctrl+a
-xdo type --window "$wid" --delay 40 '10'
+chord ctrl+a
+type_held 10
 chord Return
 wait_log 'Ribbon\.on_page_time_tini \[leave\]'
 wait_log 'ombrix Main ## trace ## sync \[leave\]'
 
 xdo mousemove $((X + initial_x)) $((Y + 30)) click 1
 sleep 0.2
-xdo key --window "$wid" ctrl+a
-xdo type --window "$wid" --delay 40 'abc'
+chord ctrl+a
+type_held abc
 chord Return
 wait_log 'Status: Invalid time values\.'
 
