@@ -40,6 +40,8 @@ SCALING = [
     ("spectral_chart.draw_cells.1e7", "spectral_chart.draw_cells.1e5", 2.0),
     ("main_window.idle_pass.x100", "main_window.empty_frame.x100", 5.0),
     ("tree.rebuild.50k", "tree.rebuild.10k", 6.0),
+    ("console.frame.100MB", "console.frame.1MB", 2.0),
+    ("console.frame_new_line.100MB", "console.frame_new_line.1MB", 2.0),
 ]
 
 # Figures of ours held to a time of their own: (figure, goal in seconds).
@@ -49,6 +51,8 @@ LIMITS = [
     ("modelbuilder.route.open", 0.002),
     ("modelbuilder.route.walled_in", 0.002),
     ("modelbuilder.fdgl.100_blocks", 0.050),
+    # An appending thread never waits for a whole frame (60 Hz).
+    ("console.append.max_wait", 1.0 / 60.0),
 ]
 
 

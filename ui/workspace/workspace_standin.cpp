@@ -8,15 +8,18 @@
 #include <mutex>
 
 #include "base/services/num.h"
+#include "base/services/sys.h"
 #include "base/services/utc.h"
 #include "ui/charts/tools.h"
+#include "ui/shell/imgui_compat.h"
+#include "ui/shell/metrics.h"
 #include "ui/shell/trace.h"
 
 namespace selkar::tb4 {
 
 namespace {
 
-constexpr std::int64_t stamp_gap_ns = 10'000'000'000;
+constexpr int key_f5 = 294;  // GLFW_KEY_F5
 
 void set_button(Button& button, std::string_view caption, std::string_view tooltip, std::function<void()> action) {
   button.caption = caption;
@@ -35,13 +38,25 @@ void TB4::layout() { ++layouts; }
 
 void TB4::draw(const gfx::gto_t& region, bool render) {
   ++draws;
-  ImGui::SetCursorPos(ImVec2(region.x, region.y));
-  ImGui::BeginChild("TB4", ImVec2(region.width, region.height), true);
-  {
-    std::lock_guard guard(console.lock);
-    ImGui::TextUnformatted(console.text.data(), console.text.data() + console.text.size());
+  note_output();
+  // The centre shows the editor in view 0 and the console otherwise, with the
+  // input panel under it while it is open.
+  const float input_height = show_input ? std::min(metrics::workspace_strip_height, region.height) : 0.0f;
+  gfx::gto_t centre = region;
+  centre.height = region.height - input_height;
+  if (view == view_editor) {
+    script_editor.draw(centre);
+  } else {
+    console.draw_output(centre);
   }
-  ImGui::EndChild();
+  if (show_input) {
+    gfx::gto_t panel = region;
+    panel.y += centre.height;
+    panel.screen_y += centre.height;
+    panel.height = input_height;
+    input.draw_panel(panel);
+  }
+  if (compat::chord_pressed(compat::chord_t{key_f5})) script_editor.run();
 }
 
 void TB4::build_menu_view() {
@@ -73,28 +88,17 @@ void TB4::build_menu_tools() {
 }
 
 void TB4::build_menu_output() {
-  std::lock_guard guard(console.lock);
-  console.text = trenka::utc::now_as_str_00() + "\n";
-  console.changed = true;
+  script_editor.initialize();
+  input.build_quick_menu(trenka::sys::quick_path());
+  console.set_text(trenka::utc::now_as_str_00() + "\n");
 }
 
-void TB4::stamp_output() {
-  const std::int64_t now =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  if (output_seen_ && now - last_output_ns_ > stamp_gap_ns) console.text += "\n" + trenka::utc::now_as_str_00() + "\n";
-  output_seen_ = true;
-  last_output_ns_ = now;
-}
+void TB4::append_stdout(std::string_view text) { console.append_stdout(text); }
 
-void TB4::append_stderr(std::string text) {
-  trace_t trace("append_stderr");
-  {
-    std::lock_guard guard(console.lock);
-    stamp_output();
-    console.text += text;
-    console.changed = true;
-  }
-  if (view != view_console) output.attention = true;
+void TB4::append_stderr(std::string_view text) { console.append_stderr(text); }
+
+void TB4::note_output() {
+  if (console.take_output_mark() && view != view_console) output.attention = true;
 }
 
 void TB4::on_show_input(bool show) {

@@ -1,10 +1,11 @@
 #pragma once
 // The data workspace: the one TB4 object with its pages, replicated flags and
 // marks, global time axis, preview chart (operations in tb4.cpp) and data
-// tree, and, standing in for the workspace window, menus and console: the
-// side-bar buttons and the output console. Layout records the call, drawing
-// shows the console text in a plain child window, and the buttons are records
-// without drawing; the real window, menus and console replace those parts.
+// tree, the output console, the Python input and the script editor, and,
+// standing in for the workspace window and menus: the side-bar buttons. Layout
+// records the call, drawing shows the editor (view 0) or else the console over
+// the input panel, and the buttons are records without drawing; the real
+// window and menus replace those parts.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -14,12 +15,14 @@
 #include <string_view>
 #include <vector>
 
-#include "base/services/spinlock.h"
 #include "ui/charts/chart2d.h"
 #include "ui/charts/charts_standin.h"
 #include "ui/charts/cronos.h"
 #include "ui/charts/gfx.h"
 #include "ui/charts/page.h"
+#include "ui/workspace/output_console.h"
+#include "ui/workspace/python_input.h"
+#include "ui/workspace/script_editor.h"
 #include "ui/workspace/tb4.h"
 #include "ui/workspace/tree.h"
 
@@ -41,13 +44,6 @@ struct Button {
 
   // Runs the action, then flips the selected flag.
   void toggle();
-};
-
-// The output console: text appended from any thread under `lock`.
-struct Console {
-  std::string text;
-  bool changed = true;
-  trenka::spinlock::spinlock_t lock;
 };
 
 
@@ -95,11 +91,12 @@ class TB4 {
   void add_series(std::string_view name);
   // The preview chart (made on first use).
   ch::Chart2DLine& preview();
-  // With the console lock held: a time-stamp line when more than 10 s passed
-  // since the previous output (never before the first).
-  void stamp_output();
-  // Any thread.
-  void append_stderr(std::string text);
+  // Any thread: output for the console.
+  void append_stdout(std::string_view text);
+  void append_stderr(std::string_view text);
+  // Main thread, once per frame: output that arrived while another view was
+  // shown marks the Output button.
+  void note_output();
 
   // Button actions.
   void on_select_view(std::uint64_t key);
@@ -119,6 +116,9 @@ class TB4 {
   Button show_preview_button, hide_preview, editor, output, new_page_button, show_input_button, hide_input;
   Cronos cronos;
   Console console;
+  Input input;
+  // The script editor (the side-bar button of that view is `editor`).
+  Editor script_editor;
   Tree tree;
   std::vector<std::unique_ptr<ch::Page>> pages;
   std::uint64_t page_counter = 1;
@@ -128,8 +128,6 @@ class TB4 {
 
  private:
   std::shared_ptr<ch::Chart2DLine> preview_;
-  std::int64_t last_output_ns_ = 0;
-  bool output_seen_ = false;
 };
 
 // The one data workspace of the process.
