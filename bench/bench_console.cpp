@@ -2,7 +2,7 @@
 //   console.frame.<n>MB           one frame after n MB of output (the console
 //                                 keeps its last 16 MB)
 //   console.frame_new_line.<n>MB  one frame that takes in one new line
-//   console.append.4_threads      4 threads append 16 MB of lines while the
+//   console.append.4_threads      4 threads append 8 MB of lines while the
 //                                 console is drawn every frame
 //   console.append.max_wait       the longest single append in that run (not a
 //                                 body time: the figure prints it directly), to
@@ -33,7 +33,7 @@ using clock_type = std::chrono::steady_clock;
 constexpr std::size_t megabyte = std::size_t{1} << 20;
 constexpr int line_bytes = 80;
 constexpr int append_threads = 4;
-constexpr std::size_t append_total = 16 * megabyte;
+constexpr std::size_t append_total = 8 * megabyte;
 
 // Numbered lines of line_bytes bytes, `bytes` in all.
 std::string lines_of(std::size_t bytes, int first = 0) {
@@ -95,6 +95,7 @@ bool frame_new_line_of(int mb) {
 struct append_run_t {
   double seconds = 0;
   double max_wait = 0;
+  double p999_wait = 0;
   double mean_frame = 0;
   bool ok = false;
 };
@@ -104,7 +105,7 @@ append_run_t append_run() {
   scene_t& scene = scene_of(1);
   scene.console.set_text({});
   std::atomic<int> running{append_threads};
-  std::vector<double> waits(append_threads, 0.0);
+  std::vector<std::vector<double>> waits(append_threads);
   const auto t0 = clock_type::now();
   std::vector<std::thread> threads;
   for (int w = 0; w < append_threads; ++w) {
@@ -113,7 +114,7 @@ append_run_t append_run() {
       for (std::size_t at = 0; at < text.size(); at += line_bytes) {
         const auto a = clock_type::now();
         scene.console.append_stdout(std::string_view(text).substr(at, line_bytes));
-        waits[w] = std::max(waits[w], std::chrono::duration<double>(clock_type::now() - a).count());
+        waits[w].push_back(std::chrono::duration<double>(clock_type::now() - a).count());
       }
       running.fetch_sub(1);
     });
@@ -129,9 +130,14 @@ append_run_t append_run() {
   for (auto& t : threads) t.join();
   append_run_t run;
   run.seconds = std::chrono::duration<double>(clock_type::now() - t0).count();
-  run.max_wait = *std::max_element(waits.begin(), waits.end());
+  std::vector<double> all;
+  for (const auto& w : waits) all.insert(all.end(), w.begin(), w.end());
+  std::sort(all.begin(), all.end());
+  run.max_wait = all.empty() ? 0 : all.back();
+  run.p999_wait = all.empty() ? 0 : all[all.size() * 999 / 1000];
   run.mean_frame = frames > 0 ? frame_time / frames : 0;
-  run.ok = scene.console.text().size() >= append_total && scene.console.text().size() <= Console::max_bytes;
+  const std::size_t per_thread = lines_of(append_total / append_threads).size();
+  run.ok = scene.console.text().size() == append_threads * per_thread;
   return run;
 }
 

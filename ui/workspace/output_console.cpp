@@ -129,10 +129,22 @@ void Console::take_pending() {
     taken_.clear();
     std::swap(taken_, pending_);
   }
+  const std::size_t old_size = text_.size();
   text_.append(taken_);
+  index_lines(old_size);
   if (text_.size() > max_bytes) {
     const std::size_t removed = cut_front(text_, keep_bytes, dropped_notice);
     measured_ = measured_ > removed ? measured_ - removed + dropped_notice.size() : 0;
+    // Lines from the cut on keep their starts, moved; the notice is line 0.
+    const auto kept = std::lower_bound(line_starts_.begin(), line_starts_.end(), removed);
+    const auto dropped = static_cast<std::size_t>(kept - line_starts_.begin());
+    const auto moved = static_cast<std::uint32_t>(dropped_notice.size());
+    for (auto it = kept; it != line_starts_.end(); ++it) *it = *it - static_cast<std::uint32_t>(removed) + moved;
+    line_starts_.erase(line_starts_.begin(), kept);
+    line_starts_.insert(line_starts_.begin(), 0);
+    // A box kept in place follows its lines, as far as they are still there.
+    box_first_ = box_first_ >= dropped ? box_first_ - dropped + 1 : 0;
+    box_end_ = box_end_ >= dropped ? box_end_ - dropped + 1 : 0;
   }
   // The swapped-out buffer goes back as the next pending one, so a steady
   // trickle of output allocates nothing.
@@ -155,6 +167,9 @@ void Console::set_text(std::string_view text) {
   text_.assign(text);
   measured_ = 0;
   widest_ = 0.0f;
+  line_starts_.assign(1, 0);
+  index_lines(0);
+  box_first_ = box_end_ = 0;
 }
 
 void Console::clear() {
@@ -183,6 +198,23 @@ void Console::measure_new_lines() {
   measured_ = last + 1;
 }
 
+void Console::index_lines(std::size_t from) {
+  const char* begin = text_.data();
+  const char* end = begin + text_.size();
+  for (const char* at = begin + from; at < end;) {
+    const void* newline = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    if (newline == nullptr) break;
+    at = static_cast<const char*>(newline) + 1;
+    line_starts_.push_back(static_cast<std::uint32_t>(at - begin));
+  }
+}
+
+std::string_view Console::line(std::size_t index) const {
+  const std::size_t start = line_starts_[index];
+  const std::size_t stop = index + 1 < line_starts_.size() ? line_starts_[index + 1] - 1 : text_.size();
+  return std::string_view(text_).substr(start, stop - start);
+}
+
 int Console::on_text_box(ImGuiInputTextCallbackData* data) {
   auto& console = *static_cast<Console*>(data->UserData);
   follow_caret(console.caret_, std::string_view(data->Buf, static_cast<std::size_t>(data->BufTextLen)), data->CursorPos,
@@ -191,27 +223,71 @@ int Console::on_text_box(ImGuiInputTextCallbackData* data) {
 }
 
 void Console::draw_output(const gfx::gto_t& region) {
+  const std::size_t lines_before = line_starts_.size();
   take_pending();
   Fonts::push(Fonts::mono, metrics::font_large);
   const ImGuiStyle& style = ImGui::GetStyle();
-  ImGui::SetCursorScreenPos(ImVec2(region.screen_x, ImGui::GetCursorScreenPos().y));
+  ImGui::SetCursorScreenPos(ImVec2(region.screen_x, region.screen_y));
   ImGui::BeginChild("Output", ImVec2(region.width, region.height), true, ImGuiWindowFlags_HorizontalScrollbar);
   measure_new_lines();
   caret_.visible_width = ImGui::GetWindowWidth() - style.ScrollbarSize;
-  const ImVec2 size(std::max(widest_, region.width - style.ScrollbarSize),
-                    std::max(region.height - 2 * style.ScrollbarSize, 0.0f));
-  // Read-only: ImGui never writes the buffer, and no other thread touches it.
-  ImGui::InputTextMultiline(
-      "##pyout", text_.data(), text_.size() + 1, size,
-      ImGuiInputTextFlags_ReadOnly | ImGuiInputTextFlags_NoUndoRedo | ImGuiInputTextFlags_CallbackAlways,
-      &Console::on_text_box, this);
+  const float width = std::max(widest_, region.width - style.ScrollbarSize);
+  const float line_height = ImGui::GetFontSize();
+  const std::size_t count = line_starts_.size();
+  if (at_end_ && count != lines_before) ImGui::SetScrollY(static_cast<float>(count) * line_height);
+
+  // The visible lines.
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const float top = ImGui::GetScrollY();
+  const auto first = std::min(count, static_cast<std::size_t>(std::max(top / line_height, 0.0f)));
+  const auto end = std::min(count, first + static_cast<std::size_t>(ImGui::GetWindowHeight() / line_height) + 2);
+  if (!box_active_ || box_first_ >= count) {
+    box_first_ = first;
+    box_end_ = end;
+  }
+  box_end_ = std::min(box_end_, count);
+
+  // Lines outside the box (only while it is kept in place).
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Text);
+  for (std::size_t i = first; i < end; ++i) {
+    if (i >= box_first_ && i < box_end_) continue;
+    const std::string_view text = line(i);
+    list->AddText(ImVec2(origin.x, origin.y + static_cast<float>(i) * line_height), colour, text.data(),
+                  text.data() + text.size());
+  }
+
+  // The box: its own copy of its lines, so it ends where they end.
+  box_text_.clear();
+  if (box_end_ > box_first_) {
+    const std::size_t from = line_starts_[box_first_];
+    const std::size_t to = box_end_ < count ? line_starts_[box_end_] - 1 : text_.size();
+    box_text_.append(text_, from, to - from);
+  }
+  ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + static_cast<float>(box_first_) * line_height));
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+  const ImVec2 size(width, static_cast<float>(std::max<std::size_t>(box_end_ - box_first_, 1)) * line_height);
+  // Read-only: ImGui never writes the buffer.
+  ImGui::InputTextMultiline("##pyout", box_text_.data(), box_text_.size() + 1, size,
+                            ImGuiInputTextFlags_ReadOnly | ImGuiInputTextFlags_NoUndoRedo |
+                                ImGuiInputTextFlags_NoHorizontalScroll | ImGuiInputTextFlags_CallbackAlways,
+                            &Console::on_text_box, this);
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar(2);
+  box_active_ = ImGui::IsItemActive();
   widgets::track_focus(focused_, this);
+
+  // The content: every line, as wide as the widest.
+  ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + static_cast<float>(count) * line_height));
+  ImGui::Dummy(ImVec2(width, 0.0f));
   if (caret_.scroll_request) {
     ImGui::SetScrollX(caret_.wanted_scroll);
     caret_.scroll_request = false;
   }
+  at_end_ = ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1.0f;
   ImGui::EndChild();
   ImGui::PopFont();
 }
-
 }  // namespace selkar::tb4

@@ -5,17 +5,23 @@
 //     stamp line after 10 s of silence -> NUL shown as "\x00" -> pending text
 //   draw_output (main thread, once per frame):
 //     swap the pending text out under the lock -> append it to the shown text
-//     outside the lock (cut to the last 16 MB at a line start) -> measure the
-//     lines that were completed since the last frame -> read-only text box
+//     outside the lock (cut to the last 16 MB at a line start), index its new
+//     lines -> measure the lines completed since the last frame -> the visible
+//     lines: a read-only text box over them (the caret, selection and Ctrl+C
+//     work there), kept in place while it is active; lines outside it are
+//     drawn as plain text
 //
 // Writers only ever wait for a swap of two strings, never for a frame: a job
-// holding the interpreter lock is not stalled by drawing.
+// holding the interpreter lock is not stalled by drawing. A frame costs the
+// visible lines, not the whole text, and the view follows new output while
+// it is scrolled to the end.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/services/spinlock.h"
 #include "ui/charts/gfx.h"
@@ -89,6 +95,11 @@ class Console {
   // draw_output.
   float widest() const { return widest_; }
   const caret_follow_t& caret() const { return caret_; }
+  // Lines of the shown text (the part after the last line feed is one).
+  std::size_t line_count() const { return line_starts_.size(); }
+  // The lines in the text box of the last frame, [first, end).
+  std::size_t box_first() const { return box_first_; }
+  std::size_t box_end() const { return box_end_; }
 
   // For a reader that holds the lock the way a frame's swap does (tests).
   trenka::spinlock::spinlock_t& lock() { return lock_; }
@@ -102,6 +113,9 @@ class Console {
   void take_pending();
   // Main thread, inside a frame with the console font pushed.
   void measure_new_lines();
+  // Main thread: line starts of text_ from byte `from` on.
+  void index_lines(std::size_t from);
+  std::string_view line(std::size_t index) const;
   static int on_text_box(ImGuiInputTextCallbackData* data);
 
   // Guarded by lock_.
@@ -116,6 +130,13 @@ class Console {
   std::string taken_;
   std::size_t measured_ = 0;  // text_ before this offset has been measured
   float widest_ = 0.0f;
+  std::vector<std::uint32_t> line_starts_{0};
+  // The lines [box_first_, box_end_) in the text box, and their text.
+  std::size_t box_first_ = 0;
+  std::size_t box_end_ = 0;
+  std::string box_text_;
+  bool box_active_ = false;
+  bool at_end_ = true;  // scrolled to the last line in the last frame
   caret_follow_t caret_;
   bool focused_ = false;
 

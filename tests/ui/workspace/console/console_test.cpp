@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <regex>
@@ -299,3 +300,73 @@ INSTANTIATE_TEST_SUITE_P(Console, CaretFollow,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// ------------------------------------------------------------- the view
+
+// The console in a headless frame, 400 x 300 pixels.
+class ConsoleView : public ::testing::Test {
+ protected:
+  void frame() {
+    imgui.frame([this] {
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(500, 400));
+      ImGui::Begin("W", nullptr, ImGuiWindowFlags_NoTitleBar);
+      console.draw_output(selkar::gfx::gto_t{0, 0, 10, 10, 400, 300, 1});
+      ImGui::End();
+    });
+  }
+  static std::string numbered(int from, int to) {
+    std::string text;
+    for (int i = from; i < to; ++i) text += "line " + std::to_string(i) + "\n";
+    return text;
+  }
+
+  ombrix::test::HeadlessImGui imgui;
+  Console console{[] { return std::int64_t{0}; }};
+};
+
+TEST_F(ConsoleView, TheBoxHoldsOnlyTheVisibleLinesAndFollowsNewOutputAtTheEnd) {
+  console.set_text("start\n");
+  frame();
+  console.append_stdout(numbered(0, 5000));
+  frame();
+  frame();
+  EXPECT_EQ(console.line_count(), 5002u);  // the start line, 5000 lines, the open last line
+  EXPECT_LT(console.box_end() - console.box_first(), 40u);
+  EXPECT_EQ(console.box_end(), console.line_count()) << "the view follows the output at the end";
+  console.append_stdout(numbered(5000, 5100));
+  frame();
+  frame();
+  EXPECT_EQ(console.box_end(), console.line_count());
+}
+
+TEST_F(ConsoleView, AViewScrolledUpStaysWhereItIs) {
+  console.set_text(numbered(0, 3000));
+  frame();
+  frame();
+  // The wheel over the console: scrolled up from the end.
+  imgui.mouse_move(200, 150);
+  ImGui::GetIO().MouseWheel = 20.0f;
+  frame();
+  frame();
+  const std::size_t first = console.box_first();
+  EXPECT_LT(console.box_end(), console.line_count());
+  console.append_stdout(numbered(3000, 3500));
+  frame();
+  frame();
+  EXPECT_EQ(console.box_first(), first);
+}
+
+TEST_F(ConsoleView, TheLineIndexSurvivesTheCut) {
+  const std::string piece = numbered(0, 20000);  // about 200 kB
+  for (int i = 0; i < 100; ++i) {
+    console.append_stdout(piece);
+    if (i % 7 == 0) frame();
+  }
+  frame();
+  frame();  // a scroll set in one frame shows in the next
+  const std::string& text = console.text();
+  EXPECT_EQ(console.line_count(), static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  EXPECT_LE(text.size(), Console::max_bytes);
+  EXPECT_EQ(console.box_end(), console.line_count());
+}
