@@ -13,6 +13,7 @@
 #include "ui/charts/tools.h"
 #include "ui/shell/imgui_compat.h"
 #include "ui/shell/metrics.h"
+#include "ui/shell/theme.h"
 #include "ui/shell/trace.h"
 
 namespace selkar::tb4 {
@@ -20,6 +21,9 @@ namespace selkar::tb4 {
 namespace {
 
 constexpr int key_f5 = 294;  // GLFW_KEY_F5
+constexpr float strip_button_width = 120.0f;
+constexpr float mark_radius = 4.0f;
+constexpr float mark_inset = 8.0f;
 
 void set_button(Button& button, std::string_view caption, std::string_view tooltip, std::function<void()> action) {
   button.caption = caption;
@@ -39,18 +43,52 @@ void TB4::layout() { ++layouts; }
 void TB4::draw(const gfx::gto_t& region, bool render) {
   ++draws;
   note_output();
-  // The centre shows the editor in view 0 and the console otherwise, with the
-  // input panel under it while it is open.
-  const float input_height = show_input ? std::min(metrics::workspace_strip_height, region.height) : 0.0f;
+  // Standing in for the side bar and the ribbon: a strip with the Editor and
+  // Output buttons (a dot marks unseen output) and, over the console, its
+  // Clear Output and Copy commands.
+  const float strip = metrics::button_height + metrics::pad;
+  float x = region.screen_x + metrics::pad;
+  auto strip_button = [&](const char* label, bool selected) {
+    ImGui::SetCursorScreenPos(ImVec2(x, region.screen_y + metrics::pad / 2));
+    if (selected) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyle().Colors[ImGuiCol_ButtonActive]);
+    const bool pressed = ImGui::Button(label, ImVec2(strip_button_width, metrics::button_height));
+    if (selected) ImGui::PopStyleColor();
+    x += strip_button_width + metrics::pad;
+    return pressed;
+  };
+  if (strip_button("Editor", view == view_editor)) editor.toggle();
+  if (strip_button("Output", view == view_console)) output.toggle();
+  if (output.attention) {
+    const ImVec2 dot(x - metrics::pad - mark_inset, region.screen_y + metrics::pad / 2 + mark_inset);
+    ImGui::GetWindowDrawList()->AddCircleFilled(dot, mark_radius, ImGui::ColorConvertFloat4ToU32(theme::orange));
+  }
+  if (view == view_console) {
+    if (strip_button("Clear Output", false)) {
+      trace_t trace("on_output_clear");
+      console.clear();
+    }
+    if (strip_button("Copy", false)) {
+      trace_t trace("on_output_copy");
+      console.copy();
+    }
+  }
+  // The centre below: the editor in view 0, the console in view 1, the page's
+  // name for a page; the input panel under it while it is open.
+  const float input_height = show_input ? std::min(metrics::workspace_strip_height, region.height - strip) : 0.0f;
   gfx::gto_t centre = region;
-  centre.height = region.height - input_height;
+  centre.y += strip;
+  centre.screen_y += strip;
+  centre.height = std::max(region.height - strip - input_height, 0.0f);
   if (view == view_editor) {
     script_editor.draw(centre);
-  } else {
+  } else if (view == view_console) {
     console.draw_output(centre);
+  } else if (view - view_first_page < pages.size()) {
+    ImGui::SetCursorScreenPos(ImVec2(centre.screen_x + metrics::pad, centre.screen_y + metrics::pad));
+    ImGui::TextUnformatted(pages[view - view_first_page]->name.c_str());
   }
   if (show_input) {
-    gfx::gto_t panel = region;
+    gfx::gto_t panel = centre;
     panel.y += centre.height;
     panel.screen_y += centre.height;
     panel.height = input_height;
