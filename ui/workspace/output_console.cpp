@@ -231,7 +231,9 @@ void Console::draw_output(const gfx::gto_t& region) {
   ImGui::BeginChild("Output", ImVec2(region.width, region.height), true, ImGuiWindowFlags_HorizontalScrollbar);
   measure_new_lines();
   caret_.visible_width = ImGui::GetWindowWidth() - style.ScrollbarSize;
-  const float width = std::max(widest_, region.width - style.ScrollbarSize);
+  // As wide as the widest line, at least the room there is: no scroll bar
+  // while every line fits.
+  const float width = std::max(widest_, ImGui::GetContentRegionAvail().x);
   const float line_height = ImGui::GetFontSize();
   const std::size_t count = line_starts_.size();
   if (at_end_ && count != lines_before) ImGui::SetScrollY(static_cast<float>(count) * line_height);

@@ -20,7 +20,9 @@ EOF
 export OMBRIX_TEST_SCRIPT="$work/scenario.py"
 app_start "$OMBRIX_BIN/ombrix_app" --data "$root/examples/flight.csv"
 wait_log 'ombrix File-1 ## trace ## run_file \[leave\]'
-# A few turns, so that the output is on screen.
+# The console (Page 1 is shown at start), a few turns later.
+wid=$(xdotool search --sync --name '^ombrix ' | head -n 1)
+xdo mousemove --window "$wid" 196 79 click 1
 sleep 1
 capture "$SHOTS_DIR/python_console.png"
 kill -TERM "$APP_PID"
