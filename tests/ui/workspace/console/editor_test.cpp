@@ -15,6 +15,7 @@
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
 #include "ui/workspace/script_editor.h"
+#include "ui/shell/platform.h"
 #include "ui/workspace/workspace_standin.h"
 
 namespace {
@@ -154,3 +155,42 @@ TEST(Editor, F5InTheWorkspaceFrameRunsTheEditor) {
 }
 
 }  // namespace
+
+// Files dropped on the window load into the editor while it has the keyboard;
+// one that cannot be read leaves the text and reaches the status bar.
+TEST(Editor, DroppedFilesLoadIntoTheFocusedEditor) {
+  ombrix::test::HeadlessImGui imgui;
+  const fs::path folder = scratch_dir("drop");
+  write_file(folder / "dropped.py", "x = 1\r\ny = 2");
+  Editor editor;
+  editor.set_text("before\n");
+  auto frame = [&] {
+    imgui.frame([&] {
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(600, 400));
+      ImGui::Begin("App", nullptr, ImGuiWindowFlags_NoTitleBar);
+      editor.draw(selkar::gfx::gto_t{0, 0, 0, 0, 500, 300, 1});
+      ImGui::End();
+    });
+  };
+  frame();
+  // Not focused: the drop waits for whoever takes it.
+  selkar::Platform::dropped.push_back(folder / "dropped.py");
+  frame();
+  EXPECT_EQ(editor.whole_text(), "before\n");
+  imgui.mouse_move(100, 100);
+  frame();
+  imgui.mouse_button(0, true);
+  frame();
+  imgui.mouse_button(0, false);
+  frame();
+  ASSERT_TRUE(editor.focused());
+  EXPECT_EQ(editor.whole_text(), "x = 1\ny = 2\n");
+  EXPECT_TRUE(selkar::Platform::dropped.empty());
+  EXPECT_EQ(selkar::Platform::focused_field, &editor);
+  selkar::Platform::dropped.push_back(folder / "missing.py");
+  frame();
+  EXPECT_EQ(editor.whole_text(), "x = 1\ny = 2\n");
+  EXPECT_TRUE(selkar::Platform::dropped.empty());
+  selkar::Platform::focused_field = nullptr;
+}
