@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "tests/support/imgui_headless.h"
+#include "tests/ui/shell/widget_frame.h"
 #include "ui/shell/fonts.h"
 #include "ui/shell/metrics.h"
 #include "ui/workspace/output_console.h"
 
 namespace {
 
+using ombrix::test::WidgetFrame;
 using selkar::tb4::caret_follow_t;
 using selkar::tb4::Console;
 using selkar::tb4::cut_front;
@@ -216,21 +218,21 @@ TEST(Console, CopyPutsTheWholeTextOnTheClipboard) {
 
 // ------------------------------------------------------------- widest line
 
+// The console over the whole window of a WidgetFrame.
+const selkar::gfx::gto_t region{0, 0, WidgetFrame::window_x, WidgetFrame::window_y, 400, 300, 1};
+
 float mono_width(std::string_view text) {
   return std::trunc(ImGui::CalcTextSize(text.data(), text.data() + text.size()).x + 0.99999f);
 }
 
 TEST(Console, TheWidestLineIsMeasuredFromCompleteLinesAsTheyArrive) {
-  ombrix::test::HeadlessImGui imgui;
+  WidgetFrame panel;
   Console console;
   console.set_text("short\n");
-  const selkar::gfx::gto_t region{0, 0, 0, 0, 400, 300, 1};
   float expected = 0;
   auto frame = [&] {
-    imgui.frame([&] {
-      ImGui::Begin("W");
+    panel.frame([&] {
       console.draw_output(region);
-      ImGui::End();
       selkar::Fonts::push(selkar::Fonts::mono, selkar::metrics::font_large);
       expected = mono_width(std::string(60, 'w'));
       ImGui::PopFont();
@@ -299,21 +301,13 @@ INSTANTIATE_TEST_SUITE_P(Console, CaretFollow,
                              follow_case_t{"FirstLine", 40, 0, 3, 10, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
-
 // ------------------------------------------------------------- the view
 
-// The console in a headless frame, 400 x 300 pixels.
+
 class ConsoleView : public ::testing::Test {
  protected:
   void frame() {
-    imgui.frame([this] {
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(500, 400));
-      ImGui::Begin("W", nullptr, ImGuiWindowFlags_NoTitleBar);
-      console.draw_output(selkar::gfx::gto_t{0, 0, 10, 10, 400, 300, 1});
-      ImGui::End();
-    });
+    panel.frame([this] { console.draw_output(region); });
   }
   static std::string numbered(int from, int to) {
     std::string text;
@@ -321,7 +315,7 @@ class ConsoleView : public ::testing::Test {
     return text;
   }
 
-  ombrix::test::HeadlessImGui imgui;
+  WidgetFrame panel;
   Console console{[] { return std::int64_t{0}; }};
 };
 
@@ -345,7 +339,7 @@ TEST_F(ConsoleView, AViewScrolledUpStaysWhereItIs) {
   frame();
   frame();
   // The wheel over the console: scrolled up from the end.
-  imgui.mouse_move(200, 150);
+  panel.imgui.mouse_move(WidgetFrame::window_x + 200, WidgetFrame::window_y + 150);
   ImGui::GetIO().MouseWheel = 20.0f;
   frame();
   frame();
@@ -370,3 +364,5 @@ TEST_F(ConsoleView, TheLineIndexSurvivesTheCut) {
   EXPECT_LE(text.size(), Console::max_bytes);
   EXPECT_EQ(console.box_end(), console.line_count());
 }
+
+}  // namespace

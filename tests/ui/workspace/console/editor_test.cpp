@@ -14,8 +14,9 @@
 
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
-#include "ui/workspace/script_editor.h"
+#include "tests/ui/shell/widget_frame.h"
 #include "ui/shell/platform.h"
+#include "ui/workspace/script_editor.h"
 #include "ui/workspace/workspace_standin.h"
 
 namespace {
@@ -25,6 +26,10 @@ using ombrix::test::read_file;
 using ombrix::test::scratch_dir;
 using ombrix::test::write_file;
 using selkar::tb4::Editor;
+
+// The whole window of a WidgetFrame.
+const selkar::gfx::gto_t panel_region{
+    0, 0, ombrix::test::WidgetFrame::window_x, ombrix::test::WidgetFrame::window_y, 400, 300, 1};
 
 struct text_case_t {
   const char* name;
@@ -117,38 +122,29 @@ TEST(Editor, InitializeSetsPythonAndHidesWhitespace) {
 
 // F5 runs the editor from the workspace's frame, whichever view is shown.
 TEST(Editor, F5InTheWorkspaceFrameRunsTheEditor) {
-  ombrix::test::HeadlessImGui imgui;
+  ombrix::test::WidgetFrame panel;
   std::vector<std::string> texts;
   selkar::tb4::TB4 tb4;
   tb4.script_editor.bridge.process_text = [&](std::string_view text, bool) { texts.emplace_back(text); };
   tb4.input.bridge.process_text = [](std::string_view, bool) {};
   tb4.input.build_quick_menu(scratch_dir("quick"));
   tb4.script_editor.set_text("print(1)\n");
-  const selkar::gfx::gto_t region{0, 0, 0, 0, 800, 600, 1};
-  auto frame = [&] {
-    imgui.frame([&] {
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(800, 600));
-      ImGui::Begin("App", nullptr, ImGuiWindowFlags_NoTitleBar);
-      tb4.draw(region);
-      ImGui::End();
-    });
-  };
+  auto frame = [&] { panel.frame([&] { tb4.draw(panel_region); }); };
   for (const std::uint64_t view : {selkar::tb4::view_editor, selkar::tb4::view_console}) {
     tb4.view = view;
     texts.clear();
     frame();
-    imgui.key(GLFW_KEY_F5, true);
+    panel.imgui.key(GLFW_KEY_F5, true);
     frame();
-    imgui.key(GLFW_KEY_F5, false);
+    panel.imgui.key(GLFW_KEY_F5, false);
     frame();
     EXPECT_EQ(texts, std::vector<std::string>{"print(1)\n"}) << view;
     // With Ctrl it is another chord.
-    imgui.modifiers(true, false, false);
-    imgui.key(GLFW_KEY_F5, true);
+    panel.imgui.modifiers(true, false, false);
+    panel.imgui.key(GLFW_KEY_F5, true);
     frame();
-    imgui.key(GLFW_KEY_F5, false);
-    imgui.modifiers(false, false, false);
+    panel.imgui.key(GLFW_KEY_F5, false);
+    panel.imgui.modifiers(false, false, false);
     frame();
     EXPECT_EQ(texts.size(), 1u);
   }
@@ -159,31 +155,18 @@ TEST(Editor, F5InTheWorkspaceFrameRunsTheEditor) {
 // Files dropped on the window load into the editor while it has the keyboard;
 // one that cannot be read leaves the text and reaches the status bar.
 TEST(Editor, DroppedFilesLoadIntoTheFocusedEditor) {
-  ombrix::test::HeadlessImGui imgui;
+  ombrix::test::WidgetFrame panel;
   const fs::path folder = scratch_dir("drop");
   write_file(folder / "dropped.py", "x = 1\r\ny = 2");
   Editor editor;
   editor.set_text("before\n");
-  auto frame = [&] {
-    imgui.frame([&] {
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(600, 400));
-      ImGui::Begin("App", nullptr, ImGuiWindowFlags_NoTitleBar);
-      editor.draw(selkar::gfx::gto_t{0, 0, 0, 0, 500, 300, 1});
-      ImGui::End();
-    });
-  };
+  auto frame = [&] { panel.frame([&] { editor.draw(panel_region); }); };
   frame();
   // Not focused: the drop waits for whoever takes it.
   selkar::Platform::dropped.push_back(folder / "dropped.py");
   frame();
   EXPECT_EQ(editor.whole_text(), "before\n");
-  imgui.mouse_move(100, 100);
-  frame();
-  imgui.mouse_button(0, true);
-  frame();
-  imgui.mouse_button(0, false);
-  frame();
+  panel.click(100, 100, [&] { editor.draw(panel_region); });
   ASSERT_TRUE(editor.focused());
   EXPECT_EQ(editor.whole_text(), "x = 1\ny = 2\n");
   EXPECT_TRUE(selkar::Platform::dropped.empty());

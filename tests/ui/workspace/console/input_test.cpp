@@ -15,6 +15,7 @@
 
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
+#include "tests/ui/shell/widget_frame.h"
 #include "ui/shell/dialogs.h"
 #include "ui/workspace/python_input.h"
 
@@ -145,27 +146,18 @@ class InputField : public ::testing::Test {
   void SetUp() override {
     input.bridge = spy.bridge();
     // A click into the field gives it the keyboard.
-    imgui.mouse_move(60, 20);
-    frame();
-    imgui.mouse_button(0, true);
-    frame();
-    imgui.mouse_button(0, false);
-    frame();
+    panel.click(60, 12, [this] { input.draw(field_width); });
   }
   void frame(const std::function<void()>& after = {}) {
-    imgui.frame([&] {
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(600, 100));
-      ImGui::Begin("Input test", nullptr, ImGuiWindowFlags_NoTitleBar);
-      input.draw(500);
+    panel.frame([&] {
+      input.draw(field_width);
       if (after) after();
-      ImGui::End();
     });
   }
   void press(int key) {
-    imgui.key(key, true);
+    panel.imgui.key(key, true);
     frame();
-    imgui.key(key, false);
+    panel.imgui.key(key, false);
     frame();
     frame();  // a refocus request takes a frame
   }
@@ -190,7 +182,8 @@ class InputField : public ::testing::Test {
     return text;
   }
 
-  ombrix::test::HeadlessImGui imgui;
+  static constexpr float field_width = 350.0f;
+  ombrix::test::WidgetFrame panel;
   bridge_spy_t spy;
   Input input;
 };
