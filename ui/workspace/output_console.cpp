@@ -236,7 +236,9 @@ void Console::draw_output(const gfx::gto_t& region) {
   const float width = std::max(widest_, ImGui::GetContentRegionAvail().x);
   const float line_height = ImGui::GetFontSize();
   const std::size_t count = line_starts_.size();
-  if (at_end_ && count != lines_before) ImGui::SetScrollY(static_cast<float>(count) * line_height);
+  // New output scrolls the view to the end when it was there, unless the
+  // user is in the box (selecting, copying).
+  if (at_end_ && !box_active_ && count != lines_before) ImGui::SetScrollY(static_cast<float>(count) * line_height);
 
   // The visible lines.
   const ImVec2 origin = ImGui::GetCursorScreenPos();

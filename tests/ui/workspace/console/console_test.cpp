@@ -1,6 +1,7 @@
 // The output console: the time-stamp rule on an injected clock, the NUL
 // placeholder, the 16 MB cap cut at a line start, the widest line measured
 // from appended lines only, the caret follow, copy and clear.
+#include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -303,7 +304,6 @@ INSTANTIATE_TEST_SUITE_P(Console, CaretFollow,
 
 // ------------------------------------------------------------- the view
 
-
 class ConsoleView : public ::testing::Test {
  protected:
   void frame() {
@@ -349,6 +349,42 @@ TEST_F(ConsoleView, AViewScrolledUpStaysWhereItIs) {
   frame();
   frame();
   EXPECT_EQ(console.box_first(), first);
+}
+
+// A click in the box (to select or copy) keeps it and the view in place while
+// new output arrives; once it is left, the view follows the output again.
+TEST_F(ConsoleView, AnActiveBoxKeepsItsLines) {
+  console.set_text({});
+  frame();
+  console.append_stdout(numbered(0, 3000));
+  frame();
+  frame();
+  panel.click(100, 100, [this] { console.draw_output(region); });
+  const std::size_t first = console.box_first();
+  const std::size_t end = console.box_end();
+  EXPECT_EQ(end, console.line_count());
+  console.append_stdout(numbered(3000, 3500));
+  frame();
+  frame();
+  EXPECT_EQ(console.box_first(), first);
+  EXPECT_EQ(console.box_end(), end);
+  // Escape leaves the box; the view stays where it was (no longer at the end)
+  // until it is scrolled to the end, and then follows again.
+  panel.imgui.key(GLFW_KEY_ESCAPE, true);
+  frame();
+  panel.imgui.key(GLFW_KEY_ESCAPE, false);
+  frame();
+  console.append_stdout("one more\n");
+  frame();
+  frame();
+  EXPECT_EQ(console.box_first(), first);
+  ImGui::GetIO().MouseWheel = -1000.0f;
+  frame();
+  frame();
+  console.append_stdout("and another\n");
+  frame();
+  frame();
+  EXPECT_EQ(console.box_end(), console.line_count());
 }
 
 TEST_F(ConsoleView, TheLineIndexSurvivesTheCut) {
