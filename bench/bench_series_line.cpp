@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/counting_painter.h"
 #include "bench/figure.h"
 #include "tests/support/imgui_headless.h"
 #include "ui/charts/painter.h"
@@ -37,36 +38,8 @@ constexpr double frame_height = 400;
 constexpr double primitives_per_pixel_goal = 2.0;
 
 // Counts primitives and draws nothing.
-class NullPainter : public gfx::Painter {
- public:
-  NullPainter() {
-    area_width_ = surface_width_ = frame_width;
-    area_height_ = surface_height_ = frame_height;
-  }
-  double font_size_large() override { return 24; }
-  double font_size_medium() override { return 12; }
-  double font_size_small() override { return 8; }
-  void use_font_mono() override {}
-  void use_font_large() override {}
-  void use_font_medium() override {}
-  void use_font_small() override {}
-  void set_area(double, double, double, double) override {}
-  void new_page() override {}
-  void finish() override {}
-  gfx::extent_t measure_text(std::string_view) override { return {}; }
-  void circle(const gfx::rgba_t&, double, double, double, double) override { ++primitives; }
-  void dashed_line(const gfx::rgba_t&, double, double, double, double, double) override { ++primitives; }
-  void line(const gfx::rgba_t&, double, double, double, double, double) override { ++primitives; }
-  void arc(const gfx::rgba_t&, double, double, double, double, double, double) override { ++primitives; }
-  void square(const gfx::rgba_t&, double, double, double) override { ++primitives; }
-  void rectangle(const gfx::rgba_t&, double, double, double, double, double) override { ++primitives; }
-  void text(const gfx::rgba_t&, double, double, std::string_view) override { ++primitives; }
-  void clear(const gfx::rgba_t&) override {}
-  void fill_pie(const gfx::rgba_t&, double, double, double, double, double) override { ++primitives; }
-  void fill_rectangle(const gfx::rgba_t&, double, double, double, double) override { ++primitives; }
-  void fill_triangle(const gfx::rgba_t&, double, double, double, double, double, double) override { ++primitives; }
-
-  std::size_t primitives = 0;
+struct NullPainter : ombrix::bench::CountingPainter {
+  NullPainter() : CountingPainter(frame_width, frame_height) {}
 };
 
 // The screen painter, counting the lines it draws.

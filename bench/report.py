@@ -40,6 +40,8 @@ SCALING = [
     ("spectral_chart.draw_cells.1e7", "spectral_chart.draw_cells.1e5", 2.0),
     ("main_window.idle_pass.x100", "main_window.empty_frame.x100", 5.0),
     ("tree.rebuild.50k", "tree.rebuild.10k", 6.0),
+    # A steady frame of a 300² mesh fills the kept faces: a fifth of the first.
+    ("mesh_chart.steady.300", "mesh_chart.first.300", 0.2),
     ("console.frame.100MB", "console.frame.1MB", 2.0),
     ("console.frame_new_line.100MB", "console.frame_new_line.1MB", 2.0),
 ]

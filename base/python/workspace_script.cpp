@@ -1,6 +1,6 @@
 // The data part of the workspace script: one opening statement per container
 // (and one merge per further file), and the last recorded assignment of each
-// series. Every text from outside (paths, plug-ins) is written as an escaped
+// series and mesh. Every text from outside (paths, plug-ins) is written as an escaped
 // Python literal, and only names that are plain identifiers, not keywords and
 // not the module itself are bound, so the script cannot be turned into other
 // statements by a file name.
@@ -51,7 +51,9 @@ void write_container(FILE* stream, IPythonWrapObject& object, const std::string&
   put(stream, text);
 }
 
-void write_series(FILE* stream, const std::vector<std::string>& history, const std::string& name) {
+// The last recorded assignment of `name`, under "# calculating ombrix.<type>".
+void write_series(FILE* stream, const std::vector<std::string>& history, const std::string& name,
+                  std::string_view type) {
   constexpr std::size_t min_extra = 4;
   constexpr std::size_t equal_window = 3;
   for (auto it = history.rbegin(); it != history.rend(); ++it) {
@@ -61,7 +63,9 @@ void write_series(FILE* stream, const std::vector<std::string>& history, const s
     if (after.find('=') == std::string_view::npos) continue;
     const std::string line = command.substr(0, command.find_first_of("\r\n"));
     if (line.empty()) return;
-    put(stream, "# calculating ombrix.TimeSeries\n");
+    put(stream, "# calculating ombrix.");
+    put(stream, type);
+    put(stream, "\n");
     put(stream, line);
     put(stream, "\n\n");
     return;
@@ -81,7 +85,8 @@ void PythonWrap::write_script(FILE* stream, bool containers) {
     const char* type = object->get_type_name();
     if (type == nullptr) continue;
     const std::string_view type_name = type;
-    if (type_name != "Container" && type_name != "TimeSeries") continue;
+    // A mesh is rebuilt like a series: charts of the script plot it by name.
+    if (type_name != "Container" && type_name != "TimeSeries" && type_name != "Mesh") continue;
     const std::string name(object->get_name());
     if (!bindable_name(name)) {
       trenka::log::write_format(trenka::log::warn, "Workspace script: '{:s}' cannot be bound by a script", name);
@@ -90,7 +95,7 @@ void PythonWrap::write_script(FILE* stream, bool containers) {
     if (type_name == "Container") {
       if (containers) write_container(stream, *object, name);
     } else {
-      write_series(stream, history_, name);
+      write_series(stream, history_, name, type_name);
     }
   }
 }

@@ -7,7 +7,10 @@
 #include "base/services/str.h"
 #include "ui/charts/chart2d.h"
 #include "ui/charts/chart2d_cross.h"
+#include "ui/charts/chart3d.h"
+#include "ui/charts/chart3d_mesh.h"
 #include "ui/charts/chart_spectral.h"
+#include "ui/charts/chart_synop.h"
 #include "ui/charts/charts_standin.h"
 #include "ui/charts/console.h"
 #include "ui/shell/redraw.h"
@@ -19,20 +22,6 @@ namespace selkar::tb4::ch {
 namespace {
 
 constexpr std::size_t imgui_id_length = 6;
-
-// The kinds of the types this build does not draw yet.
-const char *later_kind(int type) {
-  switch (type) {
-  case type_line3d:
-    return "Chart3DLine";
-  case type_mesh:
-    return "Chart3DMesh";
-  case type_synoptic:
-    return "Chart1DSynop";
-  default:
-    return nullptr;
-  }
-}
 
 void console_line(std::string text) {
   console_write(text);
@@ -131,10 +120,16 @@ std::shared_ptr<Chart> Page::create_chart(std::uint64_t chart_key, int type) {
   case type_xcorr:
     chart = std::make_shared<Chart2DXCorr>(chart_key);
     break;
+  case type_line3d:
+    chart = std::make_shared<Chart3DLine>(chart_key);
+    break;
+  case type_mesh:
+    chart = std::make_shared<Chart3DMesh>(chart_key);
+    break;
+  case type_synoptic:
+    chart = std::make_shared<Chart1DSynop>(chart_key);
+    break;
   default:
-    if (const char *kind = later_kind(type); kind != nullptr)
-      console_line(std::string("Charts of the kind ") + kind +
-                   " are not available in this version.");
     return {};
   }
   charts.push_back(chart);

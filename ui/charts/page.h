@@ -83,8 +83,7 @@ public:
   Page(std::string_view name, std::uint64_t key);
   ~Page() override;
 
-  // Appends a chart of the type with the key; empty for a type outside 0..11
-  // and for kinds this build does not draw (one console line names them).
+  // Appends a chart of the type with the key; empty for a type outside 0..11.
   std::shared_ptr<Chart> create_chart(std::uint64_t key, int type);
   std::shared_ptr<Chart> find_chart(std::uint64_t key) const;
   // set_view_x on every chart with bit 35.

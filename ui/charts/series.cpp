@@ -109,8 +109,11 @@ std::string series_script_ref(dco_t& series, bool full, python::IPythonWrap* hos
   if (!series.script_ref.empty()) return series.script_ref;
   auto object = host != nullptr ? host->find_by_id(series.series_id) : nullptr;
   if (!object) return series.label;
-  series.script_ref =
-      trenka::format("obj={:s}, name={:s}", object->get_name(), python::python_literal(series.full_name));
+  // Without a full name the object names itself: an empty name would make a
+  // series that the chart commands refuse.
+  series.script_ref = series.full_name.empty() ? trenka::format("obj={:s}", object->get_name())
+                                               : trenka::format("obj={:s}, name={:s}", object->get_name(),
+                                                                python::python_literal(series.full_name));
   return series.script_ref;
 }
 

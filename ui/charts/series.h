@@ -96,8 +96,8 @@ std::shared_ptr<dco_t> create_dco_from_var(std::string_view name, python::IPytho
 bool refuse_unequal_sizes(const dco_t& series);
 
 // How generated Python names the series: the label, or with `full` the
-// interpreter object and the full name ("obj=a, name='a.b'"), cached in
-// `script_ref`; the label when the object is gone.
+// interpreter object and the full name ("obj=a, name='a.b'"; "obj=a" without
+// a full name), cached in `script_ref`; the label when the object is gone.
 std::string series_script_ref(dco_t& series, bool full, python::IPythonWrap* host = python::wrap());
 
 }  // namespace selkar::tb4::ch

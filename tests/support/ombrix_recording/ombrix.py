@@ -141,3 +141,15 @@ def set(option, *values):  # noqa: A001 - the module's own name
     if option == "timelimits" and len(values) != 2:
         raise TypeError("set(): timelimits takes two numbers")
     calls.append(("set", {"option": option, "values": values}))
+
+
+def plot3d(**kwargs):
+    _check("plot3d", kwargs, ("id",), ("name", "obj"))
+    _series_call("plot3d", kwargs)
+
+
+def mesh(*args, **kwargs):
+    given = list(args) + ([kwargs.pop("obj")] if "obj" in kwargs else [])
+    if kwargs or len(given) != 1:
+        raise TypeError("mesh(): takes exactly one mesh object")
+    _record("mesh", {"obj": given[0]})

@@ -195,6 +195,13 @@ TEST_F(FromVar, ScriptReferenceIsCached) {
   EXPECT_EQ(series->script_ref, "obj=rpm, name='engine.rpm'");
 }
 
+TEST_F(FromVar, ScriptReferenceWithoutAFullNameIsTheObjectAlone) {
+  auto series = ch::create_dco_from_var("engine.rpm", &host);
+  ASSERT_TRUE(series);
+  series->full_name.clear();
+  EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=rpm");
+}
+
 TEST_F(FromVar, ScriptReferenceOfAVanishedObjectIsTheLabel) {
   auto series = ch::create_dco_from_var("engine.rpm", &host);
   ASSERT_TRUE(series);

@@ -113,13 +113,6 @@ std::vector<std::string> console() { return ch::console_record(); }
 
 std::string kind_of(ch::Chart &c) { return std::string(c.kind); }
 
-// A kind this build does not draw: no chart, one console line naming it.
-void expect_later_kind(std::uint64_t key, const char *kind) {
-  EXPECT_EQ(workspace.find_chart(key), nullptr);
-  ASSERT_EQ(console().size(), 1u);
-  EXPECT_NE(console()[0].find(kind), std::string::npos) << console()[0];
-}
-
 struct dispatch_case_t {
   const char *name;
   std::function<Messenger::message_t()> build;
@@ -179,13 +172,23 @@ const dispatch_case_t dispatch_cases[] = {
        EXPECT_EQ(chart(47).series.size(), 1u);
      }},
     {"chart3d_line", [] { return message("chart3d_line", chart_record(48)); },
-     [] { expect_later_kind(48, "Chart3DLine"); }},
+     [] {
+       EXPECT_EQ(kind_of(chart(48)), "plot3d");
+       EXPECT_EQ(chart(48).series.size(), 1u);
+     }},
     {"chart3d_mesh", [] { return message("chart3d_mesh", chart_record(49)); },
-     [] { expect_later_kind(49, "Chart3DMesh"); }},
+     [] {
+       // A record without z values is no mesh: refused, the chart stays.
+       EXPECT_EQ(kind_of(chart(49)), "mesh");
+       EXPECT_TRUE(chart(49).series.empty());
+     }},
     {"chart2d_spectro", [] { return message("chart2d_spectro", chart_record(50)); },
      [] { EXPECT_EQ(kind_of(chart(50)), "spectrogram"); }},
     {"chart1d_synoptic", [] { return message("chart1d_synoptic", chart_record(51)); },
-     [] { expect_later_kind(51, "Chart1DSynop"); }},
+     [] {
+       EXPECT_EQ(chart(51).series.size(), 1u);
+       EXPECT_EQ(chart(51).objects.size(), 1u);
+     }},
     {"chart2d_xcorr", [] { return message("chart2d_xcorr", chart_record(52)); },
      [] { EXPECT_EQ(kind_of(chart(52)), "xcorrplot"); }},
     {"chart_empty_record_creates_an_empty_chart", [] { return message("chart2d_line", ilc::dto_chart_t{}); },

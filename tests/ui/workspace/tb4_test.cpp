@@ -127,8 +127,8 @@ TEST_F(Workspace, FindOrCreateMakesPageOneWhenThereIsNone) {
   EXPECT_EQ(names(), std::vector<std::string>{"Page 1"});
   EXPECT_EQ(selkar::tb4::current_page, tb4.pages[0].get());
   EXPECT_EQ(selkar::tb4::current_chart, chart.get());
-  // A kind not drawn yet makes no chart and leaves the page as it is.
-  EXPECT_FALSE(tb4.find_or_create_chart(0x41, ch::type_mesh));
+  // A type outside the kinds makes no chart and leaves the page as it is.
+  EXPECT_FALSE(tb4.find_or_create_chart(0x41, ch::chart_kind_count));
   EXPECT_EQ(tb4.pages[0]->charts.size(), 1u);
 }
 

@@ -1,0 +1,83 @@
+"""A workspace holding a 3D line chart, a 3D surface chart and a synoptic
+chart, built by the module's chart commands in module mode: its workspace
+script parses, runs again in a fresh interpreter and rebuilds the same
+charts, and saving the rebuilt workspace gives the same script."""
+import ast
+import json
+import re
+
+from module_api_support import run_python
+
+BUILD = """
+import ombrix, _ombrix_probe as p
+p.run_text('t = ombrix.TimeSeries([0.0, 1.0, 2.0, 3.0], [1.0, 4.0, 9.0, 16.0])', True)
+p.run_text('d = ombrix.TimeSeries([0.0, 1.0, 2.0, 3.0], [2.0, 0.0, 2.0, 0.5])', True)
+p.run_text('m = ombrix.create_mesh_sinc()', True)
+p.host_update()
+ombrix.plot3d(id=0x31, obj=t)
+ombrix.plot3d(id=0x31, obj=d)
+ombrix.mesh(m)
+ombrix.synoptic(id=0x33, obj=t, x=10, y=10, width=120, min=0, max=20, red=200, green=10, blue=10)
+ombrix.synoptic(id=0x33, obj=d)
+ombrix.flag(x=1.5, text='replicated')
+ombrix.mark(x=2.0, width=0.5, text='band')
+"""
+
+SAVE = """
+import json, _workspace_probe as w
+w.save_script({path!r})
+print(json.dumps(w.pages()))
+"""
+
+REPLAY = """
+import ombrix, _ombrix_probe as p
+exec(compile(open({script!r}).read(), {script!r}, 'exec'))
+p.host_update()
+"""
+
+
+def pages(result):
+    return json.loads(result.stdout.strip().splitlines()[-1])
+
+
+def without_mesh_keys(listing):
+    """The surface chart is made anew by ombrix.mesh: its key differs."""
+    for page in listing:
+        for chart in page["charts"]:
+            if chart["kind"] == "mesh":
+                chart["key"] = None
+    return listing
+
+
+def pages_part(script):
+    """The script's pages (the data part above them follows what the
+    interpreter recorded), with the surface chart's key masked."""
+    text = script[script.index("# page "):]
+    return re.sub(r"chart=0x[0-9a-f]+, x=20", "chart=MESH, x=20", text)
+
+
+def test_three_charts_rebuild_from_their_workspace_script(tmp_path):
+    first, second = tmp_path / "first.py", tmp_path / "second.py"
+    original = pages(run_python(BUILD + SAVE.format(path=str(first)), tmp_path))
+    script = first.read_text()
+    tree = ast.parse(script)
+    calls = [node.value.func.attr for node in tree.body if isinstance(node, ast.Expr)]
+    assert calls.count("plot3d") == 2 and calls.count("mesh") == 1 and calls.count("synoptic") == 2
+    assert "ombrix.mesh(obj=m)\n" in script
+    assert "# calculating ombrix.Mesh\nm = ombrix.create_mesh_sinc()\n" in script
+
+    kinds = [chart["kind"] for chart in original[0]["charts"]]
+    assert kinds == ["line3d", "mesh", "synoptic"]
+    line3d, mesh, synoptic = original[0]["charts"]
+    assert [s["name"] for s in line3d["series"]] == ["t", "d"]
+    assert mesh["series"][0]["y"] == mesh["series"][0]["x"] * mesh["series"][0]["z"]
+    # Replicated flags and marks never reach the synoptic chart: its objects are its gauges.
+    assert synoptic["objects"] == 2
+    assert [(g["series"], g["x"], g["y"], g["width"], g["min"], g["max"]) for g in synoptic["gauges"]] == [
+        ("t", 4.0, 4.0, 120.0, 0.0, 20.0),
+        ("d", 4.0, 40.0, 250.0, 0.0, 10.0),
+    ]
+
+    replayed = pages(run_python(REPLAY.format(script=str(first)) + SAVE.format(path=str(second)), tmp_path))
+    assert without_mesh_keys(replayed) == without_mesh_keys(original)
+    assert pages_part(second.read_text()) == pages_part(script)
