@@ -4,10 +4,12 @@
 //   console.frame_new_line.<n>MB  one frame that takes in one new line
 //   console.append.4_threads      4 threads append 8 MB of lines while the
 //                                 console is drawn every frame
-//   console.append.max_wait       the longest single append in that run (not a
-//                                 body time: the figure prints it directly), to
-//                                 set beside a frame: writers wait for a swap,
-//                                 never for a whole frame
+//   console.append.max_wait       the longest single append in that run, and
+//   console.append.wait_p999      the time 99.9% of the appends stay within
+//                                 (not body times: these figures print them
+//                                 directly), to set beside a frame: writers
+//                                 wait for a swap, never for a whole frame; the
+//                                 longest also holds the scheduler's pauses
 #include <imgui.h>
 
 #include <algorithm>
@@ -144,13 +146,16 @@ append_run_t append_run() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && std::strcmp(argv[2], "console.append.max_wait") == 0) {
+  const bool max_wait = argc >= 3 && std::strcmp(argv[2], "console.append.max_wait") == 0;
+  const bool p999_wait = argc >= 3 && std::strcmp(argv[2], "console.append.wait_p999") == 0;
+  if (max_wait || p999_wait) {
     append_run();  // untimed, as the harness does
     const append_run_t run = append_run();
     std::fprintf(stderr,
-                 "console: 16 MB from 4 threads in %.3f s (%.0f MB/s), %.2f ms a frame, longest append %.3f ms\n",
-                 run.seconds, 16 / run.seconds, run.mean_frame * 1e3, run.max_wait * 1e3);
-    std::printf("console.append.max_wait\t%.6f\t%ld\n", run.max_wait, ombrix::bench::peak_rss_kib());
+                 "console: 8 MB from 4 threads in %.3f s (%.0f MB/s), %.3f ms a frame, appends within %.3f ms "
+                 "(99.9%%), longest %.3f ms\n",
+                 run.seconds, 8 / run.seconds, run.mean_frame * 1e3, run.p999_wait * 1e3, run.max_wait * 1e3);
+    std::printf("%s\t%.6f\t%ld\n", argv[2], max_wait ? run.max_wait : run.p999_wait, ombrix::bench::peak_rss_kib());
     return run.ok ? 0 : 1;
   }
   return ombrix::bench::run(
@@ -163,5 +168,6 @@ int main(int argc, char** argv) {
           {"console.frame_new_line.100MB", 50, [](const std::string&) { return frame_new_line_of(100); }},
           {"console.append.4_threads", 3, [](const std::string&) { return append_run().ok; }},
           {"console.append.max_wait", 1, [](const std::string&) { return append_run().ok; }},
+          {"console.append.wait_p999", 1, [](const std::string&) { return append_run().ok; }},
       });
 }

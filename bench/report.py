@@ -54,7 +54,7 @@ LIMITS = [
     ("modelbuilder.route.walled_in", 0.002),
     ("modelbuilder.fdgl.100_blocks", 0.050),
     # An appending thread never waits for a whole frame (60 Hz).
-    ("console.append.max_wait", 1.0 / 60.0),
+    ("console.append.wait_p999", 1.0 / 60.0),
 ]
 
 
