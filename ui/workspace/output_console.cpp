@@ -140,8 +140,11 @@ void Console::take_pending() {
     const auto dropped = static_cast<std::size_t>(kept - line_starts_.begin());
     const auto moved = static_cast<std::uint32_t>(dropped_notice.size());
     for (auto it = kept; it != line_starts_.end(); ++it) *it = *it - static_cast<std::uint32_t>(removed) + moved;
+    const bool cut_in_a_line = kept == line_starts_.end() || *kept != moved;
     line_starts_.erase(line_starts_.begin(), kept);
     line_starts_.insert(line_starts_.begin(), 0);
+    // A line cut inside starts right after the notice.
+    if (cut_in_a_line) line_starts_.insert(line_starts_.begin() + 1, moved);
     // A box kept in place follows its lines, as far as they are still there.
     box_first_ = box_first_ >= dropped ? box_first_ - dropped + 1 : 0;
     box_end_ = box_end_ >= dropped ? box_end_ - dropped + 1 : 0;

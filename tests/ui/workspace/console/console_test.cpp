@@ -401,4 +401,24 @@ TEST_F(ConsoleView, TheLineIndexSurvivesTheCut) {
   EXPECT_EQ(console.box_end(), console.line_count());
 }
 
+// One line longer than the cap: the console keeps its end, as a line of its
+// own after the notice.
+TEST_F(ConsoleView, ALineLongerThanTheCapKeepsItsEnd) {
+  console.set_text("start\n");
+  frame();
+  const std::string megabyte(std::size_t{1} << 20, 'x');
+  for (int i = 0; i < 20; ++i) {
+    console.append_stdout(megabyte);
+    frame();
+  }
+  console.append_stdout("end\nnext");
+  frame();
+  frame();
+  const std::string& text = console.text();
+  EXPECT_LE(text.size(), Console::max_bytes);
+  EXPECT_EQ(text.rfind(Console::dropped_notice, 0), 0u);
+  EXPECT_EQ(console.line_count(), 3u);  // the notice, the long line's end, "next"
+  EXPECT_EQ(console.box_end(), 3u);
+}
+
 }  // namespace
