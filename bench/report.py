@@ -62,6 +62,7 @@ LIMITS = [
 # (figure, base, calls per figure, goal in seconds per call).
 ADDED = [
     ("plot_unnamed_ws1e4_x100", "plot_unnamed_ws10_x100", 100, 0.010),
+    ("modelbuilder.canvas.500_blocks", "modelbuilder.canvas.empty", 1, 0.004),
 ]
 
 

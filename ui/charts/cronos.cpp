@@ -75,7 +75,8 @@ void Cronos::zoom(double a, double b) {
   view_max = b;
   undo::push_value([this, old_min, old_max] { zoom(old_min, old_max); });
   sync();
-  // The ribbon's time fields read the view when they are drawn.
+  if (on_view_changed)
+    on_view_changed();
 }
 
 void Cronos::zoom(double a, double b, ch::Page *page) {

@@ -8,6 +8,7 @@
 // Python's messages); other threads post their calls through the task queue.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -103,6 +104,8 @@ public:
   int calculations = 0;              // how often the limits were computed
   // The pages this axis drives (set by the workspace that owns both).
   const std::vector<std::unique_ptr<ch::Page>> *pages = nullptr;
+  // Called after every zoom of the global view (the ribbon's time fields).
+  std::function<void()> on_view_changed;
 
 private:
   void clamp_bookmark_index();

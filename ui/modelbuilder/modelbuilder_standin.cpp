@@ -15,7 +15,6 @@
 namespace selkar::tb3 {
 
 TB3 model_builder;
-std::string current_file_path;
 report_t last_report;
 
 namespace {
@@ -29,12 +28,6 @@ void report(bool done, std::string text) {
 }
 
 }  // namespace
-
-void Ground::reset() {
-  trace_method_t trace("Ground", "reset");
-  navigation.clear();
-  if (root_subsystem) navigation.push_back(root_subsystem);
-}
 
 void TB3::initialize() {
   trace_method_t trace("TB3", "initialize");

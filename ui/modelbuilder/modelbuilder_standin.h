@@ -1,28 +1,17 @@
 #pragma once
-// Stand-in for the block-diagram editor: the canvas's navigation, the model
-// tab and the model file, with the names and signatures the shell calls. A
+// Stand-in for the block-diagram editor: the model tab and the model file, with the names and signatures the shell calls. A
 // saved model is an empty model file and loading checks the file and records it as a recent model. The
 // real model builder replaces this file.
 #include <cstdint>
-#include <deque>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "platform/blocks/result.h"
 #include "ui/charts/gfx.h"
+#include "ui/modelbuilder/ground.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 
 namespace selkar::tb3 {
-
-// The canvas: the path of subsystems from the root to the one shown.
-class Ground {
- public:
-  // The root becomes the only level.
-  void reset();
-
-  std::deque<std::shared_ptr<ViewBlockSubSys>> navigation;
-};
 
 // The model tab.
 class TB3 {
@@ -43,9 +32,6 @@ extern TB3 model_builder;
 // the canvas reset and the file as the current path, only when the load
 // succeeded: true then. On failure the current model stays as it was.
 bool replace_model_from_file(const std::filesystem::path& path);
-
-// The path of the model being edited, shown by the file panel.
-extern std::string current_file_path;
 
 // What a save or load reported: success or failure, and the text.
 struct report_t {

@@ -75,6 +75,15 @@ void start_job(Body body) {
   }
 }
 
+std::string open_statement(const std::filesystem::path& file) {
+  return trenka::format("{:s} = ombrix.Container(path={:s})", python_identifier(file.stem().string()),
+                        python::python_literal(file.string()));
+}
+
+std::string merge_statement(const std::filesystem::path& file) {
+  return trenka::format("ombrix.merge(path={:s})", python::python_literal(file.string()));
+}
+
 std::string without_cr(std::string text) {
   std::erase(text, '\r');
   return text;
@@ -176,14 +185,24 @@ void Python::open_file(const std::filesystem::path& file) {
   trace_method_t trace("Python", "open_file");
   log_debug("Opening file '{:s}'", file.string());
   trenka::config::push_recent(file.string(), recent_t::data);
-  const std::string name = python_identifier(file.stem().string());
-  process_text(trenka::format("{:s} = ombrix.Container(path={:s})", name, python::python_literal(file.string())), true);
+  process_text(open_statement(file), true);
 }
 
 void Python::merge_file(const std::filesystem::path& file) {
   trace_method_t trace("Python", "merge_file");
   trenka::config::push_recent(file.string(), recent_t::data);
-  process_text(trenka::format("ombrix.merge(path={:s})", python::python_literal(file.string())), true);
+  process_text(merge_statement(file), true);
+}
+
+void Python::merge_files(const std::vector<std::filesystem::path>& files, bool open_first) {
+  trace_method_t trace("Python", "merge_files");
+  std::string text;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    trenka::config::push_recent(files[i].string(), recent_t::data);
+    if (i == 0 && open_first) log_debug("Opening file '{:s}'", files[i].string());
+    text += (i == 0 && open_first ? open_statement(files[i]) : merge_statement(files[i])) + "\n";
+  }
+  if (!text.empty()) process_text(text, true);
 }
 
 void Python::open_clipboard() {

@@ -59,6 +59,9 @@ class Python {
 
   static void open_file(const std::filesystem::path& file);
   static void merge_file(const std::filesystem::path& file);
+  // Each file merged (the first opened when `open_first`) one after the other
+  // in one recorded job, so no merge runs before the container it joins.
+  static void merge_files(const std::vector<std::filesystem::path>& files, bool open_first);
   static void open_clipboard();
   // One "del" job per workspace object of type Container or Result.
   static void close_all();

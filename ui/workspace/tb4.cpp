@@ -48,7 +48,10 @@ void forget(const ch::Page &page) {
 
 } // namespace
 
-TB4::TB4() { cronos.pages = &pages; }
+TB4::TB4() {
+  cronos.pages = &pages;
+  cronos.on_view_changed = [this] { ribbon.on_time_value_changed(); };
+}
 
 void TB4::new_page(std::string_view name, std::uint64_t key) {
   trace_t trace("new_page");
@@ -199,7 +202,7 @@ void TB4::reset() {
   }
   cronos.calculate_limits(true);
   cronos.sync();
-  // The ribbon's time fields read the view when they are drawn.
+  ribbon.on_time_value_changed();
 }
 
 ch::Chart2DLine &TB4::preview() {

@@ -108,13 +108,13 @@ void TB4::build_menu_view() {
 void TB4::build_menu_tools() {
   set_button(show_tree_button, "Show Tree", "Show Tree\nF10", [this] { on_show_tree(true); });
   set_button(hide_tree, "Hide Tree", "Hide Tree\nF10", [this] { on_show_tree(false); });
-  set_button(open_files, "Open Files", "Open Files\nCtrl+O", [] { trace_write("{:s} [enter]", "on_open_file"); });
+  set_button(open_files, "Open Files", "Open Files\nCtrl+O", [this] { on_open_file(); });
   set_button(open_clipboard, "Open Clipboard", "Open Clipboard\nCtrl+Shift+V",
-             [] { trace_write("{:s} [enter]", "on_open_cb"); });
+             [this] { on_open_cb(); });
   set_button(open_realtime, "Open Real-Time", "Open Real-Time\n[experimental]",
-             [] { trace_write("{:s} [enter]", "on_open_rt"); });
-  set_button(stop_realtime, "Stop Real-Time", "Stop Real-Time", [] { trace_write("{:s} [enter]", "on_stop_rt"); });
-  set_button(merge_files, "Merge Files", "Merge Files\nCtrl+M", [] { trace_write("{:s} [enter]", "on_merge_file"); });
+             [this] { on_open_rt(); });
+  set_button(stop_realtime, "Stop Real-Time", "Stop Real-Time", [this] { on_stop_rt(); });
+  set_button(merge_files, "Merge Files", "Merge Files\nCtrl+M", [this] { on_merge_file(); });
   static constexpr std::array<std::string_view, 7> tool_names = {"Zoom", "Marker",    "Flag",  "Flag",
                                                                  "Text", "Rectangle", "Circle"};
   for (std::size_t i = 0; i < tools.size(); ++i) {

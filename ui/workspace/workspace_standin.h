@@ -22,6 +22,7 @@
 #include "ui/charts/page.h"
 #include "ui/workspace/output_console.h"
 #include "ui/workspace/python_input.h"
+#include "ui/workspace/ribbon.h"
 #include "ui/workspace/script_editor.h"
 #include "ui/workspace/tb4.h"
 #include "ui/workspace/tree.h"
@@ -104,6 +105,18 @@ class TB4 {
   void on_show_tree(bool show);
   void on_show_preview(bool show);
   void on_tool(std::uint64_t index);
+  void on_open_file();
+  void on_merge_file();
+  void on_open_cb();
+  void on_open_rt();
+  void on_stop_rt();
+  // The open dialog for data files; each chosen file opens (open, or the
+  // first when no container exists) or merges; reset when there was none.
+  void choose_data_files(bool open);
+  // Zooms the global view to the two texts read in the time format; false
+  // when either does not read or start >= end.
+  bool parse_time(std::string_view start, std::string_view end);
+  void on_time_format(int k);
 
   std::vector<std::shared_ptr<ch::obj2d_t>> flags;
   std::vector<std::shared_ptr<ch::obj2d_t>> marks;
@@ -115,6 +128,7 @@ class TB4 {
   std::array<Button, 7> tools;
   Button show_preview_button, hide_preview, editor, output, new_page_button, show_input_button, hide_input;
   Cronos cronos;
+  Ribbon ribbon;
   Console console;
   Input input;
   // The script editor (the side-bar button of that view is `editor`).

@@ -14,12 +14,16 @@
 #include "base/services/exc.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/ui/modelbuilder/editor_fake.h"
+#include "tests/ui/modelbuilder/pointer_frames.h"
 #include "ui/modelbuilder/view_block.h"
 #include "ui/shell/undo.h"
 
 namespace ombrix::test {
 
-class CanvasFrames : public ::testing::Test {
+class CanvasFrames : public ::testing::Test,
+                     public PointerFrames<CanvasFrames> {
+  friend PointerFrames<CanvasFrames>;
+
 protected:
   void SetUp() override {
     selkar::undo::clear();
@@ -68,18 +72,8 @@ protected:
     });
   }
 
-  // The pointer at a canvas point, seen by one frame.
-  void move(float x, float y) {
-    imgui.mouse_move(origin.x + x, origin.y + y);
-    frame();
-  }
-  void press(int button = ImGuiMouseButton_Left) {
-    imgui.mouse_button(button, true);
-    frame();
-  }
-  void release(int button = ImGuiMouseButton_Left) {
-    imgui.mouse_button(button, false);
-    frame();
+  ImVec2 screen_point(float x, float y) const {
+    return ImVec2(origin.x + x, origin.y + y);
   }
   // Press, one frame held, release, one quiet frame.
   void click(float x, float y, int button = ImGuiMouseButton_Left) {
@@ -98,7 +92,6 @@ protected:
       move(p.x, p.y);
     release();
   }
-  void shift(bool down) { imgui.modifiers(false, down, false); }
 
   // A screen point over the item `label` of the popup `level` levels deep
   // (0: the block menu), found by moving the pointer over the popup until

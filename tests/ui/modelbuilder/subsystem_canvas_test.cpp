@@ -12,6 +12,7 @@
 #include "base/services/exc.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/ui/modelbuilder/editor_fake.h"
+#include "tests/ui/modelbuilder/pointer_frames.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 #include "ui/shell/status.h"
 #include "ui/shell/tasks.h"
@@ -48,7 +49,9 @@ class ThrowingBlock : public TestBlock {
   throws_t what_;
 };
 
-class SubsystemCanvas : public ::testing::Test {
+class SubsystemCanvas : public ::testing::Test, public ombrix::test::PointerFrames<SubsystemCanvas> {
+  friend ombrix::test::PointerFrames<SubsystemCanvas>;
+
  protected:
   void SetUp() override {
     selkar::undo::clear();
@@ -97,28 +100,15 @@ class SubsystemCanvas : public ::testing::Test {
       ImGui::End();
     });
   }
-  void move(float x, float y) {
-    imgui.mouse_move(placement.screen_x + x, placement.screen_y + y);
-    frame();
-  }
+  ImVec2 screen_point(float x, float y) const { return ImVec2(placement.screen_x + x, placement.screen_y + y); }
   void click(float x, float y) {
     move(x, y);
-    imgui.mouse_button(ImGuiMouseButton_Left, true);
-    frame();
-    imgui.mouse_button(ImGuiMouseButton_Left, false);
-    frame();
+    press();
+    release();
   }
   void double_click(float x, float y) {
     click(x, y);
     click(x, y);
-    frame();
-  }
-  void chord(int key, bool ctrl) {
-    imgui.modifiers(ctrl, false, false);
-    imgui.key(key, true);
-    frame();
-    imgui.key(key, false);
-    imgui.modifiers(false, false, false);
     frame();
   }
   std::string clipboard() {

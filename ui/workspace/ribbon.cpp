@@ -1,0 +1,362 @@
+#include "ui/workspace/ribbon.h"
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+#include <charconv>
+#include <cmath>
+
+#include "base/services/rtd.h"
+#include "base/services/str.h"
+#include "base/services/utc.h"
+#include "ui/shell/app_window.h"
+#include "ui/shell/fonts.h"
+#include "ui/shell/metrics.h"
+#include "ui/shell/python.h"
+#include "ui/shell/status.h"
+#include "ui/shell/trace.h"
+#include "ui/shell/undo.h"
+#include "ui/workspace/workspace_standin.h"
+
+namespace selkar::tb4 {
+
+namespace {
+
+constexpr double no_time = 1e50;
+
+constexpr const char* glyph_undo = "\xEE\xA0\xA8";           // U+E828
+constexpr const char* glyph_export_image = "\xEE\xA0\x8F";   // U+E80F
+constexpr const char* glyph_export_script = "\xEE\xA0\x9F";  // U+E81F
+constexpr const char* glyph_time_format = "\xEE\xA1\x86";    // U+E846
+constexpr const char* glyph_zoom_in = "\xEE\xA0\x9C";        // U+E81C
+constexpr const char* glyph_zoom_out = "\xEE\xA0\x9D";       // U+E81D
+constexpr const char* glyph_cols_incr = "\xEE\xA0\x8B";      // U+E80B
+constexpr const char* glyph_cols_decr = "\xEE\xA0\x87";      // U+E807
+constexpr const char* glyph_clear_charts = "\xEE\xA0\xB1";   // U+E831
+constexpr const char* glyph_clear_pages = "\xEE\xA1\x9E";    // U+E85E
+constexpr const char* glyph_clear_files = "\xEE\xA0\x89";    // U+E809
+constexpr const char* glyph_overflow = "\xEE\xA1\x90";       // U+E850
+
+void set_button(widgets::Button& button, const char* glyph, std::string_view tooltip, std::function<void()> action) {
+  button.set_label(glyph);
+  button.tooltip = tooltip;
+  button.action = std::move(action);
+}
+
+ch::Page* shown_page() {
+  if (workspace.view < view_first_page) return nullptr;
+  const std::uint64_t index = workspace.view - view_first_page;
+  return index < workspace.pages.size() ? workspace.pages[index].get() : nullptr;
+}
+
+}  // namespace
+
+bool read_time(std::string_view text, int format, double& value) {
+  bool ok = false;
+  switch (format) {
+    case 1:
+      value = trenka::utc::to_double_as_hh_mm_ss_xxx(text, &ok);
+      break;
+    case 2:
+    case 3:
+      value = trenka::utc::to_double_as_unixtime(text, &ok);
+      break;
+    default: {
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+      ok = error == std::errc() && end != text.data();
+    }
+  }
+  return ok && std::isfinite(value);
+}
+
+bool read_time_window(std::string_view start, std::string_view end, int format, double& a, double& b) {
+  return read_time(start, format, a) && read_time(end, format, b) && a < b;
+}
+
+std::string format_time_as(double t, int format) {
+  if (!(t > -no_time && t < no_time)) return {};
+  switch (format) {
+    case 1:
+      return trenka::utc::to_string_as_hhmmss(t, 1.0);
+    case 2:
+      return trenka::utc::to_string_as_unixtime(t, 1.0);
+    case 3:
+      return trenka::utc::to_string_as_gpstime(t, 1.0);
+    default:
+      return trenka::str::from_flt(t, 1.0);
+  }
+}
+
+page_tab_enables_t page_tab_enables(bool has_chart, bool online, bool undo_empty) {
+  page_tab_enables_t enables;
+  enables.main = has_chart && !online;
+  enables.undo = enables.main && !undo_empty;
+  enables.columns = has_chart;
+  enables.clear = true;
+  enables.clear_files = !online;
+  return enables;
+}
+
+std::vector<dialogs::filter_t> data_file_filters(const std::vector<trenka::sys::plugin_t>& plugins) {
+  std::vector<dialogs::filter_t> filters = {
+      {"All files (*)", "*"},
+      {"Compressed Files (*.7z, *.zip)", "*.7z, *.zip"},
+      {"ArduPilot Logs (*.bin, *.log)", "*.bin, *.log"},
+      {"Delimiter-separated Values (*.csv, *.tsv, *.txt)", "*.csv, *.tsv, *.txt"},
+      {"Hierarchical Data Format (*.hdf5, *.h5)", "*.hdf5, *.h5"},
+      {"Matlab/Octave MAT (*.mat)", "*.mat"},
+      {"Microsoft Excel 2007-2013 (*.xlsx)", "*.xlsx"},
+      {"Parquet (*.parquet, *.gzip)", "*.parquet, *.gzip"},
+      {"Waveform Audio File Format (*.wav)", "*.wav"},
+  };
+  for (const auto& plugin : plugins) filters.push_back({plugin.name, plugin.extension});
+  return filters;
+}
+
+void Ribbon::build_page_menu() {
+  set_button(page_undo, glyph_undo, "Undo\nCtrl+Z", [this] { on_page_undo(); });
+  page_undo.chord = {GLFW_KEY_Z, true, false, false};
+  set_button(export_image, glyph_export_image, "Export to Image File", [this] { on_page_show_export_img(); });
+  set_button(export_script, glyph_export_script, "Export to Python Script", [this] { on_page_show_export_pyc(); });
+  time_start.set_label("INITIAL");
+  time_start.on_change = [this] { on_page_time_tini(); };
+  time_end.set_label("FINAL");
+  time_end.on_change = [this] { on_page_time_tend(); };
+  set_button(time_setup, glyph_time_format, "Setup Time Format", [this] { on_page_time_setup(); });
+  time_reset.set_label("RESET");
+  time_reset.action = [] { workspace.reset(); };
+  set_button(zoom_in, glyph_zoom_in, "Zoom In", [] { workspace.zoom_incr(); });
+  set_button(zoom_out, glyph_zoom_out, "Zoom Out", [] { workspace.zoom_decr(); });
+  set_button(cols_incr, glyph_cols_incr, "Increase Page Columns", [this] { on_page_cols_incr(); });
+  set_button(cols_decr, glyph_cols_decr, "Decrease Page Columns", [this] { on_page_cols_decr(); });
+  set_button(clear_charts, glyph_clear_charts, "Remove All Charts\nThis cannot be undone",
+             [this] { on_page_clear_charts(); });
+  set_button(clear_pages, glyph_clear_pages, "Remove All Pages\nThis cannot be undone",
+             [this] { on_page_clear_pages(); });
+  set_button(clear_files, glyph_clear_files, "Remove All Files\nThis cannot be undone",
+             [this] { on_page_clear_files(); });
+  update_time_unit();
+}
+
+void Ribbon::draw_page_tab(const gfx::gto_t& region) {
+  ch::Page* page = shown_page();
+  if (page == nullptr) return;
+  const float m30 = metrics::button_height;
+  const float m2 = metrics::gap;
+  const gfx::gto_t icon{0, 0, 0, 0, m30, m30, 1};
+  const gfx::gto_t text{0, 0, 0, 0, 1.5f * m30, m30, 1};
+  const gfx::gto_t field{0, 0, 0, 0, 6.0f * m30, m30, 1};
+  const ImVec2 spacing(2.0f * m2, 6.0f * m2);
+  const float right_limit = ImGui::GetWindowWidth() - metrics::version_width_wide - 1.25f * m30;
+  const bool has_chart = !page->charts.empty();
+  const page_tab_enables_t enables = page_tab_enables(has_chart, realtime_online.load(), undo::size() == 0);
+  const float row_y = ImGui::GetCursorPosY();
+
+  ImGui::SetCursorPosX(region.x + 0.18f * region.width);
+  bool overflow = false;
+  // Items after the time fields go on only while the row has room.
+  const auto next = [&](bool first = false) {
+    if (!first) ImGui::SameLine();
+    if (overflow || ImGui::GetCursorPosX() >= right_limit) overflow = true;
+    return !overflow;
+  };
+  const auto gap = [&] {
+    ImGui::SameLine();
+    ImGui::Dummy(spacing);
+  };
+
+  ImGui::BeginDisabled(!enables.main);
+  page_undo.enabled = enables.undo;
+  next(true);
+  page_undo.draw_framed_icon(icon);
+  gap();
+  ImGui::SameLine();
+  export_image.draw_framed_icon(icon);
+  ImGui::SameLine();
+  export_script.draw_framed_icon(icon);
+  gap();
+  ImGui::SameLine();
+  ImGui::SetCursorPosY(row_y);
+  time_start.draw_enter(field);
+  ImGui::SameLine();
+  ImGui::SetCursorPosY(row_y);
+  time_end.draw_enter(field);
+  if (next()) {
+    time_setup.draw_framed_icon(icon);
+    draw_time_popup();
+  }
+  if (next()) time_reset.draw_text(text);
+  if (next()) zoom_in.draw_framed_icon(icon);
+  if (next()) zoom_out.draw_framed_icon(icon);
+  if (!overflow) gap();
+  ImGui::EndDisabled();
+
+  cols_incr.enabled = enables.columns;
+  cols_decr.enabled = enables.columns;
+  if (next()) cols_incr.draw_framed_icon(icon);
+  if (next()) cols_decr.draw_framed_icon(icon);
+  if (!overflow) gap();
+  clear_files.enabled = enables.clear_files;
+  if (next()) clear_charts.draw_framed_icon(icon);
+  if (next()) clear_pages.draw_framed_icon(icon);
+  if (next()) clear_files.draw_framed_icon(icon);
+  overflowed = overflow;
+  if (overflow) {
+    Fonts::push(Fonts::icons, metrics::font_icon);
+    ImGui::SameLine();
+    ImGui::SetCursorPosY(row_y + 0.5f * (m30 - metrics::font_icon));
+    ImGui::TextUnformatted(glyph_overflow);
+    ImGui::PopFont();
+  }
+  // The export dialogs draw themselves here once they exist.
+}
+
+void Ribbon::draw_time_popup() {
+  if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) ImGui::OpenPopup("##time_format");
+  ImGui::SetNextWindowSize(ImVec2(metrics::popup_width, 0.0f));
+  if (!ImGui::BeginPopup("##time_format", ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar)) return;
+  for (int k = 0; k < static_cast<int>(std::size(time_format_names)); ++k) {
+    if (ImGui::Selectable(time_format_names[k].data(), time_format == k)) workspace.on_time_format(k);
+  }
+  ImGui::EndPopup();
+}
+
+void Ribbon::on_page_undo() {
+  trace_method_t trace("Ribbon", "on_page_undo");
+  undo::pop();
+}
+
+void Ribbon::on_page_show_export_img() {
+  trace_method_t trace("Ribbon", "on_page_show_export_img");
+  // Opens the image export dialog once it exists.
+}
+
+void Ribbon::on_page_show_export_pyc() {
+  trace_method_t trace("Ribbon", "on_page_show_export_pyc");
+  // Opens the script export dialog once it exists.
+}
+
+void Ribbon::on_page_cols_incr() {
+  trace_method_t trace("Ribbon", "on_page_cols_incr");
+  if (ch::Page* page = shown_page()) page->columns = std::min(page->columns + 1.0, 8.0);
+}
+
+void Ribbon::on_page_cols_decr() {
+  trace_method_t trace("Ribbon", "on_page_cols_decr");
+  if (ch::Page* page = shown_page()) page->columns = std::max(page->columns - 1.0, 1.0);
+}
+
+void Ribbon::on_page_clear_charts() {
+  trace_method_t trace("Ribbon", "on_page_clear_charts");
+  undo::clear();
+  if (ch::Page* page = shown_page()) {
+    for (const auto& chart : page->charts)
+      if (chart.get() == current_chart) current_chart = nullptr;
+    page->charts.clear();
+  }
+  workspace.cronos.calculate_limits(true);
+  workspace.cronos.sync();
+}
+
+void Ribbon::on_page_clear_pages() {
+  trace_method_t trace("Ribbon", "on_page_clear_pages");
+  undo::clear();
+  workspace.on_select_view(key_output);
+  workspace.output.selected = true;
+  workspace.pages.clear();
+  current_page = nullptr;
+  current_chart = nullptr;
+  workspace.cronos.calculate_limits(true);
+  workspace.cronos.sync();
+}
+
+void Ribbon::on_page_clear_files() {
+  trace_method_t trace("Ribbon", "on_page_clear_files");
+  undo::clear();
+  Python::close_all();
+}
+
+void Ribbon::on_page_time_tini() {
+  trace_method_t trace("Ribbon", "on_page_time_tini");
+  on_page_time();
+}
+
+void Ribbon::on_page_time_tend() {
+  trace_method_t trace("Ribbon", "on_page_time_tend");
+  on_page_time();
+}
+
+void Ribbon::on_page_time() {
+  if (!workspace.parse_time(time_start.text, time_end.text)) Status::show_text_fail("Invalid time values.");
+}
+
+void Ribbon::on_page_time_setup() { trace_method_t trace("Ribbon", "on_page_time_setup"); }
+
+void Ribbon::update_time_unit() {
+  time_start.hint = time_format == 0 ? "SEC" : "";
+  time_end.hint = time_start.hint;
+  on_time_value_changed();
+}
+
+void Ribbon::on_time_value_changed() {
+  trace_method_t trace("Ribbon", "on_time_value_changed");
+  time_start.text = format_time(workspace.cronos.view_min);
+  time_end.text = format_time(workspace.cronos.view_max);
+}
+
+std::string Ribbon::format_time(double t) { return format_time_as(t, time_format); }
+
+bool TB4::parse_time(std::string_view start, std::string_view end) {
+  double a = 0.0;
+  double b = 0.0;
+  if (!read_time_window(start, end, time_format, a, b)) return false;
+  cronos.zoom(a, b);
+  return true;
+}
+
+void TB4::on_time_format(int k) {
+  trace_t trace("on_time_format");
+  time_format = k;
+  ribbon.update_time_unit();
+}
+
+void TB4::choose_data_files(bool open) {
+  dialogs::open_dialog_t dialog;
+  dialog.filter = data_file_filters(trenka::sys::plugin_list_all());
+  dialog.filter_index = 1;
+  if (!dialogs::open_files(dialog, {})) return;
+  const bool had_container = tree.containers != 0;
+  if (open) {
+    for (const auto& path : dialog.results) Python::open_file(path);
+  } else {
+    Python::merge_files(dialog.results, !had_container);
+  }
+  if (!had_container && !dialog.results.empty()) reset();
+}
+
+void TB4::on_open_file() {
+  trace_t trace("on_open_file");
+  choose_data_files(true);
+}
+
+void TB4::on_merge_file() {
+  trace_t trace("on_merge_file");
+  choose_data_files(false);
+}
+
+void TB4::on_open_cb() {
+  trace_t trace("on_open_cb");
+  Python::open_clipboard();
+}
+
+void TB4::on_open_rt() {
+  trace_t trace("on_open_rt");
+  // Opens the real-time dialog once it exists.
+}
+
+void TB4::on_stop_rt() {
+  trace_t trace("on_stop_rt");
+  trenka::rtd::set_offline();
+}
+
+}  // namespace selkar::tb4
