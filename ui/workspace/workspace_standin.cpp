@@ -56,18 +56,18 @@ void TB4::draw(const gfx::gto_t& region, bool render) {
     x += strip_button_width + metrics::pad;
     return pressed;
   };
-  if (strip_button("Editor", view == view_editor)) editor.toggle();
-  if (strip_button("Output", view == view_console)) output.toggle();
+  if (strip_button("Editor##view", view == view_editor)) editor.toggle();
+  if (strip_button("Output##view", view == view_console)) output.toggle();
   if (output.attention) {
     const ImVec2 dot(x - metrics::pad - mark_inset, region.screen_y + metrics::pad / 2 + mark_inset);
     ImGui::GetWindowDrawList()->AddCircleFilled(dot, mark_radius, ImGui::ColorConvertFloat4ToU32(theme::orange));
   }
   if (view == view_console) {
-    if (strip_button("Clear Output", false)) {
+    if (strip_button("Clear Output##view", false)) {
       trace_t trace("on_output_clear");
       console.clear();
     }
-    if (strip_button("Copy", false)) {
+    if (strip_button("Copy##view", false)) {
       trace_t trace("on_output_copy");
       console.copy();
     }
