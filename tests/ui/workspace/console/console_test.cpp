@@ -401,6 +401,31 @@ TEST_F(ConsoleView, TheLineIndexSurvivesTheCut) {
   EXPECT_EQ(console.box_end(), console.line_count());
 }
 
+// A line wider than the panel: End in the box scrolls the panel to the caret,
+// Home back to the start.
+TEST_F(ConsoleView, TheCaretAlongALongLineScrollsThePanel) {
+  console.set_text({});
+  frame();
+  console.append_stdout("x\n" + std::string(300, 'w') + "\n");
+  frame();
+  frame();
+  EXPECT_GT(console.widest(), 400.0f);
+  // The long line is the second; the first line's height is about 20 pixels.
+  panel.click(20, 30, [this] { console.draw_output(region); });
+  auto key = [this](int glfw_key) {
+    panel.imgui.key(glfw_key, true);
+    frame();
+    panel.imgui.key(glfw_key, false);
+    frame();
+    frame();
+  };
+  key(GLFW_KEY_END);
+  EXPECT_GT(console.caret().wanted_scroll, console.widest() - console.caret().visible_width);
+  EXPECT_FALSE(console.caret().scroll_request);
+  key(GLFW_KEY_HOME);
+  EXPECT_EQ(console.caret().wanted_scroll, 0.0f);
+}
+
 // One line longer than the cap: the console keeps its end, as a line of its
 // own after the notice.
 TEST_F(ConsoleView, ALineLongerThanTheCapKeepsItsEnd) {
