@@ -53,6 +53,8 @@ LIMITS = [
     ("modelbuilder.route.open", 0.002),
     ("modelbuilder.route.walled_in", 0.002),
     ("modelbuilder.fdgl.100_blocks", 0.050),
+    ("page.frame.smooth.8x5x1e6", 1.0 / 60.0),
+    ("page.frame.noisy.8x5x1e6", 1.0 / 60.0),
     # An appending thread never waits for a whole frame (60 Hz).
     ("console.append.wait_p999", 1.0 / 60.0),
 ]

@@ -2,6 +2,7 @@
 //   xcapture FILE.png          writes the root window as a PNG
 //   xcapture --probe X Y       prints the pixel at (X, Y) of the root window as rrggbb
 //   xcapture --probe X Y FILE  prints the pixel at (X, Y) of a PNG file as rrggbb
+//   xcapture --ppm FILE.png OUT.ppm  converts a PNG into a binary PPM for scripts
 // Exit status 0 on success, 1 on a usage or file error, 2 without a display.
 #include <X11/Xlib.h>
 #include <cairo-xlib.h>
@@ -27,7 +28,8 @@ struct display_deleter_t {
 using display_t = std::unique_ptr<Display, display_deleter_t>;
 
 int usage() {
-  std::fputs("usage: xcapture FILE.png | xcapture --probe X Y [FILE.png]\n", stderr);
+  std::fputs("usage: xcapture FILE.png | xcapture --probe X Y [FILE.png] | xcapture --ppm FILE.png OUT.ppm\n",
+             stderr);
   return 1;
 }
 
@@ -75,9 +77,43 @@ int print_pixel(cairo_surface_t* image, int x, int y) {
   return 0;
 }
 
+// The image as a binary PPM (P6), row by row from the top.
+int write_ppm(cairo_surface_t* image, const char* path) {
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    std::fprintf(stderr, "xcapture: %s\n", cairo_status_to_string(cairo_surface_status(image)));
+    return 1;
+  }
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  std::FILE* out = std::fopen(path, "wb");
+  if (out == nullptr) {
+    std::fprintf(stderr, "xcapture: cannot write '%s'\n", path);
+    return 1;
+  }
+  std::fprintf(out, "P6\n%d %d\n255\n", width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t pixel = 0;
+      std::memcpy(&pixel, data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * 4,
+                  sizeof pixel);
+      const unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16), static_cast<unsigned char>(pixel >> 8),
+                                    static_cast<unsigned char>(pixel)};
+      std::fwrite(rgb, 1, sizeof rgb, out);
+    }
+  }
+  return std::fclose(out) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--ppm") == 0) {
+    if (argc != 4) return usage();
+    surface_t image(cairo_image_surface_create_from_png(argv[2]));
+    return write_ppm(image.get(), argv[3]);
+  }
   const bool probe = argc >= 2 && std::strcmp(argv[1], "--probe") == 0;
   if (probe ? (argc != 4 && argc != 5) : argc != 2) return usage();
   int x = 0;

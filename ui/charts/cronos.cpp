@@ -41,11 +41,16 @@ time_bar_t time_bar(double shown_min, double shown_max, double limits_min,
                     double limits_max) {
   const double span = limits_max - limits_min;
   time_bar_t bar;
-  bar.position = static_cast<std::int64_t>((shown_min - limits_min) / span *
-                                           time_bar_steps);
+  if (!(span > 0.0))
+    return bar;
+  // A page's own window may reach past the limits: the bar shows the part
+  // inside them (and never converts an out-of-range step count).
+  const double steps = static_cast<double>(time_bar_steps);
+  const double lo = std::clamp(shown_min, limits_min, limits_max);
+  const double hi = std::clamp(shown_max, lo, limits_max);
+  bar.position = static_cast<std::int64_t>((lo - limits_min) / span * steps);
   bar.thumb = std::max<std::int64_t>(
-      1, static_cast<std::int64_t>((shown_max - shown_min) / span *
-                                   time_bar_steps));
+      1, static_cast<std::int64_t>((hi - lo) / span * steps));
   return bar;
 }
 

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "ui/charts/gfx.h"
+
 namespace selkar::tb4 {
 
 namespace ch {
@@ -94,6 +96,15 @@ public:
   void on_bookmark_next();
   void on_bookmark_back();
   void on_bookmark_clear();
+
+  // The window the time bar shows: the view, or the page's own x view when
+  // the page does not follow this axis.
+  time_window_t shown_window(const ch::Page *page) const;
+  // Each frame, with the time bar's region (cronos_ui.cpp): the markers of
+  // the bookmarks with their popups, then the bar itself with its popup.
+  // Nothing while the limits span no time.
+  void draw_bookmark_popup(const gfx::gto_t &bar);
+  void draw_bookmarks(const gfx::gto_t &bar);
 
   double limits_min = no_min;
   double limits_max = no_max;

@@ -13,6 +13,7 @@
 #include "ui/charts/chart_synop.h"
 #include "ui/charts/charts_standin.h"
 #include "ui/charts/console.h"
+#include "ui/shell/python.h"
 #include "ui/shell/redraw.h"
 #include "ui/shell/trace.h"
 #include "ui/shell/undo.h"
@@ -168,7 +169,7 @@ void Page::zoom(double a, double b, double lo, double hi) {
 void Page::on_plot(const std::shared_ptr<Chart> &chart,
                    std::string_view variable) {
   trace_t trace("on_plot");
-  on_plot(chart, create_dco_from_var(variable));
+  on_plot(chart, create_dco_from_var(variable, Python::host()));
 }
 
 void Page::on_plot(const std::shared_ptr<Chart> &chart,
@@ -183,11 +184,12 @@ void Page::on_plot(const std::shared_ptr<Chart> &chart,
   chart->add_series(item);
   TB4 &tb4 = workspace();
   if ((chart->flags & flag_time_axis) != 0) {
+    // A replicated object deleted on screen stays deleted.
     for (const auto &flag : tb4.flags)
-      if (!holds_object(*chart, flag))
+      if (flag->deleted == 0 && !holds_object(*chart, flag))
         chart->add_flag_ns(flag);
     for (const auto &mark : tb4.marks)
-      if (!holds_object(*chart, mark))
+      if (mark->deleted == 0 && !holds_object(*chart, mark))
         chart->add_mark(mark);
   }
   tb4.cronos.calculate_limits(true);

@@ -4,9 +4,15 @@
 // global time axis (or with the page's own x view while it does not follow).
 // The operations here draw nothing and are what module mode uses; the wheel
 // and cell-layout arithmetic are pure functions for the page's drawing.
+// Drawing and interaction (page_ui.cpp) run inside the ImGui frame:
+//   refresh: help line -> cells -> per chart: objects, draw, drop target,
+//            mouse (tool routing, data tips, wheel), context menu
+//            -> unbind a tool left without a chart
+// The context-menu actions are in page_menu.cpp.
 //
 // User-interface thread only (in module mode, the thread that dispatches
 // Python's messages).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,13 +21,38 @@
 #include <vector>
 
 #include "ui/charts/chart.h"
+#include "ui/charts/gfx.h"
 #include "ui/charts/item.h"
+#include "ui/shell/button.h"
 
 namespace selkar::tb4 {
 class TB4;
 }
 
 namespace selkar::tb4::ch {
+
+struct point_t;
+
+// The screen position of the cell of the chart under the pointer.
+extern point_t hovered_cell;
+// Which help line the next entry into a page shows.
+extern int help_index;
+
+inline constexpr std::array<std::string_view, 10> help_lines = {
+    "[CTRL]+[LEFT CLICK] to insert datatip to a single chart.",
+    "[ALT]+[LEFT CLICK] to insert datatip to all charts.",
+    "[LEFT CLICK] and drag to zoom in the x-axis.",
+    "[RIGHT CLICK] and drag to zoom in the y-axis.",
+    "[MIDDLE CLICK] and drag to pan along the x-axis.",
+    "[D]+[LEFT BUTTON] and drag to display x-axis delta information.",
+    "[D]+[RIGHT BUTTON] and drag to display y-axis delta information.",
+    "Hold [SHIFT]+[LEFT BUTTON] and drag to pan along the x-axis.",
+    "Use mouse scroll to zoom in and out from the x-axis.",
+    "Use mouse scroll and hold [CTRL] increase/decrease chart height.",
+};
+
+// Margin between a cell's edge and the chart's drawing area.
+inline constexpr float cell_margin = 15.0f;
 
 // create_chart's types, in the order of the chart messages.
 enum chart_type_t : int {
@@ -104,6 +135,43 @@ public:
   // Widens [lo, hi] by the x data limits of every chart with bit 35.
   void calculate_time_limits(bool known, double &lo, double &hi);
 
+  // One frame of the page over `region` (drawing only when it is shown).
+  void refresh(const gfx::gto_t &region);
+  // The page's button in the workspace's left column and its popup; throws
+  // trenka::exc::control_t "Close page" (the popup closed first) for Close.
+  void draw_lhs(const gfx::gto_t &region);
+  // Flips follow (and the button's selected flag); the page's own view
+  // becomes the global one.
+  void on_menu_lhs_sync();
+  [[noreturn]] void on_menu_lhs_close();
+
+  // Per chart, each frame, over the cell at (x, y) of w x h.
+  void accept_drop(std::size_t i, float x, float y, float w, float h);
+  void handle_mouse(std::size_t i, float x, float y, float w, float h);
+  void handle_datatip(std::size_t i, float x, float y, float w, float h);
+  void draw_context_menu(std::size_t i);
+  void draw_axis_popup(std::size_t i);
+  // The wheel on the current chart: the height factor with [CTRL], else a
+  // zoom of the x axis or of the tool's y axis.
+  void on_wheel();
+
+  // Menu actions; an index out of range does nothing.
+  void on_menu_change(std::size_t i, std::size_t series);
+  void on_menu_style(std::size_t i, std::size_t series, int style);
+  void on_menu_remove(std::size_t i, std::size_t series);
+  void on_menu_fit(std::size_t i, std::uint64_t fit_bit);
+  void on_menu_stats(std::size_t i);
+  void on_menu_legend(std::size_t i);
+  void on_menu_save_clip(std::size_t i);
+  void on_menu_save_pdf(std::size_t i);
+  void on_menu_save_png(std::size_t i);
+  void on_menu_move_up(std::size_t i);
+  void on_menu_move_dn(std::size_t i);
+  void on_menu_close(std::size_t i);
+  // "Show Bar" and "Show Pie" of a histogram.
+  void on_menu_bars(std::size_t i);
+  void on_menu_pie(std::size_t i);
+
   double columns = 1.0;
   double height_factor = 1.0;
   std::uint8_t follow = 1;
@@ -112,6 +180,8 @@ public:
   double view_max = 1e50;
   std::string imgui_id;
   std::vector<std::shared_ptr<Chart>> charts;
+  // The workspace sets its caption, tooltip and action; selected shows follow.
+  widgets::Button button;
   // The workspace that holds the page (its flags, marks and time axis); the
   // process-wide one when unset.
   TB4 *owner = nullptr;

@@ -31,6 +31,29 @@ void set_button(Button& button, std::string_view caption, std::string_view toolt
   button.action = std::move(action);
 }
 
+// The shown page over the panel's content with the time bar under it, while
+// the limits span some time.
+void draw_shown_page(TB4& tb4, ch::Page& page, bool shown) {
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const ImVec2 avail = ImGui::GetContentRegionAvail();
+  const bool bar = tb4.cronos.limits_max > tb4.cronos.limits_min;
+  const float bar_height = bar ? ImGui::GetFrameHeight() : 0.0f;
+  const float gap = bar ? ImGui::GetStyle().ItemSpacing.y : 0.0f;
+  const float page_height = std::max(0.0f, avail.y - bar_height - gap);
+  const std::uint8_t visible = shown ? 1 : 0;
+  page.refresh(gfx::gto_t{0, 0, origin.x, origin.y, avail.x, page_height, visible});
+  if (!bar) return;
+  const float bar_y = origin.y + page_height + gap;
+  const gfx::gto_t time_bar{0, page_height + gap, origin.x, bar_y, avail.x, bar_height, visible};
+  ImGui::SetCursorScreenPos(ImVec2(origin.x, bar_y));
+  tb4.cronos.draw_bookmark_popup(time_bar);
+  tb4.cronos.draw_bookmarks(time_bar);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const ImU32 marker = ImGui::GetColorU32(ImGuiCol_PlotHistogram);
+  for (const bookmark_t& b : tb4.cronos.bookmarks)
+    list->AddRectFilled(ImVec2(b.x0, b.y0), ImVec2(b.x1, b.y1), marker, ImGui::GetStyle().FrameRounding);
+}
+
 }  // namespace
 
 void Button::toggle() {
@@ -72,8 +95,8 @@ void TB4::draw(const gfx::gto_t& region, bool render) {
       console.copy();
     }
   }
-  // The centre below: the editor in view 0, the console in view 1, the page's
-  // name for a page; the input panel under it while it is open.
+  // The centre below: the editor in view 0, the console in view 1, the shown
+  // page; the input panel under it while it is open.
   const float input_height = show_input ? std::min(metrics::workspace_strip_height, region.height - strip) : 0.0f;
   gfx::gto_t centre = region;
   centre.y += strip;
@@ -83,9 +106,11 @@ void TB4::draw(const gfx::gto_t& region, bool render) {
     script_editor.draw(centre);
   } else if (view == view_console) {
     console.draw_output(centre);
-  } else if (view - view_first_page < pages.size()) {
-    ImGui::SetCursorScreenPos(ImVec2(centre.screen_x + metrics::pad, centre.screen_y + metrics::pad));
-    ImGui::TextUnformatted(pages[view - view_first_page]->name.c_str());
+  } else if (view >= view_first_page && view - view_first_page < pages.size()) {
+    ImGui::SetCursorScreenPos(ImVec2(centre.screen_x, centre.screen_y));
+    ImGui::BeginChild("TB4", ImVec2(centre.width, centre.height), true);
+    draw_shown_page(*this, *pages[view - view_first_page], render && region.shown != 0);
+    ImGui::EndChild();
   }
   if (show_input) {
     gfx::gto_t panel = centre;

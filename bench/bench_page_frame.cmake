@@ -1,0 +1,1 @@
+target_link_libraries(bench_page_frame PRIVATE selkar ombrix_ui_test_support)

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# ombrix_app under Xvfb shows a page plotted from a script: a line chart of two
+# series of examples/flight.csv on a page that follows the time axis, a second
+# page that follows too, the view set to the middle third of the data. Pixel
+# probes find the theme's background, both series colours and the time-bar
+# thumb over the middle third; dragging the thumb by a sixth of the bar with
+# xdotool zooms through the time axis (trace lines of zoom and sync) and the
+# thumb is then found half-way along.
+#
+# THEME 0 (dark) or 1 (light). Needs OMBRIX_BIN, OMBRIX_SOURCE_DIR, XCAPTURE and PYTHON.
+set -u  # the harness helpers test and retry commands that may fail
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/xvfb.sh"
+: "${OMBRIX_BIN:?}" "${OMBRIX_SOURCE_DIR:?}" "${PYTHON:?}"
+theme=${THEME:-0}
+if [ "$theme" = 0 ]; then
+  background=1c1c1c first=b25959 second=5959b2
+else
+  background=ffffff first=b20000 second=0000b2
+fi
+
+xvfb_start
+_ui_tempdir work
+{
+  cat "$OMBRIX_SOURCE_DIR/tests/support/flight_series.py"
+  cat <<'PY'
+ombrix.new_page(name="Second", id=500)
+ombrix.plot(id=8, obj=airspeed, name="Airspeed")
+ombrix.new_page(name="Flight", id=501)
+ombrix.plot(id=7, obj=altitude, name="Altitude")
+ombrix.plot(id=7, obj=airspeed, name="Airspeed", side="right")
+ombrix.set("timelimits", 20.0, 40.0)
+with open(os.environ["SCENARIO_REPORT"], "w") as report:
+    report.write("scenario done\n")
+PY
+} >"$work/scenario.py"
+printf '{"general": {"log": "Trace"}, "theme": {"live": %s, "file": 0}}' "$theme" >"$work/config.dat"
+export APP_CONFIG="$work/config.dat"
+export OMBRIX_TEST_SCRIPT="$work/scenario.py" SCENARIO_DATA="$OMBRIX_SOURCE_DIR/examples/flight.csv"
+export SCENARIO_REPORT="$work/report.txt"
+app_start "$OMBRIX_BIN/ombrix_app"
+wait_line "$work/report.txt" '^scenario done$'
+log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1)
+sleep 1
+
+probe() {
+  "$PYTHON" "$here/page_probe.py" "$@" || ui_fail "probe $*"
+}
+# A fresh capture; THUMB_PERCENT: the thumb's start along the bar in percent.
+capture_bar() {
+  capture "$work/page.png"
+  "$XCAPTURE" --ppm "$work/page.png" "$work/page.ppm" || ui_fail "xcapture --ppm"
+  local found
+  found=$("$PYTHON" "$here/page_probe.py" "$work/page.ppm" bar) || ui_fail "no time bar found: $found"
+  read -r BAR_Y BAR_LEFT THUMB_START THUMB_WIDTH BAR_WIDTH <<<"$found"
+  THUMB_PERCENT=$((100 * THUMB_START / BAR_WIDTH))
+}
+near() {  # near VALUE WANT TOLERANCE
+  (($1 - $2 <= $3 && $2 - $1 <= $3)) || ui_fail "$4: $1, expected $2 (within $3)"
+}
+
+capture_bar
+probe "$work/page.ppm" background "$background"
+probe "$work/page.ppm" colour "$first" 150
+probe "$work/page.ppm" colour "$second" 150
+near "$THUMB_PERCENT" 33 2 "the thumb's start in percent of the bar"
+near $((100 * THUMB_WIDTH / BAR_WIDTH)) 33 2 "the thumb's width in percent of the bar"
+
+syncs=$(grep -c 'ombrix Main ## trace ## sync \[leave\]' "$log")
+x=$((BAR_LEFT + THUMB_START + THUMB_WIDTH / 2))
+xdo mousemove "$x" "$BAR_Y"
+sleep 0.3
+xdo mousedown 1
+for step in 1 2 3 4 5 6 7 8 9 10; do
+  xdo mousemove "$((x + BAR_WIDTH * step / 60))" "$BAR_Y"
+  sleep 0.05
+done
+sleep 0.3
+xdo mouseup 1
+xdo mousemove "$x" $((BAR_Y - 300))
+sleep 0.5
+grep -q 'ombrix Main ## trace ## zoom \[leave\]' "$log" || ui_fail "the drag did not zoom"
+[ "$(grep -c 'ombrix Main ## trace ## sync \[leave\]' "$log")" -gt "$syncs" ] || ui_fail "the drag did not sync the pages"
+capture_bar
+near "$THUMB_PERCENT" 50 3 "the thumb's start after the drag"
+
+kill -TERM "$APP_PID"
+wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+echo "page app (theme $theme): ok"
