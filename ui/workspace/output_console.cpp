@@ -218,6 +218,8 @@ std::string_view Console::line(std::size_t index) const {
   return std::string_view(text_).substr(start, stop - start);
 }
 
+void Console::release_focus() { widgets::drop_focus(focused_, this); }
+
 int Console::on_text_box(ImGuiInputTextCallbackData* data) {
   auto& console = *static_cast<Console*>(data->UserData);
   follow_caret(console.caret_, std::string_view(data->Buf, static_cast<std::size_t>(data->BufTextLen)), data->CursorPos,

@@ -89,6 +89,8 @@ class Console {
   void copy();
   // One frame of the console in `region` (the main area of the workspace).
   void draw_output(const gfx::gto_t& region);
+  // Not drawn this frame: no longer the focused text field.
+  void release_focus();
   // The text as shown, with every output so far taken in.
   const std::string& text();
   // The widest complete line in the console font, whole pixels; kept up by

@@ -109,6 +109,8 @@ void Input::draw_panel(const gfx::gto_t& region) {
   ImGui::EndChild();
 }
 
+void Input::release_focus() { widgets::drop_focus(focused_, this); }
+
 void Input::on_run_file() {
   trace_t trace("on_run_file");
   dialogs::open_dialog_t dialog;

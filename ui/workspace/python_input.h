@@ -54,6 +54,9 @@ class Input {
   // Appends a dropped tree node's name.
   void on_drop_node(std::string_view name);
 
+  // Not drawn this frame: no longer the focused text field.
+  void release_focus();
+
   void on_run_file();
   void on_run_quick(std::uint64_t index);
 

@@ -15,6 +15,7 @@
 #include "ui/shell/platform.h"
 #include "ui/shell/redraw.h"
 #include "ui/shell/status.h"
+#include "ui/shell/trackers.h"
 
 namespace selkar::tb4 {
 namespace {
@@ -109,10 +110,11 @@ void Editor::draw(const gfx::gto_t& region) {
         Status::show_text_fail(e.what());
       }
     });
-  } else if (registered_) {
-    if (Platform::focused_field == this) Platform::focused_field = nullptr;
-    registered_ = false;
+  } else {
+    release_focus();
   }
 }
+
+void Editor::release_focus() { widgets::drop_focus(registered_, this); }
 
 }  // namespace selkar::tb4

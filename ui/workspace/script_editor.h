@@ -35,6 +35,8 @@ class Editor : public widgets::TextEditor {
   // One frame of the editor over `region`; while it has the keyboard focus it
   // is the focused text field and files dropped on the window load into it.
   void draw(const gfx::gto_t& region);
+  // Not drawn this frame: no longer the focused text field.
+  void release_focus();
 
  private:
   bool registered_ = false;

@@ -119,6 +119,10 @@ void TB4::draw(const gfx::gto_t& region, bool render) {
     panel.height = input_height;
     input.draw_panel(panel);
   }
+  // Panels not drawn this frame give up the keyboard focus they held.
+  if (view != view_editor) script_editor.release_focus();
+  if (view != view_console) console.release_focus();
+  if (!show_input) input.release_focus();
   if (compat::chord_pressed(compat::chord_t{key_f5})) script_editor.run();
 }
 

@@ -150,8 +150,6 @@ TEST(Editor, F5InTheWorkspaceFrameRunsTheEditor) {
   }
 }
 
-}  // namespace
-
 // Files dropped on the window load into the editor while it has the keyboard;
 // one that cannot be read leaves the text and reaches the status bar.
 TEST(Editor, DroppedFilesLoadIntoTheFocusedEditor) {
@@ -177,3 +175,21 @@ TEST(Editor, DroppedFilesLoadIntoTheFocusedEditor) {
   EXPECT_TRUE(selkar::Platform::dropped.empty());
   selkar::Platform::focused_field = nullptr;
 }
+
+// Leaving the editor's view gives up its place as the focused text field, so
+// the caret stops keeping frames coming.
+TEST(Editor, AnotherViewTakesTheEditorOffTheFocusedField) {
+  ombrix::test::WidgetFrame panel;
+  selkar::tb4::TB4 tb4;
+  tb4.input.build_quick_menu(scratch_dir("quick"));
+  tb4.view = selkar::tb4::view_editor;
+  auto draw = [&] { tb4.draw(panel_region); };
+  panel.frame(draw);
+  panel.click(200, 100, draw);
+  ASSERT_EQ(selkar::Platform::focused_field, &tb4.script_editor);
+  tb4.view = selkar::tb4::view_console;
+  panel.frame(draw);
+  EXPECT_EQ(selkar::Platform::focused_field, nullptr);
+}
+
+}  // namespace
