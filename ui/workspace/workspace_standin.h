@@ -21,6 +21,7 @@
 #include "ui/charts/gfx.h"
 #include "ui/charts/page.h"
 #include "ui/workspace/output_console.h"
+#include "ui/workspace/popup_realtime.h"
 #include "ui/workspace/python_input.h"
 #include "ui/workspace/ribbon.h"
 #include "ui/workspace/script_editor.h"
@@ -129,6 +130,7 @@ class TB4 {
   Button show_preview_button, hide_preview, editor, output, new_page_button, show_input_button, hide_input;
   Cronos cronos;
   Ribbon ribbon;
+  PopUpRealTime popup_realtime;
   Console console;
   Input input;
   // The script editor (the side-bar button of that view is `editor`).
