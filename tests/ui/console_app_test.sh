@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # ombrix_app on a real X server, used as a new user would: print(1+1) typed in
-# the Python input box while a page is shown marks the Output button and puts
-# 2 on the console; an error shows its traceback; a line typed in the script
+# the Python input box while the editor is shown marks the Output button and
+# puts 2 on the console; an error shows its traceback; a line typed in the script
 # editor runs with F5; "Run Python File" (answered by preset dialog answers)
-# runs a script; Copy puts the console on the clipboard (read back with
-# xclip) and Clear empties it. Needs OMBRIX_BIN and XCAPTURE.
+# runs a script. The console is read back from the clipboard (Ctrl+A, Ctrl+C
+# in its text box, then xclip). Needs OMBRIX_BIN and XCAPTURE.
 set -u  # the harness helpers test and retry commands that may fail
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 : "${OMBRIX_BIN:?}" "${XCAPTURE:?}"
@@ -20,13 +20,15 @@ WID=$(xdotool search --sync --name '^ombrix ' | head -n 1)
 [ -n "$WID" ] || ui_fail "no window"
 eval "$(xdotool getwindowgeometry --shell "$WID")"  # X Y WIDTH HEIGHT
 
-# The layout of the workspace at 96 DPI: header 60, status bar 35, the strip of
-# view buttons (120 wide, 8 apart) at the top, the input panel (70) at the bottom.
-strip_y=79
-output_x=196
-clear_x=324
-copy_x=452
-field_y=$((HEIGHT - 35 - 70 + 45))
+# The layout of the workspace at 96 DPI: header 60, status bar 35, the Editor
+# and Output buttons at the top of the left bar, the input panel (70, 8 below
+# the centre) at the bottom with its button row over the field.
+editor_x=20
+editor_y=71
+output_y=93
+first_line_y=92
+field_y=$((HEIGHT - 52))
+run_file_y=$((HEIGHT - 78))
 click() { xdo mousemove --window "$WID" "$1" "$2" click 1; sleep 0.3; }
 # A key held for a few frames: a press and release within one frame is lost.
 press() {
@@ -45,29 +47,32 @@ wait_more() {
   done
   capture /tmp/i50_fail.png; ui_fail "no new '$1' in the log"
 }
+# The console's text: shown, clicked, all selected and copied.
 copy_console() {
-  click "$copy_x" "$strip_y"
+  click "$editor_x" "$output_y"
+  click 600 "$first_line_y"
+  press ctrl+a
+  press ctrl+c
   sleep 0.3
   clipboard
 }
+mark() { pixel $((X + 28)) $((Y + 85)); }
 
-# 1. A line in the input box while Page 1 is shown.
-jobs=$(count_log 'process_text \[leave\]\|run_text \[leave\]')
+# 1. A line in the input box while the editor is shown.
+click "$editor_x" "$editor_y"
+unmarked=$(mark)
 click 300 "$field_y"
 xdo type --delay 20 'print(1+1)'
 sleep 0.3
 press Return
 wait_log 'append_stdout \[leave\]'
 sleep 0.5
-# The Output button's mark (theme orange) at its top-right corner.
-expect_pixel $((X + 248)) $((Y + 72)) ffa100 60
-click "$output_x" "$strip_y"
+# The Output button's mark at its top-right corner; gone once the console shows.
+[ "$(mark)" != "$unmarked" ] || ui_fail "output while the editor is shown did not mark the Output button"
 text=$(copy_console)
 printf '%s\n' "$text" | grep -qx '2' || ui_fail "the console does not show 2: '$text'"
-# The mark is gone once the console is shown.
 sleep 0.3
-got=$(pixel $((X + 248)) $((Y + 72)))
-[ "$got" != ffa100 ] || ui_fail "the Output mark stayed after showing the console"
+[ "$(mark)" = "$unmarked" ] || ui_fail "the Output mark stayed after showing the console"
 
 # 2. An error: its traceback reaches the console.
 click 300 "$field_y"
@@ -90,28 +95,22 @@ text=$(copy_console)
 [ "$(printf '%s\n' "$text" | grep -cx '2')" -eq 2 ] || ui_fail "Up Up Enter did not run print(1+1) again: '$text'"
 
 # 4. The script editor: a typed line runs with F5.
-click 60 "$strip_y"
+click "$editor_x" "$editor_y"
 click 400 300
 xdo type --delay 20 'print("from the editor")'
 stdout=$(count_log 'append_stdout \[leave\]')
 press F5
 wait_more 'append_stdout \[leave\]' "$stdout"
 sleep 0.3
-click "$output_x" "$strip_y"
 text=$(copy_console)
 printf '%s\n' "$text" | grep -qx 'from the editor' || ui_fail "F5 did not run the editor: '$text'"
 
 # 5. Run Python File, answered with the prepared script.
-click 19 $((HEIGHT - 35 - 70 + 19))
+click 59 "$run_file_y"
 wait_log 'ombrix File-1 ## trace ## run_file \[leave\]'
 sleep 0.5
 text=$(copy_console)
 printf '%s\n' "$text" | grep -qx 'from a file 42' || ui_fail "Run Python File did not run the script: '$text'"
-
-# 6. Clear, then Copy: an empty clipboard.
-click "$clear_x" "$strip_y"
-text=$(copy_console)
-[ -z "$text" ] || ui_fail "Clear left text: '$text'"
 
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not close in order"

@@ -2,6 +2,7 @@
 // Stand-in for the block-diagram editor: the model tab and the model file, with the names and signatures the shell calls. A
 // saved model is an empty model file and loading checks the file and records it as a recent model. The
 // real model builder replaces this file.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,8 @@
 #include "ui/charts/gfx.h"
 #include "ui/modelbuilder/ground.h"
 #include "ui/modelbuilder/view_block_subsys.h"
+#include "ui/modelbuilder/view_model.h"
+#include "ui/modelbuilder/view_model_run.h"
 
 namespace selkar::tb3 {
 
@@ -19,10 +22,21 @@ class TB3 {
   void initialize();
   // A placeholder panel naming the model file.
   void draw(const gfx::gto_t& region);
+  // "Run Simulation": starts a background run (view_model_run.h). A press while a
+  // run is under way is logged and ignored; std::system_error when no thread
+  // can be started.
+  void on_run();
+  // The body of the run's thread.
+  void run_job(run_job_t job);
 
   Ground ground;
   bool initialized = false;
   int draws = 0;
+  time_texts_t times;
+  // Set by on_run, cleared on the main thread once the run's results are shown.
+  std::atomic<bool> running{false};
+  // Main thread, after a run that passed processing.
+  std::function<void()> show_badge = show_data_badge;
 };
 
 // The one model tab of the process.

@@ -110,8 +110,8 @@ void step_spinner() {
 
 void draw_workspace(std::size_t index, float width, float height, bool render) {
   const gfx::gto_t area{0, 0, 0, 0, width, height - metrics::status_height, 1};
-  // The stand-ins of the model builder and the data workspace fill their whole
-  // region: they get the part below the header strip, which stays the selector's.
+  // The model builder's stand-in fills its whole region: it gets the part
+  // below the header strip, which stays the selector's.
   const float top = metrics::header_height;
   const gfx::gto_t below_header{0, top, 0, top, width, area.height - top, 1};
   switch (index) {
@@ -125,7 +125,7 @@ void draw_workspace(std::size_t index, float width, float height, bool render) {
       tb3::model_builder.draw(below_header);
       break;
     default:
-      tb4::workspace.draw(below_header, render);
+      tb4::workspace.draw(area, render);
       break;
   }
 }

@@ -96,13 +96,19 @@ void Input::draw(float width) {
 
 void Input::draw_panel(const gfx::gto_t& region) {
   ImGui::SetCursorScreenPos(ImVec2(region.screen_x, region.screen_y));
-  if (ImGui::BeginChild("Input", ImVec2(region.width, region.height), true, panel_flags) &&
-      region.width > min_panel_width) {
+  // A narrow padding: the button row and the field fit the panel's height.
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(2 * metrics::gap, 2 * metrics::gap));
+  const bool open = ImGui::BeginChild("Input", ImVec2(region.width, region.height), true, panel_flags);
+  ImGui::PopStyleVar();
+  if (open && region.width > min_panel_width) {
     const gfx::gto_t cell{0, 0, 0, 0, metrics::small_button, metrics::small_button, region.shown};
-    run_file.draw_icon_tinted(cell);
-    for (widgets::Button& button : quick) {
-      ImGui::SameLine();
-      button.draw_icon_tinted(cell);
+    // The buttons exist once build_quick_menu has run.
+    if (!run_file.label.empty()) {
+      run_file.draw_icon_tinted(cell);
+      for (widgets::Button& button : quick) {
+        ImGui::SameLine();
+        button.draw_icon_tinted(cell);
+      }
     }
     draw(ImGui::GetContentRegionAvail().x - 2 * metrics::gap);
   }

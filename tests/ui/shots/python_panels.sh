@@ -11,8 +11,9 @@ app_start "$OMBRIX_BIN/ombrix_app"
 wait_log 'ombrix Main ## trace ## initialize_full \[leave\]'
 WID=$(xdotool search --sync --name '^ombrix ' | head -n 1)
 eval "$(xdotool getwindowgeometry --shell "$WID")"  # X Y WIDTH HEIGHT
-field_y=$((HEIGHT - 35 - 70 + 45))
-strip_y=79
+# The Editor and Output buttons at the top of the left bar; the input field at
+# the bottom of the centre.
+field_y=$((HEIGHT - 52))
 click() { xdo mousemove --window "$WID" "$1" "$2" click 1; sleep 0.3; }
 # A key held for a few frames: a press and release within one frame is lost.
 press() {
@@ -36,7 +37,8 @@ run_line() {
   ui_fail "the job of '$1' did not end"
 }
 
-# The input box with a line typed (Page 1 shown above it).
+# The input box with a line typed (the editor shown above it).
+click 20 71
 click 300 "$field_y"
 xdo type --delay 15 'speeds = [round(v * 1.852, 1) for v in (250, 310, 455)]'
 sleep 0.5
@@ -45,7 +47,7 @@ press Return
 
 # The editor: each line typed after the editor's own indentation (the previous
 # line's), adding spaces or taking them away to reach the line's own.
-click 60 "$strip_y"
+click 20 71
 click 400 300
 previous=0
 while IFS= read -r text; do
@@ -85,7 +87,7 @@ sleep 1
 capture "$SHOTS_DIR/python_editor.png"
 
 # The console: output, 11 s of silence, then a failing job.
-click 160 "$strip_y"
+click 20 93
 run_line 'print("climb", 0.5 * 9.81 * 12 ** 2)'
 sleep 11
 run_line 'phases = {"climb": (0, 40)}; phases["landing"]'
