@@ -96,7 +96,11 @@ void Editor::run() { bridge.process_text(whole_text(), false); }
 void Editor::draw(const gfx::gto_t& region) {
   Fonts::push(Fonts::mono, metrics::font_large);
   ImGui::SetCursorScreenPos(ImVec2(region.screen_x, region.screen_y));
-  render(ImVec2(region.width, region.height));
+  // The workspace's view "Editor", filled by the text editor's own window.
+  ImGui::BeginChild("Editor", ImVec2(region.width, region.height), false,
+                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  render(ImVec2(0.0f, 0.0f));
+  ImGui::EndChild();
   ImGui::PopFont();
   if (focused()) {
     if (!registered_) raise_frames_2();
