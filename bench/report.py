@@ -42,6 +42,8 @@ SCALING = [
     ("tree.rebuild.50k", "tree.rebuild.10k", 6.0),
     # A steady frame of a 300² mesh fills the kept faces: a fifth of the first.
     ("mesh_chart.steady.300", "mesh_chart.first.300", 0.2),
+    ("console.frame.100MB", "console.frame.1MB", 2.0),
+    ("console.frame_new_line.100MB", "console.frame_new_line.1MB", 2.0),
 ]
 
 # Figures of ours held to a time of their own: (figure, goal in seconds).
@@ -53,6 +55,8 @@ LIMITS = [
     ("modelbuilder.fdgl.100_blocks", 0.050),
     ("page.frame.smooth.8x5x1e6", 1.0 / 60.0),
     ("page.frame.noisy.8x5x1e6", 1.0 / 60.0),
+    # An appending thread never waits for a whole frame (60 Hz).
+    ("console.append.wait_p999", 1.0 / 60.0),
 ]
 
 

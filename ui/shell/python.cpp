@@ -140,25 +140,15 @@ void Python::initialize() {
 }
 
 void Python::append_stdout(std::string text) {
-  trace_t trace("append_stdout");
   text = without_cr(std::move(text));
   if (text.empty()) return;
-  {
-    std::lock_guard guard(tb4::workspace.console.lock);
-    tb4::workspace.stamp_output();
-    tb4::workspace.console.text += text;
-    tb4::workspace.console.changed = true;
-  }
-  // The view selector belongs to the main thread: it decides there.
-  tasks::push([] {
-    if (tb4::workspace.view != tb4::view_console) tb4::workspace.output.badge_on = true;
-  });
+  tb4::workspace.append_stdout(text);
 }
 
 void Python::write_stderr(std::string text) {
   text = without_cr(std::move(text));
   if (text.empty()) return;
-  tb4::workspace.append_stderr(std::move(text));
+  tb4::workspace.append_stderr(text);
 }
 
 void Python::process_file(const std::filesystem::path& file) {

@@ -49,6 +49,12 @@ void track_focus(bool &focused, const void *field) {
   }
 }
 
+void drop_focus(bool &focused, const void *field) {
+  if (!focused) return;
+  focused = false;
+  if (Platform::focused_field == field) Platform::focused_field = nullptr;
+}
+
 void tooltip(bool hovered, std::string_view text) {
   if (!hovered || text.empty()) return;
   Fonts::push(Fonts::text, metrics::font_text);

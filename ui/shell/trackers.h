@@ -16,6 +16,9 @@ bool track_window_hover(bool &hovered);
 // and sets the budget to 100; keeping it while the mouse drags a selection
 // raises to at least 2.
 void track_focus(bool &focused, const void *field);
+// A field that is no longer drawn (its view or panel closed) gives up the
+// focus it held, so the caret no longer keeps frames coming.
+void drop_focus(bool &focused, const void *field);
 
 // The text as a tooltip (text family, padding of two gaps) when hovered and
 // not empty.

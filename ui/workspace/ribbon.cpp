@@ -121,6 +121,8 @@ std::vector<dialogs::filter_t> data_file_filters(const std::vector<trenka::sys::
 }
 
 void Ribbon::draw(const gfx::gto_t& region) {
+  // The buttons exist once the builders have run.
+  if (file_new.label.empty() || page_undo.label.empty()) return;
   const float m30 = metrics::button_height;
   const float m2 = metrics::gap;
   const gfx::gto_t icon{0, 0, 0, 0, m30, m30, 1};
@@ -421,16 +423,76 @@ void TB4::on_stop_rt() {
   trenka::rtd::set_offline();
 }
 
-}  // namespace selkar::tb4
+namespace {
 
-namespace selkar::tb4 {
+// The open and save dialogs' rows for scripts, the second shown first.
+std::vector<dialogs::filter_t> script_filters() { return {{"All Files (*)", "*"}, {"Python Scripts (*.py)", "*.py"}}; }
 
-void Ribbon::on_editor_file_new() { trace_method_t trace("Ribbon", "on_editor_file_new"); }
-void Ribbon::on_editor_file_load() { trace_method_t trace("Ribbon", "on_editor_file_load"); }
-void Ribbon::on_editor_file_save() { trace_method_t trace("Ribbon", "on_editor_file_save"); }
-void Ribbon::on_editor_file_save_as() { trace_method_t trace("Ribbon", "on_editor_file_save_as"); }
-void Ribbon::on_editor_run() { trace_method_t trace("Ribbon", "on_editor_run"); }
-void Ribbon::on_output_clear() { trace_method_t trace("Ribbon", "on_output_clear"); }
-void Ribbon::on_output_copy() { trace_method_t trace("Ribbon", "on_output_copy"); }
+// Runs an editor file operation; an error goes to the log and the status bar.
+void report_file_error(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const std::exception& e) {
+    log_format(trenka::log::severity_t::error, "{:s}", e.what());
+    Status::show_text_fail(e.what());
+  }
+}
+
+}  // namespace
+
+void Ribbon::on_editor_file_new() {
+  trace_method_t trace("Ribbon", "on_editor_file_new");
+  workspace.script_editor.set_text("");
+}
+
+void Ribbon::on_editor_file_load() {
+  trace_method_t trace("Ribbon", "on_editor_file_load");
+  dialogs::open_dialog_t dialog;
+  dialog.filter = script_filters();
+  dialog.filter_index = 2;
+  if (!dialogs::open_files(dialog, {}) || dialog.results.empty()) return;
+  editor_path = dialog.results.front();
+  report_file_error([this] { workspace.script_editor.load(editor_path); });
+}
+
+void Ribbon::on_editor_file_save() {
+  trace_method_t trace("Ribbon", "on_editor_file_save");
+  report_file_error([this] {
+    if (editor_path.empty()) {
+      save_as();
+    } else {
+      workspace.script_editor.save(editor_path);
+    }
+  });
+}
+
+void Ribbon::on_editor_file_save_as() {
+  trace_method_t trace("Ribbon", "on_editor_file_save_as");
+  report_file_error([this] { save_as(); });
+}
+
+void Ribbon::save_as() {
+  dialogs::file_dialog_t dialog;
+  dialog.filter = script_filters();
+  dialog.filter_index = 2;
+  if (!dialogs::save_file(dialog)) return;
+  editor_path = dialog.path;
+  workspace.script_editor.save(editor_path);
+}
+
+void Ribbon::on_editor_run() {
+  trace_method_t trace("Ribbon", "on_editor_run");
+  workspace.script_editor.run();
+}
+
+void Ribbon::on_output_clear() {
+  trace_method_t trace("Ribbon", "on_output_clear");
+  workspace.console.clear();
+}
+
+void Ribbon::on_output_copy() {
+  trace_method_t trace("Ribbon", "on_output_copy");
+  workspace.console.copy();
+}
 
 }  // namespace selkar::tb4

@@ -97,6 +97,8 @@ class Ribbon {
   static std::string format_time(double t);
 
  private:
+  // The save dialog, then the editor's text to the chosen file.
+  void save_as();
   void draw_time_popup();
   void on_page_time();
 };

@@ -4,7 +4,8 @@
 //   layout: targets of the 14 measures from the window size and show flags
 //   draw:   advance measures -> place_panels -> left bar -> right bar ->
 //           tree panel + resizer -> centre (input, preview, view) ->
-//           deleted flags and marks dropped -> Ctrl+F / Shift+Tab
+//           output mark, focus of panels not drawn -> deleted flags and
+//           marks dropped -> Ctrl+F / F5 / Shift+Tab
 #include <imgui.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@ namespace {
 // GLFW key codes of the workspace's own chords.
 constexpr int key_f = 70;
 constexpr int key_tab = 258;
+constexpr int key_f5 = 294;
 // The preview chart's inset inside its child window, in pixels.
 constexpr float preview_inset = 4.0f;
 // The least room the dragged tree width leaves the tree and the centre area.
@@ -210,6 +212,12 @@ void TB4::draw(const gfx::gto_t& whole, bool render) {
   draw_right_bar();
   draw_tree_panel(region);
   draw_center(region);
+  // Output that arrived while another view was shown marks the Output button;
+  // the text panels not drawn this frame give up the keyboard focus.
+  note_output();
+  if (view != view_editor) script_editor.release_focus();
+  if (view != view_console) console.release_focus();
+  if (measures.input_width.value <= metrics::small_button) input.release_focus();
   if (region.shown != 0) {
     drop_deleted(flags);
     drop_deleted(marks);
@@ -219,6 +227,8 @@ void TB4::draw(const gfx::gto_t& whole, bool render) {
   const bool filter_chord_taken = tree.filter_chord_drawn && measures.tree_width.value > metrics::small_button;
   if (!filter_chord_taken && compat::chord_pressed({key_f, true, false, false})) {
     tree.on_filter();
+  } else if (compat::chord_pressed({key_f5, false, false, false})) {
+    script_editor.run();
   } else if (compat::chord_pressed({key_tab, false, true, false})) {
     cronos.on_bookmark_next();
   }

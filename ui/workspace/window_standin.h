@@ -1,7 +1,6 @@
 #pragma once
-// Stands in for the parts of the workspace window that the console and
-// editor provide later: the editor, console and input panels. Each draws in
-// the current ImGui window.
+// The editor, console and input panels of the workspace window, each
+// drawing the workspace's own in the current ImGui window.
 #include <string>
 #include <string_view>
 

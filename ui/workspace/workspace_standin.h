@@ -1,9 +1,8 @@
 #pragma once
 // The data workspace: the one TB4 object with its pages, replicated flags and
 // marks, global time axis, preview chart (operations in tb4.cpp), data tree
-// and animated window (tb4_window.cpp), and, standing in for the menus and
-// console: the side-bar button records and the output console. The real
-// menus and console replace those parts.
+// and animated window (tb4_window.cpp), output console, Python input,
+// script editor, ribbon and side-bar buttons (side_menus.cpp).
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -13,28 +12,22 @@
 #include <string_view>
 #include <vector>
 
-#include "base/services/spinlock.h"
 #include "ui/charts/chart2d.h"
 #include "ui/charts/charts_standin.h"
 #include "ui/charts/cronos.h"
 #include "ui/charts/gfx.h"
 #include "ui/charts/page.h"
-#include "ui/workspace/popup_realtime.h"
+#include "ui/workspace/output_console.h"
 #include "ui/shell/button.h"
+#include "ui/workspace/popup_realtime.h"
+#include "ui/workspace/python_input.h"
 #include "ui/workspace/ribbon.h"
+#include "ui/workspace/script_editor.h"
 #include "ui/workspace/tb4.h"
 #include "ui/workspace/tree.h"
 #include "ui/workspace/tween.h"
 
 namespace selkar::tb4 {
-
-// The output console: text appended from any thread under `lock`.
-struct Console {
-  std::string text;
-  bool changed = true;
-  trenka::spinlock::spinlock_t lock;
-};
-
 
 class TB4 {
  public:
@@ -89,11 +82,12 @@ class TB4 {
   void add_series(std::string_view name);
   // The preview chart (made on first use).
   ch::Chart2DLine& preview();
-  // With the console lock held: a time-stamp line when more than 10 s passed
-  // since the previous output (never before the first).
-  void stamp_output();
-  // Any thread.
-  void append_stderr(std::string text);
+  // Any thread: output for the console.
+  void append_stdout(std::string_view text);
+  void append_stderr(std::string_view text);
+  // Main thread, once per frame: output that arrived while another view was
+  // shown marks the Output button.
+  void note_output();
 
   // Button actions.
   void on_select_view(std::uint64_t key);
@@ -127,6 +121,9 @@ class TB4 {
   Ribbon ribbon;
   PopUpRealTime popup_realtime;
   Console console;
+  Input input;
+  // The script editor (the side-bar button of that view is `editor`).
+  Editor script_editor;
   Tree tree;
   std::vector<std::unique_ptr<ch::Page>> pages;
   std::uint64_t page_counter = 1;
@@ -157,8 +154,6 @@ class TB4 {
   void draw_time_bar(const gfx::gto_t& region);
 
   std::shared_ptr<ch::Chart2DLine> preview_;
-  std::int64_t last_output_ns_ = 0;
-  bool output_seen_ = false;
 };
 
 // The one data workspace of the process.

@@ -358,24 +358,20 @@ TEST_F(PythonBridge, SuggestedNamesFollowTheFirstContainer) {
 TEST_F(PythonBridge, OutputReachesTheConsoleWithoutCarriageReturns) {
   Python::append_stdout("one\r\ntwo\r");
   Python::write_stderr("bad\r\n");
-  std::string text;
-  {
-    std::lock_guard lock(tb4::workspace.console.lock);
-    text = tb4::workspace.console.text;
-  }
+  const std::string text = tb4::workspace.console.text();
   EXPECT_EQ(text.find('\r'), std::string::npos);
   EXPECT_NE(text.find("one\ntwo"), std::string::npos) << text;
   EXPECT_NE(text.find("bad\n"), std::string::npos) << text;
 }
 
-// The output notice is set on the main thread when another view shows.
+// The output notice is set by the main thread's frame when another view shows.
 TEST_F(PythonBridge, OutputNoticeFollowsTheView) {
   for (const auto view : {tb4::view_console, tb4::view_editor}) {
     tb4::workspace.view = view;
     tb4::workspace.output.badge_on = false;
     std::thread([] { Python::append_stdout("printed\n"); }).join();
     EXPECT_FALSE(tb4::workspace.output.badge_on);
-    selkar::tasks::drain();
+    tb4::workspace.note_output();
     EXPECT_EQ(tb4::workspace.output.badge_on, view != tb4::view_console);
   }
   tb4::workspace.view = tb4::view_console;
@@ -385,9 +381,8 @@ TEST_F(PythonBridge, InitializeRoutesOutputToTheConsole) {
   Python::initialize();
   host_.emit_stdout("from print\r\n");
   host_.emit_stderr("from an error\r\n");
-  std::lock_guard lock(tb4::workspace.console.lock);
-  EXPECT_NE(tb4::workspace.console.text.find("from print\n"), std::string::npos);
-  EXPECT_NE(tb4::workspace.console.text.find("from an error\n"), std::string::npos);
+  EXPECT_NE(tb4::workspace.console.text().find("from print\n"), std::string::npos);
+  EXPECT_NE(tb4::workspace.console.text().find("from an error\n"), std::string::npos);
 }
 
 TEST_F(PythonBridge, AFailedStartIsLoggedAndShownAndTheWindowGoesOn) {
@@ -395,9 +390,8 @@ TEST_F(PythonBridge, AFailedStartIsLoggedAndShownAndTheWindowGoesOn) {
   Python::initialize();
   host_.emit_stdout("never routed\n");
   EXPECT_EQ(log_.count("Could not import ombrix module"), 1);
-  std::lock_guard lock(tb4::workspace.console.lock);
-  EXPECT_NE(tb4::workspace.console.text.find("Could not import ombrix module\n"), std::string::npos);
-  EXPECT_EQ(tb4::workspace.console.text.find("never routed"), std::string::npos);
+  EXPECT_NE(tb4::workspace.console.text().find("Could not import ombrix module\n"), std::string::npos);
+  EXPECT_EQ(tb4::workspace.console.text().find("never routed"), std::string::npos);
 }
 
 // The real-time reader, driven by a fake clock: every sleep moves it on and

@@ -95,17 +95,17 @@ TEST(TB2, ListedDescriptionsAreText) {
 
 TEST(TB2, InvalidExpressionGivesAnEmptyListAndAConsoleError) {
   auto& console = selkar::tb4::workspace.console;
-  console.text.clear();
+  console.clear();
   ombrix::test::LogCapture log;
   TB2 tab;
   tab.list = three_plugins;
   tab.search.text = "[";
   tab.on_visible();
   EXPECT_TRUE(tab.rows.empty());
-  EXPECT_FALSE(console.text.empty());
+  EXPECT_FALSE(console.text().empty());
   bool logged = false;
-  for (const auto& m : log.messages()) logged = logged || console.text.find(m) != std::string::npos;
-  EXPECT_TRUE(logged) << console.text;
+  for (const auto& m : log.messages()) logged = logged || console.text().find(m) != std::string::npos;
+  EXPECT_TRUE(logged) << console.text();
 }
 
 TEST(TB2, DiscoveryFailureKeepsTheRowsBeforeIt) {
@@ -113,7 +113,7 @@ TEST(TB2, DiscoveryFailureKeepsTheRowsBeforeIt) {
   tab.list = []() -> std::vector<plugin_t> { throw std::runtime_error("Plugins folder unreadable"); };
   tab.on_visible();
   EXPECT_TRUE(tab.rows.empty());
-  EXPECT_NE(selkar::tb4::workspace.console.text.find("Plugins folder unreadable"), std::string::npos);
+  EXPECT_NE(selkar::tb4::workspace.console.text().find("Plugins folder unreadable"), std::string::npos);
 }
 
 TEST(TB2, SelectedIsClampedAfterANarrowerSearch) {
@@ -133,7 +133,7 @@ TEST(TB2, EnableWritesTheFileNameKeyThenFlips) {
   tab.on_visible();
   ASSERT_TRUE(tab.rows[2].enabled);
   tab.toggle_enabled(2);
-  EXPECT_FALSE(tab.rows[2].enabled) << selkar::tb4::workspace.console.text;
+  EXPECT_FALSE(tab.rows[2].enabled) << selkar::tb4::workspace.console.text();
   EXPECT_FALSE(static_cast<bool>(trenka::config::get("plugins", "g.py")));
   tab.toggle_enabled(2);
   EXPECT_TRUE(tab.rows[2].enabled);
@@ -146,14 +146,14 @@ TEST(TB2, FailedWriteLeavesTheSwitchAlone) {
   const auto config = ombrix::test::home() / ".ombrix" / "config.dat";
   std::filesystem::remove(config);
   std::filesystem::create_directories(config / "x");
-  selkar::tb4::workspace.console.text.clear();
+  selkar::tb4::workspace.console.clear();
   TB2 tab;
   tab.list = three_plugins;
   tab.on_visible();
   tab.toggle_enabled(0);
   EXPECT_TRUE(tab.rows[0].enabled);
-  EXPECT_NE(selkar::tb4::workspace.console.text.find("is a folder"), std::string::npos)
-      << selkar::tb4::workspace.console.text;
+  EXPECT_NE(selkar::tb4::workspace.console.text().find("is a folder"), std::string::npos)
+      << selkar::tb4::workspace.console.text();
 }
 
 // The tab drawn in a full window at the metrics' base sizes.

@@ -160,9 +160,13 @@ class AnswerDialogs : public selkar::dialogs::backend_t {
     return answer_;
   }
   std::optional<fs::path> folder(std::string_view) override { return std::nullopt; }
-  std::optional<fs::path> save(const std::vector<selkar::dialogs::filter_t>&, int, const fs::path&) override {
-    return std::nullopt;
+  std::optional<fs::path> save(const std::vector<selkar::dialogs::filter_t>& filter, int filter_index,
+                               const fs::path&) override {
+    rows = filter;
+    index = filter_index;
+    return save_answer;
   }
+  std::optional<fs::path> save_answer;
   std::vector<selkar::dialogs::filter_t> rows;
   int index = 0;
 
@@ -445,6 +449,44 @@ TEST_F(Commands, NewLimitsShowInTheTimeFields) {
   shown_page(1);
   EXPECT_EQ(ribbon.time_start.text, tb4::format_time_as(0.0, 0));
   EXPECT_EQ(ribbon.time_end.text, tb4::format_time_as(100.0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Commands, EditorFilesGoThroughTheDialogsAndReportErrors) {
+  const fs::path folder = ombrix::test::scratch_dir("scripts");
+  ombrix::test::write_file(folder / "a.py", "x = 1\r\ny = 2");
+  answer({folder / "a.py"});
+  tb4::Ribbon& ribbon = tb4::workspace.ribbon;
+  ribbon.editor_path.clear();
+  ribbon.on_editor_file_load();
+  EXPECT_EQ(dialogs_->index, 2);
+  EXPECT_EQ(dialogs_->rows.at(1).pattern, "*.py");
+  EXPECT_EQ(ribbon.editor_path, folder / "a.py");
+  EXPECT_EQ(tb4::workspace.script_editor.whole_text(), "x = 1\ny = 2\n");
+
+  // Save with no path asks for one.
+  ribbon.editor_path.clear();
+  dialogs_->save_answer = folder / "b.py";
+  ribbon.on_editor_file_save();
+  EXPECT_EQ(ribbon.editor_path, folder / "b.py");
+  EXPECT_EQ(ombrix::test::read_file(folder / "b.py"), "x = 1\ny = 2\n");
+
+  // A file that cannot be written: the status bar says so, nothing escapes.
+  Status::clear();
+  ribbon.editor_path = folder / "missing" / "c.py";
+  EXPECT_NO_THROW(ribbon.on_editor_file_save());
+  EXPECT_EQ(Status::kind(), Status::kind_t::fail);
+  dialogs_->save_answer = folder / "missing" / "d.py";
+  Status::clear();
+  EXPECT_NO_THROW(ribbon.on_editor_file_save_as());
+  EXPECT_EQ(Status::kind(), Status::kind_t::fail);
+
+  ribbon.on_editor_file_new();
+  EXPECT_EQ(tb4::workspace.script_editor.whole_text(), "");
+  EXPECT_EQ(ribbon.editor_path, folder / "missing" / "d.py");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ch = selkar::tb4::ch;
@@ -183,13 +184,20 @@ class ConsoleNotice : public ::testing::TestWithParam<notice_case_t> {};
 TEST_P(ConsoleNotice, ErrorOutputMarksOutputWhenConsoleIsHidden) {
   const notice_case_t& c = GetParam();
   TB4 tb4;
-  tb4.console.changed = false;
+  tb4.console.set_text({});
   tb4.view = c.view;
-  tb4.append_stderr("Traceback\n");
-  tb4.append_stderr("NameError\n");
-  EXPECT_EQ(tb4.console.text, "Traceback\nNameError\n");
-  EXPECT_TRUE(tb4.console.changed);
+  std::thread([&tb4] {
+    tb4.append_stderr("Traceback\n");
+    tb4.append_stderr("NameError\n");
+  }).join();
+  EXPECT_FALSE(tb4.output.badge_on);
+  tb4.note_output();
+  EXPECT_EQ(tb4.console.text(), "Traceback\nNameError\n");
   EXPECT_EQ(tb4.output.badge_on, c.attention);
+  // The mark is taken once.
+  tb4.output.badge_on = false;
+  tb4.note_output();
+  EXPECT_FALSE(tb4.output.badge_on);
 }
 
 INSTANTIATE_TEST_SUITE_P(TB4, ConsoleNotice,

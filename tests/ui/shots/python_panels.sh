@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The Python panels of the data workspace, typed as a user would, into
+# $SHOTS_DIR: python_input.png (a line typed in the input box),
+# python_editor.png (a coloured script in the editor) and
+# python_console_output.png (the console after a job printed, 11 s of silence
+# and a job that failed: the time stamp line between them).
+set -u  # the harness helpers test and retry commands that may fail
+source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
+[ -n "${DISPLAY:-}" ] || xvfb_start
+app_start "$OMBRIX_BIN/ombrix_app"
+wait_log 'ombrix Main ## trace ## initialize_full \[leave\]'
+WID=$(xdotool search --sync --name '^ombrix ' | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$WID")"  # X Y WIDTH HEIGHT
+# The Editor and Output buttons at the top of the left bar; the input field at
+# the bottom of the centre.
+field_y=$((HEIGHT - 52))
+click() { xdo mousemove --window "$WID" "$1" "$2" click 1; sleep 0.3; }
+# A key held for a few frames: a press and release within one frame is lost.
+press() {
+  xdo keydown "$1"
+  sleep 0.12
+  xdo keyup "$1"
+  sleep 0.2
+}
+count_log() { grep -c -- "$1" "$(ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1)"; }
+run_line() {
+  local before
+  before=$(count_log 'update_step1 \[leave\]')
+  click 300 "$field_y"
+  xdo type --delay 15 "$1"
+  sleep 0.3
+  press Return
+  for _ in $(seq 1 200); do
+    [ "$(count_log 'update_step1 \[leave\]')" -gt "$before" ] && return 0
+    sleep 0.05
+  done
+  ui_fail "the job of '$1' did not end"
+}
+
+# The input box with a line typed (the editor shown above it).
+click 20 71
+click 300 "$field_y"
+xdo type --delay 15 'speeds = [round(v * 1.852, 1) for v in (250, 310, 455)]'
+sleep 0.5
+capture "$SHOTS_DIR/python_input.png"
+press Return
+
+# The editor: each line typed after the editor's own indentation (the previous
+# line's), adding spaces or taking them away to reach the line's own.
+click 20 71
+click 400 300
+previous=0
+while IFS= read -r text; do
+  body=${text#"${text%%[! ]*}"}
+  indent=$((${#text} - ${#body}))
+  [ -z "$body" ] && indent=$previous
+  if ((indent > previous)); then
+    xdo type "$(printf '%*s' $((indent - previous)) '')"
+    sleep 0.2
+  fi
+  for ((i = indent; i < previous; i++)); do press BackSpace; done
+  # Typed characters and keys reach the editor in the same frame: let each
+  # land before the next.
+  [ -n "$body" ] && xdo type --delay 25 "$body" && sleep 0.3
+  press Return
+  previous=$indent
+done <<'EOF'
+# Mean ground speed of each flight phase, in km/h
+import numpy as np
+
+KNOTS_TO_KMH = 1.852
+
+
+def phase_means(speed, phases, scale=KNOTS_TO_KMH):
+    """Averages the speed over each phase's sample range."""
+    out = {}
+    for name, (t0, t1) in phases.items():
+        if t1 <= t0:
+            raise ValueError(f"empty phase {name!r}")
+        out[name] = float(np.mean(speed[t0:t1])) * scale
+    return out
+
+
+print(phase_means(np.arange(100.0), {"climb": (0, 40), "cruise": (40, 90)}))
+EOF
+sleep 1
+capture "$SHOTS_DIR/python_editor.png"
+
+# The console: output, 11 s of silence, then a failing job.
+click 20 93
+run_line 'print("climb", 0.5 * 9.81 * 12 ** 2)'
+sleep 11
+run_line 'phases = {"climb": (0, 40)}; phases["landing"]'
+sleep 1
+capture "$SHOTS_DIR/python_console_output.png"
+kill -TERM "$APP_PID"
+wait "$APP_PID" || ui_fail "ombrix_app did not close in order"

@@ -1,0 +1,135 @@
+#include "ui/workspace/python_input.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "ui/shell/dialogs.h"
+#include "ui/shell/fonts.h"
+#include "ui/shell/imgui_compat.h"
+#include "ui/shell/metrics.h"
+#include "ui/shell/python.h"
+#include "ui/shell/trace.h"
+#include "ui/shell/trackers.h"
+
+namespace selkar::tb4 {
+namespace {
+
+constexpr std::string_view script_suffix = ".py";
+constexpr std::string_view glyph_run_file = "\xee\xa0\x9f";  // U+E81F, a page with an arrow
+constexpr std::string_view glyph_quick = "\xee\xa1\x8d";     // U+E84D
+constexpr float min_panel_width = 150.0f;
+constexpr ImGuiWindowFlags panel_flags =
+    ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
+    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
+
+void set_button(widgets::Button& button, std::string_view glyph, std::string tooltip, std::function<void()> action) {
+  button.set_label(glyph);
+  button.tooltip = std::move(tooltip);
+  button.action = std::move(action);
+}
+
+}  // namespace
+
+python_bridge_t python_bridge() {
+  return {[](std::string_view text, bool record) { Python::process_text(text, record); },
+          [](const std::filesystem::path& file) { Python::process_file(file); }};
+}
+
+std::vector<std::filesystem::path> list_quick_scripts(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> scripts;
+  // A folder that is missing or unreadable lists nothing.
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (!entry.is_regular_file(error)) continue;
+    const std::string& path = entry.path().native();
+    if (path.size() >= script_suffix.size() && path.ends_with(script_suffix)) scripts.push_back(entry.path());
+  }
+  std::sort(scripts.begin(), scripts.end());
+  return scripts;
+}
+
+void Input::build_quick_menu(const std::filesystem::path& folder) {
+  set_button(run_file, glyph_run_file, "Run Python File", [this] { on_run_file(); });
+  quick.clear();
+  for (const std::filesystem::path& script : list_quick_scripts(folder)) {
+    const std::uint64_t index = quick.size();
+    set_button(quick.emplace_back(), glyph_quick, script.string(), [this, index] { on_run_quick(index); });
+  }
+}
+
+void Input::submit() {
+  bridge.process_text(line.text, true);
+  if (line.text.empty()) return;
+  line.index = 0;
+  line.entries.push_back(line.text);
+  line.text.clear();
+}
+
+void Input::on_drop_node(std::string_view name) { line.text.append(name); }
+
+void Input::draw(float width) {
+  Fonts::push(Fonts::mono, metrics::font_large);
+  if (refocus_) {
+    ImGui::SetKeyboardFocusHere();
+    refocus_ = false;
+  }
+  constexpr ImGuiInputTextFlags flags =
+      ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackHistory | ImGuiInputTextFlags_CallbackResize;
+  const bool enter = compat::InputTextEx("##pyin", "", line.text.data(), static_cast<int>(line.text.capacity()) + 1,
+                                         ImVec2(width, 0.0f), flags, &widgets::InputText::on_history, &line);
+  widgets::track_focus(focused_, this);
+  if (ImGui::BeginDragDropTarget()) {
+    if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload("NODE", ImGuiDragDropFlags_AcceptNoDrawDefaultRect);
+        payload != nullptr && payload->Data != nullptr) {
+      const char* name = static_cast<const char*>(payload->Data);
+      on_drop_node(std::string_view(name, strnlen(name, static_cast<std::size_t>(payload->DataSize))));
+    }
+    ImGui::EndDragDropTarget();
+  }
+  ImGui::PopFont();
+  if (enter) {
+    // The field keeps the keyboard for the next line.
+    refocus_ = true;
+    submit();
+  }
+}
+
+void Input::draw_panel(const gfx::gto_t& region) {
+  ImGui::SetCursorScreenPos(ImVec2(region.screen_x, region.screen_y));
+  // A narrow padding: the button row and the field fit the panel's height.
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(2 * metrics::gap, 2 * metrics::gap));
+  const bool open = ImGui::BeginChild("Input", ImVec2(region.width, region.height), true, panel_flags);
+  ImGui::PopStyleVar();
+  if (open && region.width > min_panel_width) {
+    const gfx::gto_t cell{0, 0, 0, 0, metrics::small_button, metrics::small_button, region.shown};
+    // The buttons exist once build_quick_menu has run.
+    if (!run_file.label.empty()) {
+      run_file.draw_icon_tinted(cell);
+      for (widgets::Button& button : quick) {
+        ImGui::SameLine();
+        button.draw_icon_tinted(cell);
+      }
+    }
+    draw(ImGui::GetContentRegionAvail().x - 2 * metrics::gap);
+  }
+  ImGui::EndChild();
+}
+
+void Input::release_focus() { widgets::drop_focus(focused_, this); }
+
+void Input::on_run_file() {
+  trace_t trace("on_run_file");
+  dialogs::open_dialog_t dialog;
+  dialog.filter = {{"All Files (*)", "*"}, {"Python Scripts (*.py)", "*.py"}};
+  dialog.filter_index = 2;
+  if (dialogs::open_files(dialog, {}) && !dialog.results.empty()) bridge.process_file(dialog.results.front());
+}
+
+void Input::on_run_quick(std::uint64_t index) {
+  trace_t trace("on_run_quick");
+  if (index < quick.size()) bridge.process_file(std::filesystem::path(quick[index].tooltip));
+}
+
+}  // namespace selkar::tb4
