@@ -1,5 +1,6 @@
 // The model root, the canvas's navigation and the model file round trip.
 #include "ui/modelbuilder/modelbuilder_standin.h"
+#include "ui/modelbuilder/tb3.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,158 @@
+#include "ui/modelbuilder/tb3.h"
+
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "base/services/log.h"
+#include "platform/blocks/blocks.h"
+#include "platform/blocks/result_text.h"
+#include "ui/modelbuilder/modelbuilder_standin.h"
+#include "ui/modelbuilder/view_block.h"
+#include "ui/modelbuilder/view_block_subsys.h"
+#include "ui/shell/fonts.h"
+#include "ui/shell/metrics.h"
+#include "ui/shell/platform.h"
+#include "ui/shell/status.h"
+#include "ui/shell/theme.h"
+#include "ui/shell/trace.h"
+
+namespace selkar::tb3 {
+
+TB3 model_builder;
+
+namespace {
+
+constexpr const char* glyph_run = "\xEF\x80\x85";  // U+F005
+constexpr float field_width_factor = 2.5f;
+const ImVec4 run_text_colour(0.94f, 0.94f, 0.94f, 0.86f);
+
+float scaled(float base) { return metrics::scaled(Platform::dpi_scale, base); }
+
+void init_time_field(widgets::InputText& field, const char* label, const char* text) {
+  field.set_label(label);
+  field.hint = "SEC";
+  field.text = text;
+}
+
+gfx::gto_t place(const gfx::gto_t& area, float x, float y, float width, float height) {
+  const ImVec2 window = ImGui::GetWindowPos();
+  gfx::gto_t p;
+  p.x = area.x + x;
+  p.y = area.y + y;
+  p.screen_x = window.x - ImGui::GetScrollX() + p.x;
+  p.screen_y = window.y - ImGui::GetScrollY() + p.y;
+  p.width = width;
+  p.height = height;
+  p.shown = area.shown;
+  return p;
+}
+
+}  // namespace
+
+void TB3::initialize() {
+  trace_method_t trace("TB3", "initialize");
+  ground.reset();
+  panel1.initialize(*this);
+  panel2.initialize();
+  ground.block_created = [this] { panel2.reset_selection(); };
+  init_time_field(start, "START", "0");
+  init_time_field(end, "END", "10");
+  init_time_field(period, "PERIOD", "1");
+  run.set_label(glyph_run);
+  run.tooltip = "Run Simulation";
+  run.action = [this] { on_run(); };
+  escape = {GLFW_KEY_ESCAPE};
+}
+
+void TB3::refresh(const gfx::gto_t& area) {
+  // Only while no active item (a field being edited) claims the key.
+  if (compat::GetActiveID() == 0 && compat::chord_pressed(escape)) {
+    ground.unselect_all();
+    panel2.reset_selection();
+  }
+  run_bar();
+
+  const float side = scaled(side_width);
+  const float top = metrics::header_height;
+  const float pad = metrics::pad;
+  const float panel1_h = scaled(panel1_height);
+  ground.refresh(place(area, side, top, area.width - side - pad, area.height - top));
+  panel1.refresh(place(area, pad, top, side - 2 * pad, panel1_h - pad));
+  panel2.refresh(place(area, pad, top + panel1_h, side - 2 * pad, area.height - top - panel1_h));
+}
+
+void TB3::run_bar() {
+  const ImVec2 window = ImGui::GetWindowPos();
+  const float height = metrics::button_height;
+  ImGui::SetCursorScreenPos(ImVec2(window.x - ImGui::GetScrollX() + scaled(side_width),
+                                   window.y - ImGui::GetScrollY() + metrics::header_height / 2 - height / 2));
+  gfx::gto_t field;
+  field.width = field_width_factor * height;
+  field.height = height;
+  start.draw_enter(field);
+  ImGui::SameLine();
+  end.draw_enter(field);
+  ImGui::SameLine();
+  period.draw_enter(field);
+  ImGui::SameLine(0.0f, metrics::pad);
+
+  const ImVec4& green = theme::green[theme::live_index()];
+  ImGui::PushStyleColor(ImGuiCol_Button, green);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, green);
+  ImGui::PushStyleColor(ImGuiCol_Text, run_text_colour);
+  gfx::gto_t button;
+  button.width = height;
+  button.height = height;
+  run.draw_framed_icon(button);
+  ImGui::PopStyleColor(3);
+}
+
+void TB3::on_run() {
+  trace_t trace("on_run");
+  // Stands in for the model run: processing only, its verdict shown.
+  const std::shared_ptr<trenka::IMetaModel> meta = trenka::create_empty_meta_model();
+  process(*meta);
+}
+
+int TB3::process(trenka::IMetaModel& meta) {
+  // Stands in for the model processing: the views' blocks and the three
+  // times, without the links.
+  auto properties = std::make_shared<trenka::PropertiesModel>();
+  properties->set("ti", var_t(std::strtod(start.text.c_str(), nullptr)));
+  properties->set("tf", var_t(std::strtod(end.text.c_str(), nullptr)));
+  properties->set("ts", var_t(std::strtod(period.text.c_str(), nullptr)));
+  meta.set_properties(properties);
+  if (root_subsystem) {
+    root_subsystem->for_each([&meta](ViewBlock* view) {
+      if (view->properties->id == 0) return;
+      if (auto block = view->create_meta_block()) meta.insert_block(std::move(block));
+    });
+  }
+  const result_t code = meta.process();
+  if (code != 0) Status::show_text_fail(std::string(trenka::result::text(code)) + ".");
+  return code;
+}
+
+bool TB3::open_model(const std::filesystem::path& path) {
+  auto current = root_subsystem;
+  setup_as_main();
+  if (json::load(path)) {
+    root_subsystem = std::move(current);
+    return false;
+  }
+  ground.reset();
+  current_file_path = path.string();
+  return true;
+}
+
+bool replace_model_from_file(const std::filesystem::path& path) {
+  trace_t trace("replace_model_from_file");
+  return model_builder.open_model(path);
+}
+
+}  // namespace selkar::tb3
