@@ -82,6 +82,23 @@ void end_panel() {
 
 void group_spacing() { ImGui::Dummy(ImVec2(scaled(group_spacing_x), scaled(group_spacing_y))); }
 
+// A framed text button whose caption is shrunk to its width when the text
+// font is too wide for it (a caption is never cut).
+void draw_fitted(widgets::Button& button, const gfx::gto_t& area, bool toggles) {
+  Fonts::push(Fonts::text, metrics::font_text);
+  const float text = ImGui::CalcTextSize(button.label.c_str(), nullptr, true).x;
+  ImGui::PopFont();
+  const float inner = area.width - 2 * ImGui::GetStyle().FramePadding.x;
+  const bool shrink = text > inner && inner > 0;
+  if (shrink) ImGui::SetWindowFontScale(inner / text);
+  if (toggles) {
+    button.draw_text_toggle(area);
+  } else {
+    button.draw_text(area);
+  }
+  if (shrink) ImGui::SetWindowFontScale(1.0f);
+}
+
 gfx::gto_t sized(float width, float height) {
   gfx::gto_t area;
   area.width = width;
@@ -112,14 +129,14 @@ void Panel1::refresh(const gfx::gto_t& placement) {
     const float third = (width - 2 * spacing) / file_columns;
     for (std::size_t i = file_new; i <= model_paste; ++i) {
       if (i % file_columns != 0) ImGui::SameLine();
-      buttons[i].draw_text(sized(third, height));
+      draw_fitted(buttons[i], sized(third, height), false);
     }
     group_spacing();
     ImGui::TextUnformatted("CODER");
     const float half = (width - spacing) / 2;
-    buttons[coder_c].draw_text(sized(half, height));
+    draw_fitted(buttons[coder_c], sized(half, height), false);
     ImGui::SameLine();
-    buttons[coder_py].draw_text(sized(half, height));
+    draw_fitted(buttons[coder_py], sized(half, height), false);
 
     Fonts::push(Fonts::text, metrics::font_large);
     output_folder.draw_enter(sized(width - height - spacing, height));
@@ -314,7 +331,7 @@ void Panel2::refresh(const gfx::gto_t& placement) {
           if (k != 0) ImGui::SameLine();
           widgets::Button& b = buttons[row[k]];
           if (row[k] < select) {
-            b.draw_text_toggle(area);
+            draw_fitted(b, area, true);
           } else {
             b.draw_framed_icon_toggle(area);
           }
