@@ -16,6 +16,7 @@
 #include "base/services/sys.h"
 #include "base/services/utc.h"
 #include "ui/charts/cronos.h"
+#include "ui/charts/painter_clip.h"
 #include "ui/charts/painter_pdf.h"
 #include "ui/charts/painter_png.h"
 #include "ui/shell/status.h"
@@ -269,5 +270,37 @@ bool PrinterPYC::print_pages(const std::filesystem::path& path, const std::vecto
 }
 
 bool PrinterPYC::print_chart(const std::filesystem::path&, ch::Chart&) { return false; }
+
+namespace {
+
+// The drawing on a clipboard painter, then the copy; a clipboard that cannot
+// take it is reported, never "Saved to".
+template <typename Draw>
+bool copy_drawing(double width, double height, Draw draw) {
+  trace_t trace("print_impl");
+  gfx::PainterClip painter(width, height);
+  draw(painter);
+  switch (painter.copy()) {
+    case ombrix::clipboard::copy_status_t::copied:
+      return true;
+    case ombrix::clipboard::copy_status_t::no_clipboard:
+      report(false, "There's no clipboard to copy to.");
+      return false;
+    default:
+      report(false, "Error copying to the clipboard.");
+      return false;
+  }
+}
+
+}  // namespace
+
+bool PrinterClip::print_pages(const std::filesystem::path&, const std::vector<ch::Page*>& pages) {
+  if (pages.size() != 1) return false;
+  return copy_drawing(width, height, [&](gfx::Painter& p) { draw_page(pages.front(), p); });
+}
+
+bool PrinterClip::print_chart(const std::filesystem::path&, ch::Chart& chart) {
+  return copy_drawing(width, height, [&](gfx::Painter& p) { chart.draw(p); });
+}
 
 }  // namespace selkar::tb4::pn

@@ -65,6 +65,18 @@ class PrinterPNG : public Printer {
   bool print_chart(const std::filesystem::path& path, ch::Chart& chart) override;
 };
 
+// One page or one chart as an image on the clipboard, `width` x `height`
+// pixels. Every page of the workspace is nothing to copy: only a workspace
+// of one page is copied (save_all passes it to save_page).
+class PrinterClip : public Printer {
+ public:
+  using Printer::Printer;
+
+ protected:
+  bool print_pages(const std::filesystem::path& path, const std::vector<ch::Page*>& pages) override;
+  bool print_chart(const std::filesystem::path& path, ch::Chart& chart) override;
+};
+
 // The workspace script: a header, the interpreter's data part and one block
 // per page. With no page no file is written.
 class PrinterPYC : public Printer {

@@ -208,7 +208,10 @@ void Ribbon::draw_page_tab(const gfx::gto_t& region) {
     ImGui::TextUnformatted(glyph_overflow);
     ImGui::PopFont();
   }
-  // The export dialogs draw themselves here once they exist.
+  if (has_chart && !realtime_online.load()) {
+    popup_image.draw(region);
+    popup_script.on_export(region);
+  }
 }
 
 void Ribbon::draw_time_popup() {
@@ -228,12 +231,20 @@ void Ribbon::on_page_undo() {
 
 void Ribbon::on_page_show_export_img() {
   trace_method_t trace("Ribbon", "on_page_show_export_img");
-  // Opens the image export dialog once it exists.
+  ch::Page* page = current_page != nullptr ? current_page : shown_page();
+  if (page == nullptr) return;
+  const double columns = std::max(1.0, std::trunc(page->columns));
+  const double rows = std::ceil(static_cast<double>(page->charts.size()) / columns);
+  // Stands in for the workspace's main area until the window keeps its regions:
+  // the viewport less the side bars and the ribbon.
+  const ImVec2 size = ImGui::GetMainViewport()->WorkSize;
+  popup_image.show(page->columns, rows, size.x - 2.0f * metrics::workspace_margin,
+                   size.y - 2.0f * metrics::header_height);
 }
 
 void Ribbon::on_page_show_export_pyc() {
   trace_method_t trace("Ribbon", "on_page_show_export_pyc");
-  // Opens the script export dialog once it exists.
+  popup_script.show();
 }
 
 void Ribbon::on_page_cols_incr() {
@@ -351,7 +362,7 @@ void TB4::on_open_cb() {
 
 void TB4::on_open_rt() {
   trace_t trace("on_open_rt");
-  // Opens the real-time dialog once it exists.
+  popup_realtime.show();
 }
 
 void TB4::on_stop_rt() {

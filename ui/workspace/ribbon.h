@@ -16,6 +16,7 @@
 #include "ui/shell/button.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/text_fields.h"
+#include "ui/workspace/export_dialogs.h"
 
 namespace selkar::tb4 {
 
@@ -58,6 +59,8 @@ class Ribbon {
   widgets::InputText time_start, time_end;
   widgets::Button time_setup, time_reset, zoom_in, zoom_out, cols_incr, cols_decr, clear_charts, clear_pages,
       clear_files;
+  PopUpImage popup_image;
+  PopUpScript popup_script;
   // Whether the last page tab ran out of room (the overflow mark was drawn).
   bool overflowed = false;
 

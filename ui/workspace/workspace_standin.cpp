@@ -10,6 +10,8 @@
 #include "base/services/num.h"
 #include "base/services/utc.h"
 #include "ui/charts/tools.h"
+#include "ui/shell/app_window.h"
+#include "ui/shell/metrics.h"
 #include "ui/shell/trace.h"
 
 namespace selkar::tb4 {
@@ -67,6 +69,16 @@ void TB4::draw(const gfx::gto_t& region, bool render) {
     ImGui::TextUnformatted(console.text.data(), console.text.data() + console.text.size());
   }
   ImGui::EndChild();
+  // The real-time dialog hangs off the tree toggle's anchor at the top right.
+  const float anchor_x = region.width - 0.5f * metrics::workspace_margin - 0.5f * metrics::small_button;
+  const gfx::gto_t anchor{anchor_x,
+                          metrics::header_height,
+                          region.screen_x + anchor_x,
+                          region.screen_y + metrics::header_height,
+                          metrics::small_button,
+                          metrics::button_height,
+                          1};
+  if (!realtime_online.load()) popup_realtime.draw(anchor);
 }
 
 void TB4::build_menu_view() {

@@ -20,6 +20,7 @@
 #include "ui/charts/cronos.h"
 #include "ui/charts/gfx.h"
 #include "ui/charts/page.h"
+#include "ui/workspace/popup_realtime.h"
 #include "ui/workspace/ribbon.h"
 #include "ui/workspace/tb4.h"
 #include "ui/workspace/tree.h"
@@ -132,6 +133,7 @@ class TB4 {
   Button show_preview_button, hide_preview, editor, output, new_page_button, show_input_button, hide_input;
   Cronos cronos;
   Ribbon ribbon;
+  PopUpRealTime popup_realtime;
   Console console;
   Tree tree;
   std::vector<std::unique_ptr<ch::Page>> pages;

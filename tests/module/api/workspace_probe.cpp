@@ -2,6 +2,8 @@
 // data workspace the module's chart commands built, and writes its workspace
 // script as the autosave does. It links the same user-interface library the
 // module loads, so it sees the module's pages.
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <string>
 
@@ -12,6 +14,8 @@
 #include "ui/charts/objects.h"
 #include "ui/charts/page.h"
 #include "ui/charts/printer.h"
+#include "ui/workspace/export_dialogs.h"
+#include "ui/workspace/tb4.h"
 #include "ui/workspace/workspace_standin.h"
 
 namespace {
@@ -103,9 +107,91 @@ PyObject* save_script(PyObject*, PyObject* args) {
   Py_RETURN_NONE;
 }
 
-PyMethodDef probe_methods[] = {{"pages", pages, METH_NOARGS, "The workspace's pages, charts, series and gauges"},
-                               {"save_script", save_script, METH_VARARGS, "Write the workspace script to a path"},
-                               {nullptr, nullptr, 0, nullptr}};
+// Selects the list row showing `text`; false when no row does.
+bool choose(selkar::widgets::ListBox& list, const char* text) {
+  const auto at = std::find(list.items.begin(), list.items.end(), text);
+  if (at == list.items.end()) return false;
+  list.selected = static_cast<std::uint64_t>(at - list.items.begin());
+  return true;
+}
+
+// The last report of an export: (done, text), or None when nothing was reported.
+PyObject* status_after() {
+  const auto& record = selkar::tb4::pn::report_record();
+  if (record.empty()) Py_RETURN_NONE;
+  return Py_BuildValue("(Os)", record.back().done ? Py_True : Py_False, record.back().text.c_str());
+}
+
+// The image export dialog as a user fills it in, shown for page `page` (made
+// current) and saved.
+PyObject* export_image(PyObject*, PyObject* args, PyObject* kwargs) {
+  static const char* keywords[] = {"target",  "path", "paper", "orientation", "pages", "grid",
+                                   "columns", "rows", "width", "height",      "page",  nullptr};
+  const char* target = "PDF";
+  const char* path = "";
+  const char* paper = "A4";
+  const char* orientation = "PORTRAIT";
+  const char* scope = "ALL PAGES";
+  const char* grid = "AUTO GRID";
+  const char* columns = nullptr;
+  const char* rows = nullptr;
+  const char* width = nullptr;
+  const char* height = nullptr;
+  Py_ssize_t page = 0;
+  if (!PyArg_ParseTupleAndKeywords(args, kwargs, "|ssssssssssn", const_cast<char**>(keywords), &target, &path, &paper,
+                                   &orientation, &scope, &grid, &columns, &rows, &width, &height, &page))
+    return nullptr;
+  auto& pages = selkar::tb4::workspace.pages;
+  if (page < 0 || static_cast<std::size_t>(page) >= pages.size()) {
+    PyErr_SetString(PyExc_IndexError, "no such page");
+    return nullptr;
+  }
+  ch::Page* shown = pages[static_cast<std::size_t>(page)].get();
+  selkar::tb4::current_page = shown;
+  selkar::tb4::PopUpImage dialog;
+  const double cols = std::max(1.0, std::trunc(shown->columns));
+  dialog.show(shown->columns, std::ceil(static_cast<double>(shown->charts.size()) / cols), 1280, 720);
+  if (!choose(dialog.target, target) || !choose(dialog.paper, paper) || !choose(dialog.orientation, orientation) ||
+      !choose(dialog.pages, scope) || !choose(dialog.grid, grid)) {
+    PyErr_SetString(PyExc_ValueError, "no such row");
+    return nullptr;
+  }
+  dialog.path.text = path;
+  if (columns != nullptr) dialog.columns_text.text = columns;
+  if (rows != nullptr) dialog.rows_text.text = rows;
+  if (width != nullptr) dialog.width.text = width;
+  if (height != nullptr) dialog.height.text = height;
+  selkar::tb4::pn::report_record().clear();
+  dialog.on_export();
+  return status_after();
+}
+
+// The script export dialog with its three switches, saved to `path`.
+PyObject* export_script(PyObject*, PyObject* args) {
+  const char* path = nullptr;
+  int all_pages = 1;
+  int details = 1;
+  int backup = 1;
+  if (!PyArg_ParseTuple(args, "s|ppp", &path, &all_pages, &details, &backup)) return nullptr;
+  if (selkar::tb4::current_page == nullptr && !selkar::tb4::workspace.pages.empty())
+    selkar::tb4::current_page = selkar::tb4::workspace.pages.front().get();
+  selkar::tb4::PopUpScript dialog;
+  dialog.path.text = path;
+  dialog.all_pages.value = all_pages != 0;
+  dialog.details.value = details != 0;
+  dialog.backup.value = backup != 0;
+  selkar::tb4::pn::report_record().clear();
+  dialog.save();
+  return status_after();
+}
+
+PyMethodDef probe_methods[] = {
+    {"pages", pages, METH_NOARGS, "The workspace's pages, charts, series and gauges"},
+    {"save_script", save_script, METH_VARARGS, "Write the workspace script to a path"},
+    {"export_image", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(export_image)),
+     METH_VARARGS | METH_KEYWORDS, "Save pages through the image export dialog"},
+    {"export_script", export_script, METH_VARARGS, "Save pages through the script export dialog"},
+    {nullptr, nullptr, 0, nullptr}};
 
 PyModuleDef probe_def = {
     PyModuleDef_HEAD_INIT, "_workspace_probe", nullptr, -1, probe_methods, nullptr, nullptr, nullptr, nullptr};

@@ -390,6 +390,9 @@ TEST_F(Commands, TimeFormatPopupChoosesTheFormat) {
   ombrix::test::HeadlessImGui imgui;
   tb4::Ribbon& ribbon = tb4::workspace.ribbon;
   ribbon.build_page_menu();
+  // The scan clicks the Export buttons too: their modal dialogs would take the clicks.
+  ribbon.export_image.action = [] {};
+  ribbon.export_script.action = [] {};
   draw_tab(imgui, 2000.0f);
   // The format button follows the two fields: click at its centre.
   ImVec2 button;
