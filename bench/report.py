@@ -70,6 +70,14 @@ GOALS = {
     # Decoding's peak against holding its samples plus one block.
     "dfd.decode/samples_block": (None, 1.1),
 }
+# Loading one dataset of a file without a time axis, every column of a
+# Parquet file, same-axis arithmetic and the spectrum against their peers.
+GOALS["hdf5_1e7.load_one"] = (1.1, 1.2)
+GOALS["mat_v5.load_one"] = (1.1, 1.2)
+GOALS["parquet_1e7.load_all"] = (1.1, None)
+GOALS["series_add_same_axis_1e7"] = (1.2, None)
+GOALS["fftdata_2p20"] = (1.2, None)
+GOALS["fftdata_1e7"] = (1.2, None)
 # Every column of a delimited file: in one batch well ahead of the peers; one
 # series after the other (a pass each, the time parsed again) within 1.5x pandas.
 for _stem in ("csv_1e6", "csv_1e7"):

@@ -118,41 +118,65 @@ void split_real(const double* z, size_t points, Bin&& bin) {
   }
 }
 
+// The range's real samples packed in pairs as points/2 complex points,
+// zero-padded and transformed, with the bin spacing in Hz.
+struct packed_t {
+  std::vector<double> work;
+  size_t points = 0;
+  double df = 0.0;
+};
+
+packed_t packed(const arg_t& a, uint64_t n) {
+  packed_t p;
+  p.points = std::bit_ceil(static_cast<size_t>(n));
+  p.work.assign(std::max<size_t>(p.points, 2), 0.0);
+  std::copy_n(a.y + a.first, n, p.work.begin());
+  if (p.points / 2 > 0) transform(p.work.data(), p.points / 2);
+  const double dt = sampling_interval(a.x, a.first, n);
+  p.df = 1.0 / (static_cast<double>(p.points) * dt);
+  return p;
+}
+
 }  // namespace
 
 void fft_complex(double* p, size_t n) { transform(p, n); }
 
+uint64_t fft_bins(const arg_t& a) {
+  const uint64_t n = samples(a);
+  return n == 0 ? 0 : std::bit_ceil(static_cast<size_t>(n)) / 2;
+}
+
+void fft_amplitudes(const arg_t& a, const std::function<void(uint64_t, double, double)>& bin) {
+  const uint64_t n = samples(a);
+  if (n == 0) return;
+  const packed_t p = packed(a, n);
+  const double n_points = static_cast<double>(p.points);
+  split_real(p.work.data(), p.points, [&](size_t k, double re, double im) {
+    bin(k, static_cast<double>(k) * p.df, std::sqrt(re * re + im * im) * std::numbers::pi / n_points);
+  });
+}
+
 fft_t fft(const arg_t& a, bool as_complex) {
   fft_t r;
-  const uint64_t n = samples(a);
-  if (n == 0) return r;
-  const size_t points = std::bit_ceil(static_cast<size_t>(n));
-  const size_t count = points / 2;
-
-  // The real samples packed in pairs as count complex points, zero-padded.
-  std::vector<double> work(std::max<size_t>(points, 2), 0.0);
-  std::copy_n(a.y + a.first, n, work.begin());
-  if (count > 0) transform(work.data(), count);
-
-  const double dt = sampling_interval(a.x, a.first, n);
-  const double df = 1.0 / (static_cast<double>(points) * dt);
+  if (samples(a) == 0) return r;
+  const uint64_t count = fft_bins(a);
   r.count = count;
   r.value = std::make_unique<double[]>(count);
   r.freq = std::make_unique<double[]>(count);
-  if (as_complex) {
-    r.imag = std::make_unique<double[]>(count);
-    split_real(work.data(), points, [&](size_t k, double re, double im) {
-      r.value[k] = re;
-      r.imag[k] = im;
-      r.freq[k] = 2.0 * std::numbers::pi * static_cast<double>(k) * df;
+  if (!as_complex) {
+    fft_amplitudes(a, [&](uint64_t k, double freq, double amplitude) {
+      r.value[k] = amplitude;
+      r.freq[k] = freq;
     });
-  } else {
-    const double n_points = static_cast<double>(points);
-    split_real(work.data(), points, [&](size_t k, double re, double im) {
-      r.value[k] = std::sqrt(re * re + im * im) * std::numbers::pi / n_points;
-      r.freq[k] = static_cast<double>(k) * df;
-    });
+    return r;
   }
+  const packed_t p = packed(a, samples(a));
+  r.imag = std::make_unique<double[]>(count);
+  split_real(p.work.data(), p.points, [&](size_t k, double re, double im) {
+    r.value[k] = re;
+    r.imag[k] = im;
+    r.freq[k] = 2.0 * std::numbers::pi * static_cast<double>(k) * p.df;
+  });
   return r;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "base/services/dsp_types.h"
 
@@ -17,5 +19,12 @@ struct fft_t {
 };
 
 fft_t fft(const arg_t& a, bool as_complex);
+
+// The bins of a's spectrum: N/2 as above (0 for an empty range).
+uint64_t fft_bins(const arg_t& a);
+// The amplitude spectrum of fft(a, false), handed over bin by bin as
+// bin(k, frequency, amplitude), k = 0 .. fft_bins(a) - 1, so a caller can build
+// its own result without an array in between.
+void fft_amplitudes(const arg_t& a, const std::function<void(uint64_t, double, double)>& bin);
 
 }  // namespace trenka::dsp

@@ -38,7 +38,6 @@ constexpr int max_cells = 1000;
 constexpr double lowest_time = std::numeric_limits<double>::lowest();
 constexpr double highest_time = std::numeric_limits<double>::max();
 
-
 owned_t checked(PyObject* made) {
   if (made == nullptr) throw python_error_t{};
   return owned_t(made);
@@ -121,9 +120,24 @@ PyObject* fftdata(PyObject*, PyObject* args, PyObject* kwargs) {
           return raise_error(PyExc_ValueError, "{:s}", "Not enough samples to compute FFT");
         // Windows shorter than ten samples estimate the sampling period from
         // the steps they have; nothing past the window is read.
-        const dsp::fft_t spectrum = dsp::fft(window, false);
-        owned_t freq = checked(float_tuple(spectrum.freq.get(), spectrum.count));
-        owned_t amp = checked(float_tuple(spectrum.value.get(), spectrum.count));
+        // The bins go straight into the two tuples.
+        const auto count = static_cast<Py_ssize_t>(dsp::fft_bins(window));
+        owned_t freq = checked(PyTuple_New(count));
+        owned_t amp = checked(PyTuple_New(count));
+        bool failed = false;
+        dsp::fft_amplitudes(window, [&](std::uint64_t k, double f, double a) {
+          if (failed) return;
+          PyObject* fo = PyFloat_FromDouble(f);
+          PyObject* ao = fo != nullptr ? PyFloat_FromDouble(a) : nullptr;
+          if (ao == nullptr) {
+            Py_XDECREF(fo);
+            failed = true;
+            return;
+          }
+          PyTuple_SET_ITEM(freq.get(), static_cast<Py_ssize_t>(k), fo);
+          PyTuple_SET_ITEM(amp.get(), static_cast<Py_ssize_t>(k), ao);
+        });
+        if (failed) throw python_error_t{};
         return PyTuple_Pack(2, freq.get(), amp.get());
       },
       static_cast<PyObject*>(nullptr));

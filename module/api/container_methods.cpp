@@ -2,6 +2,7 @@
 // another file, splitting by events, a new time axis and the live controls.
 #include <cmath>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/services/str.h"
@@ -73,22 +74,16 @@ PyObject* gain_offset(PyObject* o, PyObject* args) {
         if (n != 2) return raise_error(PyExc_ValueError, "Function '{:s}' takes 2 arguments ({:d} given)", name, n);
         const double a = float_of(PyTuple_GET_ITEM(args, 0));
         const double b = float_of(PyTuple_GET_ITEM(args, 1));
+        // Series may share one buffer (a replaced x): each buffer is changed
+        // once, so that every series gets the pair once.
+        std::unordered_set<const double*> done;
         for (const auto& s : top_level(record(o))) {
-          if (OnX) {
-            s->x_gain = a;
-            s->x_offset = b;
-            if (!s->x.empty()) {
-              s->modified = true;  // applied pairs compose; a read from the sources would differ
-              apply_axpb(s->x, a, b);
-            }
-          } else {
-            s->y_gain = a;
-            s->y_offset = b;
-            if (!s->y.empty()) {
-              s->modified = true;
-              apply_axpb(s->y, a, b);
-            }
-          }
+          trenka::shared_vector<double>& v = OnX ? s->x : s->y;
+          (OnX ? s->x_gain : s->y_gain) = a;
+          (OnX ? s->x_offset : s->y_offset) = b;
+          if (v.empty()) continue;
+          s->modified = true;  // applied pairs compose; a read from the sources would differ
+          if (done.insert(v.data()).second) apply_axpb(v, a, b);
         }
         Py_RETURN_NONE;
       },

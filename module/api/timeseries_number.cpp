@@ -69,47 +69,55 @@ PyObject* merged_result(const samples_t& a, const samples_t& b) {
     throw python_error_t{};
   }
   const std::vector<double> merged = trenka::num::merge(a.x.data(), b.x.data(), a.n, b.n);
-  result_holder r{create_timeseries()};
-  if (r.r == nullptr) throw python_error_t{};
   vector_t x;
   x.assign(merged.size(), merged.data());
-  PyObject* xo = array_from_vector(std::move(x));
-  if (xo == nullptr) throw python_error_t{};
-  Py_XSETREF(reinterpret_cast<TimeSeriesObject*>(r.r)->xdata, xo);
-  return r.release();
+  return axis_result(std::move(x));
 }
 
 namespace {
 
-// Whether x[0..n) and y[0..n) hold the same bits and x strictly ascends (NaN
-// fails), checked block by block in one pass.
-bool same_ascending_axis(const double* x, const double* y, std::uint64_t n) {
-  constexpr std::uint64_t block = 4096;
-  if (n == 0) return false;
-  if (x != y && std::memcmp(x, y, sizeof(double)) != 0) return false;
-  for (std::uint64_t start = 1; start < n; start += block) {
-    const std::uint64_t stop = std::min(n, start + block);
-    bool ok = true;
-    if (x == y) {
-      for (std::uint64_t k = start; k < stop; ++k) ok &= x[k] > x[k - 1];
-    } else {
-      for (std::uint64_t k = start; k < stop; ++k)
-        ok &= (x[k] > x[k - 1]) & (std::bit_cast<std::uint64_t>(x[k]) == std::bit_cast<std::uint64_t>(y[k]));
-    }
-    if (!ok) return false;
-  }
-  return true;
-}
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 }  // namespace
 
-PyObject* same_axis_result(const samples_t& a, const samples_t& b) {
-  if (a.n != b.n || !same_ascending_axis(a.x.data(), b.x.data(), a.n)) return nullptr;
+std::size_t axis_threads() {
+  constexpr std::size_t most = 4;
+  return std::min(most, rd::hardware_threads());
+}
+
+bool may_share_axis(const samples_t& a, const samples_t& b) {
+  const std::uint64_t n = a.n;
+  if (n == 0 || n != b.n) return false;
+  if (a.x.data() == b.x.data()) return true;
+  return bits(a.x[0]) == bits(b.x[0]) && bits(a.x[n - 1]) == bits(b.x[n - 1]);
+}
+
+bool same_axis_block(const double* ax, const double* bx, std::uint64_t lo, std::uint64_t hi, double* out) {
+  bool ok = true;
+  std::uint64_t k = lo;
+  if (k == 0 && k < hi) {
+    ok = ax == bx || bits(ax[0]) == bits(bx[0]);
+    out[0] = ax[0];
+    k = 1;
+  }
+  if (ax == bx) {
+    for (; k < hi; ++k) {
+      ok &= ax[k] > ax[k - 1];
+      out[k] = ax[k];
+    }
+  } else {
+    for (; k < hi; ++k) {
+      ok &= (ax[k] > ax[k - 1]) & (bits(ax[k]) == bits(bx[k]));
+      out[k] = ax[k];
+    }
+  }
+  return ok;
+}
+
+PyObject* axis_result(vector_t x) {
   result_holder r{create_timeseries()};
   if (r.r == nullptr) throw python_error_t{};
-  result_block x(a.n);
-  std::memcpy(x.data(), a.x.data(), a.n * sizeof(double));
-  PyObject* xo = array_from_vector(x.take());
+  PyObject* xo = array_from_vector(std::move(x));
   if (xo == nullptr) throw python_error_t{};
   Py_XSETREF(reinterpret_cast<TimeSeriesObject*>(r.r)->xdata, xo);
   return r.release();
@@ -125,19 +133,16 @@ PyObject* like_result(PyObject* source) {
     return r;
   }
   // The caller sets y; x is copied without zero-filling first.
-  result_holder r{create_timeseries()};
-  if (r.r == nullptr) throw python_error_t{};
   vector_t x;
   x.assign(n, s.x.data());
-  PyObject* xo = array_from_vector(std::move(x));
-  if (xo == nullptr) throw python_error_t{};
-  Py_XSETREF(reinterpret_cast<TimeSeriesObject*>(r.r)->xdata, xo);
-  return r.release();
+  return axis_result(std::move(x));
 }
 
 void check_paired(const samples_t& a, const samples_t& b) {
   if (b.y.size() >= a.y.size()) return;
-  raise_error(PyExc_ValueError, "In-place operand has fewer samples ({:d}) than the series it changes ({:d})",
+  raise_error(PyExc_ValueError,
+              "In-place operand has fewer samples ({:d}) than the series it "
+              "changes ({:d})",
               b.y.size(), a.y.size());
   throw python_error_t{};
 }

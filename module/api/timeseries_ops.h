@@ -15,6 +15,8 @@
 // The kernels are functors so that the loops inline them.
 #include <Python.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +27,7 @@
 #include "module/api/messages.h"
 #include "module/api/timeseries_type.h"
 #include "module/data/records.h"
+#include "module/data/text_chunks.h"
 
 namespace morvit::fn {
 
@@ -59,11 +62,22 @@ void set_y(PyObject* r, vector_t v);
 // A new series whose x is the merged union of a's and b's axes, y not set yet
 // (the caller sets it). Throws python_error_t with the error set.
 PyObject* merged_result(const samples_t& a, const samples_t& b);
-// A new series whose x is a copy of a's first n values, y not set yet, when a
-// and b pair up on one strictly ascending axis (the same buffer, or equal in
-// length and bits): the merged axis is then a's own and sample k of each
-// operand meets sample k of the other. Null (no error) otherwise.
-PyObject* same_axis_result(const samples_t& a, const samples_t& b);
+// The same-axis pass: shares of a huge page each (so that threads fault in
+// pages of their own), walked in blocks that stay in cache.
+inline constexpr std::uint64_t axis_share = std::uint64_t{1} << 18;
+inline constexpr std::uint64_t axis_block = 2048;
+inline std::size_t axis_shares(std::uint64_t n) { return static_cast<std::size_t>((n + axis_share - 1) / axis_share); }
+// Threads of the pass: memory-bound, more than a few gain nothing.
+std::size_t axis_threads();
+// False when a and b cannot pair up on one axis: counts differ, no samples, or
+// the first or last values differ (checked before any allocation).
+bool may_share_axis(const samples_t& a, const samples_t& b);
+// Checks one block [lo, hi) of a's and b's axes for one strictly ascending
+// axis (the same buffer, or equal in bits; NaN fails) and copies a's values of
+// the block into out.
+bool same_axis_block(const double* ax, const double* bx, std::uint64_t lo, std::uint64_t hi, double* out);
+// A new series whose x is the given axis, y not set yet (the caller sets it).
+PyObject* axis_result(vector_t x);
 // A new series on the source's axis (its first n x values, n = its y count), y
 // not set yet (the caller sets it). Throws python_error_t with the error set.
 PyObject* like_result(PyObject* source);
@@ -78,22 +92,43 @@ struct result_holder {
   }
 };
 
+// a op b when both pair up on one axis: the merged axis is then a's own and
+// sample k of each operand meets sample k of the other. Shares of the axis are
+// checked, copied and combined by a few threads, block by block, so each input
+// is read once while it is in cache. Null (no error) when the axes differ.
+template <typename K>
+PyObject* same_axis_op(PyObject* a, PyObject* b, const samples_t& sa, const samples_t& sb, const operator_t<K>& op) {
+  const std::uint64_t n = sa.n;
+  if (!may_share_axis(sa, sb)) return nullptr;
+  result_block x(n);
+  result_block y(n);
+  double* px = x.data();
+  double* py = y.data();
+  const double* ax = sa.x.data();
+  const double* bx = sb.x.data();
+  const double* ay = sa.y.data();
+  const double* by = sb.y.data();
+  std::atomic<bool> differ{false};
+  rd::run_chunks(axis_shares(n), axis_threads(), [&](std::size_t s) {
+    const std::uint64_t end = std::min(n, (s + 1) * axis_share);
+    for (std::uint64_t lo = s * axis_share; lo < end && !differ.load(std::memory_order_relaxed); lo += axis_block) {
+      const std::uint64_t hi = std::min(end, lo + axis_block);
+      if (!same_axis_block(ax, bx, lo, hi, px)) differ = true;
+      for (std::uint64_t k = lo; k < hi; ++k) py[k] = op.kernel(ay[k], by[k]);
+    }
+  });
+  if (differ) return nullptr;
+  result_holder r{axis_result(x.take())};
+  set_script(r.r, trenka::format("({:s}) {:s} ({:s})", name_of(a), op.text, name_of(b)));
+  set_y(r.r, y.take());
+  return r.release();
+}
+
 template <typename K>
 PyObject* series_with_series(PyObject* a, PyObject* b, const operator_t<K>& op) {
   const samples_t sa = loaded_samples(a);
   const samples_t sb = loaded_samples(b);
-  if (PyObject* same = same_axis_result(sa, sb)) {
-    result_holder r{same};
-    set_script(r.r, trenka::format("({:s}) {:s} ({:s})", name_of(a), op.text, name_of(b)));
-    const std::uint64_t n = sa.n;
-    result_block out(n);
-    double* py = out.data();
-    const double* ay = sa.y.data();
-    const double* by = sb.y.data();
-    for (std::uint64_t k = 0; k < n; ++k) py[k] = op.kernel(ay[k], by[k]);
-    set_y(r.r, out.take());
-    return r.release();
-  }
+  if (PyObject* same = same_axis_op(a, b, sa, sb, op)) return same;
   result_holder r{merged_result(sa, sb)};
   set_script(r.r, trenka::format("({:s}) {:s} ({:s})", name_of(a), op.text, name_of(b)));
   ArrayObject* rx = as_array(reinterpret_cast<TimeSeriesObject*>(r.r)->xdata);

@@ -240,7 +240,7 @@ void ReaderHDF5::read_numeric(rto_t& request, const H5::DataSet& dataset, const 
   const hsize_t n = vector_length(dataset.getSpace());
   // The index is written on other threads while the values are read.
   index_samples_t x(n);
-  sample_block_t y = allocate_samples(n);
+  sample_block_t y = allocate_touched_samples(n);
   if (n > 0) {
     if constexpr (std::is_same_v<T, double>) {
       dataset.read(y.get(), memory_type);

@@ -542,7 +542,7 @@ void ReaderMAT::convert_vector(rto_t& request, matvar_t& variable) {
   const std::size_t stride = d0 >= d1 ? 1 : d0;
 
   index_samples_t x(n);
-  sample_block_t y = allocate_samples(n);
+  sample_block_t y = allocate_touched_samples(n);
   const std::lock_guard lock(file_mutex_);
   if constexpr (std::is_same_v<T, double>) {
     if (!read_elements<T>(variable, start, stride, n, y.get())) return;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/services/sys.h"
+#include "module/data/text_chunks.h"
 
 namespace morvit::rd {
 
@@ -14,6 +15,9 @@ namespace {
 constexpr std::uint64_t share_size = std::uint64_t{1} << 18;
 // Writing is memory-bound: more writers than this gain nothing.
 constexpr unsigned max_writers = 4;
+// Blocks smaller than this many shares are touched faster by the reading
+// thread itself than by starting helpers.
+constexpr std::uint64_t least_touched_shares = 8;
 
 }  // namespace
 
@@ -56,6 +60,20 @@ sample_block_t index_samples_t::get() {
   std::unique_lock lock(mutex_);
   all_done_.wait(lock, [this] { return done_ == shares_; });
   return std::move(block_);
+}
+
+sample_block_t allocate_touched_samples(std::uint64_t n) {
+  sample_block_t block = allocate_samples(n);
+  const std::uint64_t shares = (n + share_size - 1) / share_size;
+  if (shares < least_touched_shares) return block;
+  double* p = block.get();
+  constexpr std::uint64_t page = 4096 / sizeof(double);
+  run_chunks(static_cast<std::size_t>(shares), std::min<std::size_t>(max_writers, hardware_threads()),
+             [&](std::size_t s) {
+               const std::uint64_t last = std::min(n, (s + 1) * share_size);
+               for (std::uint64_t i = s * share_size; i < last; i += page) p[i] = 0.0;
+             });
+  return block;
 }
 
 void hand_over(rto_t& request, std::uint64_t n, sample_block_t x, sample_block_t y) {

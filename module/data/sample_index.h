@@ -42,6 +42,10 @@ class index_samples_t {
   std::vector<std::thread> helpers_;
 };
 
+// A block of n samples whose pages a few threads have touched, so that the
+// first writes into it (a library's read) find them mapped.
+sample_block_t allocate_touched_samples(std::uint64_t n);
+
 // Gives the request x and y, n samples each: taken over whole (accounted in
 // the memory budget) when the request is still empty, appended otherwise.
 void hand_over(rto_t& request, std::uint64_t n, sample_block_t x, sample_block_t y);

@@ -103,6 +103,15 @@ void HeadlessImGui::mouse_move(float x, float y) { ImGui::GetIO().MousePos = ImV
 
 void HeadlessImGui::mouse_button(int button, bool down) { ImGui::GetIO().MouseDown[button] = down; }
 
+ImGuiWindow* active_child(const std::string& name) {
+  // Child windows are named "<parent>/<name>_<id>".
+  for (ImGuiWindow* window : GImGui->Windows) {
+    const std::string full = window->Name;
+    if (full.find("/" + name + "_") != std::string::npos && window->Active) return window;
+  }
+  return nullptr;
+}
+
 LogCapture::LogCapture() {
   write_file(home() / ".ombrix" / "config.dat", R"({"general": {"log": "Trace"}})");
   unsetenv("XDG_DATA_HOME");

@@ -5,6 +5,8 @@
 // through ImGuiIO, and the log captured to read back its lines.
 #include <imgui.h>
 
+struct ImGuiWindow;
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,6 +39,10 @@ class HeadlessImGui {
  private:
   ImGuiContext* context_ = nullptr;
 };
+
+// The child window `name` (of any parent) submitted in the last frame; null
+// when there is none.
+ImGuiWindow* active_child(const std::string& name);
 
 // Starts the base library in application mode at log level Trace for the
 // length of a scope and reads back what was logged.

@@ -40,10 +40,10 @@ EDGE = 3
 
 def find_bar(img, edge=EDGE):
     """The lowest row holding three long runs, bar, thumb, bar, inside the
-    window (not touching the screen's edges)."""
+    window (not touching the screen's edges); the bar lies above the page."""
     height, width = img.shape[:2]
     shortest = width // 20
-    for y in range(height - 1, height // 2, -1):
+    for y in range(height - 1, 0, -1):
         long_runs = [r for r in runs(img[y]) if r[1] >= shortest]
         for a, b, c in zip(long_runs, long_runs[1:], long_runs[2:]):
             inside = a[0] > 0 and c[0] + c[1] < width

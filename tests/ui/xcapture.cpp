@@ -3,6 +3,9 @@
 //   xcapture --probe X Y       prints the pixel at (X, Y) of the root window as rrggbb
 //   xcapture --probe X Y FILE  prints the pixel at (X, Y) of a PNG file as rrggbb
 //   xcapture --ppm FILE.png OUT.ppm  converts a PNG into a binary PPM for scripts
+//   xcapture --count X Y W H RRGGBB TOL [FILE]
+//                              prints how many pixels of the rectangle lie within TOL
+//                              of the colour in every channel (screen, or a PNG file)
 // Exit status 0 on success, 1 on a usage or file error, 2 without a display.
 #include <X11/Xlib.h>
 #include <cairo-xlib.h>
@@ -28,7 +31,8 @@ struct display_deleter_t {
 using display_t = std::unique_ptr<Display, display_deleter_t>;
 
 int usage() {
-  std::fputs("usage: xcapture FILE.png | xcapture --probe X Y [FILE.png] | xcapture --ppm FILE.png OUT.ppm\n",
+  std::fputs("usage: xcapture FILE.png | xcapture --probe X Y [FILE.png] | xcapture --ppm FILE.png OUT.ppm | "
+             "xcapture --count X Y W H RRGGBB TOL [FILE]\n",
              stderr);
   return 1;
 }
@@ -106,9 +110,58 @@ int write_ppm(cairo_surface_t* image, const char* path) {
   return std::fclose(out) == 0 ? 0 : 1;
 }
 
+// The pixels of the rectangle (clipped to the image) near `colour`.
+int print_count(cairo_surface_t* image, int x, int y, int w, int h, std::uint32_t colour, int tolerance) {
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    std::fprintf(stderr, "xcapture: %s\n", cairo_status_to_string(cairo_surface_status(image)));
+    return 1;
+  }
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  long count = 0;
+  for (int row = y; row < y + h && row < height; ++row) {
+    for (int col = x; col < x + w && col < width; ++col) {
+      std::uint32_t pixel = 0;
+      std::memcpy(&pixel, data + static_cast<std::ptrdiff_t>(row) * stride + static_cast<std::ptrdiff_t>(col) * 4,
+                  sizeof pixel);
+      bool near = true;
+      for (int shift : {16, 8, 0}) {
+        const int a = static_cast<int>((pixel >> shift) & 0xffu);
+        const int b = static_cast<int>((colour >> shift) & 0xffu);
+        near = near && a - b <= tolerance && b - a <= tolerance;
+      }
+      count += near ? 1 : 0;
+    }
+  }
+  std::printf("%ld\n", count);
+  return 0;
+}
+
+int count_main(int argc, char** argv) {
+  int x = 0, y = 0, w = 0, h = 0, tolerance = 0;
+  if ((argc != 8 && argc != 9) || !parse_int(argv[2], x) || !parse_int(argv[3], y) || !parse_int(argv[4], w) ||
+      !parse_int(argv[5], h) || !parse_int(argv[7], tolerance) || std::strlen(argv[6]) != 6)
+    return usage();
+  const auto colour = static_cast<std::uint32_t>(std::strtoul(argv[6], nullptr, 16));
+  if (argc == 9) {
+    surface_t image(cairo_image_surface_create_from_png(argv[8]));
+    return print_count(image.get(), x, y, w, h, colour, tolerance);
+  }
+  display_t display(XOpenDisplay(nullptr));
+  if (!display) {
+    std::fputs("xcapture: cannot open the display in $DISPLAY\n", stderr);
+    return 2;
+  }
+  surface_t image = grab_root(display.get());
+  return print_count(image.get(), x, y, w, h, colour, tolerance);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--count") == 0) return count_main(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "--ppm") == 0) {
     if (argc != 4) return usage();
     surface_t image(cairo_image_surface_create_from_png(argv[2]));

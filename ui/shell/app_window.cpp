@@ -110,10 +110,6 @@ void step_spinner() {
 
 void draw_workspace(std::size_t index, float width, float height, bool render) {
   const gfx::gto_t area{0, 0, 0, 0, width, height - metrics::status_height, 1};
-  // The stand-in of the data workspace fills its whole region: it gets the
-  // part below the header strip, which stays the selector's.
-  const float top = metrics::header_height;
-  const gfx::gto_t below_header{0, top, 0, top, width, area.height - top, 1};
   switch (index) {
     case Selector::settings:
       tb1::draw_tab(area);
@@ -125,7 +121,7 @@ void draw_workspace(std::size_t index, float width, float height, bool render) {
       tb3::model_builder.refresh(area);
       break;
     default:
-      tb4::workspace.draw(below_header, render);
+      tb4::workspace.draw(area, render);
       break;
   }
 }

@@ -19,6 +19,8 @@ double global_time = 0.0;
 namespace {
 
 constexpr double no_view = 1e50;
+// The page icon of a page's button (U+E81F).
+constexpr std::string_view page_glyph = "\xee\xa0\x9f";
 constexpr double zoom_step = 0.1;
 
 // The record shared by a flag's or mark's copies on every chart; a colour
@@ -63,8 +65,14 @@ void TB4::new_page(std::string_view name, std::uint64_t key) {
   ++page_counter;
   auto page = std::make_unique<ch::Page>(page_name, key);
   page->owner = this;
+  widgets::Button &button = page->button;
+  button.set_label(page_glyph);
+  button.tooltip = page_name;
+  button.action = [this, key] { on_select_view(key); };
   pages.push_back(std::move(page));
-  on_select_view(key);
+  // The toggle runs the action: the new page is shown.
+  button.toggle();
+  button.selected = true;
 }
 
 void TB4::delete_page(std::string_view name, std::uint64_t key) {
@@ -225,25 +233,6 @@ void TB4::add_series(std::string_view name) {
   chart.scaler_x->set_view_range(chart.x_data_min, chart.x_data_max);
   ch::find_visible_range(chart.series, chart.x_data_min, chart.x_data_max);
   chart.calc_range_y();
-}
-
-void TB4::on_select_view(std::uint64_t key) {
-  if (key == key_editor) {
-    view = view_editor;
-  } else if (key == key_output) {
-    view = view_console;
-  } else {
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-      if (pages[i]->key == key) {
-        current_page = pages[i].get();
-        view = view_first_page + i;
-        break;
-      }
-    }
-  }
-  editor.selected = false;
-  output.selected = false;
-  output.attention = false;
 }
 
 } // namespace selkar::tb4

@@ -85,6 +85,11 @@ class Tree {
   // auto_update, Enter without).
   void on_filter_text();
 
+  // Main thread, every frame: the panel in `region`, and its toolbar and
+  // filter row in `area`.
+  void refresh(const gfx::gto_t& region);
+  void draw_filter(const gfx::gto_t& area);
+
   // Actions.
   void on_filter();
   void on_pattern();
@@ -137,6 +142,11 @@ class Tree {
   std::uint64_t shown = 0;
   std::uint64_t total = 0;
   std::string count_text;
+  // The pointer is over the panel.
+  bool hovered = false;
+  // The enabled Filter button was drawn this frame, so its own Ctrl+F chord
+  // answers the key and the workspace's does not.
+  bool filter_chord_drawn = false;
 
   // The installed root that selected_names reads.
   static inline Root* current_root = nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/python/host.h"
+#include "ui/charts/gfx.h"
 
 namespace selkar::tb4 {
 
@@ -80,6 +81,13 @@ class Node {
   // The row's context menu is open, or a drag started from it.
   void on_menu_open();
   void on_drag_start();
+
+  // Draws the row in the panel `region` and, when open, its children; clicks,
+  // the context menu and drags of rows inside the panel's visible height feed
+  // the selection.
+  void draw(const gfx::gto_t& region, bool top_level);
+  // Plots the selected series on a new chart of the kind (a double click: 6).
+  void on_menu_chart(int kind);
 
   // The pattern walk: each row whose object is a time series gets its pattern
   // over [tini, tend]; `progress` runs after every row and may throw to stop.

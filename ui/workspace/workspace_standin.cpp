@@ -1,7 +1,5 @@
 #include "ui/workspace/workspace_standin.h"
 
-#include <imgui.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -10,8 +8,6 @@
 #include "base/services/num.h"
 #include "base/services/utc.h"
 #include "ui/charts/tools.h"
-#include "ui/shell/app_window.h"
-#include "ui/shell/metrics.h"
 #include "ui/shell/trace.h"
 
 namespace selkar::tb4 {
@@ -26,59 +22,11 @@ void set_button(Button& button, std::string_view caption, std::string_view toolt
   button.action = std::move(action);
 }
 
-// The shown page over the panel's content with the time bar under it, while
-// the limits span some time.
-void draw_shown_page(TB4& tb4, ch::Page& page, bool shown) {
-  const ImVec2 origin = ImGui::GetCursorScreenPos();
-  const ImVec2 avail = ImGui::GetContentRegionAvail();
-  const bool bar = tb4.cronos.limits_max > tb4.cronos.limits_min;
-  const float bar_height = bar ? ImGui::GetFrameHeight() : 0.0f;
-  const float gap = bar ? ImGui::GetStyle().ItemSpacing.y : 0.0f;
-  const float page_height = std::max(0.0f, avail.y - bar_height - gap);
-  const std::uint8_t visible = shown ? 1 : 0;
-  page.refresh(gfx::gto_t{0, 0, origin.x, origin.y, avail.x, page_height, visible});
-  if (!bar) return;
-  const float bar_y = origin.y + page_height + gap;
-  const gfx::gto_t time_bar{0, page_height + gap, origin.x, bar_y, avail.x, bar_height, visible};
-  ImGui::SetCursorScreenPos(ImVec2(origin.x, bar_y));
-  tb4.cronos.draw_bookmark_popup(time_bar);
-  tb4.cronos.draw_bookmarks(time_bar);
-  ImDrawList* list = ImGui::GetWindowDrawList();
-  const ImU32 marker = ImGui::GetColorU32(ImGuiCol_PlotHistogram);
-  for (const bookmark_t& b : tb4.cronos.bookmarks)
-    list->AddRectFilled(ImVec2(b.x0, b.y0), ImVec2(b.x1, b.y1), marker, ImGui::GetStyle().FrameRounding);
-}
-
 }  // namespace
 
 void Button::toggle() {
   if (action) action();
   selected = !selected;
-}
-
-void TB4::layout() { ++layouts; }
-
-void TB4::draw(const gfx::gto_t& region, bool render) {
-  ++draws;
-  ImGui::SetCursorPos(ImVec2(region.x, region.y));
-  ImGui::BeginChild("TB4", ImVec2(region.width, region.height), true);
-  if (view >= view_first_page && view - view_first_page < pages.size()) {
-    draw_shown_page(*this, *pages[view - view_first_page], render && region.shown != 0);
-  } else {
-    std::lock_guard guard(console.lock);
-    ImGui::TextUnformatted(console.text.data(), console.text.data() + console.text.size());
-  }
-  ImGui::EndChild();
-  // The real-time dialog hangs off the tree toggle's anchor at the top right.
-  const float anchor_x = region.width - 0.5f * metrics::workspace_margin - 0.5f * metrics::small_button;
-  const gfx::gto_t anchor{anchor_x,
-                          metrics::header_height,
-                          region.screen_x + anchor_x,
-                          region.screen_y + metrics::header_height,
-                          metrics::small_button,
-                          metrics::button_height,
-                          1};
-  if (!realtime_online.load()) popup_realtime.draw(anchor);
 }
 
 void TB4::build_menu_view() {
@@ -132,22 +80,6 @@ void TB4::append_stderr(std::string text) {
     console.changed = true;
   }
   if (view != view_console) output.attention = true;
-}
-
-void TB4::on_show_input(bool show) {
-  show_input = show;
-  layout();
-}
-
-void TB4::on_show_tree(bool show) {
-  show_tree = show;
-  show_preview_button.enabled = show;
-  layout();
-}
-
-void TB4::on_show_preview(bool show) {
-  show_preview = show;
-  layout();
 }
 
 void TB4::on_tool(std::uint64_t index) {

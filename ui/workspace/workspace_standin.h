@@ -1,10 +1,9 @@
 #pragma once
 // The data workspace: the one TB4 object with its pages, replicated flags and
-// marks, global time axis, preview chart (operations in tb4.cpp) and data
-// tree, and, standing in for the workspace window, menus and console: the
-// side-bar buttons and the output console. Layout records the call, drawing
-// shows the console text in a plain child window, and the buttons are records
-// without drawing; the real window, menus and console replace those parts.
+// marks, global time axis, preview chart (operations in tb4.cpp), data tree
+// and animated window (tb4_window.cpp), and, standing in for the menus and
+// console: the side-bar button records and the output console. The real
+// menus and console replace those parts.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -24,6 +23,7 @@
 #include "ui/workspace/ribbon.h"
 #include "ui/workspace/tb4.h"
 #include "ui/workspace/tree.h"
+#include "ui/workspace/tween.h"
 
 namespace selkar::tb4 {
 
@@ -59,8 +59,17 @@ class TB4 {
   TB4(const TB4&) = delete;
   TB4& operator=(const TB4&) = delete;
 
+  // The targets of the animated measures from the window size and the three
+  // show flags.
   void layout();
+  // The whole workspace in `region` (the window below nothing, above the
+  // status bar), every frame.
   void draw(const gfx::gto_t& region, bool render = true);
+  // The panel regions of this frame from the measures and `region`.
+  void place_panels(const gfx::gto_t& region);
+  // The tree's left edge dragged to `pointer_x` in a workspace `width` wide:
+  // the width is kept between the tree's and the centre's minimum room.
+  void drag_tree(float pointer_x, float width);
   void build_menu_view();
   void build_menu_tools();
   void build_menu_output();
@@ -139,10 +148,31 @@ class TB4 {
   std::vector<std::unique_ptr<ch::Page>> pages;
   std::uint64_t page_counter = 1;
   std::uint64_t current_tool = 0;
-  int layouts = 0;
-  int draws = 0;
+
+  // The animated measures, in order.
+  struct measures_t {
+    tween_t main_width, main_height, input_x, input_y, input_width, input_height, preview_x, preview_y,
+        preview_width, preview_height, tree_x, tree_y, tree_width, tree_height;
+  };
+  // The panel regions of the current frame.
+  struct regions_t {
+    gfx::gto_t main, time_bar, input, preview, left_top, left_bottom, right_top, right_bottom, tree_toggle, ribbon,
+        tree;
+  };
+  // Pixels; 0 until a width is set.
+  float tree_width = 0.0f;
+  measures_t measures;
+  regions_t regions;
 
  private:
+  void draw_left_bar();
+  void draw_right_bar();
+  void draw_tree_panel(const gfx::gto_t& region);
+  void draw_center(const gfx::gto_t& region);
+  void draw_resizer(const gfx::gto_t& region);
+  // The time bar's controls and bookmarks in the current child window.
+  void draw_time_bar(const gfx::gto_t& region);
+
   std::shared_ptr<ch::Chart2DLine> preview_;
   std::int64_t last_output_ns_ = 0;
   bool output_seen_ = false;

@@ -97,6 +97,33 @@ INSTANTIATE_TEST_SUITE_P(Dsp, FftSize,
                                            SizeCase{5, 37, 16, 0.002}, SizeCase{3, 13, 8, 0.5},
                                            SizeCase{0, 64, 32, 1.0}, SizeCase{0, 2, 1, 0.25}));
 
+// Bin by bin: every bin once, in order, as many as fft_bins says, with the
+// values of the amplitude spectrum.
+class FftAmplitudes : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(FftAmplitudes, HandOverEachBinOnceInOrder) {
+  const uint64_t n = GetParam();
+  std::vector<double> x(n + 1), y(n + 1);
+  for (uint64_t i = 0; i <= n; ++i) {
+    x[i] = 0.5 * static_cast<double>(i);
+    y[i] = std::sin(0.3 * static_cast<double>(i)) + 0.25;
+  }
+  const dsp::arg_t a{x.data(), y.data(), 0, n};
+  const dsp::fft_t whole = dsp::fft(a, false);
+  const uint64_t bins = dsp::fft_bins(a);
+  ASSERT_EQ(bins, whole.count);
+  uint64_t next = 0;
+  dsp::fft_amplitudes(a, [&](uint64_t k, double freq, double amplitude) {
+    ASSERT_EQ(k, next++);
+    ASSERT_LT(k, bins);
+    EXPECT_EQ(freq, whole.freq[k]);
+    EXPECT_EQ(amplitude, whole.value[k]);
+  });
+  EXPECT_EQ(next, bins);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, FftAmplitudes, ::testing::Values(0u, 1u, 2u, 3u, 16u, 17u, 1000u));
+
 TEST(DspFft, SixteenSamplesGiveQuarterHertzSteps) {
   std::vector<double> x(16), y(16, 0.0);
   for (size_t i = 0; i < 16; ++i) x[i] = static_cast<double>(i) * 0.01;

@@ -89,6 +89,35 @@ def test_hdf5_groups_become_child_series(om, tmp_path):
         c.engine["nope"]
 
 
+# Long vectors are read into blocks that helper threads map first: values and
+# sample index must come out whole, up to the last sample.
+LONG = 8 * (1 << 18) + 5
+
+
+def write_long_hdf5(path, values):
+    h5py = pytest.importorskip("h5py")
+    with h5py.File(path, "w") as f:
+        f["long"] = values
+
+
+def write_long_mat(path, values):
+    scipy_io = pytest.importorskip("scipy.io")
+    scipy_io.savemat(str(path), {"long": values.reshape(-1, 1)})
+
+
+@pytest.mark.parametrize("suffix, write, dtype", [(".h5", write_long_hdf5, np.float64),
+                                                  (".h5", write_long_hdf5, np.int32),
+                                                  (".mat", write_long_mat, np.float64)])
+def test_long_vectors_load_whole(om, tmp_path, suffix, write, dtype):
+    values = (np.arange(LONG) % 1000 - 500).astype(dtype)
+    path = tmp_path / f"long{suffix}"
+    write(path, values)
+    s = om.Container(path=str(path)).long
+    s.load()
+    np.testing.assert_array_equal(np.array(s.ydata.to_list()), values.astype(np.float64))
+    np.testing.assert_array_equal(np.array(s.xdata.to_list()), np.arange(LONG, dtype=np.float64))
+
+
 @pytest.mark.parametrize("name", ["hdf5_compact_group_bad_free.h5", "hdf5_accum_read_null_write.h5"])
 def test_damaged_hdf5_is_refused_and_the_process_lives(tmp_path, name):
     # In a child interpreter: a fault inside the HDF5 library would end it.
@@ -227,6 +256,18 @@ def test_replace_xdata(om, tmp_path):
     c.v.load()
     c.replace_xdata(om.TimeSeries([0, 1, 2], [0, 1, 2]))
     assert xs(c.v) == [0.0, 1.0, 2.0]
+
+
+def test_axpb_changes_a_shared_replaced_x_once(om, tmp_path):
+    # Series not loaded take the argument's y buffer as their x, all of them
+    # the same one; the pair must reach that buffer once, not once per series.
+    path = write_csv(tmp_path / "s.csv", pd.DataFrame({"t": [1.0, 2.0, 3.0], "u": [4.0, 5.0, 6.0],
+                                                       "v": [7.0, 8.0, 9.0], "w": [0.0, 0.0, 0.0]}))
+    c = om.Container(path=str(path))
+    source = om.TimeSeries([0, 1, 2], [0.0, 1.0, 2.0])
+    c.replace_xdata(source)
+    c.axpb(2, 1)
+    assert source.ydata.to_list() == [1.0, 3.0, 5.0]
 
 
 def test_bank_lookups(om, tmp_path):

@@ -152,6 +152,7 @@ SAME_AXIS = [
     ("repeated_time", [0.0, 1.0, 1.0, 2.0], [0.0, 1.0, 1.0, 2.0]),
     ("descending_step", [0.0, 2.0, 1.0, 3.0], [0.0, 2.0, 1.0, 3.0]),
     ("last_differs", [0.0, 1.0, 2.0, 3.0], [0.0, 1.0, 2.0, 3.5]),
+    ("middle_differs", [0.0, 1.0, 2.0, 3.0], [0.0, 1.5, 2.0, 3.0]),
     ("longer_right", [0.0, 1.0, 2.0], [0.0, 1.0, 2.0, 3.0]),
     ("long_equal", list(np.arange(10000) * 0.5), list(np.arange(10000) * 0.5)),
     ("long_late_miss", list(np.arange(10000) * 0.5), list(np.arange(9999) * 0.5) + [5000.25]),
@@ -175,6 +176,48 @@ def test_same_axis_matches_the_merge(om, op, ref, text, name, xa, xb):
     with np.errstate(all="ignore"):
         check(r, t, ref(pa, pb))
     assert r.get_script() == f"({a.get_script()}) {text} ({b.get_script()})"
+
+
+# The same-axis pass splits long axes into shares of this many samples, each
+# walked by its own thread: cases around and across the share bounds.
+SHARE = 1 << 18
+LONG = 2 * SHARE + 100
+
+
+def long_axis(change=None):
+    x = np.arange(LONG) * 0.25
+    if change is not None:
+        at, value = change
+        x[at] = value
+    return x
+
+
+LONG_AXES = [
+    ("equal", long_axis(), long_axis()),
+    ("miss_in_last_share", long_axis(), long_axis((2 * SHARE + 50, (2 * SHARE + 50) * 0.25 + 0.1))),
+    ("miss_first_of_a_share", long_axis(), long_axis((SHARE, SHARE * 0.25 + 0.1))),
+    ("flat_at_a_share_bound", long_axis((SHARE, (SHARE - 1) * 0.25)), long_axis((SHARE, (SHARE - 1) * 0.25))),
+]
+
+
+@pytest.mark.parametrize("name, xa, xb", LONG_AXES, ids=[c[0] for c in LONG_AXES])
+def test_long_same_axis_matches_the_merge(om, name, xa, xb):
+    rng = np.random.default_rng(3)
+    ya, yb = rng.normal(size=LONG), rng.normal(size=LONG)
+    a = om.TimeSeries(xa.tolist(), ya.tolist())
+    b = om.TimeSeries(xb.tolist(), yb.tolist())
+    t, pa, pb = on_union((xa, ya), (xb, yb))
+    check(a - b, t, pa - pb)
+
+
+def test_long_series_with_itself(om):
+    x = long_axis()
+    y = np.random.default_rng(4).normal(size=LONG)
+    a = om.TimeSeries(x.tolist(), y.tolist())
+    r = a * a
+    check(r, x, y * y)
+    r.xdata[SHARE] = -1.0
+    check(a, x, y)
 
 
 def test_series_with_itself_owns_its_axis(om):

@@ -43,9 +43,11 @@ close_popup() {
   sleep 0.3
 }
 
-# The pictures of one theme (0 dark, 1 light), named page<suffix>*.png.
+# The pictures of one theme (0 dark, 1 light), named page<suffix>*.png; the
+# bookmark markers are the third argument's colour (half-transparent gold over
+# the bar).
 pictures() {
-  local suffix=$2 marker marker_x bar_y
+  local suffix=$2 gold=$3 marker marker_x bar_y
   printf '{"general": {"log": "Trace"}, "theme": {"live": %s, "file": 0}}' "$1" >"$work/config.dat"
   rm -f "$SCENARIO_REPORT"
   APP_CONFIG="$work/config.dat" app_start "$OMBRIX_BIN/ombrix_app"
@@ -56,7 +58,7 @@ pictures() {
   capture "$SHOTS_DIR/page${suffix}_menu.png"
   close_popup
   "$XCAPTURE" --ppm "$SHOTS_DIR/page$suffix.png" "$work/page.ppm" || ui_fail "xcapture --ppm"
-  marker=$("${PYTHON:-$root/.venv/bin/python}" "$root/tests/ui/page_probe.py" "$work/page.ppm" find e6b300) ||
+  marker=$("${PYTHON:-$root/.venv/bin/python}" "$root/tests/ui/page_probe.py" "$work/page.ppm" find "$gold") ||
     ui_fail "no bookmark marker: $marker"
   read -r marker_x bar_y <<<"$marker"
   right_click "$marker_x" "$bar_y"
@@ -69,5 +71,5 @@ pictures() {
   wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
 }
 
-pictures 0 ""
-pictures 1 _light
+pictures 0 "" 9a8127
+pictures 1 _light d1b85e

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window after "--data examples/flight.csv" and a scenario script that
-# prints the workspace, into $SHOTS_DIR/python_console.png; the program is
-# then closed with SIGTERM.
+# prints the workspace, with the console shown, into
+# $SHOTS_DIR/python_console.png; the program is then closed with SIGTERM.
 set -u  # the harness helpers test and retry commands that may fail
 source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 [ -n "${DISPLAY:-}" ] || xvfb_start
@@ -20,7 +20,12 @@ EOF
 export OMBRIX_TEST_SCRIPT="$work/scenario.py"
 app_start "$OMBRIX_BIN/ombrix_app" --data "$root/examples/flight.csv"
 wait_log 'ombrix File-1 ## trace ## run_file \[leave\]'
-# A few turns, so that the output is on screen.
+# The Output button (second in the left bar) shows the console; a few
+# turns, so that the output is on screen.
+wid=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdo mousemove $((X + 20)) $((Y + 60 + 22 + 11)) click 1
+xdo mousemove $((X + 600)) $((Y + 400))
 sleep 1
 capture "$SHOTS_DIR/python_console.png"
 kill -TERM "$APP_PID"

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The data workspace of ombrix_app on a real X server, as a new user meets it:
+# the tree, preview and input panels hide and show again with their animation;
+# the tree's resizer follows the pointer and stops at its clamp beyond the
+# window's edge; examples/flight.csv dropped on the tree from a file manager
+# (the X drag-and-drop protocol) opens as a container; a click on a series
+# shows it in the preview, a double click plots it on a line chart, and two
+# rows picked with Shift+click and dragged onto the chart are plotted there.
+# Geometry at scale 1: margins 40, ribbon 60, status bar 35, tree 300 wide,
+# preview 180 and input 70 high, panels inset by 8. Needs OMBRIX_BIN,
+# OMBRIX_SOURCE_DIR, XCAPTURE and XDND_DROP.
+set -u  # the harness helpers test and retry commands that may fail
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+: "${OMBRIX_BIN:?}" "${OMBRIX_SOURCE_DIR:?}" "${XDND_DROP:?}"
+
+window_bg=121212
+panel_bg=1c1c1c
+series_red=b25959
+
+xvfb_start
+app_start "$OMBRIX_BIN/ombrix_app"
+wait_log 'Main loop is ready to start'
+wid=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
+[ -n "$wid" ] || ui_fail "no window named 'ombrix 24.12.0'"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+W=$WIDTH
+H=$HEIGHT
+at() { echo $((X + $1)) $((Y + $2)); }
+# A click, then the pointer parked over the centre so that no tooltip covers a probe.
+click_at() {
+  xdo mousemove $(at "$1" "$2") click 1
+  sleep 0.1
+  xdo mousemove $(at 600 400)
+  sleep 0.5  # past the 350 ms animation
+}
+probe() { expect_pixel $(at "$1" "$2") "$3" 4; }
+count() { pixel_count=$("$XCAPTURE" --count $(at "$1" "$2") "$3" "$4" "$5" 12) || ui_fail "cannot count pixels"; }
+
+sleep 0.5
+tree_left=$((W - 340))
+# The gaps between the centre and the tree, the tree and the preview, the
+# centre and the input show the window behind them.
+probe $((tree_left + 3)) 66 $window_bg
+probe $((W - 200)) $((H - 35 - 180 + 3)) $window_bg
+probe 45 $((H - 105 + 3)) $window_bg
+
+# Hide Tree (top of the right bar): the centre's time bar runs on to the right
+# bar, over where the tree and the preview were.
+click_at $((W - 20)) 75
+probe $((tree_left + 3)) 66 $panel_bg
+probe $((W - 200)) 66 $panel_bg
+click_at $((W - 20)) 75
+probe $((tree_left + 3)) 66 $window_bg
+
+# Hide Preview (bottom of the right bar): the tree runs down to the status bar.
+click_at $((W - 20)) $((H - 35 - 15))
+probe $((W - 200)) $((H - 35 - 180 + 3)) $panel_bg
+click_at $((W - 20)) $((H - 35 - 15))
+probe $((W - 200)) $((H - 35 - 180 + 3)) $window_bg
+
+# Hide Python Input (bottom of the left bar): the page runs down to the status bar.
+click_at 20 $((H - 35 - 15))
+probe 45 $((H - 105 + 3)) $panel_bg
+click_at 20 $((H - 35 - 15))
+probe 45 $((H - 105 + 3)) $window_bg
+
+# The resizer at the tree's left edge, dragged past the window's left edge:
+# the tree stops where it leaves the centre 180 pixels.
+xdo mousemove $(at $((tree_left + 4)) 300)
+sleep 0.2
+xdo mousedown 1
+sleep 0.2  # the press reaches a frame before the pointer moves on
+for x in 1000 600 200 -100; do
+  xdo mousemove $(at $x 300)
+  sleep 0.15
+done
+sleep 0.3
+probe $((40 + 180 + 3)) 66 $window_bg
+probe $((40 + 180 - 10)) 66 $panel_bg
+xdo mousemove $(at "$tree_left" 300)
+sleep 0.3
+xdo mouseup 1
+sleep 0.3
+probe $((tree_left + 3)) 66 $window_bg
+
+# A file dropped on the tree opens as data.
+xdo mousemove $(at $((W - 250)) 300)
+sleep 0.2
+"$XDND_DROP" "$wid" $(at $((W - 250)) 300) "$OMBRIX_SOURCE_DIR/examples/flight.csv" >/dev/null ||
+  ui_fail "the drop was refused"
+wait_log 'Python\.open_file \[enter\]'
+wait_log 'update_step1 \[leave\]'
+sleep 0.5
+
+# Rows are 20 pixels apart from y 100: flight, then its series in byte order
+# (Airspeed, Altitude, Flaps). A click shows the series in the preview.
+row_y() { echo $((100 + 20 * $1 + 9)); }
+count $((W - 332)) $((H - 35 - 172)) 292 172 $series_red
+[ "$pixel_count" -lt 20 ] || ui_fail "the preview shows a series before any click ($pixel_count pixels)"
+xdo mousemove $(at $((W - 250)) "$(row_y 1)") click 1
+sleep 0.5
+count $((W - 332)) $((H - 35 - 172)) 292 172 $series_red
+[ "$pixel_count" -ge 100 ] || ui_fail "the preview does not show the clicked series ($pixel_count pixels)"
+
+# A double click plots it on a line chart of the page.
+count 40 80 $((W - 380)) $((H - 105 - 80)) $series_red
+[ "$pixel_count" -lt 20 ] || ui_fail "the page shows a series before the double click ($pixel_count pixels)"
+xdo mousemove $(at $((W - 250)) "$(row_y 1)") click --repeat 2 --delay 80 1
+wait_log 'create_chart \[leave\]' 5
+sleep 0.5
+count 40 80 $((W - 380)) $((H - 105 - 80)) $series_red
+[ "$pixel_count" -ge 300 ] || ui_fail "the page does not show the series ($pixel_count pixels)"
+
+# A click beside the rows clears the selection; Shift+click picks Altitude
+# and Flaps, and dragging them onto the chart plots both.
+series_blue=5959b2
+series_green=468c46
+for colour in $series_blue $series_green; do
+  count 40 80 $((W - 380)) $((H - 105 - 80)) $colour
+  [ "$pixel_count" -lt 20 ] || ui_fail "the page shows $colour before the drag ($pixel_count pixels)"
+done
+click_at $((W - 250)) 400
+for row in 2 3; do
+  xdo keydown shift
+  xdo mousemove $(at $((W - 250)) "$(row_y $row)") click 1
+  xdo keyup shift
+  sleep 0.3
+done
+xdo mousemove $(at $((W - 250)) "$(row_y 3)")
+sleep 0.2
+xdo mousedown 1
+sleep 0.2  # the press reaches a frame before the pointer moves on
+for x in $((W - 300)) $((W - 500)) 700 600; do
+  xdo mousemove $(at $x 400)
+  sleep 0.15
+done
+xdo mouseup 1
+sleep 0.5
+xdo mousemove $(at 600 400)
+sleep 0.5
+count 40 80 $((W - 380)) $((H - 105 - 80)) $series_blue
+[ "$pixel_count" -ge 300 ] || ui_fail "the page does not show the dragged Altitude ($pixel_count pixels)"
+count 40 80 $((W - 380)) $((H - 105 - 80)) $series_green
+[ "$pixel_count" -ge 300 ] || ui_fail "the page does not show the dragged Flaps ($pixel_count pixels)"
+
+kill -TERM "$APP_PID"
+wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+echo "workspace window: ok"

@@ -1,0 +1,379 @@
+// The data workspace's window: the animated layout of its panels and the
+// per-frame drawing.
+//
+//   layout: targets of the 14 measures from the window size and show flags
+//   draw:   advance measures -> place_panels -> left bar -> right bar ->
+//           tree panel + resizer -> centre (input, preview, view) ->
+//           deleted flags and marks dropped -> Ctrl+F / Shift+Tab
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+
+#include "base/services/exc.h"
+#include "ui/charts/painter_imgui.h"
+#include "ui/shell/app_window.h"
+#include "ui/shell/imgui_compat.h"
+#include "ui/shell/metrics.h"
+#include "ui/shell/platform.h"
+#include "ui/shell/redraw.h"
+#include "ui/workspace/panel_region.h"
+#include "ui/workspace/window_standin.h"
+#include "ui/workspace/workspace_standin.h"
+
+namespace selkar::tb4 {
+
+namespace {
+
+// GLFW key codes of the workspace's own chords.
+constexpr int key_f = 70;
+constexpr int key_tab = 258;
+// The preview chart's inset inside its child window, in pixels.
+constexpr float preview_inset = 4.0f;
+// The least room the dragged tree width leaves the tree and the centre area.
+constexpr float min_room = 180.0f;
+
+float m(float base) { return metrics::scaled(Platform::dpi_scale, base); }
+
+// The measures in their order, for the steps that treat all alike.
+std::array<tween_t*, 14> all_measures(TB4::measures_t& t) {
+  return {&t.main_width,   &t.main_height, &t.input_x,    &t.input_y,       &t.input_width,
+          &t.input_height, &t.preview_x,   &t.preview_y,  &t.preview_width, &t.preview_height,
+          &t.tree_x,       &t.tree_y,      &t.tree_width, &t.tree_height};
+}
+
+gfx::gto_t at(float x, float y, float w, float h, const gfx::gto_t& parent) {
+  return {x, y, x + parent.screen_x, y + parent.screen_y, w, h, parent.shown};
+}
+
+void drop_deleted(std::vector<std::shared_ptr<ch::obj2d_t>>& list) {
+  std::erase_if(list, [](const std::shared_ptr<ch::obj2d_t>& object) { return object->deleted != 0; });
+}
+
+}  // namespace
+
+void TB4::layout() {
+  const float w = static_cast<float>(Platform::width);
+  const float h = static_cast<float>(Platform::height);
+  const float m22 = metrics::small_button;
+  const float m30 = metrics::button_height;
+  const float m35 = metrics::status_height;
+  const float m40 = metrics::workspace_margin;
+  const float m60 = metrics::header_height;
+  const float m70 = metrics::workspace_strip_height;
+  const float m180 = metrics::workspace_panel_height;
+  if (tree_width == 0.0f) tree_width = metrics::tree_width;
+  const float tw = tree_width;
+  measures_t& t = measures;
+  if (show_tree) {
+    t.tree_width.set_target(tw);
+    t.tree_height.set_target(h - m60 - m35);
+    t.tree_x.set_target(w - tw - m40);
+    t.tree_y.set_target(m60);
+    t.main_width.set_target(w - 2 * m40 - tw);
+  } else {
+    t.tree_width.set_target(m22);
+    t.tree_height.set_target(m30);
+    t.tree_x.set_target(w - m40 / 2 - m22 / 2);
+    t.main_width.set_target(w - 2 * m40);
+  }
+  if (show_tree && show_preview) {
+    t.tree_height.set_target(h - m60 - m35 - m180);
+    t.preview_x.set_target(t.tree_x.target);
+    t.preview_y.set_target(h - m35 - m180);
+    t.preview_width.set_target(t.tree_width.target);
+    t.preview_height.set_target(m180);
+  } else {
+    t.preview_x.set_target(w - m40 / 2 - m22 / 2);
+    t.preview_y.set_target(h - m35 - m30);
+    t.preview_width.set_target(m22);
+    t.preview_height.set_target(m30);
+  }
+  if (show_input) {
+    t.input_x.set_target(m40);
+    t.input_y.set_target(h - m35 - m70);
+    t.input_width.set_target(w - 2 * m40 - (show_tree ? tw : 0.0f));
+    t.input_height.set_target(m70);
+    t.main_height.set_target(h - m35 - m60 - m70);
+  } else {
+    t.input_x.set_target(m40 / 2 - m22 / 2);
+    t.input_y.set_target(h - m35 - m30);
+    t.input_width.set_target(m22);
+    t.input_height.set_target(m30);
+    t.main_height.set_target(h - m35 - m60);
+  }
+  raise_frames_2();
+}
+
+void TB4::on_show_input(bool show) {
+  show_input = show;
+  layout();
+}
+
+void TB4::on_show_tree(bool show) {
+  show_tree = show;
+  show_preview_button.enabled = show;
+  layout();
+}
+
+void TB4::on_show_preview(bool show) {
+  show_preview = show;
+  layout();
+}
+
+void TB4::on_select_view(std::uint64_t key) {
+  if (key == key_editor) {
+    view = view_editor;
+  } else if (key == key_output) {
+    view = view_console;
+  } else {
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      if (pages[i]->key == key) {
+        current_page = pages[i].get();
+        view = view_first_page + i;
+        break;
+      }
+    }
+  }
+  editor.selected = false;
+  output.selected = false;
+  output.attention = false;
+  for (const auto& page : pages) page->button.selected = false;
+}
+
+void TB4::place_panels(const gfx::gto_t& region) {
+  const measures_t& t = measures;
+  const float sw = region.width;
+  const float sh = region.height;
+  const float m20 = metrics::workspace_gap;
+  const float m22 = metrics::small_button;
+  const float m30 = metrics::button_height;
+  const float m40 = metrics::workspace_margin;
+  const float m60 = metrics::header_height;
+  regions.input = at(t.input_x.value, t.input_y.value, t.input_width.value, t.input_height.value, region);
+  regions.preview = at(t.preview_x.value, t.preview_y.value, t.preview_width.value, t.preview_height.value, region);
+  regions.tree = at(t.tree_x.value, t.tree_y.value, t.tree_width.value, t.tree_height.value, region);
+  float main_width = t.main_width.value;
+  if (!t.main_width.moving()) {
+    main_width = sw - 2 * m40;
+    if (t.tree_width.value > m22) main_width -= t.tree_width.value;
+  }
+  float main_height = t.main_height.value;
+  if (!t.main_height.moving()) {
+    main_height = sh - m60;
+    if (t.input_width.value > m22) main_height -= t.input_height.value;
+  }
+  regions.time_bar = at(m40, m60, main_width, m20, region);
+  regions.main = at(m40, m60, main_width, main_height, region);
+  const float left = m40 / 2 - m22 / 2;
+  const float right = sw - m40 / 2 - m22 / 2;
+  regions.left_top = at(left, m60, m22, m22, region);
+  regions.left_bottom = at(left, sh - m30, m22, m30, region);
+  regions.right_top = at(right, m60, m22, m22, region);
+  regions.right_bottom = at(right, sh - m30, m22, m30, region);
+  regions.tree_toggle = at(right, m60, m22, m30, region);
+  regions.ribbon = at(0.0f, 0.0f, sw, m60, region);
+}
+
+void TB4::drag_tree(float pointer_x, float width) {
+  const float m40 = metrics::workspace_margin;
+  const float least = m(min_room);
+  const float most = std::max(least, width - 2 * m40 - least);
+  tree_width = std::clamp(width - pointer_x - m40, least, most);
+  const float x = width - m40 - tree_width;
+  measures_t& t = measures;
+  t.tree_width.jump(tree_width);
+  t.tree_x.jump(x);
+  t.main_width.jump(width - 2 * m40 - tree_width);
+  if (show_input) t.input_width.jump(width - 2 * m40 - tree_width);
+  if (show_preview) {
+    t.preview_x.jump(x);
+    t.preview_width.jump(tree_width);
+  }
+  raise_frames_2();
+}
+
+void TB4::draw(const gfx::gto_t& whole, bool render) {
+  // A pass that renders nothing sees the input but draws no charts.
+  gfx::gto_t region = whole;
+  if (!render) region.shown = 0;
+  bool moving = false;
+  for (tween_t* measure : all_measures(measures)) {
+    measure->advance(Platform::frame_ms);
+    moving = moving || measure->moving();
+  }
+  // An animation keeps the frames coming until it ends.
+  if (moving) raise_frames_2();
+  place_panels(region);
+  draw_left_bar();
+  draw_right_bar();
+  draw_tree_panel(region);
+  draw_center(region);
+  if (region.shown != 0) {
+    drop_deleted(flags);
+    drop_deleted(marks);
+  }
+  // One chord per frame, in this order. Ctrl+F is the Filter button's own
+  // while that button is on screen and enabled.
+  const bool filter_chord_taken = tree.filter_chord_drawn && measures.tree_width.value > metrics::small_button;
+  if (!filter_chord_taken && compat::chord_pressed({key_f, true, false, false})) {
+    tree.on_filter();
+  } else if (compat::chord_pressed({key_tab, false, true, false})) {
+    cronos.on_bookmark_next();
+  }
+}
+
+void TB4::draw_left_bar() {
+  const float m2 = metrics::gap;
+  const gfx::gto_t& anchor = regions.left_top;
+  const gfx::gto_t square{0, 0, 0, 0, anchor.width, anchor.width, anchor.shown};
+  ImGui::SetCursorPos(ImVec2(anchor.x, anchor.y));
+  draw_side_button(editor, square, side_look_t::icon_toggle);
+  ImGui::SetCursorPosX(anchor.x);
+  draw_side_button(output, square, side_look_t::icon_caption_toggle);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    ImGui::SetCursorPosX(anchor.x);
+    try {
+      pages[i]->draw_lhs(square);
+    } catch (const trenka::exc::control_t&) {
+      // A page's Close: by key only, so that no earlier page of the same name goes.
+      delete_page(page_by_key_only, pages[i]->key);
+      break;
+    }
+  }
+  ImGui::Dummy(ImVec2(2 * m2, 6 * m2));
+  ImGui::SetCursorPosX(anchor.x);
+  draw_side_button(new_page_button, square, side_look_t::icon);
+  const gfx::gto_t& bottom = regions.left_bottom;
+  ImGui::SetCursorPos(ImVec2(bottom.x, bottom.y));
+  if (measures.input_width.value > metrics::small_button) {
+    draw_side_button(hide_input, bottom, side_look_t::icon);
+  } else {
+    draw_side_button(show_input_button, bottom, side_look_t::framed);
+  }
+}
+
+void TB4::draw_right_bar() {
+  const float m2 = metrics::gap;
+  const bool online = realtime_online.load(std::memory_order_relaxed);
+  const gfx::gto_t& toggle = regions.tree_toggle;
+  const gfx::gto_t square{0, 0, 0, 0, toggle.width, toggle.width, toggle.shown};
+  ImGui::SetCursorPos(ImVec2(toggle.x, toggle.y));
+  if (measures.tree_width.value > metrics::small_button) {
+    draw_side_button(hide_tree, toggle, side_look_t::icon_tinted);
+  } else {
+    draw_side_button(show_tree_button, toggle, side_look_t::framed);
+  }
+  auto next = [&](Button& button, bool enabled, side_look_t look) {
+    ImGui::SetCursorPosX(toggle.x);
+    button.enabled = enabled;
+    draw_side_button(button, square, look);
+  };
+  ImGui::Dummy(ImVec2(2 * m2, 9 * m2));
+  next(open_files, !online, side_look_t::icon);
+  next(open_clipboard, !online, side_look_t::icon);
+  if (online) {
+    next(stop_realtime, true, side_look_t::icon);
+  } else {
+    next(open_realtime, true, side_look_t::icon);
+  }
+  next(merge_files, !online, side_look_t::icon);
+  ImGui::Dummy(ImVec2(2 * m2, 6 * m2));
+  for (Button& tool : tools) next(tool, !online, side_look_t::icon_toggle);
+  const gfx::gto_t& bottom = regions.right_bottom;
+  ImGui::SetCursorPos(ImVec2(bottom.x, bottom.y));
+  if (measures.preview_width.value > metrics::small_button) {
+    draw_side_button(hide_preview, bottom, side_look_t::icon);
+  } else {
+    draw_side_button(show_preview_button, bottom, side_look_t::framed);
+  }
+  // The real-time dialog hangs off the tree toggle's anchor.
+  if (!online) popup_realtime.draw(regions.tree_toggle);
+}
+
+void TB4::draw_tree_panel(const gfx::gto_t& region) {
+  if (measures.tree_width.value <= metrics::small_button) return;
+  const float m8 = metrics::pad;
+  gfx::gto_t panel = regions.tree;
+  panel.x += m8;
+  panel.screen_x += m8;
+  panel.width -= m8;
+  tree.refresh(panel);
+  draw_resizer(region);
+}
+
+void TB4::draw_resizer(const gfx::gto_t& region) {
+  const gfx::gto_t& panel = regions.tree;
+  ImGui::SetCursorPos(ImVec2(panel.x, panel.y));
+  ImGui::InvisibleButton("resizer", ImVec2(metrics::pad, std::max(1.0f, panel.height)));
+  if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+  if (ImGui::IsItemActive() && ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+    drag_tree(ImGui::GetIO().MousePos.x - region.screen_x, region.width);
+  }
+}
+
+void TB4::draw_time_bar(const gfx::gto_t& region) {
+  if (!(cronos.limits_max > cronos.limits_min)) return;
+  const ImVec2 origin = ImGui::GetWindowPos();
+  const gfx::gto_t bar{0.0f, 0.0f, origin.x, origin.y, region.width, region.height, region.shown};
+  cronos.draw_bookmark_popup(bar);
+  cronos.draw_bookmarks(bar);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImVec4 colour = style.Colors[ImGuiCol_PlotHistogram];
+  colour.w *= 0.5f * style.Alpha;
+  const ImU32 fill = ImGui::ColorConvertFloat4ToU32(colour);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  for (const bookmark_t& b : cronos.bookmarks)
+    list->AddRectFilled(ImVec2(b.x0, b.y0), ImVec2(b.x1, b.y1), fill, 0.5f * region.height);
+}
+
+void TB4::draw_center(const gfx::gto_t& region) {
+  const float m8 = metrics::pad;
+  const float m20 = metrics::workspace_gap;
+  const float m22 = metrics::small_button;
+  if (measures.input_width.value > m22) {
+    gfx::gto_t panel = regions.input;
+    panel.y += m8;
+    panel.screen_y += m8;
+    panel.height -= m8;
+    draw_input_panel(*this, panel);
+  }
+  if (measures.preview_width.value > m22) {
+    gfx::gto_t panel = regions.preview;
+    panel.shown = region.shown;
+    panel.x += m8;
+    panel.y += m8;
+    panel.screen_x += m8;
+    panel.screen_y += m8;
+    panel.width -= m8;
+    panel.height -= m8;
+    if (begin_region("Preview", panel, true, fixed_child) && panel.shown != 0) {
+      const ImVec2 origin = ImGui::GetWindowPos();
+      const ImVec2 size = ImGui::GetWindowSize();
+      gfx::PainterImGui painter(origin.x + preview_inset, origin.y + preview_inset, size.x - 2 * preview_inset,
+                                size.y - 2 * preview_inset);
+      preview().draw(painter);
+    }
+    ImGui::EndChild();
+  }
+  gfx::gto_t main = regions.main;
+  main.shown = region.shown;
+  if (view == view_editor) {
+    draw_editor_view(*this, main);
+  } else if (view == view_console) {
+    draw_console_view(*this, main);
+  } else if (view - view_first_page < pages.size()) {
+    main.y += m20;
+    main.screen_y += m20;
+    main.height -= m20;
+    pages[view - view_first_page]->refresh(main);
+    gfx::gto_t bar = regions.time_bar;
+    bar.height = m20 - m8;
+    bar.shown = region.shown;
+    if (begin_region("Cronos", bar, false, fixed_child | ImGuiWindowFlags_NoScrollbar)) draw_time_bar(bar);
+    ImGui::EndChild();
+  }
+}
+
+}  // namespace selkar::tb4
