@@ -6,7 +6,7 @@ BUILD_FUZZ ?= build-fuzz
 BUILD_TSAN ?= build-tsan
 # The test programs whose threads ThreadSanitizer checks, without the tests
 # that start the real interpreter.
-TSAN_TESTS ?= test_ui_workspace_tree
+TSAN_TESTS ?= test_ui_workspace_tree test_ui_modelbuilder
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 PY         := .venv/bin/python

@@ -3,21 +3,12 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <utility>
 
-#include "base/services/log.h"
-#include "platform/blocks/blocks.h"
-#include "platform/blocks/result_text.h"
 #include "ui/modelbuilder/modelbuilder_standin.h"
-#include "ui/modelbuilder/view_block.h"
-#include "ui/modelbuilder/view_block_subsys.h"
-#include "ui/shell/fonts.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
-#include "ui/shell/status.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/trace.h"
 
@@ -33,10 +24,18 @@ const ImVec4 run_text_colour(0.94f, 0.94f, 0.94f, 0.86f);
 
 float scaled(float base) { return metrics::scaled(Platform::dpi_scale, base); }
 
-void init_time_field(widgets::InputText& field, const char* label, const char* text) {
+void init_time_field(widgets::InputText& field, const char* label, std::string& text, const char* initial) {
   field.set_label(label);
   field.hint = "SEC";
+  text = initial;
   field.text = text;
+}
+
+// The field shows `text` unless it is being edited, and its edits go to `text`.
+void edit_time(widgets::InputText& field, std::string& text, const gfx::gto_t& area) {
+  if (!field.focused && field.text != text) field.text = text;
+  field.draw_enter(area);
+  if (field.text != text) text = field.text;
 }
 
 gfx::gto_t place(const gfx::gto_t& area, float x, float y, float width, float height) {
@@ -60,9 +59,9 @@ void TB3::initialize() {
   panel1.initialize(*this);
   panel2.initialize();
   ground.block_created = [this] { panel2.reset_selection(); };
-  init_time_field(start, "START", "0");
-  init_time_field(end, "END", "10");
-  init_time_field(period, "PERIOD", "1");
+  init_time_field(start, "START", times.start, "0");
+  init_time_field(end, "END", times.end, "10");
+  init_time_field(period, "PERIOD", times.period, "1");
   run.set_label(glyph_run);
   run.tooltip = "Run Simulation";
   run.action = [this] { on_run(); };
@@ -94,11 +93,11 @@ void TB3::run_bar() {
   gfx::gto_t field;
   field.width = field_width_factor * height;
   field.height = height;
-  start.draw_enter(field);
+  edit_time(start, times.start, field);
   ImGui::SameLine();
-  end.draw_enter(field);
+  edit_time(end, times.end, field);
   ImGui::SameLine();
-  period.draw_enter(field);
+  edit_time(period, times.period, field);
   ImGui::SameLine(0.0f, metrics::pad);
 
   const ImVec4& green = theme::green[theme::live_index()];
@@ -112,31 +111,7 @@ void TB3::run_bar() {
   ImGui::PopStyleColor(3);
 }
 
-void TB3::on_run() {
-  trace_t trace("on_run");
-  // Stands in for the model run: processing only, its verdict shown.
-  const std::shared_ptr<trenka::IMetaModel> meta = trenka::create_empty_meta_model();
-  process(*meta);
-}
-
-int TB3::process(trenka::IMetaModel& meta) {
-  // Stands in for the model processing: the views' blocks and the three
-  // times, without the links.
-  auto properties = std::make_shared<trenka::PropertiesModel>();
-  properties->set("ti", var_t(std::strtod(start.text.c_str(), nullptr)));
-  properties->set("tf", var_t(std::strtod(end.text.c_str(), nullptr)));
-  properties->set("ts", var_t(std::strtod(period.text.c_str(), nullptr)));
-  meta.set_properties(properties);
-  if (root_subsystem) {
-    root_subsystem->for_each([&meta](ViewBlock* view) {
-      if (view->properties->id == 0) return;
-      if (auto block = view->create_meta_block()) meta.insert_block(std::move(block));
-    });
-  }
-  const result_t code = meta.process();
-  if (code != 0) Status::show_text_fail(std::string(trenka::result::text(code)) + ".");
-  return code;
-}
+int TB3::process(trenka::IMetaModel& meta) { return ViewModel::process(meta, times); }
 
 bool TB3::open_model(const std::filesystem::path& path) {
   auto current = root_subsystem;

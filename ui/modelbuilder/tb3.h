@@ -7,12 +7,17 @@
 //   refresh(area)   Escape: unselect all, Select armed
 //                   run bar at (265, 60/2 - 30/2): START END PERIOD, run
 //                   Ground at (265, 60), Panel1 at (8, 60), Panel2 below it
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "ui/charts/gfx.h"
 #include "ui/modelbuilder/ground.h"
 #include "ui/modelbuilder/panels.h"
 #include "ui/modelbuilder/view_block_subsys.h"
+#include "ui/modelbuilder/view_model.h"
+#include "ui/modelbuilder/view_model_run.h"
 #include "ui/shell/button.h"
 #include "ui/shell/imgui_compat.h"
 #include "ui/shell/text_fields.h"
@@ -33,8 +38,12 @@ class TB3 {
   void initialize();
   // The tab in `area` (its window's region below nothing: the whole workspace).
   void refresh(const gfx::gto_t& area);
-  // "Run Simulation".
+  // "Run Simulation": starts a background run (view_model_run.h). A press while a
+  // run is under way is logged and ignored; std::system_error when no thread
+  // can be started.
   void on_run();
+  // The body of the run's thread.
+  void run_job(run_job_t job);
   // Processes the views into `meta` with this tab's times: 0 when the model
   // can be built, else the library's code after its message was shown.
   int process(trenka::IMetaModel& meta);
@@ -49,6 +58,12 @@ class TB3 {
   widgets::InputText period;
   widgets::Button run;
   compat::chord_t escape;
+  // The texts of START, END and PERIOD: the fields edit them, a loaded model sets them.
+  time_texts_t times;
+  // Set by on_run, cleared on the main thread once the run's results are shown.
+  std::atomic<bool> running{false};
+  // Main thread, after a run that passed processing.
+  std::function<void()> show_badge = show_data_badge;
 
  private:
   void run_bar();

@@ -22,6 +22,7 @@
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/modelbuilder/pointer_frames.h"
+#include "tests/ui/modelbuilder/run_model.h"
 #include "tests/ui/modelbuilder/subsystem_model.h"
 #include "ui/modelbuilder/modelbuilder_standin.h"
 #include "ui/modelbuilder/view_block_subsys.h"
@@ -143,6 +144,9 @@ TEST_F(TabFrames, FreshStartShowsTheTimesTheHomeFolderAndNothingArmed) {
   EXPECT_EQ(tab->start.text, "0");
   EXPECT_EQ(tab->end.text, "10");
   EXPECT_EQ(tab->period.text, "1");
+  EXPECT_EQ(tab->times.start, "0");
+  EXPECT_EQ(tab->times.end, "10");
+  EXPECT_EQ(tab->times.period, "1");
   for (auto* field : {&tab->start, &tab->end, &tab->period}) EXPECT_EQ(field->hint, "SEC");
   EXPECT_EQ(tab->start.label, "START");
   EXPECT_EQ(tab->end.label, "END");
@@ -357,6 +361,34 @@ TEST_P(CoderButtons, ADisconnectedPortStopsBeforeTheGenerator) {
   EXPECT_EQ(selkar::Status::kind(), selkar::Status::kind_t::fail);
   EXPECT_EQ(selkar::Status::text(), "Disconnected port.");
   EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_P(CoderButtons, WritesIntoTheOutputFolderOnlyWhenItExists) {
+  auto c = drop(current(), "constant", 100, 100);
+  auto d = drop(current(), "display", 300, 100);
+  ombrix::test::connect(current(), c.get(), 0, d.get(), 0);
+  tab->panel1.output_folder.text = (dir / "missing").string();
+  click_panel1(GetParam().button);
+  EXPECT_EQ(selkar::Status::text(), "Code generation has failed.");
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+
+  tab->panel1.output_folder.text = dir.string();
+  click_panel1(GetParam().button);
+  EXPECT_EQ(selkar::Status::kind(), selkar::Status::kind_t::done);
+  EXPECT_EQ(selkar::Status::text(), "Code generated successfully.");
+  EXPECT_TRUE(fs::exists(dir / GetParam().file));
+}
+
+TEST_F(TabFrames, TheTimeFieldsFollowTheTimesAndTheirEditsReachThem) {
+  tab->times.end = "20";
+  frame();
+  EXPECT_EQ(tab->end.text, "20");
+  // Typed into END: the run takes the typed text.
+  click(ImVec2(TB3_side + 2.5f * 30 + 20, top / 2));
+  ImGui::GetIO().AddInputCharacter('5');
+  frame();
+  EXPECT_EQ(tab->end.text, tab->times.end);
+  EXPECT_NE(tab->times.end, "20");
 }
 
 INSTANTIATE_TEST_SUITE_P(Tab, CoderButtons,

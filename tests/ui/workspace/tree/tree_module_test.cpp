@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/python/host.h"
-#include "base/services/app.h"
+#include "tests/support/real_interpreter.h"
 #include "tests/support/temp_home.h"
 #include "ui/shell/python.h"
 #include "ui/shell/status.h"
@@ -30,12 +30,8 @@ bool jobs_done() {
 }
 
 TEST(TreeRealModule, OpenedFileGivesContainerWithSeriesInByteOrder) {
-  std::string argv0 = std::string(OMBRIX_BIN_DIR) + "/ombrix_app";
-  char* argv[] = {argv0.data(), nullptr};
-  trenka::init_app(1, argv);
-  python::IPythonWrap* host = python::wrap();
+  python::IPythonWrap* host = ombrix::test::start_real_interpreter();
   ASSERT_NE(host, nullptr);
-  host->initialize_full();
   ASSERT_TRUE(host->is_initialized());
   selkar::Python::host_override = nullptr;
 

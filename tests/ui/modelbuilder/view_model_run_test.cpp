@@ -1,0 +1,317 @@
+// The model tab's background run: the verdict, values and badge posted back
+// to this (the main) thread, one run at a time, a running-jobs count while it
+// runs, and views deleted or a new model made while the run's thread works.
+// The run's thread is held in its tree rebuild (a gated host) so "during the
+// run" is a fixed point, not a race.
+#include "ui/modelbuilder/view_model_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <future>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "base/python/host.h"
+#include "tests/support/real_interpreter.h"
+#include "tests/support/fake_host.h"
+#include "tests/ui/modelbuilder/run_model.h"
+#include "ui/modelbuilder/tb3.h"
+#include "ui/shell/python.h"
+#include "ui/shell/status.h"
+#include "ui/shell/tasks.h"
+#include "ui/workspace/workspace_standin.h"
+
+namespace tb3 = selkar::tb3;
+using ombrix::test::connect;
+using ombrix::test::drop;
+using ombrix::test::drop_subsystem;
+using ombrix::test::finish_run;
+using ombrix::test::set_text;
+
+namespace {
+
+constexpr const char* done_message = "Model executed successfully.";
+
+std::thread::id main_thread;
+
+// A host whose data-tree refresh waits until the test opens the gate.
+class GatedHost : public ombrix::test::FakeHost {
+ public:
+  std::int8_t update() override {
+    entered.set_value();
+    gate.get_future().wait();
+    return FakeHost::update();
+  }
+  std::promise<void> entered;
+  std::promise<void> gate;
+};
+
+class ModelRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main_thread = std::this_thread::get_id();
+    selkar::Status::is_main = [] { return std::this_thread::get_id() == main_thread; };
+    selkar::Status::clear();
+    selkar::Python::host_override = &host;
+    tb3::setup_as_main();
+    root = tb3::root_subsystem;
+    tab.times = {"0", "10", "1"};
+    tab.show_badge = [this] { ++badges; };
+  }
+  void TearDown() override {
+    EXPECT_TRUE(finish_run(tab));
+    selkar::Python::host_override = nullptr;
+    selkar::Status::is_main = nullptr;
+    tab.show_badge = tb3::show_data_badge;
+    root.reset();
+    tb3::root_subsystem.reset();
+    tb3::global_model.reset();
+  }
+
+  // constant0 (2.5) -> display0 in the root, and -> subsys0 -> display0 inside.
+  void value_model() {
+    c = drop(*root, "constant");
+    set_text(*c, "expression", "2.5");
+    outer_display = drop(*root, "display");
+    auto s = drop_subsystem(*root);
+    auto in = drop(*s, "inport");
+    inner_display = drop(*s, "display");
+    connect(*root, c.get(), 0, outer_display.get(), 0);
+    connect(*root, c.get(), 0, s.get(), 0);
+    connect(*s, in.get(), 0, inner_display.get(), 0);
+  }
+
+  static std::string shown() { return selkar::Status::showing() ? selkar::Status::text() : std::string(); }
+
+  tb3::TB3& tab = tb3::model_builder;
+  ombrix::test::FakeHost host;
+  std::shared_ptr<tb3::ViewBlockSubSys> root;
+  std::shared_ptr<tb3::ViewBlock> c;
+  std::shared_ptr<tb3::ViewBlock> outer_display;
+  std::shared_ptr<tb3::ViewBlock> inner_display;
+  int badges = 0;
+};
+
+TEST_F(ModelRun, PostsValuesSuccessAndBadgeAndRebuildsTheTree) {
+  value_model();
+  tab.on_run();
+  ASSERT_TRUE(finish_run(tab));
+  EXPECT_EQ(shown(), done_message);
+  EXPECT_EQ(outer_display->label, "2.5");
+  EXPECT_EQ(inner_display->label, "2.5");
+  EXPECT_EQ(badges, 1);
+  EXPECT_EQ(host.update_count(), 1);
+  EXPECT_EQ(selkar::Status::running_jobs.load(), 0);
+}
+
+// START, END, PERIOD -> message, marks, badge and tree rebuild.
+struct outcome_case_t {
+  const char* name;
+  tb3::time_texts_t texts;
+  bool loop;
+  const char* message;
+  std::set<std::string> marked;
+  int badges;
+};
+
+class RunOutcome : public ModelRun, public ::testing::WithParamInterface<outcome_case_t> {};
+
+TEST_P(RunOutcome, ShowsWhatTheRunFound) {
+  const outcome_case_t& p = GetParam();
+  tab.times = p.texts;
+  if (p.loop) {
+    auto a = drop(*root, "add");
+    auto s = drop(*root, "sin");
+    auto k = drop(*root, "constant");
+    connect(*root, k.get(), 0, a.get(), 0);
+    connect(*root, a.get(), 0, s.get(), 0);
+    connect(*root, s.get(), 0, a.get(), 1);
+  }
+  tab.on_run();
+  ASSERT_TRUE(finish_run(tab));
+  EXPECT_EQ(shown(), p.message);
+  std::set<std::string> marked;
+  root->for_each([&](tb3::ViewBlock* v) {
+    if (v->error) marked.insert(v->properties->name);
+  });
+  EXPECT_EQ(marked, p.marked);
+  EXPECT_EQ(badges, p.badges);
+  EXPECT_EQ(host.update_count(), p.badges);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RunOutcome,
+    ::testing::Values(
+        outcome_case_t{"empty", {"0", "10", "1"}, false, done_message, {}, 1},
+        outcome_case_t{"period_zero", {"0", "10", "0"}, false, "Sampling period must be greater than zero.", {}, 0},
+        outcome_case_t{"start_after_end", {"5", "1", "1"}, false, "Initial time must be less than final time.", {}, 0},
+        outcome_case_t{
+            "start_not_a_number", {"abc", "10", "1"}, false, "Initial time must be less than final time.", {}, 0},
+        outcome_case_t{"loop", {"0", "10", "1"}, true, "Algebraic loop detected.", {"add0", "sin0"}, 0},
+        // The run itself refuses 1e10 steps; processing passed, so the
+        // workspace is refreshed all the same.
+        outcome_case_t{"run_refused", {"0", "1e10", "1"}, false, "", {}, 1}),
+    [](const ::testing::TestParamInfo<outcome_case_t>& info) { return std::string(info.param.name); });
+
+TEST_F(ModelRun, StartIsTheSameEveryTime) {
+  tab.times = {"abc", "10", "1"};
+  for (int i = 0; i < 3; ++i) {
+    selkar::Status::clear();
+    tab.on_run();
+    ASSERT_TRUE(finish_run(tab));
+    EXPECT_EQ(shown(), "Initial time must be less than final time.") << i;
+  }
+}
+
+// The run's thread held in its tree rebuild: the values are posted but not
+// yet shown, and the run still counts as a running job.
+class HeldRun : public ModelRun {
+ protected:
+  void SetUp() override {
+    ModelRun::SetUp();
+    selkar::Python::host_override = &gated;
+  }
+  void TearDown() override {
+    open();
+    ModelRun::TearDown();
+  }
+  void press_and_hold() {
+    tab.on_run();
+    gated.entered.get_future().wait();
+  }
+  void open() {
+    if (!opened) gated.gate.set_value();
+    opened = true;
+  }
+
+  GatedHost gated;
+  bool opened = false;
+};
+
+TEST_F(HeldRun, CountsAsRunningJobAndIgnoresASecondPress) {
+  value_model();
+  press_and_hold();
+  EXPECT_EQ(selkar::Status::running_jobs.load(), 1);
+  EXPECT_TRUE(tab.running.load());
+  tab.on_run();
+  EXPECT_EQ(selkar::Status::running_jobs.load(), 1);
+  open();
+  ASSERT_TRUE(finish_run(tab));
+  EXPECT_EQ(badges, 1);
+  EXPECT_EQ(gated.update_count(), 1);
+  EXPECT_FALSE(tab.running.load());
+  // Once the results are shown, a press runs again.
+  outer_display->label.clear();
+  gated.entered = {};
+  gated.gate = {};
+  gated.gate.set_value();
+  tab.on_run();
+  ASSERT_TRUE(finish_run(tab));
+  EXPECT_EQ(badges, 2);
+  EXPECT_EQ(outer_display->label, "2.5");
+}
+
+TEST_F(HeldRun, DeletedViewsArePassedOver) {
+  value_model();
+  press_and_hold();
+  // The nested subsystem with its display, then the outer display.
+  std::weak_ptr<tb3::ViewBlock> gone = inner_display;
+  inner_display.reset();
+  for (std::size_t i = root->children.size(); i-- > 0;) {
+    if (root->children[i]->type() == "subsys" || root->children[i] == outer_display) root->delete_block(i);
+  }
+  outer_display.reset();
+  EXPECT_TRUE(gone.expired());
+  open();
+  ASSERT_TRUE(finish_run(tab));
+  EXPECT_EQ(shown(), done_message);
+  EXPECT_EQ(root->children.size(), 1u);
+}
+
+TEST_F(HeldRun, NewModelGetsNoValuesOrMarksEvenWithTheSameIds) {
+  value_model();
+  const std::uint64_t display_id = outer_display->properties->id;
+  press_and_hold();
+  // NEW, then a block that happens to carry the old display's id.
+  tb3::setup_as_main();
+  tab.ground.reset();
+  std::weak_ptr<tb3::ViewBlockSubSys> old = root;
+  c.reset();
+  outer_display.reset();
+  inner_display.reset();
+  root.reset();
+  EXPECT_TRUE(old.expired());
+  root = tb3::root_subsystem;
+  auto d = drop(*root, "display");
+  d->properties->id = display_id;
+  open();
+  ASSERT_TRUE(finish_run(tab));
+  EXPECT_EQ(d->label, "");
+  EXPECT_FALSE(d->error);
+  EXPECT_EQ(shown(), done_message);
+}
+
+TEST_F(HeldRun, MarksOfAReplacedModelAreDropped) {
+  auto a = drop(*root, "add");
+  auto s = drop(*root, "sin");
+  connect(*root, a.get(), 0, s.get(), 0);
+  connect(*root, s.get(), 0, a.get(), 1);
+  connect(*root, s.get(), 0, a.get(), 0);
+  const std::uint64_t add_id = a->properties->id;
+  // Processing fails, so the thread never reaches the held tree rebuild:
+  // the replacement happens before the posted marks are drained.
+  tab.on_run();
+  while (selkar::Status::running_jobs.load() > 0) std::this_thread::yield();
+  tb3::setup_as_main();
+  root = tb3::root_subsystem;
+  auto b = drop(*root, "add");
+  b->properties->id = add_id;
+  ASSERT_TRUE(finish_run(tab));
+  EXPECT_FALSE(b->error);
+  EXPECT_EQ(shown(), "Algebraic loop detected.");
+}
+
+// The real interpreter and module: the run leaves its result as `mainsys`,
+// and the data tree lists it.
+TEST(ModelRunRealModule, MainsysHoldsTheSeriesAndTheTreeListsIt) {
+  python::IPythonWrap* host = ombrix::test::start_real_interpreter();
+  ASSERT_NE(host, nullptr);
+  ASSERT_TRUE(host->is_initialized());
+  selkar::Python::host_override = nullptr;
+  main_thread = std::this_thread::get_id();
+  selkar::Status::is_main = [] { return std::this_thread::get_id() == main_thread; };
+
+  tb3::setup_as_main();
+  auto root = tb3::root_subsystem;
+  auto t = drop(*root, "time");
+  auto w = drop(*root, "to_workspace");
+  auto s = drop_subsystem(*root);
+  auto in = drop(*s, "inport");
+  auto d = drop(*s, "display");
+  connect(*root, t.get(), 0, w.get(), 0);
+  connect(*root, t.get(), 0, s.get(), 0);
+  connect(*s, in.get(), 0, d.get(), 0);
+  tb3::TB3& tab = tb3::model_builder;
+  tab.times = {"0", "5", "0.5"};
+  int badges = 0;
+  tab.show_badge = [&badges] { ++badges; };
+
+  tab.on_run();
+  ASSERT_TRUE(finish_run(tab));
+  tab.show_badge = tb3::show_data_badge;
+  EXPECT_EQ(selkar::Status::text(), done_message);
+  EXPECT_EQ(d->label, "5");
+  EXPECT_EQ(badges, 1);
+  EXPECT_EQ(host->run_text("assert type(mainsys).__name__ == 'Result'\n"
+                           "assert mainsys.to_workspace0.ydata.to_list() == [i * 0.5 for i in range(11)]\n",
+                           false),
+            0);
+  const auto& rows = selkar::tb4::workspace.tree.root.children;
+  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.key == "mainsys"; }));
+  selkar::Status::is_main = nullptr;
+  tb3::root_subsystem.reset();
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+#include "ui/modelbuilder/view_model.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <system_error>
+
+#include "base/services/log.h"
+#include "platform/blocks/blocks.h"
+#include "platform/blocks/result_text.h"
+#include "ui/modelbuilder/view_block_subsys.h"
+#include "ui/shell/redraw.h"
+#include "ui/shell/status.h"
+#include "ui/shell/trace.h"
+
+namespace selkar::tb3 {
+
+std::unique_ptr<trenka::PropertiesModel> global_model;
+
+namespace {
+
+namespace result = trenka::result;
+
+constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+constexpr std::size_t time_text_size = 32;
+constexpr std::string_view unknown_message = "Unknown error during model meta-processing.";
+constexpr std::string_view run_done = "Model executed successfully.";
+
+// The codes processing knows, with what each marks; any other code is unknown.
+struct code_row_t {
+  result_t code;
+  mark_t mark;
+};
+constexpr std::array<code_row_t, 14> code_rows = {{
+    {result::algebraic_loop, mark_t::in_loop},
+    {result::disconnected_cast, mark_t::has_error},
+    {result::disconnected_from, mark_t::has_error},
+    {result::disconnected_goto, mark_t::has_error},
+    {result::disconnected_port, mark_t::disconnected},
+    {result::target_in_use, mark_t::has_error},
+    {result::dimensions_mismatch, mark_t::has_error},
+    {result::too_many_inports, mark_t::has_error},
+    {result::invalid_properties, mark_t::has_error},
+    {result::expression_type_cast, mark_t::has_error},
+    {result::expression_evaluation, mark_t::has_error},
+    {result::bad_sampling_period, mark_t::none},
+    {result::bad_time_range, mark_t::none},
+    {result::ok, mark_t::none},
+}};
+
+const code_row_t* find_row(result_t code) {
+  const auto it =
+      std::find_if(code_rows.begin(), code_rows.end(), [code](const code_row_t& r) { return r.code == code; });
+  return it == code_rows.end() ? nullptr : &*it;
+}
+
+bool is_marked(const trenka::IMetaBlock& block, mark_t mark) {
+  switch (mark) {
+    case mark_t::in_loop:
+      return !block.loop_free();
+    case mark_t::has_error:
+      return block.has_error();
+    case mark_t::disconnected:
+      return !block.connected();
+    case mark_t::none:
+      break;
+  }
+  return false;
+}
+
+// A path coordinate as a whole number: truncated, kept within int32, 0 for NaN.
+std::int32_t whole(float v) {
+  constexpr double low = std::numeric_limits<std::int32_t>::min();
+  constexpr double high = std::numeric_limits<std::int32_t>::max();
+  if (std::isnan(v)) return 0;
+  return static_cast<std::int32_t>(std::clamp(std::trunc(static_cast<double>(v)), low, high));
+}
+
+double time_value(const var_t& v) { return v.kind == var_t::k_none ? not_a_number : static_cast<double>(v); }
+
+bool is_current(const std::weak_ptr<ViewBlockSubSys>& model) {
+  const std::shared_ptr<ViewBlockSubSys> shown = model.lock();
+  return shown != nullptr && shown == root_subsystem;
+}
+
+void for_each_view(const std::function<void(ViewBlock*)>& f) {
+  if (root_subsystem) root_subsystem->for_each(f);
+}
+
+}  // namespace
+
+trenka::PropertiesModel& global_model_or_new() {
+  if (!global_model) global_model = std::make_unique<trenka::PropertiesModel>();
+  return *global_model;
+}
+
+double ViewModel::parse_time(std::string_view text) {
+  double value = not_a_number;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() ? value : not_a_number;
+}
+
+std::string ViewModel::print_time(double value) {
+  std::array<char, time_text_size> text{};
+  std::snprintf(text.data(), text.size(), "%g", value);
+  return text.data();
+}
+
+mark_t ViewModel::mark_of(result_t code) {
+  const code_row_t* row = find_row(code);
+  return row != nullptr ? row->mark : mark_t::none;
+}
+
+verdict_t ViewModel::verdict_of(result_t code) {
+  if (code == result::ok) return {};
+  if (find_row(code) == nullptr) return {process_unknown, std::string(unknown_message), {}};
+  return {code, std::string(result::text(code)) + ".", {}};
+}
+
+void ViewModel::update_properties_from_frontend(const time_texts_t& texts) {
+  auto model = std::make_unique<trenka::PropertiesModel>();
+  model->set("ti", var_t(parse_time(texts.start)));
+  model->set("tf", var_t(parse_time(texts.end)));
+  model->set("ts", var_t(parse_time(texts.period)));
+  for_each_view([&model](ViewBlock* view) {
+    const auto* holder = dynamic_cast<const ViewBlockSubSys*>(view);
+    if (holder == nullptr) return;
+    // A subsystem inside a referenced model is part of that model too.
+    const bool reference =
+        dynamic_cast<const ViewBlockRefSys*>(holder) != nullptr || holder->properties->reference != 0;
+    for (const link_t& link : holder->links.links) {
+      if (link.source == nullptr || link.destination == nullptr) continue;
+      std::vector<trenka::point_t> points;
+      points.reserve(link.path.size());
+      for (const point_t& p : link.path) points.push_back({whole(p.x), whole(p.y)});
+      const trenka::PropertiesBlock& from = *link.source->properties;
+      const trenka::PropertiesBlock& to = *link.destination->properties;
+      model->insert_link(from.id, to.id, link.source_port, link.destination_port, from.name + "_" + to.name,
+                         std::move(points), reference);
+    }
+  });
+  global_model = std::move(model);
+}
+
+void ViewModel::update_frontend_from_properties(time_texts_t& texts) {
+  const trenka::PropertiesModel& model = global_model_or_new();
+  texts.start = print_time(time_value(model.get("ti")));
+  texts.end = print_time(time_value(model.get("tf")));
+  texts.period = print_time(time_value(model.get("ts")));
+  update_links_from_properties();
+  // Visited as the walk reaches them: a referenced model reloads its children
+  // before the walk goes into them.
+  for_each_view([](ViewBlock* view) { view->update_from_properties(); });
+}
+
+void ViewModel::update_links_from_properties() {
+  if (!global_model) return;
+  for (trenka::link_t& entry : global_model->links) {
+    if (entry.shown || entry.points.size() < 2) continue;
+    ViewBlock* source = find_block_by_id(entry.from_id);
+    ViewBlock* destination = find_block_by_id(entry.to_id);
+    if (source == nullptr || destination == nullptr) continue;
+    auto* holder = dynamic_cast<ViewBlockSubSys*>(find_block_by_id(source->properties->parent));
+    if (holder == nullptr) continue;
+    link_t link{source, destination, entry.from_port, entry.to_port, {}};
+    link.path.reserve(entry.points.size());
+    for (const trenka::point_t& p : entry.points)
+      link.path.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
+    holder->links.insert(link);
+    entry.shown = true;
+  }
+}
+
+void ViewModel::build_meta_model(trenka::IMetaModel& meta) {
+  for_each_view([&meta](ViewBlock* view) {
+    if (std::unique_ptr<trenka::IMetaBlock> block = view->create_meta_block()) meta.insert_block(std::move(block));
+  });
+}
+
+void ViewModel::prepare(trenka::IMetaModel& meta, const time_texts_t& texts, bool copies) {
+  update_properties_from_frontend(texts);
+  for_each_view([](ViewBlock* view) { view->error = false; });
+  meta.clear();
+  meta.set_properties(std::make_shared<trenka::PropertiesModel>(*global_model));
+  if (!copies) {
+    build_meta_model(meta);
+    return;
+  }
+  for_each_view([&meta](ViewBlock* view) {
+    auto copy = std::make_shared<trenka::PropertiesBlock>(*view->properties);
+    if (std::unique_ptr<trenka::IMetaBlock> block = trenka::factory::create(view->type(), std::move(copy))) {
+      meta.insert_block(std::move(block));
+    }
+  });
+}
+
+verdict_t ViewModel::check(trenka::IMetaModel& meta) {
+  const result_t code = meta.process();
+  verdict_t verdict = verdict_of(code);
+  const mark_t mark = mark_of(code);
+  if (mark == mark_t::none) return verdict;
+  for (const auto& block : meta) {
+    if (block != nullptr && is_marked(*block, mark)) verdict.marked.push_back(block->id());
+  }
+  return verdict;
+}
+
+run_outcome_t ViewModel::execute(trenka::IMetaModel& meta, trenka::IExecModel& exec) {
+  run_outcome_t outcome;
+  outcome.verdict = check(meta);
+  if (outcome.verdict.result != 0) return outcome;
+  // The run's times are the processed model's.
+  exec.set_properties(meta.properties());
+  if (const result_t built = meta.build(&exec); built != result::ok) {
+    trenka::log::write_format(trenka::log::error, "The model could not be built: code {:d}", static_cast<int>(built));
+  }
+  outcome.run_code = exec.run();
+  if (outcome.run_code != 0) {
+    trenka::log::write_format(trenka::log::error, "The simulation failed: code {:d}",
+                              static_cast<int>(outcome.run_code));
+  }
+  for (const auto& block : exec) {
+    block_values_t values{block->id(), std::vector<var_t>(block->input_count())};
+    for (std::size_t i = 0; i < values.inputs.size(); ++i) block->read(i, values.inputs[i]);
+    outcome.values.push_back(std::move(values));
+  }
+  return outcome;
+}
+
+void ViewModel::show(const verdict_t& verdict, const std::weak_ptr<ViewBlockSubSys>& model) {
+  if (!verdict.message.empty()) Status::show_text_fail(verdict.message);
+  if (verdict.marked.empty() || !is_current(model)) return;
+  for (const std::uint64_t id : verdict.marked) {
+    if (ViewBlock* view = find_block_by_id(id)) view->error = true;
+  }
+  raise_frames_2();
+}
+
+void ViewModel::show(const run_outcome_t& outcome, const std::weak_ptr<ViewBlockSubSys>& model) {
+  show(outcome.verdict, model);
+  if (outcome.verdict.result != 0) return;
+  if (outcome.run_code == 0) Status::show_text_done(run_done);
+  if (!is_current(model)) return;
+  for (const block_values_t& values : outcome.values) {
+    ViewBlock* view = find_block_by_id(values.id);
+    if (view == nullptr) continue;
+    const std::size_t n = std::min<std::size_t>(view->properties->n_in, values.inputs.size());
+    for (std::size_t i = 0; i < n; ++i) view->set_value(i, values.inputs[i]);
+  }
+  raise_frames_2();
+}
+
+int ViewModel::process(trenka::IMetaModel& meta, const time_texts_t& texts) {
+  trace_t trace("process");
+  prepare(meta, texts, false);
+  const verdict_t verdict = check(meta);
+  show(verdict, root_subsystem);
+  return verdict.result;
+}
+
+int ViewModel::run(const time_texts_t& texts) {
+  trace_t trace("run");
+  const std::shared_ptr<trenka::IExecModel> exec = trenka::create_empty_exec_model();
+  const std::shared_ptr<trenka::IMetaModel> meta = trenka::create_empty_meta_model();
+  prepare(*meta, texts, false);
+  const run_outcome_t outcome = execute(*meta, *exec);
+  show(outcome, root_subsystem);
+  return outcome.verdict.result == 0 ? 0 : process_unknown;
+}
+
+}  // namespace selkar::tb3
