@@ -20,11 +20,12 @@ icons=$(xprop -len 400000 -id "$wid" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9
 values=$(xprop -len 400000 -id "$wid" -f _NET_WM_ICON 32c ' = $0+\n' _NET_WM_ICON | tr ',' '\n' | wc -l)
 [ "$values" -ge 50000 ] || ui_fail "window icon property holds $values values"
 
-# The header strip in the theme's window colour, the selection underline under
+# The header strip in the theme's window colour (between the selector and the
+# ribbon, which starts at 18 % of the width), the selection underline under
 # the fourth (data workspace) button, the status bar below the workspace.
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-expect_pixel $((X + WIDTH / 2)) $((Y + 30)) 121212 3
+expect_pixel $((X + WIDTH * 16 / 100)) $((Y + 30)) 121212 3
 expect_pixel $((X + 8 + 3 * 38 + 18)) $((Y + 50)) ffa100 12
 expect_pixel $((X + 8 + 2 * 38 + 18)) $((Y + 50)) 121212 3
 expect_pixel $((X + WIDTH / 2)) $((Y + HEIGHT - 31)) 121212 3

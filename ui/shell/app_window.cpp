@@ -53,11 +53,8 @@ bool spinner_started = false;
 
 std::time_t wall_now() { return AppWindow::wall_clock != nullptr ? AppWindow::wall_clock() : std::time(nullptr); }
 
-void set_chord(tb4::Button& button, int key, bool ctrl, bool shift = false) {
-  button.key = key;
-  button.ctrl = ctrl;
-  button.shift = shift;
-  button.alt = false;
+void set_chord(widgets::Button& button, int key, bool ctrl, bool shift = false) {
+  button.chord = {key, ctrl, shift, false};
 }
 
 // The data workspace's shortcuts, matching the captions of its buttons.
@@ -67,9 +64,9 @@ void assign_workspace_chords(tb4::TB4& ws) {
   set_chord(ws.merge_files, GLFW_KEY_M, true);
   for (std::size_t i = 0; i < ws.tools.size(); ++i) set_chord(ws.tools[i], GLFW_KEY_1 + static_cast<int>(i), true);
   set_chord(ws.new_page_button, GLFW_KEY_T, true);
-  for (tb4::Button* b : {&ws.show_input_button, &ws.hide_input}) set_chord(*b, GLFW_KEY_F9, false);
-  for (tb4::Button* b : {&ws.show_tree_button, &ws.hide_tree}) set_chord(*b, GLFW_KEY_F10, false);
-  for (tb4::Button* b : {&ws.show_preview_button, &ws.hide_preview}) set_chord(*b, GLFW_KEY_F11, false);
+  for (widgets::Button* b : {&ws.show_input_button, &ws.hide_input}) set_chord(*b, GLFW_KEY_F9, false);
+  for (widgets::Button* b : {&ws.show_tree_button, &ws.hide_tree}) set_chord(*b, GLFW_KEY_F10, false);
+  for (widgets::Button* b : {&ws.show_preview_button, &ws.hide_preview}) set_chord(*b, GLFW_KEY_F11, false);
 }
 
 void set_version_buttons() {

@@ -160,7 +160,7 @@ void Python::append_stdout(std::string text) {
   }
   // The view selector belongs to the main thread: it decides there.
   tasks::push([] {
-    if (tb4::workspace.view != tb4::view_console) tb4::workspace.output.attention = true;
+    if (tb4::workspace.view != tb4::view_console) tb4::workspace.output.badge_on = true;
   });
 }
 

@@ -35,6 +35,13 @@ constexpr const char* glyph_cols_decr = "\xEE\xA0\x87";      // U+E807
 constexpr const char* glyph_clear_charts = "\xEE\xA0\xB1";   // U+E831
 constexpr const char* glyph_clear_pages = "\xEE\xA1\x9E";    // U+E85E
 constexpr const char* glyph_clear_files = "\xEE\xA0\x89";    // U+E809
+constexpr const char* glyph_file_new = "\xEE\xA0\x8B";       // U+E80B
+constexpr const char* glyph_file_load = "\xEE\xA0\xBE";      // U+E83E
+constexpr const char* glyph_file_save = "\xEE\xA1\x94";      // U+E854
+constexpr const char* glyph_file_save_as = "\xEE\xA1\x88";   // U+E848
+constexpr const char* glyph_run_code = "\xEF\x80\x85";       // U+F005
+constexpr const char* glyph_output_clear = "\xEE\xA0\x89";   // U+E809
+constexpr const char* glyph_output_copy = "\xEE\xA1\x9E";    // U+E85E
 constexpr const char* glyph_overflow = "\xEE\xA1\x90";       // U+E850
 
 void set_button(widgets::Button& button, const char* glyph, std::string_view tooltip, std::function<void()> action) {
@@ -111,6 +118,50 @@ std::vector<dialogs::filter_t> data_file_filters(const std::vector<trenka::sys::
   };
   for (const auto& plugin : plugins) filters.push_back({plugin.name, plugin.extension});
   return filters;
+}
+
+void Ribbon::draw(const gfx::gto_t& region) {
+  const float m30 = metrics::button_height;
+  const float m2 = metrics::gap;
+  const gfx::gto_t icon{0, 0, 0, 0, m30, m30, 1};
+  const float row_y = ImGui::GetCursorPosY();
+  const auto row_item = [&](widgets::Button& button, bool first = false) {
+    if (!first) ImGui::SameLine();
+    ImGui::SetCursorPosY(row_y);
+    button.draw_framed_icon(icon);
+  };
+  if (workspace.view == view_editor) {
+    ImGui::SetCursorPosX(region.x + 0.18f * region.width);
+    row_item(file_new, true);
+    row_item(file_load);
+    row_item(file_save);
+    row_item(file_save_as);
+    ImGui::SameLine();
+    ImGui::Dummy(ImVec2(2.0f * m2, 6.0f * m2));
+    row_item(run_code);
+  } else if (workspace.view == view_console) {
+    ImGui::SetCursorPosX(region.x + 0.18f * region.width);
+    row_item(output_clear, true);
+    row_item(output_copy);
+  } else {
+    draw_page_tab(region);
+  }
+}
+
+void Ribbon::build_editor_menu() {
+  set_button(file_new, glyph_file_new, "New File\nCtrl+N", [this] { on_editor_file_new(); });
+  file_new.chord = {GLFW_KEY_N, true, false, false};
+  set_button(file_load, glyph_file_load, "Load File\nCtrl+L", [this] { on_editor_file_load(); });
+  file_load.chord = {GLFW_KEY_L, true, false, false};
+  set_button(file_save, glyph_file_save, "Save File\nCtrl+S", [this] { on_editor_file_save(); });
+  file_save.chord = {GLFW_KEY_S, true, false, false};
+  set_button(file_save_as, glyph_file_save_as, "Save File As", [this] { on_editor_file_save_as(); });
+  set_button(run_code, glyph_run_code, "Run Code\nF5", [this] { on_editor_run(); });
+}
+
+void Ribbon::build_output_menu() {
+  set_button(output_clear, glyph_output_clear, "Clear Output", [this] { on_output_clear(); });
+  set_button(output_copy, glyph_output_copy, "Copy Content to Clipboard", [this] { on_output_copy(); });
 }
 
 void Ribbon::build_page_menu() {
@@ -369,5 +420,17 @@ void TB4::on_stop_rt() {
   trace_t trace("on_stop_rt");
   trenka::rtd::set_offline();
 }
+
+}  // namespace selkar::tb4
+
+namespace selkar::tb4 {
+
+void Ribbon::on_editor_file_new() { trace_method_t trace("Ribbon", "on_editor_file_new"); }
+void Ribbon::on_editor_file_load() { trace_method_t trace("Ribbon", "on_editor_file_load"); }
+void Ribbon::on_editor_file_save() { trace_method_t trace("Ribbon", "on_editor_file_save"); }
+void Ribbon::on_editor_file_save_as() { trace_method_t trace("Ribbon", "on_editor_file_save_as"); }
+void Ribbon::on_editor_run() { trace_method_t trace("Ribbon", "on_editor_run"); }
+void Ribbon::on_output_clear() { trace_method_t trace("Ribbon", "on_output_clear"); }
+void Ribbon::on_output_copy() { trace_method_t trace("Ribbon", "on_output_copy"); }
 
 }  // namespace selkar::tb4

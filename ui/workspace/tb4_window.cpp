@@ -138,7 +138,7 @@ void TB4::on_select_view(std::uint64_t key) {
   }
   editor.selected = false;
   output.selected = false;
-  output.attention = false;
+  output.badge_on = false;
   for (const auto& page : pages) page->button.selected = false;
 }
 
@@ -229,9 +229,9 @@ void TB4::draw_left_bar() {
   const gfx::gto_t& anchor = regions.left_top;
   const gfx::gto_t square{0, 0, 0, 0, anchor.width, anchor.width, anchor.shown};
   ImGui::SetCursorPos(ImVec2(anchor.x, anchor.y));
-  draw_side_button(editor, square, side_look_t::icon_toggle);
+  editor.draw_icon_toggle(square);
   ImGui::SetCursorPosX(anchor.x);
-  draw_side_button(output, square, side_look_t::icon_caption_toggle);
+  output.draw_icon_caption_toggle(square);
   for (std::size_t i = 0; i < pages.size(); ++i) {
     ImGui::SetCursorPosX(anchor.x);
     try {
@@ -244,13 +244,13 @@ void TB4::draw_left_bar() {
   }
   ImGui::Dummy(ImVec2(2 * m2, 6 * m2));
   ImGui::SetCursorPosX(anchor.x);
-  draw_side_button(new_page_button, square, side_look_t::icon);
+  new_page_button.draw_icon(square);
   const gfx::gto_t& bottom = regions.left_bottom;
   ImGui::SetCursorPos(ImVec2(bottom.x, bottom.y));
   if (measures.input_width.value > metrics::small_button) {
-    draw_side_button(hide_input, bottom, side_look_t::icon);
+    hide_input.draw_icon(bottom);
   } else {
-    draw_side_button(show_input_button, bottom, side_look_t::framed);
+    show_input_button.draw_framed_icon(bottom);
   }
 }
 
@@ -261,32 +261,32 @@ void TB4::draw_right_bar() {
   const gfx::gto_t square{0, 0, 0, 0, toggle.width, toggle.width, toggle.shown};
   ImGui::SetCursorPos(ImVec2(toggle.x, toggle.y));
   if (measures.tree_width.value > metrics::small_button) {
-    draw_side_button(hide_tree, toggle, side_look_t::icon_tinted);
+    hide_tree.draw_icon_tinted(toggle);
   } else {
-    draw_side_button(show_tree_button, toggle, side_look_t::framed);
+    show_tree_button.draw_framed_icon(toggle);
   }
-  auto next = [&](Button& button, bool enabled, side_look_t look) {
+  auto next = [&](widgets::Button& button, bool enabled, void (widgets::Button::*look)(const gfx::gto_t&)) {
     ImGui::SetCursorPosX(toggle.x);
     button.enabled = enabled;
-    draw_side_button(button, square, look);
+    (button.*look)(square);
   };
   ImGui::Dummy(ImVec2(2 * m2, 9 * m2));
-  next(open_files, !online, side_look_t::icon);
-  next(open_clipboard, !online, side_look_t::icon);
+  next(open_files, !online, &widgets::Button::draw_icon);
+  next(open_clipboard, !online, &widgets::Button::draw_icon);
   if (online) {
-    next(stop_realtime, true, side_look_t::icon);
+    next(stop_realtime, true, &widgets::Button::draw_icon);
   } else {
-    next(open_realtime, true, side_look_t::icon);
+    next(open_realtime, true, &widgets::Button::draw_icon);
   }
-  next(merge_files, !online, side_look_t::icon);
+  next(merge_files, !online, &widgets::Button::draw_icon);
   ImGui::Dummy(ImVec2(2 * m2, 6 * m2));
-  for (Button& tool : tools) next(tool, !online, side_look_t::icon_toggle);
+  for (widgets::Button& tool : tools) next(tool, !online, &widgets::Button::draw_icon_toggle);
   const gfx::gto_t& bottom = regions.right_bottom;
   ImGui::SetCursorPos(ImVec2(bottom.x, bottom.y));
   if (measures.preview_width.value > metrics::small_button) {
-    draw_side_button(hide_preview, bottom, side_look_t::icon);
+    hide_preview.draw_icon(bottom);
   } else {
-    draw_side_button(show_preview_button, bottom, side_look_t::framed);
+    show_preview_button.draw_framed_icon(bottom);
   }
   // The real-time dialog hangs off the tree toggle's anchor.
   if (!online) popup_realtime.draw(regions.tree_toggle);
@@ -357,6 +357,8 @@ void TB4::draw_center(const gfx::gto_t& region) {
     }
     ImGui::EndChild();
   }
+  ImGui::SetCursorPos(ImVec2(regions.ribbon.x, regions.ribbon.y + 0.5f * (metrics::header_height - metrics::button_height)));
+  ribbon.draw(regions.ribbon);
   gfx::gto_t main = regions.main;
   main.shown = region.shown;
   if (view == view_editor) {

@@ -20,30 +20,13 @@
 #include "ui/charts/gfx.h"
 #include "ui/charts/page.h"
 #include "ui/workspace/popup_realtime.h"
+#include "ui/shell/button.h"
 #include "ui/workspace/ribbon.h"
 #include "ui/workspace/tb4.h"
 #include "ui/workspace/tree.h"
 #include "ui/workspace/tween.h"
 
 namespace selkar::tb4 {
-
-// A side-bar button as the shell sees it: texts, state, key chord and action.
-// The key is a GLFW key code; 0 means no chord.
-struct Button {
-  std::string caption;
-  std::string tooltip;
-  bool attention = false;
-  bool selected = false;
-  bool enabled = true;
-  int key = 0;
-  bool ctrl = false;
-  bool shift = false;
-  bool alt = false;
-  std::function<void()> action;
-
-  // Runs the action, then flips the selected flag.
-  void toggle();
-};
 
 // The output console: text appended from any thread under `lock`.
 struct Console {
@@ -137,9 +120,9 @@ class TB4 {
   bool show_input = true;
   bool show_preview = true;
   bool show_tree = true;
-  Button show_tree_button, hide_tree, open_files, open_clipboard, open_realtime, stop_realtime, merge_files;
-  std::array<Button, 7> tools;
-  Button show_preview_button, hide_preview, editor, output, new_page_button, show_input_button, hide_input;
+  widgets::Button show_tree_button, hide_tree, open_files, open_clipboard, open_realtime, stop_realtime, merge_files;
+  std::array<widgets::Button, 7> tools;
+  widgets::Button show_preview_button, hide_preview, editor, output, new_page_button, show_input_button, hide_input;
   Cronos cronos;
   Ribbon ribbon;
   PopUpRealTime popup_realtime;

@@ -236,7 +236,7 @@ TEST_F(MainWindow, AboutClosesWithOk) {
 
 struct chord_case_t {
   const char* name;
-  selkar::tb4::Button selkar::tb4::TB4::*button;
+  selkar::widgets::Button selkar::tb4::TB4::*button;
   int key;
   bool ctrl;
   bool shift;
@@ -246,11 +246,11 @@ class WorkspaceChords : public MainWindow, public ::testing::WithParamInterface<
 
 TEST_P(WorkspaceChords, Assigned) {
   const auto& c = GetParam();
-  const selkar::tb4::Button& b = selkar::tb4::workspace.*(c.button);
-  EXPECT_EQ(b.key, c.key);
-  EXPECT_EQ(b.ctrl, c.ctrl);
-  EXPECT_EQ(b.shift, c.shift);
-  EXPECT_FALSE(b.alt);
+  const selkar::widgets::Button& b = selkar::tb4::workspace.*(c.button);
+  EXPECT_EQ(b.chord.key, c.key);
+  EXPECT_EQ(b.chord.ctrl, c.ctrl);
+  EXPECT_EQ(b.chord.shift, c.shift);
+  EXPECT_FALSE(b.chord.alt);
   // The tooltip names the same chord.
   EXPECT_NE(b.tooltip.find(c.ctrl ? "Ctrl+" : "F"), std::string::npos) << b.tooltip;
 }
@@ -275,8 +275,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WorkspaceChords, ::testing::ValuesIn(chord_cases
 TEST_F(MainWindow, ToolChordsAndZoomSelected) {
   const auto& tools = selkar::tb4::workspace.tools;
   for (std::size_t i = 0; i < tools.size(); ++i) {
-    EXPECT_EQ(tools[i].key, GLFW_KEY_1 + static_cast<int>(i));
-    EXPECT_TRUE(tools[i].ctrl);
+    EXPECT_EQ(tools[i].chord.key, GLFW_KEY_1 + static_cast<int>(i));
+    EXPECT_TRUE(tools[i].chord.ctrl);
     EXPECT_NE(tools[i].tooltip.find("Ctrl+" + std::to_string(i + 1)), std::string::npos);
   }
   EXPECT_TRUE(tools[0].selected);

@@ -372,11 +372,11 @@ TEST_F(PythonBridge, OutputReachesTheConsoleWithoutCarriageReturns) {
 TEST_F(PythonBridge, OutputNoticeFollowsTheView) {
   for (const auto view : {tb4::view_console, tb4::view_editor}) {
     tb4::workspace.view = view;
-    tb4::workspace.output.attention = false;
+    tb4::workspace.output.badge_on = false;
     std::thread([] { Python::append_stdout("printed\n"); }).join();
-    EXPECT_FALSE(tb4::workspace.output.attention);
+    EXPECT_FALSE(tb4::workspace.output.badge_on);
     selkar::tasks::drain();
-    EXPECT_EQ(tb4::workspace.output.attention, view != tb4::view_console);
+    EXPECT_EQ(tb4::workspace.output.badge_on, view != tb4::view_console);
   }
   tb4::workspace.view = tb4::view_console;
 }

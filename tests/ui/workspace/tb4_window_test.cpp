@@ -81,6 +81,7 @@ class Window : public ::testing::Test {
     selkar::metrics::update();
     ws_.build_menu_view();
     ws_.build_menu_tools();
+    ws_.build_menu_output();
     ws_.new_page({}, 0);
     ws_.layout();
     imgui_.mouse_move(5.0f, 5.0f);

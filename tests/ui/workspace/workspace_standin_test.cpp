@@ -189,7 +189,7 @@ TEST_P(ConsoleNotice, ErrorOutputMarksOutputWhenConsoleIsHidden) {
   tb4.append_stderr("NameError\n");
   EXPECT_EQ(tb4.console.text, "Traceback\nNameError\n");
   EXPECT_TRUE(tb4.console.changed);
-  EXPECT_EQ(tb4.output.attention, c.attention);
+  EXPECT_EQ(tb4.output.badge_on, c.attention);
 }
 
 INSTANTIATE_TEST_SUITE_P(TB4, ConsoleNotice,
@@ -214,11 +214,11 @@ TEST(TB4, ButtonsRunTheirActions) {
   EXPECT_FALSE(tb4.show_preview_button.enabled);
   tb4.show_tree_button.toggle();
   EXPECT_TRUE(tb4.show_preview_button.enabled);
-  tb4.output.attention = true;
+  tb4.output.badge_on = true;
   tb4.editor.toggle();
   EXPECT_EQ(tb4.view, 0u);
   EXPECT_TRUE(tb4.editor.selected);
-  EXPECT_FALSE(tb4.output.attention);
+  EXPECT_FALSE(tb4.output.badge_on);
   tb4.output.toggle();
   EXPECT_EQ(tb4.view, 1u);
   EXPECT_FALSE(tb4.editor.selected);

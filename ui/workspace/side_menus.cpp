@@ -1,0 +1,66 @@
+// The buttons of the data workspace's two side bars: icons, tooltips and
+// actions. The main window gives them their key chords.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "ui/workspace/workspace_standin.h"
+
+namespace selkar::tb4 {
+
+namespace {
+
+constexpr const char* glyph_editor = "\xEE\xA1\xA0";          // U+E860
+constexpr const char* glyph_output = "\xEE\xA1\xA1";          // U+E861
+constexpr const char* glyph_new_page = "\xEE\xA0\x8B";        // U+E80B
+constexpr const char* glyph_input = "\xEE\xA0\x93";           // U+E813
+constexpr const char* glyph_tree = "\xEE\xA0\xA0";            // U+E820
+constexpr const char* glyph_open_files = "\xEE\xA0\xBE";      // U+E83E
+constexpr const char* glyph_open_clipboard = "\xEE\xA0\x8E";  // U+E80E
+constexpr const char* glyph_open_realtime = "\xEE\xA0\x8D";   // U+E80D
+constexpr const char* glyph_stop_realtime = "\xEF\x80\x83";   // U+F003
+constexpr const char* glyph_merge_files = "\xEE\xA0\x91";     // U+E811
+constexpr const char* glyph_attention = "\xEE\xA1\x9D";       // U+E85D
+constexpr const char* glyph_preview = "\xEE\xA0\xB0";         // U+E830
+
+// Zoom, Marker, Flag (north-south), Flag (east-west), Text, Rectangle, Circle.
+constexpr std::array<const char*, 7> tool_glyphs = {
+    "\xEE\xA0\x9E", "\xEE\xA0\xB1", "\xEE\xA1\x91", "\xEE\xA0\x8C", "\xEE\xA0\x86", "\xEF\x80\x83", "\xEE\xA1\x9D",
+};
+constexpr std::array<std::string_view, 7> tool_names = {"Zoom", "Marker",    "Flag",  "Flag",
+                                                        "Text", "Rectangle", "Circle"};
+
+void set_button(widgets::Button& button, const char* glyph, std::string_view tooltip, std::function<void()> action) {
+  button.set_label(glyph);
+  button.tooltip = tooltip;
+  button.action = std::move(action);
+}
+
+}  // namespace
+
+void TB4::build_menu_view() {
+  set_button(editor, glyph_editor, "Editor", [this] { on_select_view(key_editor); });
+  set_button(output, glyph_output, "Output", [this] { on_select_view(key_output); });
+  output.badge = glyph_attention;
+  set_button(new_page_button, glyph_new_page, "New Page\nCtrl+T", [this] { new_page({}, 0); });
+  set_button(show_input_button, glyph_input, "Show Python Input\nF9", [this] { on_show_input(true); });
+  set_button(hide_input, glyph_input, "Hide Python Input\nF9", [this] { on_show_input(false); });
+}
+
+void TB4::build_menu_tools() {
+  set_button(show_tree_button, glyph_tree, "Show Tree\nF10", [this] { on_show_tree(true); });
+  set_button(hide_tree, glyph_tree, "Hide Tree\nF10", [this] { on_show_tree(false); });
+  set_button(open_files, glyph_open_files, "Open Files\nCtrl+O", [this] { on_open_file(); });
+  set_button(open_clipboard, glyph_open_clipboard, "Open Clipboard\nCtrl+Shift+V", [this] { on_open_cb(); });
+  set_button(open_realtime, glyph_open_realtime, "Open Real-Time\n[experimental]", [this] { on_open_rt(); });
+  set_button(stop_realtime, glyph_stop_realtime, "Stop Real-Time", [this] { on_stop_rt(); });
+  set_button(merge_files, glyph_merge_files, "Merge Files\nCtrl+M", [this] { on_merge_file(); });
+  for (std::size_t i = 0; i < tools.size(); ++i) {
+    const std::string tooltip = std::string(tool_names[i]) + "\nCtrl+" + std::to_string(i + 1);
+    set_button(tools[i], tool_glyphs[i], tooltip, [this, i] { on_tool(i); });
+  }
+  set_button(show_preview_button, glyph_preview, "Show Preview\nF11", [this] { on_show_preview(true); });
+  set_button(hide_preview, glyph_preview, "Hide Preview\nF11", [this] { on_show_preview(false); });
+}
+
+}  // namespace selkar::tb4
