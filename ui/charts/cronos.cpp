@@ -103,8 +103,12 @@ void Cronos::calculate_limits(bool known) {
         page->calculate_time_limits(known, limits_min, limits_max);
   if (limits_min == no_min || limits_max == no_max)
     return;
+  const double old_min = view_min;
+  const double old_max = view_max;
   view_min = std::clamp(view_min, std::min(limits_min, limits_max), limits_max);
   view_max = std::clamp(view_max, std::min(limits_min, limits_max), limits_max);
+  if ((view_min != old_min || view_max != old_max) && on_view_changed)
+    on_view_changed();
 }
 
 void Cronos::sync() {

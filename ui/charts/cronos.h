@@ -115,7 +115,8 @@ public:
   int calculations = 0;              // how often the limits were computed
   // The pages this axis drives (set by the workspace that owns both).
   const std::vector<std::unique_ptr<ch::Page>> *pages = nullptr;
-  // Called after every zoom of the global view (the ribbon's time fields).
+  // Called after every zoom of the global view and whenever new limits
+  // clamp it (the ribbon's time fields).
   std::function<void()> on_view_changed;
 
 private:

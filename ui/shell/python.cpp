@@ -16,8 +16,8 @@
 #include "base/services/sys.h"
 #include "base/services/utc.h"
 #include "ui/charts/charts_standin.h"
-#include "ui/shell/python_identifier.h"
 #include "ui/shell/app_window.h"
+#include "ui/shell/python_identifier.h"
 #include "ui/shell/status.h"
 #include "ui/shell/tasks.h"
 #include "ui/shell/trace.h"
@@ -87,15 +87,6 @@ std::string merge_statement(const std::filesystem::path& file) {
 std::string without_cr(std::string text) {
   std::erase(text, '\r');
   return text;
-}
-
-// A name that a statement can use as it is: ASCII letters, digits and "_",
-// not starting with a digit, not a keyword.
-bool plain_name(std::string_view name) {
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9') || python::is_python_keyword(name)) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  });
 }
 
 void run_export(const std::filesystem::path& path, double step, double tini, double tend, std::string_view src) {
@@ -239,7 +230,7 @@ void Python::close_all() {
   for (const auto& name : names) {
     // A key that is no plain name (set through globals()) is removed through
     // the workspace dictionary, never pasted as code.
-    process_text(plain_name(name) ? "del " + name : "del globals()[" + python::python_literal(name) + "]", false);
+    process_text(is_plain_name(name) ? "del " + name : "del globals()[" + python::python_literal(name) + "]", false);
   }
 }
 

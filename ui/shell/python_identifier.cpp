@@ -31,4 +31,9 @@ std::string python_identifier(std::string_view text) {
   return name;
 }
 
+bool is_plain_name(std::string_view name) {
+  if (name.empty() || digit(name[0]) || python::is_python_keyword(name) || name == "__debug__") return false;
+  return std::all_of(name.begin(), name.end(), [](char c) { return letter(c) || digit(c); });
+}
+
 }  // namespace selkar

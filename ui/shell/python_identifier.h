@@ -15,4 +15,8 @@ namespace selkar {
 // trailing "_". Needs no interpreter.
 std::string python_identifier(std::string_view text);
 
+// True when a statement can use `name` as it is: ASCII letters, digits and
+// "_", not starting with a digit, not a keyword, not "__debug__".
+bool is_plain_name(std::string_view name);
+
 }  // namespace selkar

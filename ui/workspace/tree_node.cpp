@@ -96,10 +96,4 @@ void Node::pattern(double tini, double tend, const std::function<void()>& progre
   }
 }
 
-// The context menus belong to the node actions; until they are in place no
-// menu opens.
-bool Node::popup_timeseries() { return false; }
-bool Node::popup_container() { return false; }
-bool Node::popup_other() { return false; }
-
 }  // namespace selkar::tb4

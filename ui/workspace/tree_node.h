@@ -86,17 +86,50 @@ class Node {
   // the context menu and drags of rows inside the panel's visible height feed
   // the selection.
   void draw(const gfx::gto_t& region, bool top_level);
-  // Plots the selected series on a new chart of the kind (a double click: 6).
-  void on_menu_chart(int kind);
 
   // The pattern walk: each row whose object is a time series gets its pattern
   // over [tini, tend]; `progress` runs after every row and may throw to stop.
   void pattern(double tini, double tend, const std::function<void()>& progress);
 
   // Context menus of the three kinds of row; true while the menu is open.
+  // They, their entries and their value menus live in node_actions.cpp.
   bool popup_timeseries();
   bool popup_container();
   bool popup_other();
+
+  // Entry handlers.
+  void on_menu_copy_specific();
+  void on_menu_copy_generic();
+  void on_menu_inspect();
+  // The selected series on a new chart of the kind (a chart type; a double
+  // click on a row uses 6).
+  void on_menu_chart(int kind);
+  void on_menu_export_container();
+  void on_menu_export_timeseries();
+  void on_menu_split();
+  void on_menu_function_convert(std::string_view suffix, std::string_view from, std::string_view to);
+  void on_menu_function_quick1(std::string_view function);
+  void on_menu_function_slice();
+  void on_menu_delete();
+  // The action entries of the value menus.
+  void create_drop();
+  void create_filter();
+  void create_stale();
+  void create_unpack();
+  // `axis` 'x' or 'y'.
+  void apply_bias_gain(char axis);
+  void apply_time_adjust();
+
+  // Value menus: submenus drawn inside a context menu. `kind` 0 exports the
+  // container, 1 the selected series; `index` is into convert_menus.
+  void dialog_export(int kind);
+  void dialog_bias_gain(const char* label, char axis);
+  void dialog_time_adjust();
+  void dialog_convert(std::size_t index);
+  void on_menu_function_drop();
+  void on_menu_function_filter();
+  void on_menu_function_stale();
+  void on_menu_function_unpack();
 
   std::function<bool(Node*)> popup;
   std::uint32_t id = 0;

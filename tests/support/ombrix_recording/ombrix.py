@@ -153,3 +153,69 @@ def mesh(*args, **kwargs):
     if kwargs or len(given) != 1:
         raise TypeError("mesh(): takes exactly one mesh object")
     _record("mesh", {"obj": given[0]})
+
+
+# Data functions and objects of the workspace: each call records its name,
+# the series it got (as "series") and its keywords, and makes a new series.
+
+
+class TimeSeries:
+    def __init__(self, full_name=""):
+        self.full_name = full_name
+
+    def _made(self, function, kwargs):
+        calls.append((function, dict(kwargs, series=self)))
+        return TimeSeries(f"{function}({self.full_name})")
+
+    def inspect(self):
+        calls.append(("inspect", {"series": self}))
+
+    def slice(self, **kwargs):
+        _check("slice", kwargs, ("tini", "tend"), ())
+        _numbers("slice", kwargs, ("tini", "tend"))
+        return self._made("slice", kwargs)
+
+
+class Container:
+    def split(self, **kwargs):
+        _check("split", kwargs, ("event", "prefix"), ())
+        if not isinstance(kwargs["event"], TimeSeries):
+            raise TypeError("split(): event must be a TimeSeries")
+        _texts("split", kwargs, ("prefix",))
+        calls.append(("split", dict(kwargs, container=self)))
+
+
+def _series_function(function, required=(), numbers=(), ints=(), texts=(), positional=0):
+    def series_function(series, *args, **kwargs):
+        if not isinstance(series, TimeSeries):
+            raise TypeError(f"{function}(): a TimeSeries is required")
+        if len(args) != positional or any(not isinstance(a, str) for a in args):
+            raise TypeError(f"{function}(): {positional} texts expected after the series")
+        _check(function, kwargs, required, ())
+        _numbers(function, kwargs, numbers)
+        _numbers(function, kwargs, ints, int)
+        _texts(function, kwargs, texts)
+        if args:
+            kwargs = dict(kwargs, args=args)
+        return series._made(function, kwargs)
+
+    series_function.__name__ = function
+    return series_function
+
+
+accumulate = _series_function("accumulate")
+diff = _series_function("diff")
+derivative = _series_function("derivative")
+integral = _series_function("integral")
+drop = _series_function("drop", ("lim1", "lim2"), numbers=("lim1", "lim2"))
+lowpass = _series_function("lowpass", ("tau",), numbers=("tau",))
+stale = _series_function("stale", ("pers",), numbers=("pers",))
+unpack = _series_function("unpack", ("msb", "lsb", "base", "gain", "bias", "type"), numbers=("gain", "bias"),
+                          ints=("msb", "lsb", "base"), texts=("type",))
+convert = _series_function("convert", positional=2)
+
+
+def find(pattern):
+    if not isinstance(pattern, str):
+        raise TypeError("find(): a str is required")
+    calls.append(("find", {"pattern": pattern}))

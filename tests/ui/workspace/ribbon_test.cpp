@@ -435,3 +435,16 @@ TEST_F(Commands, TimeFormatPopupChoosesTheFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Commands, NewLimitsShowInTheTimeFields) {
+  tb4::Ribbon& ribbon = tb4::workspace.ribbon;
+  ribbon.build_page_menu();
+  EXPECT_EQ(ribbon.time_start.text, "");
+  shown_page(1);
+  EXPECT_EQ(ribbon.time_start.text, tb4::format_time_as(0.0, 0));
+  EXPECT_EQ(ribbon.time_end.text, tb4::format_time_as(100.0, 0));
+}
+
+}  // namespace

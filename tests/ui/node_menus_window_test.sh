@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The context menus of the data tree in ombrix_app on a real X server, with
+# examples/flight.csv open, as a new user meets them: "Copy Specific Name" and
+# "Copy Generic Name" leave texts that xclip reads back and that find the
+# series when run; "Other Functions → Accumulate" adds the new series to the
+# tree after its job; "Export Selected To File" (the dialog answering a path)
+# writes a .tsv with the selected series' columns; "A·X + B" on the container
+# shifts the time axis of the plotted series.
+# Geometry at scale 1: rows 20 pixels apart from y 100 in a tree 300 wide at
+# the right; a menu opens at the pointer with its entries 20 pixels apart (a
+# separator adds 10), and a submenu that does not fit on the right opens on
+# the left. Needs OMBRIX_BIN, OMBRIX_SOURCE_DIR, OMBRIX_PYTHON and XCAPTURE.
+set -u  # the harness helpers test and retry commands that may fail
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+: "${OMBRIX_BIN:?}" "${OMBRIX_SOURCE_DIR:?}" "${OMBRIX_PYTHON:?}"
+
+text_grey=d2d2d2
+flight=$OMBRIX_SOURCE_DIR/examples/flight.csv
+
+_ui_tempdir work
+printf '%s\n' "$work/selected.csv" >"$work/answers.txt"
+export OMBRIX_TEST_DIALOG_ANSWERS=$work/answers.txt
+
+xvfb_start
+app_start "$OMBRIX_BIN/ombrix_app" --data "$flight"
+wait_log 'Main loop is ready to start'
+wait_log 'update_step1 \[leave\]'
+wid=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
+[ -n "$wid" ] || ui_fail "no window named 'ombrix 24.12.0'"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+W=$WIDTH
+H=$HEIGHT
+at() { echo $((X + $1)) $((Y + $2)); }
+row_y() { echo $((100 + 20 * $1 + 9)); }
+log_file() { ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1; }
+# Waits until the log holds more than $2 lines matching $1.
+wait_more() {
+  local i
+  for ((i = 0; i < UI_TIMEOUT * 20; i++)); do
+    (($(grep -Ec -- "$1" "$(log_file)") > $2)) && return 0
+    sleep 0.05
+  done
+  ui_fail "no new line matched '$1'"
+}
+count_of() { grep -Ec -- "$1" "$(log_file)"; }
+row_text() { "$XCAPTURE" --count $(at $((W - 320)) $(($(row_y "$1") - 8))) 260 16 $text_grey 12; }
+# Opens the menu of row $1 at x $2 and leaves the pointer on its entry at $3 pixels below.
+menu_at() {
+  xdo mousemove $(at "$2" "$(row_y "$1")") click 3
+  sleep 0.3
+  xdo mousemove $(at $(($2 + 60)) $(($(row_y "$1") + $3)))
+  sleep 0.4
+}
+choose() {
+  xdo click 1
+  sleep 0.4
+  xdo mousemove $(at 600 400)
+  sleep 0.3
+}
+clipboard() { xclip -o -selection clipboard 2>/dev/null; }
+sleep 0.5
+menu_x=$((W - 250))
+
+# Row 1 is the series Airspeed [m/s] of the container flight (row 0).
+menu_at 1 $menu_x 17
+choose
+specific=$(clipboard)
+[ "$specific" = "flight.Airspeed__m_s_" ] || ui_fail "Copy Specific Name gave '$specific'"
+menu_at 1 $menu_x 37
+choose
+generic=$(clipboard)
+[ "$generic" = "ombrix.find('^Airspeed \\\\[m/s\\\\]\$')" ] || ui_fail "Copy Generic Name gave '$generic'"
+cat >"$work/find.py" <<'EOF'
+import sys
+sys.path.insert(0, sys.argv[1])
+import ombrix
+flight = ombrix.Container(path=sys.argv[2])
+a, b = eval(sys.argv[3]), eval(sys.argv[4])
+assert a is b and a.get_full_name() == "Airspeed [m/s]", (a, b)
+EOF
+"$OMBRIX_PYTHON" "$work/find.py" "$OMBRIX_BIN" "$flight" "$specific" "$generic" ||
+  ui_fail "the copied names do not find the series"
+
+# Other Functions (the last submenu) opens on the left; Accumulate is its first entry.
+[ "$(row_text 4)" -lt 5 ] || ui_fail "row 4 shows text before Accumulate"
+rebuilds=$(count_of 'update_step1 \[leave\]')
+menu_at 1 $menu_x 467
+xdo mousemove $(at $((menu_x - 130)) $(($(row_y 1) + 467)))
+sleep 0.4
+choose
+wait_more 'update_step1 \[leave\]' "$rebuilds"
+sleep 0.5
+# The new top-level series sorts after flight and its three series.
+[ "$(row_text 4)" -ge 20 ] || ui_fail "no row for the accumulated series"
+
+# Airspeed selected, Altitude (row 2) added with Shift; Export opens on the
+# left of the menu and its action is under the three fields.
+xdo mousemove $(at $menu_x "$(row_y 1)") click 1
+sleep 0.3
+xdo keydown shift mousemove $(at $menu_x "$(row_y 2)") click 1 keyup shift
+sleep 0.3
+menu_at 1 $menu_x 88
+xdo mousemove $(at $((menu_x - 211)) $(($(row_y 1) + 169)))
+sleep 0.4
+choose
+wait_log 'on_menu_export_timeseries \[leave\]'
+[ -f "$work/selected.tsv" ] || ui_fail "no file $work/selected.tsv"
+header=$(head -n 1 "$work/selected.tsv")
+case "$header" in
+  *"Airspeed [m/s]"*"Altitude [m]"*) ;;
+  *) ui_fail "the export's header is '$header'" ;;
+esac
+case "$header" in *Flaps*) ui_fail "the export holds an unselected series: '$header'" ;; esac
+
+# A double click plots Airspeed; A·X + B with bias 100 on the container shifts
+# the chart's time axis, so the page is drawn differently.
+xdo mousemove $(at $menu_x "$(row_y 1)") click --repeat 2 --delay 80 1
+wait_log 'create_chart \[leave\]'
+xdo mousemove $(at 600 400)
+sleep 1
+capture "$work/before.png"
+sleep 0.5
+capture "$work/still.png"
+menu_at 0 $menu_x 88
+xdo mousemove $(at $((menu_x - 191)) $(($(row_y 0) + 123))) click 1
+sleep 0.2
+xdo key ctrl+a type 100
+sleep 0.3
+axpb=$(count_of 'apply_bias_gain \[leave\]')
+xdo mousemove $(at $((menu_x - 221)) $(($(row_y 0) + 156)))
+sleep 0.4
+choose
+wait_more 'apply_bias_gain \[leave\]' "$axpb"
+sleep 1
+capture "$work/after.png"
+same_region() {
+  "$XCAPTURE" --ppm "$1" "$work/a.ppm" && "$XCAPTURE" --ppm "$2" "$work/b.ppm" || ui_fail "cannot convert captures"
+  "$OMBRIX_PYTHON" - "$work/a.ppm" "$work/b.ppm" $(at 40 80) $((W - 420)) $((H - 200)) <<'EOF'
+import sys
+
+def region(path, x, y, w, h):
+    data = open(path, "rb").read()
+    parts = data.split(b"\n", 3)
+    width = int(parts[1].split()[0])
+    pixels = parts[3]
+    return b"".join(pixels[((y + r) * width + x) * 3:((y + r) * width + x + w) * 3] for r in range(h))
+
+x, y, w, h = (int(v) for v in sys.argv[3:7])
+sys.exit(0 if region(sys.argv[1], x, y, w, h) == region(sys.argv[2], x, y, w, h) else 1)
+EOF
+}
+same_region "$work/before.png" "$work/still.png" || ui_fail "the page changes by itself"
+same_region "$work/before.png" "$work/after.png" && ui_fail "A·X + B left the page as it was"
+
+kill -TERM "$APP_PID"
+wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+echo "node menus: ok"

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The data workspace's file commands and time fields in ombrix_app, with the
+# open dialog answering from a file: Ctrl+O opens examples/flight.csv and a
+# second CSV as two containers; typing a start time into INITIAL and Enter
+# zooms the charts, a text that does not read shows "Invalid time values.";
+# the time-format popup chooses HH:MM:SS;
+# Ctrl+Z undoes the last plot. A second run merges the two files into an empty
+# workspace with Ctrl+M: the first opens, the second merges, in one job.
+# Geometry at scale 1: the ribbon's row starts at 18 % of the window's width.
+# Needs OMBRIX_BIN and OMBRIX_SOURCE_DIR.
+set -u  # the harness helpers test and retry commands that may fail
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+: "${OMBRIX_BIN:?}" "${OMBRIX_SOURCE_DIR:?}"
+
+_ui_tempdir data
+cp "$OMBRIX_SOURCE_DIR/examples/flight.csv" "$data/flight.csv"
+cp "$OMBRIX_SOURCE_DIR/examples/flight.csv" "$data/second.csv"
+printf '%s\t%s\n' "$data/flight.csv" "$data/second.csv" >"$data/answers.txt"
+export OMBRIX_TEST_DIALOG_ANSWERS=$data/answers.txt
+
+# A chord held like a finger would, so that a frame sees it.
+chord() {
+  xdo keydown --window "$wid" "$1"
+  sleep 0.15
+  xdo keyup --window "$wid" "$1"
+  sleep 0.2
+}
+
+start() {
+  app_start "$OMBRIX_BIN/ombrix_app"
+  wait_log 'Main loop is ready to start'
+  wid=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
+  [ -n "$wid" ] || ui_fail "no window named 'ombrix 24.12.0'"
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  sleep 0.5
+  xdo mousemove $((X + 600)) $((Y + 400)) click 1
+  sleep 0.2
+}
+
+no_traceback() {
+  local log
+  log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1)
+  if grep -q 'Traceback' "$log"; then ui_fail "a job failed: $(grep -A5 'Traceback' "$log")"; fi
+}
+
+xvfb_start
+start
+chord ctrl+o
+wait_log "Opening file '.*/flight\.csv'"
+wait_log "Opening file '.*/second\.csv'"
+log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1)
+if grep -q 'Python\.merge_files' "$log"; then ui_fail "Ctrl+O merged"; fi
+wait_log 'update_step1 \[leave\]'
+sleep 1
+no_traceback
+
+# Double click on the first series (rows 20 pixels apart from y 100: flight,
+# then its series) plots it.
+xdo mousemove $((X + WIDTH - 250)) $((Y + 100 + 20 + 9)) click --repeat 2 --delay 80 1
+wait_log 'create_chart \[leave\]' 5
+sleep 0.5
+
+# INITIAL: after undo, the two export buttons and two gaps, 180 pixels wide.
+initial_x=$((WIDTH * 18 / 100 + 138 + 60))
+xdo mousemove $((X + initial_x)) $((Y + 30)) click 1
+sleep 0.2
+xdo key --window "$wid" ctrl+a
+xdo type --window "$wid" --delay 40 '10'
+chord Return
+wait_log 'Ribbon\.on_page_time_tini \[leave\]'
+wait_log 'ombrix Main ## trace ## sync \[leave\]'
+
+xdo mousemove $((X + initial_x)) $((Y + 30)) click 1
+sleep 0.2
+xdo key --window "$wid" ctrl+a
+xdo type --window "$wid" --delay 40 'abc'
+chord Return
+wait_log 'Status: Invalid time values\.'
+
+# Setup Time Format follows the two fields; its second row is HH:MM:SS.
+xdo mousemove $((X + WIDTH * 18 / 100 + 111 + 2 * 183 + 12)) $((Y + 30)) click 1
+sleep 0.4
+xdo mousemove $((X + WIDTH * 18 / 100 + 111 + 2 * 183 + 40)) $((Y + 30 + 15 + 8 + 19 + 9)) click 1
+wait_log 'on_time_format \[leave\]'
+sleep 0.3
+[ "$(grep -c 'on_time_format \[enter\]' "$log")" = 1 ] || ui_fail "the time format was not chosen once"
+
+xdo mousemove $((X + 600)) $((Y + 400)) click 1
+sleep 0.2
+chord ctrl+z
+wait_log 'Ribbon\.on_page_undo \[leave\]'
+no_traceback
+kill "$APP_PID" 2>/dev/null
+wait "$APP_PID" 2>/dev/null
+
+# Merging into an empty workspace: the first file opens, the second merges.
+start
+chord ctrl+m
+wait_log 'Python\.merge_files \[enter\]'
+wait_log "Opening file '.*/flight\.csv'"
+wait_log '## trace ## merge \[leave\]'
+sleep 0.5
+no_traceback
+exit 0

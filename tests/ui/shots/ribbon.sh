@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The ribbon of the data workspace in both themes, into
+# $SHOTS_DIR/ribbon_<theme>_<step>.png:
+#   1 page: a plotted page with its time fields;
+#   2 format: the time-format popup open;
+#   3 editor and 4 console: the ribbons of the two other views;
+#   5 tooltips: the tooltip of Open Files;
+#   6 narrow: a window too narrow for the page tab, with its overflow mark.
+set -u  # the harness helpers test and retry commands that may fail
+source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
+[ -n "${DISPLAY:-}" ] || xvfb_start
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
+_ui_tempdir work
+
+for theme in 0 1; do
+  printf '{"general": {"log": "Trace"}, "theme": {"live": %d, "file": 0}}' "$theme" >"$work/config.dat"
+  APP_CONFIG="$work/config.dat" app_start "$OMBRIX_BIN/ombrix_app" --data "$root/examples/flight.csv"
+  wait_log 'update_step1 \[leave\]'
+  wid=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
+  [ -n "$wid" ] || ui_fail "no window named 'ombrix 24.12.0'"
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  at() { echo $((X + $1)) $((Y + $2)); }
+  sleep 0.5
+  xdo mousemove $(at $((WIDTH - 250)) $((100 + 20 + 9))) click --repeat 2 --delay 80 1
+  wait_log 'create_chart \[leave\]' 5
+  xdo mousemove $(at 600 400)
+  sleep 0.8
+  capture "$SHOTS_DIR/ribbon_${theme}_1_page.png"
+
+  # Setup Time Format follows the two 180-pixel time fields.
+  xdo mousemove $(at $((WIDTH * 18 / 100 + 111 + 2 * 183 + 12)) 30) click 1
+  sleep 0.6
+  capture "$SHOTS_DIR/ribbon_${theme}_2_format.png"
+  xdo key Escape
+  sleep 0.3
+
+  # Editor and Output head the left bar.
+  xdo mousemove $(at 20 $((60 + 11))) click 1
+  xdo mousemove $(at 600 400)
+  sleep 0.6
+  capture "$SHOTS_DIR/ribbon_${theme}_3_editor.png"
+  xdo mousemove $(at 20 $((60 + 22 + 11))) click 1
+  xdo mousemove $(at 600 400)
+  sleep 0.6
+  capture "$SHOTS_DIR/ribbon_${theme}_4_console.png"
+
+  # Open Files, under the tree toggle of the right bar.
+  xdo mousemove $(at $((WIDTH - 20)) $((60 + 30 + 18 + 11)))
+  sleep 1.2
+  capture "$SHOTS_DIR/ribbon_${theme}_5_tooltip.png"
+
+  # Back to the page, in a narrow window.
+  xdo mousemove $(at 20 $((60 + 44 + 11))) click 1
+  xdo windowsize "$wid" 900 700
+  xdo mousemove $(at 400 400)
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  capture "$SHOTS_DIR/ribbon_${theme}_6_narrow.png"
+
+  kill -TERM "$APP_PID"
+  wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+done
