@@ -25,9 +25,7 @@ xvfb_start
 app_start "$OMBRIX_BIN/ombrix_app" --data "$flight"
 wait_log 'Main loop is ready to start'
 wait_log 'update_step1 \[leave\]'
-wid=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
-[ -n "$wid" ] || ui_fail "no window named 'ombrix 24.12.0'"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
+app_window
 W=$WIDTH
 H=$HEIGHT
 at() { echo $((X + $1)) $((Y + $2)); }

@@ -29,9 +29,7 @@ chord() {
 start() {
   app_start "$OMBRIX_BIN/ombrix_app"
   wait_log 'Main loop is ready to start'
-  wid=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
-  [ -n "$wid" ] || ui_fail "no window named 'ombrix 24.12.0'"
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  app_window
   sleep 0.5
   xdo mousemove $((X + 600)) $((Y + 400)) click 1
   sleep 0.2

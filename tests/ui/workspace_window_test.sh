@@ -20,9 +20,7 @@ series_red=b25959
 xvfb_start
 app_start "$OMBRIX_BIN/ombrix_app"
 wait_log 'Main loop is ready to start'
-wid=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
-[ -n "$wid" ] || ui_fail "no window named 'ombrix 24.12.0'"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
+app_window
 W=$WIDTH
 H=$HEIGHT
 at() { echo $((X + $1)) $((Y + $2)); }

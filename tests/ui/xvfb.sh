@@ -127,6 +127,14 @@ wait_log() {
   wait_line "$log" "$regex" "$seconds"
 }
 
+# The program's main window: its id in `wid`, its place and size in X, Y,
+# WIDTH and HEIGHT.
+app_window() {
+  wid=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
+  [ -n "$wid" ] || ui_fail "no window named 'ombrix 24.12.0'"
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+}
+
 xdo() {
   xdotool "$@" || ui_fail "xdotool $*"
 }

@@ -16,9 +16,7 @@ for theme in 0 1; do
   printf '{"general": {"log": "Trace"}, "theme": {"live": %d, "file": 0}}' "$theme" >"$work/config.dat"
   APP_CONFIG="$work/config.dat" app_start "$OMBRIX_BIN/ombrix_app" --data "$root/examples/flight.csv"
   wait_log 'update_step1 \[leave\]'
-  wid=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
-  [ -n "$wid" ] || ui_fail "no window named 'ombrix 24.12.0'"
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  app_window
   at() { echo $((X + $1)) $((Y + $2)); }
   row_y() { echo $((100 + 20 * $1 + 9)); }
   sleep 0.5
