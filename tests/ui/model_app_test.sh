@@ -18,7 +18,6 @@ example=$OMBRIX_SOURCE_DIR/examples/sine_model.txt
 mkdir -p "$work/c" "$work/py"
 printf '%s\n' "$example" "$work/c" "$work/py" >"$work/answers.txt"
 model_tab_start "$work/answers.txt"
-eval "$(xdotool getwindowgeometry --shell "$MODEL_WID")"
 
 model_click load
 wait_log 'on_file_load \[leave\]' 5

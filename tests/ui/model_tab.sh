@@ -2,7 +2,8 @@
 #
 #   model_tab_start ANSWERS [ARGS...]  ombrix_app with preset dialog answers (the
 #                                      file ANSWERS), the window clicked and F3
-#                                      pressed; sets MODEL_WID
+#                                      pressed; sets MODEL_WID (and app_window's
+#                                      wid, X, Y, WIDTH, HEIGHT)
 #   model_click NAME                   a click on a button of the tab: load,
 #                                      coder_c, coder_py, folder, run
 #   model_canvas X Y                   the screen point of canvas point (X, Y)
@@ -24,8 +25,8 @@ model_tab_start() {
   shift
   OMBRIX_TEST_DIALOG_ANSWERS=$answers app_start "$OMBRIX_BIN/ombrix_app" "$@"
   wait_log 'Main loop is ready to start'
-  MODEL_WID=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
-  [ -n "$MODEL_WID" ] || ui_fail "no window named 'ombrix 24.12.0'"
+  app_window
+  MODEL_WID=$wid
   # A click on the empty header strip gives the window the keyboard.
   xdo mousemove --window "$MODEL_WID" 700 20 click 1
   model_key F3
