@@ -27,9 +27,13 @@ constexpr std::array<double, 18> kLeapSecondsGps = {
     346723206.0, 393984007.0, 425520008.0, 457056009.0,  504489610.0,  551750411.0,
     599184012.0, 820108813.0, 914803214.0, 1025136015.0, 1119744016.0, 1167264017.0};
 
+wall_clock_t wall_clock = nullptr;
+
 std::string local_stamp(const char* format, std::size_t capacity) {
   std::tm fields{};
-  if (!ombrix::os::local_fields(static_cast<std::int64_t>(std::time(nullptr)), fields)) return {};
+  const std::int64_t now =
+      wall_clock != nullptr ? wall_clock() : static_cast<std::int64_t>(std::time(nullptr));
+  if (!ombrix::os::local_fields(now, fields)) return {};
   std::array<char, 128> buffer{};
   const std::size_t n =
       std::strftime(buffer.data(), std::min(capacity, buffer.size()), format, &fields);
@@ -80,6 +84,8 @@ std::int64_t mkgmtime(std::tm* t) {
   if (t == nullptr) return -1;
   return ombrix::os::utc_seconds(*t);
 }
+
+void set_wall_clock(wall_clock_t clock) { wall_clock = clock; }
 
 std::string now_as_str_00() { return local_stamp("%A, %B %d, %Y %H:%M:%S", 128); }
 std::string now_as_str_01() { return local_stamp("%Y-%m-%d %H:%M:%S", 128); }

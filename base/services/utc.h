@@ -39,6 +39,11 @@ std::string now_as_str_02();
 std::string now_as_str_03();
 std::string now_as_str_04();
 
+// The clock behind the now_as_str_* texts, in Unix seconds; null: the
+// system's. Tests set a fixed time.
+using wall_clock_t = std::int64_t (*)();
+void set_wall_clock(wall_clock_t clock);
+
 // "%B %d %Y, at %I:%M %p GMT" of a Unix time.
 std::string to_string_from_utc(std::int64_t t);
 

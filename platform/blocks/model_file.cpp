@@ -5,7 +5,8 @@
 //
 // A referenced model (a refsys block's file) gets ids of its own: one map from
 // its old ids to fresh ones, applied to the ids and parents of its blocks and
-// the ends of its links, and nowhere else. A stack of the files being read
+// the ends of its links, and nowhere else; a link to a block it does not hold
+// is dropped. A stack of the files being read
 // refuses a file that includes itself, and a depth limit stops long chains.
 #include <fmt/format.h>
 
@@ -16,13 +17,12 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "base/services/log.h"
-#include "base/services/num.h"
 #include "platform/blocks/blocks.h"
 #include "platform/blocks/kinds.h"
+#include "platform/blocks/model_ids.h"
 #include "platform/blocks/result_text.h"
 #include "platform/blocks/var_json.h"
 
@@ -45,7 +45,6 @@ class Loader {
 
  private:
   nlohmann::json parse(const fs::path& path) const;
-  void renew_ids(nlohmann::json& doc, std::uint64_t reference) const;
 
   IMetaModel& meta_;
   std::vector<fs::path> reading_;
@@ -67,39 +66,6 @@ nlohmann::json Loader::parse(const fs::path& path) const {
   return doc;
 }
 
-void Loader::renew_ids(nlohmann::json& doc, std::uint64_t reference) const {
-  std::unordered_map<std::uint64_t, std::uint64_t> renewed;
-  auto blocks = doc.find("blocks");
-  if (blocks != doc.end() && blocks->is_array()) {
-    for (auto& element : *blocks) {
-      if (!element.is_object() || element.size() != 1) continue;
-      auto& block = element.begin().value();
-      if (!block.is_object() || !block.contains("id")) continue;
-      renewed.emplace(to_u64(block["id"], "id"), num::create_id());
-    }
-    for (auto& element : *blocks) {
-      if (!element.is_object() || element.size() != 1) continue;
-      auto& block = element.begin().value();
-      if (!block.is_object() || !block.contains("id")) continue;
-      block["id"] = renewed.at(to_u64(block["id"], "id"));
-      const std::uint64_t parent = block.contains("parent") ? to_u64(block["parent"], "parent") : 0;
-      const auto found = renewed.find(parent);
-      block["parent"] = found != renewed.end() ? found->second : reference;
-    }
-  }
-  auto links = doc.find("links");
-  if (links != doc.end() && links->is_array()) {
-    for (auto& link : *links) {
-      if (!link.is_object()) continue;
-      for (const char* end : {"srcId", "dstId"}) {
-        if (!link.contains(end)) continue;
-        const auto found = renewed.find(to_u64(link[end], end));
-        if (found != renewed.end()) link[end] = found->second;
-      }
-    }
-  }
-}
-
 void Loader::read(std::string_view path, const fs::path& folder,
                   std::optional<std::uint64_t> reference) {
   fs::path file(path);
@@ -115,7 +81,7 @@ void Loader::read(std::string_view path, const fs::path& folder,
   reading_.push_back(canonical);
 
   nlohmann::json doc = parse(file);
-  if (reference) renew_ids(doc, *reference);
+  if (reference) keep_links_within(doc, renew_ids(doc, *reference));
   if (auto blocks = doc.find("blocks"); blocks != doc.end()) {
     if (!blocks->is_array()) throw std::runtime_error("\"blocks\" is not a list");
     for (const auto& element : *blocks) {

@@ -21,7 +21,8 @@ model_tab_start "$work/answers.txt"
 
 model_click load
 wait_log 'on_file_load \[leave\]' 5
-wait_log "Loaded '.*sine_model\.txt'" 5
+log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1)
+if grep -q 'Status: .*sine_model' "$log"; then ui_fail "LOAD failed: $(grep 'Status:' "$log")"; fi
 
 # The display block (canvas 240, 220; 70 x 34) before and after the run: its
 # value label is drawn in the text colour.
@@ -57,7 +58,6 @@ wait_log 'on_coder_c \[leave\]' 10
 model_click folder
 model_click coder_py
 wait_log 'on_coder_py \[leave\]' 10
-log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1)
 count=$(grep -c 'Status: Code generated successfully\.' "$log")
 [ "$count" -eq 2 ] || ui_fail "code generated $count times: $(grep 'Status:' "$log")"
 

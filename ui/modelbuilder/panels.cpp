@@ -10,7 +10,6 @@
 #include "base/services/sys.h"
 #include "platform/blocks/blocks.h"
 #include "ui/modelbuilder/ground.h"
-#include "ui/modelbuilder/modelbuilder_standin.h"
 #include "ui/modelbuilder/tb3.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 #include "ui/shell/dialogs.h"
@@ -187,7 +186,7 @@ void Panel1::on_file_load() {
 
 void Panel1::on_model_copy() {
   trace_t trace("on_model_copy");
-  clipboard::save(root_subsystem.get());
+  clipboard::save();
 }
 
 void Panel1::on_model_paste() {

@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "ui/modelbuilder/modelbuilder_standin.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
 #include "ui/shell/theme.h"
@@ -114,12 +113,8 @@ void TB3::run_bar() {
 int TB3::process(trenka::IMetaModel& meta) { return ViewModel::process(meta, times); }
 
 bool TB3::open_model(const std::filesystem::path& path) {
-  auto current = root_subsystem;
-  setup_as_main();
-  if (json::load(path)) {
-    root_subsystem = std::move(current);
-    return false;
-  }
+  // A load that fails leaves the model being edited as it was.
+  if (json::load(path)) return false;
   ground.reset();
   current_file_path = path.string();
   return true;

@@ -14,6 +14,8 @@
 
 #include "ui/charts/gfx.h"
 #include "ui/modelbuilder/ground.h"
+#include "ui/modelbuilder/model_clipboard.h"
+#include "ui/modelbuilder/model_json.h"
 #include "ui/modelbuilder/panels.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 #include "ui/modelbuilder/view_model.h"

@@ -24,7 +24,6 @@
 #include "tests/ui/modelbuilder/pointer_frames.h"
 #include "tests/ui/modelbuilder/run_model.h"
 #include "tests/ui/modelbuilder/subsystem_model.h"
-#include "ui/modelbuilder/modelbuilder_standin.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/preset_dialogs.h"

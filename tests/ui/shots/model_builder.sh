@@ -29,7 +29,7 @@ run_model() {
   local suffix=$1
   model_tab_start "$work/answers.txt"
   model_click load
-  wait_log "Loaded '.*sine_model\.txt'" 5
+  wait_log 'on_file_load \[leave\]' 5
   model_click run
   wait_log 'Status: Model executed successfully\.' 10
   # The pointer off the run button, so no tooltip covers the canvas.

@@ -1,0 +1,257 @@
+#include "ui/modelbuilder/model_json.h"
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+
+#include "base/services/config.h"
+#include "base/services/format.h"
+#include "base/services/log.h"
+#include "platform/blocks/model_ids.h"
+#include "platform/os/replace_file.h"
+#include "ui/modelbuilder/block_kinds.h"
+#include "ui/modelbuilder/tb3.h"
+#include "ui/modelbuilder/view_block_subsys.h"
+#include "ui/modelbuilder/view_model.h"
+#include "ui/shell/status.h"
+#include "ui/shell/trace.h"
+
+namespace selkar::tb3::json {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr result_t result_ok = 0;
+constexpr result_t result_failed = static_cast<result_t>(255);
+constexpr int json_indent = 2;
+// Referenced models inside referenced models: deeper chains are refused.
+constexpr std::size_t max_reference_depth = 16;
+constexpr std::size_t max_parent_chain = 4096;
+
+constexpr std::string_view includes_itself = "Reference model includes itself.";
+constexpr std::string_view nested_too_deeply = "Reference models are nested too deeply.";
+constexpr std::string_view reference_parent_missing = "Error while loading reference model.";
+
+// The files being read by load and load_reference, outermost first.
+std::vector<fs::path> files_being_read;
+
+class reading_t {
+ public:
+  explicit reading_t(fs::path canonical) { files_being_read.push_back(std::move(canonical)); }
+  ~reading_t() { files_being_read.pop_back(); }
+  reading_t(const reading_t&) = delete;
+  reading_t& operator=(const reading_t&) = delete;
+};
+
+void show_fail(std::string_view text) {
+  trenka::log::write(trenka::log::error, text);
+  Status::show_text_fail(text);
+}
+
+// The path with links and dots resolved as far as it exists; never throws.
+fs::path canonical_of(const fs::path& path) {
+  std::error_code error;
+  fs::path out = fs::weakly_canonical(path, error);
+  if (error) out = fs::absolute(path, error).lexically_normal();
+  return out;
+}
+
+// The whole file parsed; throws with the path named.
+nlohmann::json read_model(const fs::path& path) {
+  std::error_code error;
+  if (fs::is_directory(path, error)) {
+    throw std::runtime_error(trenka::format("Cannot read '{:s}': it is a folder.", path.string()));
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(trenka::format("Cannot open '{:s}'.", path.string()));
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw std::runtime_error(trenka::format("Cannot read '{:s}'.", path.string()));
+  try {
+    return parse(text.str());
+  } catch (const std::exception& e) {
+    throw std::runtime_error(trenka::format("'{:s}' is not a model file: {:s}", path.string(), e.what()));
+  }
+}
+
+bool has_blocks(const nlohmann::json& doc) { return doc.is_object() && doc.contains("blocks"); }
+
+// The "path" of a referenced-model view; empty when it has none.
+fs::path reference_path(const ViewBlock& view) {
+  const auto& table = view.properties->properties;
+  const auto it = table.find("path");
+  if (it == table.end() || it->second.value.kind != var_t::k_text || it->second.value.value.text == nullptr) return {};
+  return fs::path(it->second.value.value.text);
+}
+
+// Why loading `file` into `target` would not end: the text to show, or empty.
+std::string_view refuse_reference(const ViewBlock& target, const fs::path& file) {
+  std::vector<fs::path> chain = files_being_read;
+  std::size_t depth = 0;
+  const ViewBlock* holder = find_block_by_id(target.properties->parent);
+  // Ids repeated in a hand-written file could make the walk come round again.
+  for (std::size_t step = 0; holder != nullptr && holder->properties->id != 0; ++step) {
+    if (step > max_parent_chain || depth >= max_reference_depth) return nested_too_deeply;
+    if (holder->type() == "refsys") {
+      ++depth;
+      if (const fs::path named = reference_path(*holder); !named.empty()) chain.push_back(canonical_of(named));
+    }
+    holder = find_block_by_id(holder->properties->parent);
+  }
+  if (std::find(chain.begin(), chain.end(), file) != chain.end()) return includes_itself;
+  if (depth >= max_reference_depth || files_being_read.size() >= max_reference_depth) return nested_too_deeply;
+  return {};
+}
+
+}  // namespace
+
+nlohmann::json parse(std::string_view text) { return nlohmann::json::parse(text.begin(), text.end()); }
+
+void append_blocks(ViewBlock& top, nlohmann::json& doc, bool references) {
+  top.for_each([&doc, references](ViewBlock* view) {
+    const trenka::PropertiesBlock& p = *view->properties;
+    if (p.id != 0 && (references || p.reference == 0)) view->export_json(doc);
+  });
+}
+
+std::vector<std::shared_ptr<ViewBlock>> make_views(const nlohmann::json& doc) {
+  std::vector<std::shared_ptr<ViewBlock>> views;
+  const auto blocks = doc.find("blocks");
+  if (blocks == doc.end() || !blocks->is_array()) return views;
+  for (const auto& element : *blocks) {
+    if (!element.is_object() || element.empty()) continue;
+    std::shared_ptr<ViewBlock> view = make_view_block(element.begin().key());
+    if (!view) continue;
+    view->properties->import_json(element.begin().value());
+    views.push_back(std::move(view));
+  }
+  return views;
+}
+
+void place_views(const std::vector<std::shared_ptr<ViewBlock>>& views, const placement_t& how) {
+  std::unordered_map<std::uint64_t, ViewBlock*> by_id;
+  for (const auto& view : views) by_id.emplace(view->properties->id, view.get());
+  // True when following the parents through the views reaches the top.
+  const auto reaches_top = [&](const ViewBlock& view) {
+    std::uint64_t parent = view.properties->parent;
+    for (std::size_t step = 0; parent != how.top_id; ++step) {
+      const auto found = by_id.find(parent);
+      if (found == by_id.end() || step > by_id.size()) return false;
+      parent = found->second->properties->parent;
+    }
+    return true;
+  };
+  for (const auto& view : views) {
+    const std::uint64_t parent = view->properties->parent;
+    if (parent == how.top_id) {
+      if (how.prepare) how.prepare(*view);
+      how.top->insert_block(view, how.keep_top_numbers);
+    } else if (!reaches_top(*view)) {
+      if (!how.parent_missing.empty()) show_fail(how.parent_missing);
+      continue;
+    } else if (auto* subsystem = dynamic_cast<ViewBlockSubSys*>(by_id.at(parent))) {
+      subsystem->insert_block(view, true);
+    } else {
+      continue;
+    }
+    if (how.refresh) view->update_from_properties();
+  }
+}
+
+result_t save(const std::filesystem::path& path) {
+  trace_t trace("save");
+  try {
+    ViewModel::update_properties_from_frontend(model_builder.times);
+    nlohmann::json doc = nlohmann::json::object();
+    global_model_or_new().export_json(doc);
+    doc["blocks"] = nlohmann::json::array();
+    if (root_subsystem) append_blocks(*root_subsystem, doc, false);
+    const std::string text = doc.dump(json_indent) + "\n";
+    if (const int error = ombrix::os::replace_file(path, text); error != 0) {
+      throw std::system_error(error, std::generic_category(), trenka::format("Cannot save '{:s}'", path.string()));
+    }
+  } catch (const std::exception& e) {
+    show_fail(e.what());
+    return result_failed;
+  }
+  Status::show_text_done(trenka::format("Saved to {:s}.", path.string()));
+  return result_ok;
+}
+
+bool load(const std::filesystem::path& path) {
+  trace_t trace("load");
+  const std::shared_ptr<ViewBlockSubSys> previous_root = root_subsystem;
+  std::unique_ptr<trenka::PropertiesModel> previous_model;
+  bool replaced = false;
+  nlohmann::json doc;
+  try {
+    doc = read_model(path);
+  } catch (const std::exception& e) {
+    show_fail(e.what());
+    return true;
+  }
+  trenka::config::push_recent(path.string(), recent_t::model);
+  try {
+    const reading_t reading(canonical_of(path));
+    setup_as_main();
+    previous_model = std::move(global_model);
+    replaced = true;
+
+    place_views(make_views(doc), {.top = root_subsystem.get(), .top_id = 0, .keep_top_numbers = true});
+    root_subsystem->fit_port_counts();
+
+    auto model = std::make_unique<trenka::PropertiesModel>();
+    model->import_json(doc, false);
+    global_model = std::move(model);
+    ViewModel::update_frontend_from_properties(model_builder.times);
+  } catch (const std::exception& e) {
+    root_subsystem = previous_root;
+    if (replaced) global_model = std::move(previous_model);
+    show_fail(trenka::format("Cannot load '{:s}': {:s}", path.string(), e.what()));
+    return true;
+  }
+  return false;
+}
+
+bool load_reference(const std::filesystem::path& path, std::uint64_t id) {
+  trace_t trace("load_reference");
+  auto* target = dynamic_cast<ViewBlockRefSys*>(find_block_by_id(id));
+  if (target == nullptr) return false;
+  try {
+    const fs::path canonical = canonical_of(path);
+    if (const std::string_view refused = refuse_reference(*target, canonical); !refused.empty()) {
+      show_fail(refused);
+      return true;
+    }
+    nlohmann::json doc = read_model(path);
+    if (!has_blocks(doc)) return false;
+    const reading_t reading(canonical);
+    const auto ids = trenka::json::renew_ids(doc, id);
+    trenka::json::keep_links_within(doc, ids);
+    // The parameters are the model's, not its references'.
+    doc.erase("model");
+
+    std::vector<std::shared_ptr<ViewBlock>> views = make_views(doc);
+    // Read before anything is inserted: a mistyped link leaves the block as it was.
+    trenka::PropertiesModel links;
+    links.import_json(doc, true);
+    for (const auto& view : views) view->properties->reference = 1;
+    place_views(views, {.top = target, .top_id = id, .parent_missing = reference_parent_missing, .refresh = true});
+    auto& model = global_model_or_new().links;
+    model.insert(model.end(), std::make_move_iterator(links.links.begin()), std::make_move_iterator(links.links.end()));
+    ViewModel::update_links_from_properties();
+  } catch (const std::exception& e) {
+    show_fail(e.what());
+    return true;
+  }
+  return false;
+}
+
+}  // namespace selkar::tb3::json
