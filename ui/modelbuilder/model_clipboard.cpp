@@ -11,7 +11,7 @@
 #include "base/services/log.h"
 #include "platform/blocks/model_ids.h"
 #include "ui/modelbuilder/model_json.h"
-#include "ui/modelbuilder/modelbuilder_standin.h"
+#include "ui/modelbuilder/tb3.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 #include "ui/modelbuilder/view_model.h"
 #include "ui/shell/status.h"

@@ -16,7 +16,7 @@
 #include "platform/blocks/model_ids.h"
 #include "platform/os/replace_file.h"
 #include "ui/modelbuilder/block_kinds.h"
-#include "ui/modelbuilder/modelbuilder_standin.h"
+#include "ui/modelbuilder/tb3.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 #include "ui/modelbuilder/view_model.h"
 #include "ui/shell/status.h"

@@ -11,7 +11,7 @@
 
 #include "base/services/exc.h"
 #include "ui/modelbuilder/editor_context.h"
-#include "ui/modelbuilder/modelbuilder_standin.h"
+#include "ui/modelbuilder/tb3.h"
 #include "ui/modelbuilder/view_block.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/redraw.h"

@@ -8,7 +8,7 @@
 #include "base/services/format.h"
 #include "base/services/log.h"
 #include "base/services/num.h"
-#include "ui/modelbuilder/modelbuilder_standin.h"
+#include "ui/modelbuilder/tb3.h"
 #include "ui/shell/status.h"
 #include "ui/shell/trace.h"
 

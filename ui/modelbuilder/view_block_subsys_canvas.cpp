@@ -8,7 +8,7 @@
 #include "base/services/exc.h"
 #include "base/services/log.h"
 #include "ui/charts/painter_imgui.h"
-#include "ui/modelbuilder/modelbuilder_standin.h"
+#include "ui/modelbuilder/tb3.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 #include "ui/shell/imgui_compat.h"
 #include "ui/shell/status.h"

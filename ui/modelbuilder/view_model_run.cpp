@@ -11,7 +11,7 @@
 #include "base/services/log.h"
 #include "base/services/sys.h"
 #include "platform/blocks/blocks.h"
-#include "ui/modelbuilder/modelbuilder_standin.h"
+#include "ui/modelbuilder/tb3.h"
 #include "ui/modelbuilder/view_model.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/python.h"

@@ -10,7 +10,7 @@
 #include "base/services/rtd.h"
 #include "base/services/sys.h"
 #include "platform/desktop/shell_open.h"
-#include "ui/modelbuilder/modelbuilder_standin.h"
+#include "ui/modelbuilder/tb3.h"
 #include "ui/shell/about.h"
 #include "ui/shell/autosave.h"
 #include "ui/shell/button.h"
@@ -107,10 +107,6 @@ void step_spinner() {
 
 void draw_workspace(std::size_t index, float width, float height, bool render) {
   const gfx::gto_t area{0, 0, 0, 0, width, height - metrics::status_height, 1};
-  // The model builder's stand-in fills its whole region: it gets the part
-  // below the header strip, which stays the selector's.
-  const float top = metrics::header_height;
-  const gfx::gto_t below_header{0, top, 0, top, width, area.height - top, 1};
   switch (index) {
     case Selector::settings:
       tb1::draw_tab(area);
@@ -119,7 +115,7 @@ void draw_workspace(std::size_t index, float width, float height, bool render) {
       tb2::tab.draw(area);
       break;
     case Selector::model_builder:
-      tb3::model_builder.draw(below_header);
+      tb3::model_builder.refresh(area);
       break;
     default:
       tb4::workspace.draw(area, render);

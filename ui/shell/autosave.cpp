@@ -7,7 +7,7 @@
 #include "base/services/sys.h"
 #include "base/services/utc.h"
 #include "ui/charts/charts_standin.h"
-#include "ui/modelbuilder/modelbuilder_standin.h"
+#include "ui/modelbuilder/tb3.h"
 #include "ui/shell/status.h"
 
 namespace selkar {

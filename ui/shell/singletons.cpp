@@ -8,7 +8,7 @@
 #include "base/services/app.h"
 #include "base/services/config.h"
 #include "base/services/rtd.h"
-#include "ui/modelbuilder/modelbuilder_standin.h"
+#include "ui/modelbuilder/tb3.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/fonts.h"
 #include "ui/shell/messenger.h"

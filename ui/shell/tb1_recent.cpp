@@ -9,7 +9,7 @@
 
 #include "base/services/str.h"
 #include "base/services/sys.h"
-#include "ui/modelbuilder/modelbuilder_standin.h"
+#include "ui/modelbuilder/tb3.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/fonts.h"
 #include "ui/shell/metrics.h"

@@ -17,7 +17,7 @@
 #include "platform/blocks/var_json.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/ui/modelbuilder/subsystem_model.h"
-#include "ui/modelbuilder/modelbuilder_standin.h"
+#include "ui/modelbuilder/tb3.h"
 #include "ui/modelbuilder/view_model.h"
 #include "ui/shell/status.h"
 #include "ui/shell/tasks.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "tests/ui/modelbuilder/subsystem_model.h"
-#include "ui/modelbuilder/modelbuilder_standin.h"
+#include "ui/modelbuilder/tb3.h"
 #include "ui/shell/status.h"
 #include "ui/shell/tasks.h"
 

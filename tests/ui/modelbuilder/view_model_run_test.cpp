@@ -17,7 +17,7 @@
 #include "tests/support/real_interpreter.h"
 #include "tests/support/fake_host.h"
 #include "tests/ui/modelbuilder/run_model.h"
-#include "ui/modelbuilder/modelbuilder_standin.h"
+#include "ui/modelbuilder/tb3.h"
 #include "ui/shell/python.h"
 #include "ui/shell/status.h"
 #include "ui/shell/tasks.h"

@@ -15,7 +15,7 @@
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/shell/text_frame.h"
-#include "ui/modelbuilder/modelbuilder_standin.h"
+#include "ui/modelbuilder/tb3.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/selector.h"
 

@@ -1,5 +1,5 @@
 // The model root and the canvas's navigation.
-#include "ui/modelbuilder/modelbuilder_standin.h"
+#include "ui/modelbuilder/tb3.h"
 
 #include <gtest/gtest.h>
 
