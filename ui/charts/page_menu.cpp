@@ -8,7 +8,6 @@
 #include "ui/shell/dialogs.h"
 #include "ui/shell/python.h"
 #include "ui/shell/redraw.h"
-#include "ui/shell/status.h"
 #include "ui/shell/trace.h"
 
 namespace selkar::tb4::ch {
@@ -116,21 +115,21 @@ void Page::on_menu_pie(std::size_t i) {
 void Page::on_menu_save_clip(std::size_t i) {
   trace_t trace("on_menu_save_clip");
   if (i >= charts.size()) return;
-  // Stands in for the clipboard printer, which this build does not have yet.
-  Status::show_text_fail("Saving a chart to the clipboard is not available in this version.");
+  pn::PrinterClip printer(pn::chart_save_width, pn::chart_save_height);
+  printer.save_chart("clipboard", charts[i].get());
 }
 
 void Page::on_menu_save_pdf(std::size_t i) {
   trace_t trace("on_menu_save_pdf");
   if (i >= charts.size()) return;
-  pn::PrinterPDF printer(0.0, 0.0);
+  pn::PrinterPDF printer(pn::chart_save_width, pn::chart_save_height);
   save_as(printer, charts[i], pdf_picture, Python::suggest_pdf_name());
 }
 
 void Page::on_menu_save_png(std::size_t i) {
   trace_t trace("on_menu_save_png");
   if (i >= charts.size()) return;
-  pn::PrinterPNG printer(0.0, 0.0);
+  pn::PrinterPNG printer(pn::chart_save_width, pn::chart_save_height);
   save_as(printer, charts[i], png_picture, Python::suggest_png_name());
 }
 

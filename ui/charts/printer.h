@@ -20,6 +20,11 @@ struct report_t {
   std::string text;
 };
 
+// The size a single chart is saved at from its menu (PDF in page units of a
+// quarter millimetre, images in pixels): an A4 page across.
+inline constexpr double chart_save_width = 1188.0;
+inline constexpr double chart_save_height = 840.0;
+
 class Printer {
  public:
   Printer(double width, double height) : width(width), height(height) {}

@@ -493,6 +493,16 @@ TEST_P(Saves, WriteThePictureWithTheKindsExtension) {
   }
   const std::string text = ombrix::test::read_file(dir / c.written);
   EXPECT_EQ(text.substr(0, std::string(c.magic).size()), c.magic);
+  if (std::string(c.name) == "png") {
+    // The image header's width and height, big-endian at bytes 16 and 20.
+    ASSERT_GE(text.size(), 24u);
+    const auto be32 = [&](std::size_t at) {
+      return (std::uint32_t(std::uint8_t(text[at])) << 24) | (std::uint32_t(std::uint8_t(text[at + 1])) << 16) |
+             (std::uint32_t(std::uint8_t(text[at + 2])) << 8) | std::uint32_t(std::uint8_t(text[at + 3]));
+    };
+    EXPECT_EQ(be32(16), 1188u);
+    EXPECT_EQ(be32(20), 840u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
