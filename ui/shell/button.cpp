@@ -55,6 +55,12 @@ void Button::set_label(std::string_view visible) {
   label = std::string(visible) + "##" + trenka::str::random(id_chars);
 }
 
+void Button::set(std::string_view text, std::string_view tip, std::function<void()> act) {
+  set_label(text);
+  tooltip = tip;
+  action = std::move(act);
+}
+
 void Button::press() {
   raise_frames_100();
   action();

@@ -32,6 +32,8 @@ class Button {
 
   // label = text + "##" + 4 random characters.
   void set_label(std::string_view text);
+  // The label as set_label, the tooltip and the action.
+  void set(std::string_view text, std::string_view tip, std::function<void()> act);
   // Budget 100, then the action; an empty action throws std::bad_function_call.
   void press();
   // As press, then `selected` flips (also when the action throws), so the

@@ -24,12 +24,6 @@ constexpr ImGuiWindowFlags panel_flags =
     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
     ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
 
-void set_button(widgets::Button& button, std::string_view glyph, std::string tooltip, std::function<void()> action) {
-  button.set_label(glyph);
-  button.tooltip = std::move(tooltip);
-  button.action = std::move(action);
-}
-
 }  // namespace
 
 python_bridge_t python_bridge() {
@@ -51,11 +45,11 @@ std::vector<std::filesystem::path> list_quick_scripts(const std::filesystem::pat
 }
 
 void Input::build_quick_menu(const std::filesystem::path& folder) {
-  set_button(run_file, glyph_run_file, "Run Python File", [this] { on_run_file(); });
+  run_file.set(glyph_run_file, "Run Python File", [this] { on_run_file(); });
   quick.clear();
   for (const std::filesystem::path& script : list_quick_scripts(folder)) {
     const std::uint64_t index = quick.size();
-    set_button(quick.emplace_back(), glyph_quick, script.string(), [this, index] { on_run_quick(index); });
+    quick.emplace_back().set(glyph_quick, script.string(), [this, index] { on_run_quick(index); });
   }
 }
 

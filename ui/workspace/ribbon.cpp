@@ -44,12 +44,6 @@ constexpr const char* glyph_output_clear = "\xEE\xA0\x89";   // U+E809
 constexpr const char* glyph_output_copy = "\xEE\xA1\x9E";    // U+E85E
 constexpr const char* glyph_overflow = "\xEE\xA1\x90";       // U+E850
 
-void set_button(widgets::Button& button, const char* glyph, std::string_view tooltip, std::function<void()> action) {
-  button.set_label(glyph);
-  button.tooltip = tooltip;
-  button.action = std::move(action);
-}
-
 ch::Page* shown_page() {
   if (workspace.view < view_first_page) return nullptr;
   const std::uint64_t index = workspace.view - view_first_page;
@@ -151,42 +145,42 @@ void Ribbon::draw(const gfx::gto_t& region) {
 }
 
 void Ribbon::build_editor_menu() {
-  set_button(file_new, glyph_file_new, "New File\nCtrl+N", [this] { on_editor_file_new(); });
+  file_new.set(glyph_file_new, "New File\nCtrl+N", [this] { on_editor_file_new(); });
   file_new.chord = {GLFW_KEY_N, true, false, false};
-  set_button(file_load, glyph_file_load, "Load File\nCtrl+L", [this] { on_editor_file_load(); });
+  file_load.set(glyph_file_load, "Load File\nCtrl+L", [this] { on_editor_file_load(); });
   file_load.chord = {GLFW_KEY_L, true, false, false};
-  set_button(file_save, glyph_file_save, "Save File\nCtrl+S", [this] { on_editor_file_save(); });
+  file_save.set(glyph_file_save, "Save File\nCtrl+S", [this] { on_editor_file_save(); });
   file_save.chord = {GLFW_KEY_S, true, false, false};
-  set_button(file_save_as, glyph_file_save_as, "Save File As", [this] { on_editor_file_save_as(); });
-  set_button(run_code, glyph_run_code, "Run Code\nF5", [this] { on_editor_run(); });
+  file_save_as.set(glyph_file_save_as, "Save File As", [this] { on_editor_file_save_as(); });
+  run_code.set(glyph_run_code, "Run Code\nF5", [this] { on_editor_run(); });
 }
 
 void Ribbon::build_output_menu() {
-  set_button(output_clear, glyph_output_clear, "Clear Output", [this] { on_output_clear(); });
-  set_button(output_copy, glyph_output_copy, "Copy Content to Clipboard", [this] { on_output_copy(); });
+  output_clear.set(glyph_output_clear, "Clear Output", [this] { on_output_clear(); });
+  output_copy.set(glyph_output_copy, "Copy Content to Clipboard", [this] { on_output_copy(); });
 }
 
 void Ribbon::build_page_menu() {
-  set_button(page_undo, glyph_undo, "Undo\nCtrl+Z", [this] { on_page_undo(); });
+  page_undo.set(glyph_undo, "Undo\nCtrl+Z", [this] { on_page_undo(); });
   page_undo.chord = {GLFW_KEY_Z, true, false, false};
-  set_button(export_image, glyph_export_image, "Export to Image File", [this] { on_page_show_export_img(); });
-  set_button(export_script, glyph_export_script, "Export to Python Script", [this] { on_page_show_export_pyc(); });
+  export_image.set(glyph_export_image, "Export to Image File", [this] { on_page_show_export_img(); });
+  export_script.set(glyph_export_script, "Export to Python Script", [this] { on_page_show_export_pyc(); });
   time_start.set_label("INITIAL");
   time_start.on_change = [this] { on_page_time_tini(); };
   time_end.set_label("FINAL");
   time_end.on_change = [this] { on_page_time_tend(); };
-  set_button(time_setup, glyph_time_format, "Setup Time Format", [this] { on_page_time_setup(); });
+  time_setup.set(glyph_time_format, "Setup Time Format", [this] { on_page_time_setup(); });
   time_reset.set_label("RESET");
   time_reset.action = [] { workspace.reset(); };
-  set_button(zoom_in, glyph_zoom_in, "Zoom In", [] { workspace.zoom_incr(); });
-  set_button(zoom_out, glyph_zoom_out, "Zoom Out", [] { workspace.zoom_decr(); });
-  set_button(cols_incr, glyph_cols_incr, "Increase Page Columns", [this] { on_page_cols_incr(); });
-  set_button(cols_decr, glyph_cols_decr, "Decrease Page Columns", [this] { on_page_cols_decr(); });
-  set_button(clear_charts, glyph_clear_charts, "Remove All Charts\nThis cannot be undone",
+  zoom_in.set(glyph_zoom_in, "Zoom In", [] { workspace.zoom_incr(); });
+  zoom_out.set(glyph_zoom_out, "Zoom Out", [] { workspace.zoom_decr(); });
+  cols_incr.set(glyph_cols_incr, "Increase Page Columns", [this] { on_page_cols_incr(); });
+  cols_decr.set(glyph_cols_decr, "Decrease Page Columns", [this] { on_page_cols_decr(); });
+  clear_charts.set(glyph_clear_charts, "Remove All Charts\nThis cannot be undone",
              [this] { on_page_clear_charts(); });
-  set_button(clear_pages, glyph_clear_pages, "Remove All Pages\nThis cannot be undone",
+  clear_pages.set(glyph_clear_pages, "Remove All Pages\nThis cannot be undone",
              [this] { on_page_clear_pages(); });
-  set_button(clear_files, glyph_clear_files, "Remove All Files\nThis cannot be undone",
+  clear_files.set(glyph_clear_files, "Remove All Files\nThis cannot be undone",
              [this] { on_page_clear_files(); });
   update_time_unit();
 }

@@ -30,37 +30,31 @@ constexpr std::array<const char*, 7> tool_glyphs = {
 constexpr std::array<std::string_view, 7> tool_names = {"Zoom", "Marker",    "Flag",  "Flag",
                                                         "Text", "Rectangle", "Circle"};
 
-void set_button(widgets::Button& button, const char* glyph, std::string_view tooltip, std::function<void()> action) {
-  button.set_label(glyph);
-  button.tooltip = tooltip;
-  button.action = std::move(action);
-}
-
 }  // namespace
 
 void TB4::build_menu_view() {
-  set_button(editor, glyph_editor, "Editor", [this] { on_select_view(key_editor); });
-  set_button(output, glyph_output, "Output", [this] { on_select_view(key_output); });
+  editor.set(glyph_editor, "Editor", [this] { on_select_view(key_editor); });
+  output.set(glyph_output, "Output", [this] { on_select_view(key_output); });
   output.badge = glyph_attention;
-  set_button(new_page_button, glyph_new_page, "New Page\nCtrl+T", [this] { new_page({}, 0); });
-  set_button(show_input_button, glyph_input, "Show Python Input\nF9", [this] { on_show_input(true); });
-  set_button(hide_input, glyph_input, "Hide Python Input\nF9", [this] { on_show_input(false); });
+  new_page_button.set(glyph_new_page, "New Page\nCtrl+T", [this] { new_page({}, 0); });
+  show_input_button.set(glyph_input, "Show Python Input\nF9", [this] { on_show_input(true); });
+  hide_input.set(glyph_input, "Hide Python Input\nF9", [this] { on_show_input(false); });
 }
 
 void TB4::build_menu_tools() {
-  set_button(show_tree_button, glyph_tree, "Show Tree\nF10", [this] { on_show_tree(true); });
-  set_button(hide_tree, glyph_tree, "Hide Tree\nF10", [this] { on_show_tree(false); });
-  set_button(open_files, glyph_open_files, "Open Files\nCtrl+O", [this] { on_open_file(); });
-  set_button(open_clipboard, glyph_open_clipboard, "Open Clipboard\nCtrl+Shift+V", [this] { on_open_cb(); });
-  set_button(open_realtime, glyph_open_realtime, "Open Real-Time\n[experimental]", [this] { on_open_rt(); });
-  set_button(stop_realtime, glyph_stop_realtime, "Stop Real-Time", [this] { on_stop_rt(); });
-  set_button(merge_files, glyph_merge_files, "Merge Files\nCtrl+M", [this] { on_merge_file(); });
+  show_tree_button.set(glyph_tree, "Show Tree\nF10", [this] { on_show_tree(true); });
+  hide_tree.set(glyph_tree, "Hide Tree\nF10", [this] { on_show_tree(false); });
+  open_files.set(glyph_open_files, "Open Files\nCtrl+O", [this] { on_open_file(); });
+  open_clipboard.set(glyph_open_clipboard, "Open Clipboard\nCtrl+Shift+V", [this] { on_open_cb(); });
+  open_realtime.set(glyph_open_realtime, "Open Real-Time\n[experimental]", [this] { on_open_rt(); });
+  stop_realtime.set(glyph_stop_realtime, "Stop Real-Time", [this] { on_stop_rt(); });
+  merge_files.set(glyph_merge_files, "Merge Files\nCtrl+M", [this] { on_merge_file(); });
   for (std::size_t i = 0; i < tools.size(); ++i) {
     const std::string tooltip = std::string(tool_names[i]) + "\nCtrl+" + std::to_string(i + 1);
-    set_button(tools[i], tool_glyphs[i], tooltip, [this, i] { on_tool(i); });
+    tools[i].set(tool_glyphs[i], tooltip, [this, i] { on_tool(i); });
   }
-  set_button(show_preview_button, glyph_preview, "Show Preview\nF11", [this] { on_show_preview(true); });
-  set_button(hide_preview, glyph_preview, "Hide Preview\nF11", [this] { on_show_preview(false); });
+  show_preview_button.set(glyph_preview, "Show Preview\nF11", [this] { on_show_preview(true); });
+  hide_preview.set(glyph_preview, "Hide Preview\nF11", [this] { on_show_preview(false); });
 }
 
 }  // namespace selkar::tb4

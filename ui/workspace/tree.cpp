@@ -95,11 +95,9 @@ void start_thread(std::string_view name, std::function<void()> body) {
 
 void set_button(widgets::Button& button, std::string_view icon, std::string_view tooltip, int key, bool ctrl,
                 std::function<void()> action) {
-  button.set_label(icon);
-  button.tooltip = tooltip;
+  button.set(icon, tooltip, std::move(action));
   button.chord.key = key;
   button.chord.ctrl = ctrl;
-  button.action = std::move(action);
 }
 
 }  // namespace
