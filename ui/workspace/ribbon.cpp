@@ -44,12 +44,6 @@ constexpr const char* glyph_output_clear = "\xEE\xA0\x89";   // U+E809
 constexpr const char* glyph_output_copy = "\xEE\xA1\x9E";    // U+E85E
 constexpr const char* glyph_overflow = "\xEE\xA1\x90";       // U+E850
 
-ch::Page* shown_page() {
-  if (workspace.view < view_first_page) return nullptr;
-  const std::uint64_t index = workspace.view - view_first_page;
-  return index < workspace.pages.size() ? workspace.pages[index].get() : nullptr;
-}
-
 }  // namespace
 
 bool read_time(std::string_view text, int format, double& value) {
@@ -186,7 +180,7 @@ void Ribbon::build_page_menu() {
 }
 
 void Ribbon::draw_page_tab(const gfx::gto_t& region) {
-  ch::Page* page = shown_page();
+  ch::Page* page = workspace.shown_page();
   if (page == nullptr) return;
   const float m30 = metrics::button_height;
   const float m2 = metrics::gap;
@@ -278,7 +272,7 @@ void Ribbon::on_page_undo() {
 
 void Ribbon::on_page_show_export_img() {
   trace_method_t trace("Ribbon", "on_page_show_export_img");
-  ch::Page* page = current_page != nullptr ? current_page : shown_page();
+  ch::Page* page = current_page != nullptr ? current_page : workspace.shown_page();
   if (page == nullptr) return;
   const double columns = std::max(1.0, std::trunc(page->columns));
   const double rows = std::ceil(static_cast<double>(page->charts.size()) / columns);
@@ -296,18 +290,18 @@ void Ribbon::on_page_show_export_pyc() {
 
 void Ribbon::on_page_cols_incr() {
   trace_method_t trace("Ribbon", "on_page_cols_incr");
-  if (ch::Page* page = shown_page()) page->columns = std::min(page->columns + 1.0, 8.0);
+  if (ch::Page* page = workspace.shown_page()) page->columns = std::min(page->columns + 1.0, 8.0);
 }
 
 void Ribbon::on_page_cols_decr() {
   trace_method_t trace("Ribbon", "on_page_cols_decr");
-  if (ch::Page* page = shown_page()) page->columns = std::max(page->columns - 1.0, 1.0);
+  if (ch::Page* page = workspace.shown_page()) page->columns = std::max(page->columns - 1.0, 1.0);
 }
 
 void Ribbon::on_page_clear_charts() {
   trace_method_t trace("Ribbon", "on_page_clear_charts");
   undo::clear();
-  if (ch::Page* page = shown_page()) {
+  if (ch::Page* page = workspace.shown_page()) {
     for (const auto& chart : page->charts)
       if (chart.get() == current_chart) current_chart = nullptr;
     page->charts.clear();

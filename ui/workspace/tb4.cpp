@@ -114,6 +114,12 @@ void TB4::on_close(std::uint64_t key) {
   }
 }
 
+ch::Page *TB4::shown_page() const {
+  if (view < view_first_page || view - view_first_page >= pages.size())
+    return nullptr;
+  return pages[view - view_first_page].get();
+}
+
 ch::Chart *TB4::find_chart(std::uint64_t key) {
   for (const auto &page : pages)
     if (auto chart = page->find_chart(key))
@@ -134,10 +140,9 @@ std::shared_ptr<ch::Chart> TB4::find_or_create_chart(std::uint64_t key,
   }
   if (pages.empty())
     new_page({}, 0);
-  const bool page_shown =
-      view >= view_first_page && view - view_first_page < pages.size();
-  ch::Page *page =
-      page_shown ? pages[view - view_first_page].get() : pages.back().get();
+  ch::Page *page = shown_page();
+  if (page == nullptr)
+    page = pages.back().get();
   auto chart = page->create_chart(key, type);
   // The caller plots on the current page: it is the one that holds the chart.
   if (chart) {

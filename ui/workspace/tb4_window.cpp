@@ -375,11 +375,11 @@ void TB4::draw_center(const gfx::gto_t& region) {
     draw_editor_view(*this, main);
   } else if (view == view_console) {
     draw_console_view(*this, main);
-  } else if (view - view_first_page < pages.size()) {
+  } else if (ch::Page* page = shown_page()) {
     main.y += m20;
     main.screen_y += m20;
     main.height -= m20;
-    pages[view - view_first_page]->refresh(main);
+    page->refresh(main);
     gfx::gto_t bar = regions.time_bar;
     bar.height = m20 - m8;
     bar.shown = region.shown;

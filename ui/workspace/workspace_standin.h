@@ -62,6 +62,8 @@ class TB4 {
   // Removes the charts with the key from the first page that holds any.
   void on_close(std::uint64_t key);
   ch::Chart* find_chart(std::uint64_t key);
+  // The page of the centre view; null while the editor or console is shown.
+  ch::Page* shown_page() const;
   // A hit makes its page and chart current; otherwise the chart goes on the
   // shown page, else the last page, else a new default page. Empty for types
   // that make no chart.
