@@ -28,7 +28,6 @@ wait_log 'update_step1 \[leave\]'
 app_window
 W=$WIDTH
 H=$HEIGHT
-at() { echo $((X + $1)) $((Y + $2)); }
 row_y() { echo $((100 + 20 * $1 + 9)); }
 log_file() { ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1; }
 # Waits until the log holds more than $2 lines matching $1.

@@ -23,7 +23,6 @@ wait_log 'Main loop is ready to start'
 app_window
 W=$WIDTH
 H=$HEIGHT
-at() { echo $((X + $1)) $((Y + $2)); }
 # A click, then the pointer parked over the centre so that no tooltip covers a probe.
 click_at() {
   xdo mousemove $(at "$1" "$2") click 1

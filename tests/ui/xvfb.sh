@@ -135,6 +135,19 @@ app_window() {
   eval "$(xdotool getwindowgeometry --shell "$wid")"
 }
 
+# Screen coordinates of a point given relative to the window (app_window).
+at() { echo $((X + $1)) $((Y + $2)); }
+
+# app_start with the log at Trace and theme $1 (0 dark, 1 light); the rest
+# are the program and its arguments.
+app_start_theme() {
+  local theme=$1 dir
+  shift
+  _ui_tempdir dir
+  printf '{"general": {"log": "Trace"}, "theme": {"live": %d, "file": 0}}' "$theme" >"$dir/config.dat"
+  APP_CONFIG="$dir/config.dat" app_start "$@"
+}
+
 xdo() {
   xdotool "$@" || ui_fail "xdotool $*"
 }

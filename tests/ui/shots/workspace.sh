@@ -10,14 +10,11 @@ set -u  # the harness helpers test and retry commands that may fail
 source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 [ -n "${DISPLAY:-}" ] || xvfb_start
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
-_ui_tempdir work
 
 for theme in 0 1; do
-  printf '{"general": {"log": "Trace"}, "theme": {"live": %d, "file": 0}}' "$theme" >"$work/config.dat"
-  APP_CONFIG="$work/config.dat" app_start "$OMBRIX_BIN/ombrix_app" --data "$root/examples/flight.csv"
+  app_start_theme "$theme" "$OMBRIX_BIN/ombrix_app" --data "$root/examples/flight.csv"
   wait_log 'update_step1 \[leave\]'
   app_window
-  at() { echo $((X + $1)) $((Y + $2)); }
   row_y() { echo $((100 + 20 * $1 + 9)); }
   sleep 0.5
   xdo mousemove $(at $((WIDTH - 250)) "$(row_y 1)") click 1
