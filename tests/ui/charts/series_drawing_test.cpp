@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -394,6 +395,63 @@ TEST(SeriesColumns, TheSummaryIsMadeOnceAndAgainWhenTheBufferChanges) {
   ch::draw_series_line(painter, s.x, s.left, d);
   EXPECT_EQ(summary.builds(), 3u);
 }
+
+// A summary kept from the frame before draws what a fresh one draws after
+// each change of the window, its place on screen, the y axis or the samples.
+struct KeptColumnsCase {
+  const char* name;
+  std::function<void(ch::series_draw_t&, scalers_t&, samples_t&)> change;
+};
+
+std::ostream& operator<<(std::ostream& os, const KeptColumnsCase& c) { return os << c.name; }
+
+class KeptColumns : public ::testing::TestWithParam<KeptColumnsCase> {};
+
+TEST_P(KeptColumns, DrawWhatAFreshSummaryDraws) {
+  samples_t data;
+  std::mt19937_64 random(11);
+  std::normal_distribution<double> noise(0.0, 20.0);
+  for (int i = 0; i < 40000; ++i) {
+    data.x.push_back(i);
+    data.y.push_back(50 + noise(random));
+  }
+  scalers_t s(100, 100, 39999, 100, 100);
+  ch::MinMaxSummary kept;
+  auto d = view(data);
+  d.summary = &kept;
+  RecordingPainter first(100, 100);
+  ch::draw_series_line(first, s.x, s.left, d);
+  GetParam().change(d, s, data);
+  RecordingPainter again(100, 100), fresh(100, 100);
+  ch::draw_series_line(again, s.x, s.left, d);
+  ch::MinMaxSummary made;
+  d.summary = &made;
+  ch::draw_series_line(fresh, s.x, s.left, d);
+  EXPECT_EQ(again.log(), fresh.log());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptColumns,
+    ::testing::Values(KeptColumnsCase{"unchanged", [](ch::series_draw_t&, scalers_t&, samples_t&) {}},
+                      KeptColumnsCase{"panned", [](ch::series_draw_t& d, scalers_t&, samples_t&) { d.first = 5000; }},
+                      KeptColumnsCase{"zoomed",
+                                      [](ch::series_draw_t&, scalers_t& s, samples_t&) {
+                                        s.x.set_view_range(0, 20000);
+                                        s.x.set_transform(100, 1, 0);
+                                      }},
+                      KeptColumnsCase{"narrower", [](ch::series_draw_t&, scalers_t& s,
+                                                     samples_t&) { s.x.set_transform(60, 1, 0); }},
+                      KeptColumnsCase{"y_rescaled",
+                                      [](ch::series_draw_t&, scalers_t& s, samples_t&) {
+                                        s.left.set_view_range(0, 300);
+                                        s.left.set_transform(100, -1, 100);
+                                      }},
+                      KeptColumnsCase{"rewritten",
+                                      [](ch::series_draw_t& d, scalers_t&, samples_t& data) {
+                                        for (double& y : data.y) y = -y;
+                                        d.version = 1;
+                                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StemColumns, CoverTheSameRowsAsEveryStem) {
   const double w = 100, h = 200;
