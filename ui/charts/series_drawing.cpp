@@ -177,6 +177,15 @@ void for_each_column(const Scaler& sx, const Scaler& sy, const series_draw_t& s,
   }
 }
 
+// Whether the line joining column a to the next column b covers no row that
+// their own lines do not: the columns are neighbours, each has its line, and
+// both ends of the join lie within both. Noisy data mostly joins that way.
+bool join_covered(const column_t& a, const column_t& b) {
+  const auto within = [](double y, const column_t& c) { return c.top <= y && y <= c.bottom; };
+  return std::floor(b.first_x) == std::floor(a.last_x) + 1.0 && a.top < a.bottom && b.top < b.bottom &&
+         within(a.last_y, b) && within(b.first_y, a);
+}
+
 }  // namespace
 
 void draw_series_line(gfx::Painter& painter, const Scaler& sx, const Scaler& sy, const series_draw_t& s) {
@@ -187,13 +196,12 @@ void draw_series_line(gfx::Painter& painter, const Scaler& sx, const Scaler& sy,
     return;
   }
   bool joined = false;
-  double lx = 0.0, ly = 0.0;
+  column_t last{};
   for_each_column(sx, sy, s, [&](const column_t& c) {
-    if (joined) painter.line(s.colour, lx, ly, c.first_x, c.first_y, width);
+    if (joined && !join_covered(last, c)) painter.line(s.colour, last.last_x, last.last_y, c.first_x, c.first_y, width);
     if (c.top < c.bottom) painter.line(s.colour, c.first_x, c.top, c.first_x, c.bottom, width);
     joined = true;
-    lx = c.last_x;
-    ly = c.last_y;
+    last = c;
   });
 }
 

@@ -6,7 +6,8 @@
 //
 // Polylines and stems of many more samples than pixel columns draw, instead,
 // per pixel column: a line through the column's smallest and largest y and a
-// line joining the column to the one before (stems: one stem over the column's
+// line joining the column to the one before, left out where the two columns'
+// own lines cover every row it would (stems: one stem over the column's
 // reach). The extents come from the series' min/max summary, so after the
 // summary is made a frame costs what the pixels cost; every column covers the
 // rows the full drawing covers. The columns of a window that has not moved on

@@ -354,6 +354,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, SeriesColumns,
                                            ColumnCase{"with_gaps_in_time", 200'000, 200, 1.0, 0.0, 0.0005, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SeriesColumns, NoisyColumnsLeaveOutTheJoinsTheirLinesCover) {
+  samples_t data;
+  std::mt19937_64 random(5);
+  std::normal_distribution<double> noise(50.0, 10.0);
+  for (int i = 0; i < 200000; ++i) {
+    data.x.push_back(i);
+    data.y.push_back(noise(random));
+  }
+  ch::MinMaxSummary summary;
+  auto d = view(data);
+  d.summary = &summary;
+  scalers_t s(100, 100, 199999, 100, 100);
+  ExtentPainter columns(100, 100);
+  ch::draw_series_line(columns, s.x, s.left, d);
+  ExtentPainter full(100, 100);
+  full_polyline(s, d, full);
+  // A line per column, and a join only where a column's own line misses it.
+  EXPECT_LE(columns.lines, 110u);
+  EXPECT_EQ(columns.top, full.top);
+  EXPECT_EQ(columns.bottom, full.bottom);
+}
+
 TEST(SeriesColumns, FewSamplesPerPixelKeepTheThinnedDrawing) {
   samples_t data;
   for (int i = 0; i < 800; ++i) {
