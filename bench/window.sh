@@ -14,6 +14,7 @@ app="$build/bin/ombrix_app"
 py="$root/.venv/bin/python"
 [ -x "$app" ] || { echo "window.sh: $app is not built" >&2; exit 1; }
 source "$root/tests/ui/xvfb.sh"
+source "$root/bench/window/quiet.sh"
 scenes=("$@")
 [ ${#scenes[@]} -gt 0 ] || scenes=(line tree console editor export idle)
 UI_TIMEOUT=${UI_TIMEOUT:-60}
@@ -72,12 +73,15 @@ for scene in "${scenes[@]}"; do
     idle)
       BENCH_NO_FRAMES=1 start_scene idle
       wait_mark shown 120
-      sleep 2
-      ticks() { awk '{ print $14 + $15 }' "/proc/$APP_PID/stat"; }
-      before=$(ticks); t0=$(date +%s.%N)
+      shown=$(cpu_ticks "$APP_PID")
+      settled=$(wait_quiet "$APP_PID")
+      before=$(cpu_ticks "$APP_PID")
+      t0=$(date +%s.%N)
       sleep 30
-      after=$(ticks); t1=$(date +%s.%N)
+      after=$(cpu_ticks "$APP_PID")
+      t1=$(date +%s.%N)
       echo "idle $((after - before)) $(getconf CLK_TCK) $t0 $t1" >>"$work/marks.txt"
+      echo "idle.settle $settled $((before - shown))" >>"$work/marks.txt"
       finish_scene idle
       ;;
     tree)

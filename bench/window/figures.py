@@ -139,7 +139,9 @@ def export(frames, marks):
 def idle(frames, marks):
     ticks, hz, t0, t1 = marks["idle"]
     share = 100.0 * int(ticks) / int(hz) / (float(t1) - float(t0))
-    row("idle.page 30 s", share, "%", "<= 1 % of one core", share <= 1.0)
+    settle_s, settle_ticks = marks["idle.settle"]
+    row("idle.page 30 s", share, "%", "<= 1 % of one core", share <= 1.0,
+        f"after {settle_s} s for the hint's fade-out ({int(settle_ticks) / int(hz):.1f} CPU s)")
 
 
 SCENES = {"line": line, "tree": tree, "console": console, "editor": editor, "export": export, "idle": idle}
