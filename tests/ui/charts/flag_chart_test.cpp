@@ -1,21 +1,15 @@
-// The stand-in kinds' flag word.
-#include "ui/charts/charts_standin.h"
+// The test chart kind's flag word.
+#include "tests/support/flag_chart.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <limits>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "base/services/ilc.h"
-#include "tests/support/temp_home.h"
-#include "ui/workspace/workspace_standin.h"
-
 namespace ch = selkar::tb4::ch;
-namespace pn = selkar::tb4::pn;
+using ombrix::test::FlagChart;
 
 namespace {
 
@@ -39,7 +33,7 @@ class FlagWord : public ::testing::TestWithParam<flag_case_t> {};
 
 TEST_P(FlagWord, SetFlagKeepsFitKindsExclusive) {
   const flag_case_t& c = GetParam();
-  ch::StandinChart chart(1, c.type);
+  FlagChart chart(1, c.type);
   chart.clear_flag(c.cleared_first);
   std::uint64_t returned = chart.flags;
   for (std::uint64_t bits : c.sets) returned = chart.set_flag(bits);
