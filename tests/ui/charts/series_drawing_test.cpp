@@ -59,6 +59,18 @@ ch::series_draw_t view(const samples_t& s, std::uint64_t first = 0, std::uint64_
   return d;
 }
 
+// `count` samples one unit apart in x, normal noise around `mean` in y.
+samples_t noisy_samples(int count, double mean, double sigma, unsigned seed) {
+  samples_t data;
+  std::mt19937_64 random(seed);
+  std::normal_distribution<double> noise(mean, sigma);
+  for (int i = 0; i < count; ++i) {
+    data.x.push_back(i);
+    data.y.push_back(noise(random));
+  }
+  return data;
+}
+
 using call_t = std::vector<double>;
 
 std::vector<call_t> args_of(const RecordingPainter& p, const char* op) {
@@ -355,13 +367,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SeriesColumns,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SeriesColumns, NoisyColumnsLeaveOutTheJoinsTheirLinesCover) {
-  samples_t data;
-  std::mt19937_64 random(5);
-  std::normal_distribution<double> noise(50.0, 10.0);
-  for (int i = 0; i < 200000; ++i) {
-    data.x.push_back(i);
-    data.y.push_back(noise(random));
-  }
+  const samples_t data = noisy_samples(200000, 50.0, 10.0, 5);
   ch::MinMaxSummary summary;
   auto d = view(data);
   d.summary = &summary;
@@ -430,13 +436,7 @@ std::ostream& operator<<(std::ostream& os, const KeptColumnsCase& c) { return os
 class KeptColumns : public ::testing::TestWithParam<KeptColumnsCase> {};
 
 TEST_P(KeptColumns, DrawWhatAFreshSummaryDraws) {
-  samples_t data;
-  std::mt19937_64 random(11);
-  std::normal_distribution<double> noise(0.0, 20.0);
-  for (int i = 0; i < 40000; ++i) {
-    data.x.push_back(i);
-    data.y.push_back(50 + noise(random));
-  }
+  samples_t data = noisy_samples(40000, 50.0, 20.0, 11);
   scalers_t s(100, 100, 39999, 100, 100);
   ch::MinMaxSummary kept;
   auto d = view(data);
