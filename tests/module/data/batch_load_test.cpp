@@ -99,6 +99,7 @@ TEST_P(BatchOfKind, WritingOneXLeavesTheOthers) {
   // Each series' x overwritten in turn; the series after it still hold theirs.
   for (std::size_t k = 0; k < batch.size(); ++k) {
     if (!batch[k]->loaded()) continue;
+    batch[k]->own_x();
     for (double& v : batch[k]->x) v = -1e300;
     for (std::size_t j = k + 1; j < batch.size(); ++j) {
       if (!batch[j]->loaded()) continue;
