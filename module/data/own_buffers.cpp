@@ -32,10 +32,8 @@ bool holds(const TimeSeries& s, const vector_t& v) {
 
 }  // namespace
 
-bool shared_beyond(const vector_t& v, const std::vector<const TimeSeries*>& group) {
-  if (v.data() == nullptr) return false;
-  if (is_source(v)) return true;
-  if (v.use_count() <= 1 || !rd::bank) return false;
+bool held_beyond(const vector_t& v, const std::vector<const TimeSeries*>& group) {
+  if (v.data() == nullptr || v.use_count() <= 1 || !rd::bank) return false;
   const std::lock_guard held(rd::bank->lock);
   for (const auto& [id, s] : rd::bank->series) {
     if (!s || std::find(group.begin(), group.end(), s.get()) != group.end()) continue;
@@ -50,7 +48,15 @@ void own_field(const std::vector<TimeSeries*>& group, series_field_t field) {
   for (TimeSeries* s : group) pinned.push_back(std::make_unique<series_pin_t>(*s));
   for (std::size_t i = 0; i < group.size(); ++i) {
     const vector_t old = group[i]->*field;
-    if (old.empty() || !shared_beyond(old, members)) continue;
+    if (old.empty()) continue;
+    const long reader_holds = source_holds(old);
+    if (!held_beyond(old, members)) {
+      if (reader_holds < 0) continue;
+      if (reader_holds == 0) {
+        forget_source(old);
+        continue;
+      }
+    }
     // The copy holds as many elements as the longest view of the buffer.
     std::uint64_t n = old.size();
     for (TimeSeries* s : group) {

@@ -15,12 +15,14 @@ struct ArrayObject;
 
 using series_field_t = trenka::shared_vector<double> TimeSeries::*;
 
-// Whether a series outside `group`, or a reader's source, holds v's buffer.
-bool shared_beyond(const trenka::shared_vector<double>& v, const std::vector<const TimeSeries*>& group);
+// Whether a series outside `group` holds v's buffer.
+bool held_beyond(const trenka::shared_vector<double>& v, const std::vector<const TimeSeries*>& group);
 
 // Gives the group's series the field (x or y) in buffers no one outside the
-// group holds: one copy for each shared buffer, taken by every member that
-// held it and by the members' own arrays over it.
+// group holds: one copy for each buffer another series or a reader holds,
+// taken by every member that held it and by the members' own arrays over it.
+// A buffer only a reader's cache names is left in place (the cache forgets
+// it), so that the charts over it see the write.
 void own_field(const std::vector<TimeSeries*>& group, series_field_t field);
 
 // Before a write in place through the Array a: when it is a series' own x or y

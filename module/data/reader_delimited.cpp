@@ -687,7 +687,8 @@ bool ReaderDelimited::load_on_kept_time(const layout_t& l, const delimited_pass_
     time = kept_time_.x.lock();
     replaced = kept_time_.replaced;
   }
-  if (time.empty()) return false;
+  // A holder that wrote into it made it forget its source.
+  if (time.empty() || !is_source(time)) return false;
   double* py = y.data();
   std::vector<delimited_chunk_t> results = read_chunks(
       l, false, in_order, [&](ChunkLines& source, std::size_t k, std::uint64_t most, bool, delimited_chunk_t& r) {

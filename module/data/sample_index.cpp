@@ -82,6 +82,8 @@ shared_index_t::shared_index_t(std::uint64_t n) : n_(n) {
     const auto it = c.by_length.find(n);
     if (it != c.by_length.end()) kept_ = it->second.lock();
   }
+  // A holder that wrote into it made it forget its source.
+  if (!kept_.empty() && !is_source(kept_)) kept_.reset();
   if (kept_.empty() && n > 0) written_ = std::make_unique<index_samples_t>(n);
 }
 

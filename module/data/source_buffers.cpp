@@ -46,6 +46,14 @@ void keep_source(const trenka::shared_vector<double>& v) { note(v, 0); }
 void add_reader_hold(const trenka::shared_vector<double>& v) { note(v, 1); }
 void drop_reader_hold(const trenka::shared_vector<double>& v) { note(v, -1); }
 
+void forget_source(const trenka::shared_vector<double>& v) {
+  if (v.data() == nullptr) return;
+  registry_t& r = registry();
+  const std::lock_guard lock(r.mutex);
+  const auto it = r.sources.find(v.data());
+  if (it != r.sources.end() && it->second.buffer.names(v) && it->second.reader_holds == 0) r.sources.erase(it);
+}
+
 long source_holds(const trenka::shared_vector<double>& v) {
   if (v.data() == nullptr) return -1;
   registry_t& r = registry();

@@ -13,6 +13,9 @@ void keep_source(const trenka::shared_vector<double>& v);
 // go of it: these holders hold no samples of a series.
 void add_reader_hold(const trenka::shared_vector<double>& v);
 void drop_reader_hold(const trenka::shared_vector<double>& v);
+// A source buffer no reader holds stops being one (its readers' caches no
+// longer hand it out), so that its holders may write into it in place.
+void forget_source(const trenka::shared_vector<double>& v);
 // -1 when v's buffer is no source buffer, else the holders readers keep.
 long source_holds(const trenka::shared_vector<double>& v);
 inline bool is_source(const trenka::shared_vector<double>& v) { return source_holds(v) >= 0; }

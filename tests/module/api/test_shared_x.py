@@ -132,3 +132,17 @@ def test_replace_xdata_of_one_container_leaves_another_of_the_same_file(om, tmp_
     assert xs(first.a) == time
     assert xs(first.b) == time
     assert ys(second.b) == want["b"]
+
+
+@pytest.mark.parametrize("make", [csv_file, hdf5_file, parquet_file], ids=["csv", "hdf5", "parquet"])
+@pytest.mark.parametrize("writer", WRITERS, ids=lambda f: f.__name__)
+def test_a_write_into_the_only_holder_never_reaches_the_next_load(om, tmp_path, make, writer):
+    # The reader kept the x of the first load for the next ones: the write
+    # must not come back through it.
+    path, time, want = make(tmp_path)
+    c = om.Container(path=str(path))
+    c.a.load()
+    writer(c)
+    assert xs(c.b) == time
+    assert ys(c.b) == want["b"]
+    assert xs(c.a) == written_x(time, writer)
