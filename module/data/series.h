@@ -63,8 +63,9 @@ class TimeSeries : public std::enable_shared_from_this<TimeSeries> {
   // A loaded series takes v's values into its x; an unloaded one at its load.
   void replace_xdata(trenka::shared_vector<double> v);
   // Before a write into x (or y) in place: a buffer of its own when another
-  // series or a reader's source shares it. The series' own Python array
-  // follows; other holders (charts, its arrays' copies) see the write as ever.
+  // series or a reader shares it. The series' own Python array follows; other
+  // holders of the old buffer (a chart's copy) keep its values. A buffer only
+  // a reader's cache names stays, and every holder sees the write.
   void own_x();
   void own_y();
   // Adds the derived children that the unpack table names for this series.
