@@ -20,7 +20,7 @@
 #include "ui/shell/metrics.h"
 #include "ui/workspace/export_dialogs.h"
 #include "ui/workspace/popup_realtime.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace {
 
