@@ -209,18 +209,6 @@ TEST(BlockDraw, EmptyLabelAndNameDrawNoText) {
   EXPECT_EQ(painter.count("fill_rectangle"), 0u);
 }
 
-TEST(BlockDraw, CentresTheLabelOfAThreeInputBlock) {
-  TestBlock block(3, 1);
-  block.label = "LUT";
-  RecordingPainter painter;
-  block.draw(painter);
-  ASSERT_EQ(painter.of("text").size(), 1u);
-  const auto text = painter.of("text")[0];
-  EXPECT_DOUBLE_EQ(text.args[0], (70.0 - 18.0) / 2.0);
-  EXPECT_DOUBLE_EQ(text.args[1], (86.0 - 10.0) / 2.0);
-  EXPECT_EQ(painter.count("fill_rectangle"), 4u);
-}
-
 // Texts within a room, measured at 6 units a character (code point).
 struct fit_case {
   const char* name;
@@ -270,18 +258,42 @@ TEST_P(PortNames, KeepApartInsideTheBlock) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, PortNames, ::testing::Values(70.0f, 100.0f, 140.0f));
 
-// A label wider than its block is shortened to the room between the ports.
-TEST(BlockDraw, ShortensALabelWiderThanTheBlock) {
-  TestBlock block(1, 0);
-  block.label = "0.841471365";
+// The label: centred in the block; centred between the ports (an input's
+// grid step on the left, the outline on the right) when only that room
+// holds it; shortened to that room when even that is too small.
+struct label_case {
+  const char* name;
+  std::uint64_t n_in;
+  std::uint64_t n_out;
+  std::string label;
+  std::string shown;
+  double x;
+  double y;
+};
+
+const label_case label_cases[] = {
+    {"centred_in_a_three_input_block", 3, 1, "LUT", "LUT", (70.0 - 18.0) / 2.0, (86.0 - 10.0) / 2.0},
+    {"centred_between_the_ports", 1, 0, "0.12345678", "0.12345678", 7.0 + (61.0 - 60.0) / 2.0, 12.0},
+    {"shortened_between_the_ports", 1, 0, "0.841471365", "0.84147...", 7.0 + (61.0 - 60.0) / 2.0, 12.0},
+};
+
+class BlockLabel : public ::testing::TestWithParam<label_case> {};
+
+TEST_P(BlockLabel, FitsItsBlock) {
+  const label_case& c = GetParam();
+  TestBlock block(c.n_in, c.n_out);
+  block.label = c.label;
   RecordingPainter painter;
   block.draw(painter);
   ASSERT_EQ(painter.of("text").size(), 1u);
   const auto text = painter.of("text")[0];
-  // 70 less the input's grid step on the left and the outline on the right.
-  EXPECT_EQ(text.text, "0.84147...");
-  EXPECT_DOUBLE_EQ(text.args[0], 7.0 + (61.0 - 60.0) / 2.0);
+  EXPECT_EQ(text.text, c.shown);
+  EXPECT_DOUBLE_EQ(text.args[0], c.x);
+  EXPECT_DOUBLE_EQ(text.args[1], c.y);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockLabel, ::testing::ValuesIn(label_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BlockJson, AppendsTheEntryUnderItsType) {
   TestBlock block(2, 1, "add");
