@@ -10,6 +10,8 @@
 #                                     sets APP_PID, APP_HOME, APP_OUT
 #   wait_line FILE REGEX [SECONDS]    waits until a line of FILE matches (extended regex)
 #   wait_log REGEX [SECONDS]          the same for the newest log file under APP_HOME
+#   double_click_until REGEX X Y      a double click at screen X Y, again (three tries,
+#                                     5 s apart) until the log holds one more line matching
 #   xdo ARGS...                       xdotool on the test's display
 #   capture FILE.png                  the whole screen as a PNG
 #   pixel X Y [FILE.png]              the pixel as rrggbb (screen, or a captured file)
@@ -125,6 +127,23 @@ wait_log() {
   done
   [ -n "$log" ] || ui_fail "no log file under $APP_HOME/.ombrix/logs"
   wait_line "$log" "$regex" "$seconds"
+}
+
+# Under load both clicks of a double click can reach one frame and count as
+# one: the click is repeated only when the log shows no new matching line.
+double_click_until() {
+  local regex=$1 x=$2 y=$3 try i log before
+  log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt 2>/dev/null | head -n 1)
+  [ -n "$log" ] || ui_fail "no log file under $APP_HOME/.ombrix/logs"
+  before=$(grep -Ec -- "$regex" "$log")
+  for try in 1 2 3; do
+    xdo mousemove "$x" "$y" click --repeat 2 --delay 80 1
+    for ((i = 0; i < 100; i++)); do
+      (($(grep -Ec -- "$regex" "$log") > before)) && return 0
+      sleep 0.05
+    done
+  done
+  ui_fail "no new line matched '$regex' after three double clicks"
 }
 
 # The program's main window: its id in `wid`, its place and size in X, Y,
