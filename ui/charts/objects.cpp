@@ -93,6 +93,12 @@ gfx::rgba_t object_color(int theme) {
   return {c.x, c.y, c.z, c.w};
 }
 
+gfx::rgba_t flag_color(int theme) {
+  gfx::rgba_t c = chart_colours(theme).text;
+  c.a = 1.0f;
+  return c;
+}
+
 Object::Object(Chart* chart, const gfx::rgba_t& color)
     : Item(trenka::num::create_id()), chart(chart), geometry(make_obj2d()) {
   geometry->has_color = is_own_color(color) ? 1 : 0;
@@ -258,7 +264,7 @@ void ObjectFlagEW::draw(gfx::Painter& painter) {
   const double width = painter.area_width(), height = painter.area_height();
   const gfx::extent_t size = flag_extent(painter, geometry->text);
   const double y = y_pixel(shape_scaler_y(), geometry->y, height);
-  const gfx::rgba_t colour = color_or(object_color(painter.theme()));
+  const gfx::rgba_t colour = color_or(flag_color(painter.theme()));
   painter.fill_rectangle(colour, 0.0, y - size.height / 2.0, size.width, size.height);
   painter.line(colour, 0.0, y, width, y, flag_line_width);
   painter.text(contrast_color(colour), 0.0, y - size.height / 2.0, geometry->text);
@@ -284,7 +290,7 @@ void ObjectFlagNS::draw(gfx::Painter& painter) {
   const double width = painter.area_width(), height = painter.area_height();
   const gfx::extent_t size = flag_extent(painter, geometry->text);
   const double x = x_pixel(*chart, geometry->x, width);
-  const gfx::rgba_t colour = color_or(object_color(painter.theme()));
+  const gfx::rgba_t colour = color_or(flag_color(painter.theme()));
   painter.fill_rectangle(colour, x - size.width / 2.0, 0.0, size.width, size.height);
   painter.line(colour, x, 0.0, x, height, flag_line_width);
   painter.text(contrast_color(colour), x - size.width / 2.0, 0.0, geometry->text);

@@ -159,7 +159,11 @@ TEST_P(ShapeDrawing, EachKindInItsColourOrTheTheme) {
   ASSERT_EQ(painter.log(), [&] {
     Canvas want(c.theme);
     const auto shape = c.own ? own : text;
-    const auto flag = c.own ? own : object;
+    // Flags without their own colour take the text colour, opaque; the mark's
+    // band the object colour.
+    auto opaque_text = text;
+    opaque_text.a = 1.0f;
+    const auto flag = c.own ? own : opaque_text;
     want.circle(shape, 50, 50, 20, 2);
     want.rectangle(shape, 10, 10, 30, 20, 2);
     want.use_font_medium();
@@ -174,11 +178,22 @@ TEST_P(ShapeDrawing, EachKindInItsColourOrTheTheme) {
     want.fill_rectangle(flag, 54, 0, 12, 10);
     want.line(flag, 60, 0, 60, 100, 2);
     want.text(ch::contrast_color(flag), 54, 0, "ns");
-    auto band = flag;
+    auto band = c.own ? own : object;
     band.a = 0.33f;
     want.fill_rectangle(band, 60, 0, 20, 100);
     return want.log();
   }());
+}
+
+// A flag of the default colour stands out from the chart background of
+// either theme: their luminances (0..255) differ by more than half the range.
+TEST(FlagColour, ContrastsWithTheChartBackgroundOfEitherTheme) {
+  const auto luminance = [](const selkar::gfx::rgba_t& c) { return 76.245 * c.r + 149.685 * c.g + 29.07 * c.b; };
+  for (int theme : {0, 1}) {
+    const selkar::gfx::rgba_t flag = ch::flag_color(theme);
+    EXPECT_EQ(flag.a, 1.0f);
+    EXPECT_GT(std::abs(luminance(flag) - luminance(ch::chart_colours(theme).chart_bg)), 128.0) << theme;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Object, ShapeDrawing,
