@@ -224,6 +224,25 @@ void Chart3DLine::calc_range_z() {
   if (series.size() > 1) set_data(*scaler_third, visible_y_range(draw_view(*series[1], 0)));
 }
 
+void Chart3DLine::prepare_frame(gfx::Painter& painter) {
+  Chart3D::prepare_frame(painter);
+  const double h = painter.area_height();
+  if ((flags & flag_y_axes_shown) == 0) scale_y(h);
+  if ((flags & flag_z_axis_shown) == 0) scale_z(h);
+}
+
+void Chart3DLine::scale_y(double height) {
+  static_cast<ScalerLinear&>(*scaler_left)
+      .autoscale(height / 2, (flags & flag_left_tick_auto) != 0, (flags & flag_left_limits_auto) != 0);
+}
+
+bool Chart3DLine::scale_z(double height) {
+  auto& sz = static_cast<ScalerLinear&>(*scaler_third);
+  if (!(sz.data_min <= no_range_above)) return false;
+  sz.autoscale(height / 2, (flags & flag_left_tick_auto) != 0, (flags & flag_left_limits_auto) != 0);
+  return true;
+}
+
 void Chart3DLine::draw_series(gfx::Painter& painter) {
   if (series.empty()) return;
   const dco_t& s0 = *series[0];
@@ -264,7 +283,7 @@ void Chart3DLine::draw_axis_x(gfx::Painter& painter) {
 void Chart3DLine::draw_axis_y(gfx::Painter& painter) {
   auto& sy = static_cast<ScalerLinear&>(*scaler_left);
   const double w = painter.area_width(), h = painter.area_height();
-  sy.autoscale(h / 2, (flags & flag_left_tick_auto) != 0, (flags & flag_left_limits_auto) != 0);
+  scale_y(h);
   if (!usable(sy)) return;
   cube_line(painter, chart_colours(painter.theme()).text, {0, 0, 0}, {0, 1, 0}, axis_width);
   walk_ticks(sy, [&](double t, double f) {
@@ -275,10 +294,8 @@ void Chart3DLine::draw_axis_y(gfx::Painter& painter) {
 
 void Chart3DLine::draw_axis_z(gfx::Painter& painter) {
   auto& sz = static_cast<ScalerLinear&>(*scaler_third);
-  if (!(sz.data_min <= no_range_above)) return;
   const double w = painter.area_width(), h = painter.area_height();
-  sz.autoscale(h / 2, (flags & flag_left_tick_auto) != 0, (flags & flag_left_limits_auto) != 0);
-  if (!usable(sz)) return;
+  if (!scale_z(h) || !usable(sz)) return;
   cube_line(painter, chart_colours(painter.theme()).text, {0, 0, 0}, {0, 0, 1}, axis_width);
   walk_ticks(sz, [&](double t, double f) {
     const point2_t p = project(0, 0, f, w, h);

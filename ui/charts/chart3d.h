@@ -122,6 +122,9 @@ class Chart3DLine : public Chart3D {
   void set_view_x(double a, double b) override;
   void zoom_x(double a, double b) override { set_view_x(a, b); }
   void reset_view_x() override;
+  // V and T; a y or depth view whose axis is hidden is scaled here, as its
+  // axis pass would, so that the line draws without the axes.
+  void prepare_frame(gfx::Painter& painter) override;
   // A polyline through series 0's visible window, thinned to 2 pixels; it
   // ends where the shorter of the two series ends.
   void draw_series(gfx::Painter& painter) override;
@@ -134,6 +137,12 @@ class Chart3DLine : public Chart3D {
   void calc_range_y() override;
   // Series 1's y over its visible window.
   void calc_range_z() override;
+
+ private:
+  // The y and depth views by the automatic bits for an area `height` high;
+  // false for a depth that has no range yet.
+  void scale_y(double height);
+  bool scale_z(double height);
 };
 
 }  // namespace selkar::tb4::ch

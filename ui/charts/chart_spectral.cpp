@@ -329,7 +329,9 @@ void Chart2DHistogram::draw_bars(gfx::Painter &painter) {
     const Scaler &sy = s.side == axis_left ? *scaler_left : *scaler_right;
     const double base = std::clamp(sy.to_screen(0.0), 0.0, height);
     const std::uint64_t n = std::min(s.x.size(), s.y.size());
-    const double span = n > 1 ? s.x[1] - s.x[0] : 0.0;
+    // Bins of no width (constant data): a bar of half the widened view.
+    double span = n > 1 ? s.x[1] - s.x[0] : 0.0;
+    if (!(span > 0.0)) span = (sx.view_max - sx.view_min) / 2;
     const double bw = std::max(1.0, sx.length_to_pixel(span, width) - 4);
     for (std::uint64_t j = 0; j < n; ++j) {
       const double px = sx.to_screen(s.x[j]), py = sy.to_screen(s.y[j]);

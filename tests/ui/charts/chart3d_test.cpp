@@ -276,6 +276,54 @@ TEST_P(LineAxes, DepthAxisAndCornerLabelsOnlyWithASecondSeries) {
   EXPECT_NEAR(o.y, 150, 1e-9);
 }
 
+// With its axes hidden a fresh chart still draws its line in the first frame,
+// through the same views the axis pass would have set.
+struct HiddenAxesCase {
+  const char* name;
+  bool depth;
+  std::uint64_t hidden;
+};
+
+std::ostream& operator<<(std::ostream& os, const HiddenAxesCase& c) { return os << c.name; }
+
+class LineHiddenAxes : public ::testing::TestWithParam<HiddenAxesCase> {};
+
+TEST_P(LineHiddenAxes, DrawsInTheFirstFrameAsWithAxes) {
+  const auto& c = GetParam();
+  const auto make = [&] {
+    auto chart = std::make_unique<ch::Chart3DLine>(1);
+    chart->add_series(series_of("a", ramp(50), ramp(50, 2)));
+    if (c.depth) chart->add_series(series_of("b", ramp(50), ramp(50, 3)));
+    chart->set_view_x(0, 49);
+    return chart;
+  };
+  const auto series_lines = [](ch::Chart3DLine& chart) {
+    RecordingPainter painter(400, 300);
+    chart.draw(painter);
+    std::vector<std::vector<double>> out;
+    for (const auto& l : painter.of("line"))
+      if (l.colour.r == chart.series[0]->color.dark.r && l.colour.g == chart.series[0]->color.dark.g)
+        out.push_back(l.args);
+    return out;
+  };
+  auto shown = make();
+  const auto want = series_lines(*shown);
+  ASSERT_FALSE(want.empty());
+  auto hidden = make();
+  hidden->clear_flag(c.hidden);
+  EXPECT_EQ(series_lines(*hidden), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineHiddenAxes,
+    ::testing::Values(HiddenAxesCase{"y_hidden", false, ch::flag_y_axes_shown},
+                      HiddenAxesCase{"all_hidden", false,
+                                     ch::flag_x_axis_shown | ch::flag_y_axes_shown | ch::flag_z_axis_shown},
+                      HiddenAxesCase{"depth_hidden", true, ch::flag_z_axis_shown},
+                      HiddenAxesCase{"all_hidden_with_depth", true,
+                                     ch::flag_x_axis_shown | ch::flag_y_axes_shown | ch::flag_z_axis_shown}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Cases, LineAxes,
                          ::testing::Values(AxesCase{"one_series", false, 2, false},
                                            AxesCase{"with_depth", true, 3, true}),

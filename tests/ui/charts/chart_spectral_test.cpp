@@ -182,7 +182,8 @@ TEST(HistogramChart, ConstantDataIsWidenedAndDraws) {
   RecordingPainter painter(200, 100);
   chart.draw_series(painter);
   for (const auto &bar : painter.of("fill_rectangle")) {
-    if (bar.colour.a == 0.7f) EXPECT_GE(bar.args[2], 1.0) << painter.log();
+    // Bins of no width: the bar takes half the widened view, not a pixel.
+    if (bar.colour.a == 0.7f) EXPECT_GE(bar.args[2], 50.0) << painter.log();
   }
   // As a pie too (a pie of no samples is skipped).
   chart.flags = (chart.flags | ch::flag_pie) & ~ch::flag_bars;
