@@ -316,7 +316,10 @@ void Chart3DMesh::draw_axis(gfx::Painter& painter, int axis) {
       label_below(painter, p.x, p.y, text);
     }
   });
-  if (axis != 2) return;
+}
+
+void Chart3DMesh::draw_labels_z(gfx::Painter& painter) {
+  if (series.empty() || !usable(*scaler_x) || !usable(*scaler_left) || !usable(*scaler_third)) return;
   corner_labels(painter, trenka::str::from_flt(scaler_x->view_min, scaler_x->step),
                 trenka::str::from_flt(scaler_left->view_min, scaler_left->step),
                 trenka::str::from_flt(scaler_third->view_min, scaler_third->step));
