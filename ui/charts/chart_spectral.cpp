@@ -38,6 +38,7 @@ constexpr std::uint32_t min_bins = 3;
 constexpr int style_bars = 3;
 constexpr int style_pies = 4;
 constexpr double pie_whitening = 0.8 / 1.5;
+constexpr double label_gap = 2.0;  // between two bin labels of one row
 constexpr const char *heatmap_arrow = " \u2192 ";
 
 // The visible window of a source as the signal operations take it.
@@ -354,11 +355,16 @@ void Chart2DHistogram::draw_bars(gfx::Painter &painter) {
     }
     if (k >= ranges.size()) continue;
     const std::uint64_t n = std::min({s.x.size(), s.y.size(), static_cast<std::uint64_t>(ranges[k].size())});
+    // The right end of the last label of each row: a label that would meet
+    // it is left out.
+    double row_end[2] = {-1e300, -1e300};
     for (std::uint64_t j = 0; j < n; ++j) {
       const std::string &text = ranges[k][j];
       const gfx::extent_t size = painter.measure_text(text);
       const double f = j % 2 == 0 ? 1.1 : 0.1;
       const double left = static_cast<int>(sx.to_screen(s.x[j])) - (size.width + 2) / 2;
+      if (left < row_end[j % 2] + label_gap) continue;
+      row_end[j % 2] = left + size.width + 2;
       const double top = static_cast<int>(height - f * small) - (size.height + 1);
       painter.fill_rectangle(colours.chart_bg, left, top, size.width + 2, size.height + 1);
       painter.rectangle(colours.faint, left, top, size.width + 2, size.height + 1, 1);

@@ -281,6 +281,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, HistogramBarBase,
                                            BarBaseCase{"zero_below_the_view", 1, 5, 200}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Bin labels of one row never meet: on a narrow area the ones that would are
+// left out, on a wide one every bin keeps its label.
+struct BinLabelCase {
+  const char *name;
+  double width;
+  bool all;
+};
+
+std::ostream &operator<<(std::ostream &os, const BinLabelCase &c) { return os << c.name; }
+
+class HistogramBinLabels : public ::testing::TestWithParam<BinLabelCase> {};
+
+TEST_P(HistogramBinLabels, NeverMeetInTheirRow) {
+  const auto &c = GetParam();
+  ch::Chart2DHistogram chart(1);
+  std::vector<double> x, y;
+  for (int i = 0; i < 200; ++i) {
+    x.push_back(i);
+    y.push_back(std::sin(i * 0.37) * 1000.5);
+  }
+  chart.add_series(series_of("a", x, y));
+  chart.set_bins(12);
+  chart.set_view_x(0, 199);
+  RecordingPainter painter(c.width, 200);
+  chart.draw_series(painter);
+  // The label boxes: outlined rectangles in the faint colour, one per label.
+  std::vector<std::vector<double>> boxes;
+  for (const auto &r : painter.of("rectangle")) boxes.push_back(r.args);
+  if (c.all) {
+    EXPECT_EQ(boxes.size(), 12u) << painter.log();
+  } else {
+    EXPECT_LT(boxes.size(), 12u) << painter.log();
+    EXPECT_GE(boxes.size(), 2u) << painter.log();
+  }
+  for (std::size_t a = 0; a < boxes.size(); ++a)
+    for (std::size_t b = a + 1; b < boxes.size(); ++b) {
+      if (boxes[a][1] != boxes[b][1]) continue;  // the other row
+      const bool apart = boxes[a][0] + boxes[a][2] < boxes[b][0] || boxes[b][0] + boxes[b][2] < boxes[a][0];
+      EXPECT_TRUE(apart) << a << " " << b << "\n" << painter.log();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HistogramBinLabels,
+                         ::testing::Values(BinLabelCase{"narrow", 300, false}, BinLabelCase{"wide", 3000, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // Pies: an empty bin draws no slice and no label; a label stays within the
 // area; the light slices of a saturated colour keep apart.
 TEST(HistogramPie, EmptyBinsHaveNoLabelAndLabelsStayInside) {
