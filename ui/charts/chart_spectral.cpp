@@ -15,6 +15,7 @@
 #include "base/services/dsp_heatmap.h"
 #include "base/services/dsp_histogram.h"
 #include "base/services/dsp_spectrogram.h"
+#include "base/services/format.h"
 #include "base/services/sys.h"
 #include "ui/charts/axes_2d.h"
 #include "ui/charts/derived_series.h"
@@ -345,7 +346,8 @@ void Chart2DHistogram::draw_bars(gfx::Painter &painter) {
     const gfx::rgba_t colour = s.color.for_theme(painter.theme());
     // Statistics: AVG and STDEV right-aligned before their values.
     if (k < means.size()) {
-      const std::string avg = python::python_number(means[k]), spread = python::python_number(spreads[k]);
+      // The general form (6 significant digits), short enough for its row.
+      const std::string avg = trenka::format("{:g}", means[k]), spread = trenka::format("{:g}", spreads[k]);
       const double c = width - std::max(painter.measure_text(avg).width, painter.measure_text(spread).width) - 8;
       const double row = 35.0 + 32.0 * static_cast<double>(k);
       painter.text(colour, c - 8 - painter.measure_text("AVG").width, row, "AVG");

@@ -281,6 +281,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, HistogramBarBase,
                                            BarBaseCase{"zero_below_the_view", 1, 5, 200}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// AVG and STDEV in the general number form: six significant digits.
+TEST(HistogramChart, StatisticsInTheGeneralNumberForm) {
+  ch::Chart2DHistogram chart(1);
+  chart.add_series(series_of("a", {0, 1, 2}, {0, 1, 0}));
+  chart.set_view_x(0, 2);
+  RecordingPainter painter(400, 200);
+  chart.draw_series(painter);
+  std::vector<std::string> texts;
+  for (const auto &t : painter.of("text"))
+    if (t.args[1] == 35.0 || t.args[1] == 50.0) texts.push_back(t.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"AVG", "STDEV", "0.333333", "0.471405"})) << painter.log();
+}
+
 // Bin labels of one row never meet: on a narrow area the ones that would are
 // left out, on a wide one every bin keeps its label.
 struct BinLabelCase {
