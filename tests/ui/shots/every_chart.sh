@@ -11,12 +11,18 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 python=${PYTHON:-$root/.venv/bin/python}
 _ui_tempdir work
 # The example runs as the user's own file would, with its own __file__.
+# The names it leaves are the example's own.
 cat >"$work/scenario.py" <<'PY'
 import os
 __file__ = os.environ["SCENARIO_EXAMPLE"]
-exec(compile(open(__file__).read(), __file__, "exec"))
+with open(__file__) as source:
+    code = compile(source.read(), __file__, "exec")
+del source
+exec(code)
+del code
 with open(os.environ["SCENARIO_REPORT"], "w") as report:
     report.write("scenario done\n")
+del report
 PY
 export OMBRIX_TEST_SCRIPT="$work/scenario.py" SCENARIO_EXAMPLE="$root/examples/every_chart.py"
 export SCENARIO_REPORT="$work/report.txt"
