@@ -73,9 +73,9 @@ ombrix.fft(id=0x22, obj=tones, name="tones")
 # Spectrogram of the chirp: its frequency climbs with time.
 ombrix.spectrogram(id=0x23, obj=chirp, name="chirp", nfft=256, overlap=0.5)
 
-# --- Page 3: statistics ------------------------------------------------------
+# --- Page 3: statistics and gauges ------------------------------------------
 ombrix.new_page(id=0x103, name="Statistics")
-ombrix.set_page(id=0x103, cols=3)
+ombrix.set_page(id=0x103, cols=2)
 # Heat map: how often each (altitude, airspeed) pair occurs.
 ombrix.heatmap(id=0x31, obj=altitude, name="altitude")
 ombrix.heatmap(id=0x31, obj=airspeed, name="airspeed")
@@ -83,19 +83,21 @@ ombrix.heatmap(id=0x31, obj=airspeed, name="airspeed")
 ombrix.hist(id=0x32, obj=noise, name="noise", nbins=9, type="bar")
 # Histogram as a pie: the airspeed in 6 bins.
 ombrix.hist(id=0x33, obj=airspeed, name="airspeed", nbins=6, type="pie")
+# Synoptic chart: a gauge per series, showing its value at the end of the
+# time view, between the limits given.
+ombrix.synoptic(id=0x34, obj=altitude, name="altitude", width=300, min=800, max=1400)
+ombrix.synoptic(id=0x34, obj=airspeed, name="airspeed", width=300, min=40, max=80, red=40, green=140, blue=90)
+ombrix.synoptic(id=0x34, obj=flaps, name="flaps", width=300, min=0, max=1, red=200, green=120, blue=30)
 
-# --- Page 4: 3D and synoptic -------------------------------------------------
+# --- Page 4: 3D --------------------------------------------------------------
 ombrix.new_page(id=0x104, name="3D")
-ombrix.set_page(id=0x104, cols=3)
-# 3D line: altitude over time, with the airspeed as depth.
+ombrix.set_page(id=0x104, cols=2)
+# 3D line: altitude over time, with the airspeed as depth (a left drag turns
+# it about the vertical axis).
 ombrix.plot3d(id=0x41, obj=altitude, name="altitude")
 ombrix.plot3d(id=0x41, obj=airspeed, name="airspeed")
 # 3D surface of a mesh (the chart gets an id of its own, returned here).
 mesh_chart = ombrix.mesh(surface)
-# Synoptic chart: a gauge per series, showing the value at the time view's end.
-ombrix.synoptic(id=0x43, obj=altitude, name="altitude", width=300, min=800, max=1400)
-ombrix.synoptic(id=0x43, obj=airspeed, name="airspeed", width=300, min=40, max=80, red=40, green=140, blue=90)
-ombrix.synoptic(id=0x43, obj=flaps, name="flaps", width=300, min=0, max=1, red=200, green=120, blue=30)
 
 # Module mode: save every page into the file named on the command line
 # (.pdf: one page each; .png: one picture each).

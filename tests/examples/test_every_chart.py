@@ -34,8 +34,8 @@ def test_four_pages_of_every_kind(tmp_path):
         # The Bode pair: magnitude, then its phase twin (a chart of no kind).
         ["Spectra", ["bode", "other", "fft", "spectrogram"]],
         # Bars, then pies.
-        ["Statistics", ["heatmap", "hist", "hist"]],
-        ["3D", ["line3d", "mesh", "synoptic"]],
+        ["Statistics", ["heatmap", "hist", "hist", "synoptic"]],
+        ["3D", ["line3d", "mesh"]],
     ]
 
 

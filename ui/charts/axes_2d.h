@@ -62,6 +62,9 @@ struct area_box_t {
   double height = 0.0;
 };
 
+// The two boxes share some area (touching edges do not count).
+bool boxes_meet(const area_box_t& a, const area_box_t& b);
+
 // The y tick labels of the grid: at the left edge, at the right edge when only
 // the right side is used, or both (the right column showing the right axis'
 // value of the same row). A label whose box would meet `keep_clear` (the

@@ -92,8 +92,10 @@ class Chart3D : public Chart {
       if (f > 0.0) out(t, f);
     }
   }
-  // A label box (w + 2 by h + 1) centred horizontally on (x, y), its top there.
-  static void label_below(gfx::Painter& painter, double x, double y, const std::string& text);
+  // A label box (w + 2 by h + 1) centred horizontally on (x, y), its top there;
+  // left out when it would meet `keep_clear`.
+  static void label_below(gfx::Painter& painter, double x, double y, const std::string& text,
+                          const area_box_t* keep_clear = nullptr);
   // A label box whose right edge is 6 pixels left of (x, y), centred vertically.
   static void label_left_of(gfx::Painter& painter, double x, double y, const std::string& text);
   // A label box with its top-left at (left, top).
@@ -101,6 +103,9 @@ class Chart3D : public Chart {
   // The three texts under each other, centred on the projected origin.
   void corner_labels(gfx::Painter& painter, const std::string& x_text, const std::string& y_text,
                      const std::string& z_text) const;
+  // The box the three corner labels take.
+  area_box_t corner_box(gfx::Painter& painter, const std::string& x_text, const std::string& y_text,
+                        const std::string& z_text) const;
   // A line between two cube points.
   void cube_line(gfx::Painter& painter, const gfx::rgba_t& colour, const vec3_t& a, const vec3_t& b,
                  double width) const;

@@ -73,7 +73,7 @@ void clear_of_legend(const Chart& chart, gfx::Painter& painter, const gfx::exten
                      double& top) {
   if ((chart.flags & flag_legend_shown) == 0) return;
   const area_box_t b = chart.legend.box(painter);
-  if (!(left < b.x + b.width && b.x < left + size.width && top < b.y + b.height && b.y < top + size.height)) return;
+  if (!boxes_meet(b, {left, top, size.width, size.height})) return;
   if (vertical) {
     top = b.y + b.height + 1;
   } else {

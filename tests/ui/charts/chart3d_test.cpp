@@ -276,6 +276,66 @@ TEST_P(LineAxes, DepthAxisAndCornerLabelsOnlyWithASecondSeries) {
   EXPECT_NEAR(o.y, 150, 1e-9);
 }
 
+// No depth tick label sits under the corner labels at the origin, whatever
+// the depth's range puts its first tick.
+struct DepthCornerCase {
+  std::string name;
+  double width, height;
+  double depth_min, depth_max;
+};
+
+std::ostream& operator<<(std::ostream& os, const DepthCornerCase& c) { return os << c.name; }
+
+class LineCorner : public ::testing::TestWithParam<DepthCornerCase> {};
+
+TEST_P(LineCorner, NoTickLabelUnderTheCornerLabels) {
+  const auto& c = GetParam();
+  ch::Chart3DLine chart(1);
+  chart.add_series(series_of("a", ramp(50), ramp(50, 2)));
+  std::vector<double> depth;
+  for (int i = 0; i < 50; ++i) depth.push_back(c.depth_min + i * (c.depth_max - c.depth_min) / 49);
+  chart.add_series(series_of("b", ramp(50), depth));
+  chart.set_view_x(0, 49);
+  RecordingPainter painter(c.width, c.height);
+  chart.draw(painter);
+  // Each label: its box (the fill before its text) and its text.
+  std::vector<std::pair<std::vector<double>, std::string>> labels;
+  std::vector<double> box;
+  for (const auto& c : painter.calls) {
+    if (c.op == "fill_rectangle") box = c.args;
+    if (c.op == "text" && box.size() == 4) labels.emplace_back(box, c.text);
+  }
+  const auto is_corner = [](const std::string& t) {
+    return t.size() > 2 && t[1] == '=' && t.find_first_of("xyz") == 0;
+  };
+  std::size_t corners = 0;
+  for (const auto& [a, at] : labels) {
+    if (!is_corner(at)) continue;
+    ++corners;
+    for (const auto& [b, bt] : labels) {
+      if (is_corner(bt)) continue;
+      const bool meet = a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+      EXPECT_FALSE(meet) << at << " meets " << bt << "\n" << painter.log();
+    }
+  }
+  EXPECT_EQ(corners, 3u) << painter.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, LineCorner, ::testing::ValuesIn([] {
+                           std::vector<DepthCornerCase> cases;
+                           for (double h : {300.0, 520.0, 700.0})
+                             for (double lo : {0.0, 3.0, 51.0, 62.0, -12.5})
+                               cases.push_back({"h" + std::to_string(static_cast<int>(h)) + "_from_" +
+                                                    std::to_string(static_cast<int>(lo * 10)),
+                                                560, h, lo, lo + 14});
+                           return cases;
+                         }()),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           std::replace(name.begin(), name.end(), '-', 'm');
+                           return name;
+                         });
+
 // With its axes hidden a fresh chart still draws its line in the first frame,
 // through the same views the axis pass would have set.
 struct HiddenAxesCase {
