@@ -83,8 +83,8 @@ ombrix.heatmap(id=0x31, obj=airspeed, name="airspeed")
 ombrix.hist(id=0x32, obj=noise, name="noise", nbins=9, type="bar")
 # Histogram as a pie: the airspeed in 6 bins.
 ombrix.hist(id=0x33, obj=airspeed, name="airspeed", nbins=6, type="pie")
-# Synoptic chart: a gauge per series, showing its value at the end of the
-# time view, between the limits given.
+# Synoptic chart: a gauge per series, showing its value at the workspace's
+# time cursor as a bar between the limits given.
 ombrix.synoptic(id=0x34, obj=altitude, name="altitude", width=300, min=800, max=1400)
 ombrix.synoptic(id=0x34, obj=airspeed, name="airspeed", width=300, min=40, max=80, red=40, green=140, blue=90)
 ombrix.synoptic(id=0x34, obj=flaps, name="flaps", width=300, min=0, max=1, red=200, green=120, blue=30)
