@@ -196,11 +196,16 @@ TEST(HistogramChart, ConstantDataIsWidenedAndDraws) {
   EXPECT_EQ(none.count("fill_pie"), 0u);
 }
 
-TEST(HistogramChart, BarsSitOnTheirLowerEdgeWithLabelsOnTwoRows) {
-  ch::Chart2DHistogram chart(1);
+// Eight samples in four bins, over their whole window.
+void eight_samples_in_four_bins(ch::Chart2DHistogram &chart) {
   chart.add_series(series_of("a", {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 1, 2, 2, 2, 3, 3.5}));
   chart.set_bins(4);
   chart.set_view_x(0, 7);
+}
+
+TEST(HistogramChart, BarsSitOnTheirLowerEdgeWithLabelsOnTwoRows) {
+  ch::Chart2DHistogram chart(1);
+  eight_samples_in_four_bins(chart);
   // A y view from 0 (bars down to the bottom edge); the painter used below has
   // the same view.
   chart.scaler_left->set_view_range(0, 3);
@@ -256,9 +261,7 @@ class HistogramBarBase : public ::testing::TestWithParam<BarBaseCase> {};
 TEST_P(HistogramBarBase, BarsStandOnTheZeroRow) {
   const auto &c = GetParam();
   ch::Chart2DHistogram chart(1);
-  chart.add_series(series_of("a", {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 1, 2, 2, 2, 3, 3.5}));
-  chart.set_bins(4);
-  chart.set_view_x(0, 7);
+  eight_samples_in_four_bins(chart);
   chart.scaler_left->set_view_range(c.view_min, c.view_max);
   RecordingPainter painter(400, 200);
   chart.draw_series(painter);
