@@ -312,16 +312,26 @@ void Chart3DLine::draw_axis_z(gfx::Painter& painter) {
   const double w = painter.area_width(), h = painter.area_height();
   if (!scale_z(h) || !usable(sz)) return;
   cube_line(painter, chart_colours(painter.theme()).text, {0, 0, 0}, {0, 0, 1}, axis_width);
-  const std::string x_text = format_tick_time(scaler_x->view_min, scaler_x->step);
-  const std::string y_text = trenka::str::from_flt(scaler_left->view_min, scaler_left->step);
-  const std::string z_text = trenka::str::from_flt(sz.view_min, sz.step);
+  const auto texts = corner_texts();
   // A tick near the origin would sit under the corner labels.
-  const area_box_t corner = corner_box(painter, x_text, y_text, z_text);
+  const area_box_t corner = corner_box(painter, texts[0], texts[1], texts[2]);
   walk_ticks(sz, [&](double t, double f) {
     const point2_t p = project(0, 0, f, w, h);
     label_below(painter, p.x, p.y, trenka::str::from_flt(t, sz.step), &corner);
   });
-  corner_labels(painter, x_text, y_text, z_text);
+}
+
+void Chart3DLine::draw_labels_z(gfx::Painter& painter) {
+  const auto& sz = *scaler_third;
+  if (!(sz.data_min <= no_range_above) || !usable(sz)) return;
+  const auto texts = corner_texts();
+  corner_labels(painter, texts[0], texts[1], texts[2]);
+}
+
+std::array<std::string, 3> Chart3DLine::corner_texts() const {
+  return {format_tick_time(scaler_x->view_min, scaler_x->step),
+          trenka::str::from_flt(scaler_left->view_min, scaler_left->step),
+          trenka::str::from_flt(scaler_third->view_min, scaler_third->step)};
 }
 
 }  // namespace selkar::tb4::ch

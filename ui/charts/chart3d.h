@@ -135,8 +135,10 @@ class Chart3DLine : public Chart3D {
   void draw_series(gfx::Painter& painter) override;
   void draw_axis_x(gfx::Painter& painter) override;
   void draw_axis_y(gfx::Painter& painter) override;
-  // Only once the depth has a range; ends with the corner labels.
+  // Only once the depth has a range.
   void draw_axis_z(gfx::Painter& painter) override;
+  // With the depth axis, the corner labels, drawn over the line.
+  void draw_labels_z(gfx::Painter& painter) override;
   void calc_range_x() override;
   // Series 0's y over its visible window.
   void calc_range_y() override;
@@ -148,6 +150,8 @@ class Chart3DLine : public Chart3D {
   // false for a depth that has no range yet.
   void scale_y(double height);
   bool scale_z(double height);
+  // "x=", "y=" and "z=" values of the corner labels: the views' minimums.
+  std::array<std::string, 3> corner_texts() const;
 };
 
 }  // namespace selkar::tb4::ch

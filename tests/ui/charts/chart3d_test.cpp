@@ -336,6 +336,27 @@ INSTANTIATE_TEST_SUITE_P(Depths, LineCorner, ::testing::ValuesIn([] {
                            return name;
                          });
 
+// The corner labels sit at the origin, where the line often passes: they come
+// after it.
+TEST(Chart3DLine, CornerLabelsAreDrawnOverTheLine) {
+  ch::Chart3DLine chart(1);
+  chart.add_series(series_of("a", ramp(50), ramp(50, 2)));
+  chart.add_series(series_of("b", ramp(50), ramp(50, 3)));
+  chart.set_view_x(0, 49);
+  RecordingPainter painter(400, 300);
+  chart.draw(painter);
+  const float red = chart.series[0]->color.dark.r;
+  std::size_t last_line = 0, first_corner = painter.calls.size();
+  for (std::size_t i = 0; i < painter.calls.size(); ++i) {
+    const auto& c = painter.calls[i];
+    if (c.op == "line" && c.colour.r == red) last_line = i;
+    if (c.op == "text" && c.text.rfind("x=", 0) == 0 && first_corner == painter.calls.size()) first_corner = i;
+  }
+  ASSERT_GT(last_line, 0u) << painter.log();
+  ASSERT_LT(first_corner, painter.calls.size()) << painter.log();
+  EXPECT_LT(last_line, first_corner);
+}
+
 // With its axes hidden a fresh chart still draws its line in the first frame,
 // through the same views the axis pass would have set.
 struct HiddenAxesCase {
