@@ -343,6 +343,7 @@ TEST(Chart3DLine, CornerLabelsAreDrawnOverTheLine) {
   chart.add_series(series_of("a", ramp(50), ramp(50, 2)));
   chart.add_series(series_of("b", ramp(50), ramp(50, 3)));
   chart.set_view_x(0, 49);
+  chart.clear_flag(ch::flag_legend_shown);  // its swatches are in the series colour
   RecordingPainter painter(400, 300);
   chart.draw(painter);
   const float red = chart.series[0]->color.dark.r;
