@@ -1,10 +1,13 @@
 #include "module/data/reader_mat.h"
 
+#include <fcntl.h>
 #include <hdf5.h>
 #include <matio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <fstream>
@@ -20,6 +23,7 @@
 #include "module/data/mat_tags.h"
 #include "module/data/report.h"
 #include "module/data/sample_index.h"
+#include "module/data/text_chunks.h"
 #include "module/data/unique_names.h"
 
 namespace morvit::rd {
@@ -31,6 +35,10 @@ namespace {
 constexpr std::size_t min_size = 5;
 
 constexpr std::uint64_t v5_header_bytes = 128;
+// A plain vector is read in ranges of this many doubles (one huge page), on up
+// to so many threads: reading is memory-bound.
+constexpr std::size_t plain_range = std::size_t{1} << 18;
+constexpr std::size_t max_plain_readers = 4;
 constexpr std::uint32_t v5_compressed = 15;
 constexpr std::uint32_t v5_matrix = 14;
 constexpr std::uint32_t v5_class_sparse = 5;
@@ -103,16 +111,27 @@ std::uint32_t word_at(const unsigned char* p, bool swap) {
 // reading its header alone; any other oversized variable ends the listing.
 enum class claim_t : std::uint8_t { fits, skip, stop };
 
+// Where a plain vector's doubles lie in the file, read there without the
+// library: an uncompressed double array of the file's own byte order, whose
+// name tells it from its neighbours.
+struct plain_doubles_t {
+  std::string name;
+  std::uint64_t at = 0;  // of its data element's tag; 0 when there is none such
+};
+
 struct extent_t {
   std::uint64_t complete = 0;
   bool truncated = false;
-  std::vector<claim_t> claims;        // one per complete element
-  std::vector<std::uint64_t> packed;  // per complete element: its bytes when compressed, else 0
-  bool claims_past_end = false;       // the first incomplete variable has a readable header
+  std::vector<claim_t> claims;         // one per complete element
+  std::vector<std::uint64_t> packed;   // per complete element: its bytes when compressed, else 0
+  std::vector<plain_doubles_t> plain;  // per complete element
+  bool claims_past_end = false;        // the first incomplete variable has a readable header
 };
 
 constexpr std::uint32_t v5_class_cell = 1;
 constexpr std::uint32_t v5_class_struct = 2;
+constexpr std::uint32_t v5_class_double = 6;
+constexpr std::uint32_t v5_double = 9;
 constexpr int v5_max_depth = 32;
 
 // A data element's tag: its type and the bytes of its data, which start at
@@ -174,6 +193,12 @@ class matrix_walk_t {
     const std::uint64_t bytes = end - begin;
     if (!tag(dims.next, end, name)) return false;
     headers_fit_ = depth == 0;
+    if (depth == 0 && mat_class == v5_class_double && name.bytes < 64) {
+      plain_.name.resize(name.bytes);
+      plain_.at = name.next;
+      in_.seekg(static_cast<std::streamoff>(name.data));
+      if (!in_.read(plain_.name.data(), static_cast<std::streamsize>(name.bytes))) plain_ = {};
+    }
     if (elements > bytes) return false;
     if (mat_class != v5_class_cell && mat_class != v5_class_struct) {
       // The data element, when there is one, must end inside the matrix too.
@@ -205,17 +230,23 @@ class matrix_walk_t {
 
   // Whether the outermost matrix's flags, dimensions and name lie inside it.
   bool headers_fit() const { return headers_fit_; }
+  // The outermost matrix's name and data tag, when it is of doubles.
+  const plain_doubles_t& plain() const { return plain_; }
 
  private:
   std::ifstream& in_;
   bool swap_;
   bool headers_fit_ = false;
+  plain_doubles_t plain_;
 };
 
-claim_t matrix_claim(std::ifstream& in, std::uint64_t body, std::uint64_t bytes, bool swap) {
+claim_t matrix_claim(std::ifstream& in, std::uint64_t body, std::uint64_t bytes, bool swap, plain_doubles_t& plain) {
   matrix_walk_t walk(in, swap);
   std::uint32_t mat_class = 0;
-  if (walk.fits(body, body + bytes, 0, mat_class)) return claim_t::fits;
+  if (walk.fits(body, body + bytes, 0, mat_class)) {
+    if (!swap && std::endian::native == std::endian::little) plain = walk.plain();
+    return claim_t::fits;
+  }
   const bool numeric = mat_class >= v5_class_first_numeric && mat_class <= v5_class_last_numeric;
   return numeric && walk.headers_fit() ? claim_t::skip : claim_t::stop;
 }
@@ -244,7 +275,10 @@ extent_t v5_extent(const std::filesystem::path& path) {
       extent.truncated = true;
       break;
     }
-    extent.claims.push_back(type == v5_matrix ? matrix_claim(in, position + sizeof tag, bytes, swap) : claim_t::fits);
+    plain_doubles_t plain;
+    extent.claims.push_back(type == v5_matrix ? matrix_claim(in, position + sizeof tag, bytes, swap, plain)
+                                              : claim_t::fits);
+    extent.plain.push_back(std::move(plain));
     extent.packed.push_back(type == v5_compressed ? bytes : 0);
     in.clear();  // the walk may have read up to the end
     ++extent.complete;
@@ -326,6 +360,7 @@ ReaderMAT::~ReaderMAT() {
   mat_variables_.clear();
   for (matvar_t* variable : kept_) Mat_VarFree(variable);
   if (mat_file_ != nullptr) Mat_Close(mat_file_);
+  if (plain_fd_ >= 0) ::close(plain_fd_);
   drop_copy();
 }
 
@@ -366,6 +401,9 @@ void ReaderMAT::scan() {
   }
   const std::filesystem::path source = has_v5_header(path) ? readable_path() : path;
   mat_file_ = Mat_Open(source.c_str(), MAT_ACC_RDONLY);
+  // Plain vectors are read here, past the library; the copy's bytes stay readable through it.
+  if (mat_file_ != nullptr && Mat_GetVersion(mat_file_) == MAT_FT_MAT5)
+    plain_fd_ = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (mat_file_ != nullptr && Mat_GetVersion(mat_file_) == MAT_FT_MAT73 && !hdf5_opens(path)) {
     Mat_Close(mat_file_);
     mat_file_ = nullptr;
@@ -411,7 +449,14 @@ void ReaderMAT::scan() {
     }
     // The hidden workspace of function handles is the one variable without a name.
     if (variable->name == nullptr || variable->name[0] == '\0') continue;
-    if (add_variable(*variable, root, sibling_name(root, variable->name, {}))) kept_.push_back(variable.release());
+    const bool plain = read < extent.plain.size() && extent.plain[read].at != 0 &&
+                       extent.plain[read].name == variable->name && variable->class_type == MAT_C_DOUBLE;
+    if (plain) plain_at_[variable.get()] = extent.plain[read].at;
+    if (add_variable(*variable, root, sibling_name(root, variable->name, {}))) {
+      kept_.push_back(variable.release());
+    } else {
+      plain_at_.erase(variable.get());
+    }
   }
   if (extent.truncated) {
     notice("File '{:s}' ends inside a variable; the variables from there on have been skipped", path.string());
@@ -540,6 +585,14 @@ void ReaderMAT::convert_vector(rto_t& request, matvar_t& variable) {
   const std::size_t stride = d0 >= d1 ? 1 : d0;
 
   shared_index_t x(n);
+  if constexpr (std::is_same_v<T, double>) {
+    const auto plain = plain_at_.find(&variable);
+    if (plain != plain_at_.end() && stride == 1) {
+      sample_block_t y = allocate_samples(n);
+      if (read_plain(plain->second, start, n, y.get())) return hand_over(request, n, x.get(), std::move(y));
+      // else the library reads it, or tells that the file does not give it
+    }
+  }
   sample_block_t y = allocate_touched_samples(n);
   const std::lock_guard lock(file_mutex_);
   if constexpr (std::is_same_v<T, double>) {
@@ -579,6 +632,37 @@ bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t
   const T* data = reinterpret_cast<const T*>(whole_data_.get());
   for (std::size_t i = 0; i < n; ++i) out[i] = data[start + i * stride];
   return true;
+}
+
+// The data element at `at` must hold the variable's doubles whole; the file
+// read by several threads at once, each range into pages of its own.
+bool ReaderMAT::read_plain(std::uint64_t at, std::size_t start, std::size_t n, double* out) {
+  const auto read_at = [this](std::uint64_t offset, void* into, std::size_t bytes) {
+    auto* p = static_cast<char*>(into);
+    while (bytes > 0) {
+      const ssize_t got = ::pread(plain_fd_, p, bytes, static_cast<off_t>(offset));
+      if (got <= 0) return false;
+      p += got;
+      offset += static_cast<std::uint64_t>(got);
+      bytes -= static_cast<std::size_t>(got);
+    }
+    return true;
+  };
+  unsigned char raw[8];
+  if (!read_at(at, raw, sizeof raw)) return false;
+  const std::uint64_t bytes = word_at(raw + 4, false);
+  if (word_at(raw, false) != v5_double || bytes % sizeof(double) != 0 || start + n > bytes / sizeof(double)) {
+    return false;
+  }
+  const std::uint64_t first = at + sizeof raw + start * sizeof(double);
+  const std::size_t ranges = (n + plain_range - 1) / plain_range;
+  std::atomic<bool> whole{true};
+  run_chunks(ranges, std::min<std::size_t>(max_plain_readers, hardware_threads()), [&](std::size_t k) {
+    const std::size_t begin = k * plain_range;
+    const std::size_t count = std::min(n - begin, plain_range);
+    if (!read_at(first + begin * sizeof(double), out + begin, count * sizeof(double))) whole = false;
+  });
+  return whole;
 }
 
 void ReaderMAT::drop_whole() {

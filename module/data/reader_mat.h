@@ -38,6 +38,9 @@ class ReaderMAT : public Reader {
   // out as T; false when the file does not give them.
   template <typename T>
   bool read_elements(matvar_t& variable, std::size_t start, std::size_t stride, std::size_t n, T* out);
+  // Reads doubles start, start + 1, ... (n of them) of the plain vector whose
+  // data element's tag is at `at`; false when the file does not give them.
+  bool read_plain(std::uint64_t at, std::size_t start, std::size_t n, double* out);
   void drop_whole();
   std::filesystem::path readable_path();
   void drop_copy();
@@ -52,6 +55,9 @@ class ReaderMAT : public Reader {
   matvar_t* whole_ = nullptr;
   std::unique_ptr<unsigned char[]> whole_data_;
   std::mutex file_mutex_;  // loads share the open file and whole_
+  // Plain vectors of doubles -> their data element's tag, read through plain_fd_.
+  std::unordered_map<const matvar_t*, std::uint64_t> plain_at_;
+  int plain_fd_ = -1;
   // A retyped copy the library opens in place of the file; removed once open.
   std::filesystem::path copy_;
 };

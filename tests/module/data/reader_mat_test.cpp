@@ -250,6 +250,28 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Long plain vectors are read in ranges, each into pages of its own; twice
+// over, the second load gives the same.
+TEST(ReaderMAT, LongVectorsLoadWhole) {
+  rd::ReaderMAT reader(fixture("long.mat"));
+  capture_stdout();
+  reader.scan();
+  EXPECT_EQ(captured_stdout(), "");
+  EXPECT_EQ(flat(reader.root), (names{"row", "column"}));
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string full_name : {"row", "column"}) {
+      SCOPED_TRACE(full_name);
+      rd::rto_t request = request_for(full_name);
+      reader.load(request);
+      const doubles want = expected("long", full_name);
+      ASSERT_EQ(want.size(), 300'001u);
+      EXPECT_EQ(values(request.y), want);
+      ASSERT_EQ(request.x.size(), want.size());
+      EXPECT_EQ(request.x[want.size() - 1], 300'000.0);
+    }
+  }
+}
+
 TEST(ReaderMAT, ABigMatrixHasOneEntryPerRow) {
   rd::ReaderMAT reader(fixture("v5z.mat"));
   capture_stdout();
