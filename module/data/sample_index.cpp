@@ -1,12 +1,11 @@
 #include "module/data/sample_index.h"
 
 #include <algorithm>
-#include <exception>
 #include <iterator>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
-#include "base/services/sys.h"
 #include "module/data/source_buffers.h"
 #include "module/data/text_chunks.h"
 
@@ -39,22 +38,13 @@ index_samples_t::index_samples_t(std::uint64_t n)
   if (shares_ < 2) return;
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
   const std::uint64_t helpers = std::min<std::uint64_t>(std::min(hardware, max_writers), shares_);
-  try {
-    helpers_.reserve(helpers);
-    for (std::uint64_t k = 0; k < helpers; ++k) {
-      helpers_.emplace_back([this] {
-        trenka::sys::set_thread_name("ombrix Index");
-        work();
-      });
-    }
-  } catch (const std::exception&) {
-    // fewer helpers: get() writes the rest
-  }
+  helpers_.start(
+      static_cast<std::size_t>(helpers), [this] { work(); }, "ombrix Index");
 }
 
 index_samples_t::~index_samples_t() {
   next_ = shares_;  // no share is started any more
-  for (std::thread& t : helpers_) t.join();
+  helpers_.finish();
 }
 
 void index_samples_t::work() {

@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
+#include "module/data/helpers.h"
 #include "module/data/reader.h"
 #include "module/data/sample_block.h"
 
@@ -39,7 +38,7 @@ class index_samples_t {
   std::uint64_t done_ = 0;  // shares written, under mutex_
   std::mutex mutex_;
   std::condition_variable all_done_;
-  std::vector<std::thread> helpers_;
+  helpers_t helpers_;
 };
 
 // The sample index of n samples as x: the one buffer of that length some

@@ -13,7 +13,7 @@
 
 #include "base/services/exc.h"
 #include "base/services/format.h"
-#include "base/services/sys.h"
+#include "module/data/helpers.h"
 #include "platform/os/file_system.h"
 #include "platform/os/open_regular.h"
 
@@ -54,8 +54,8 @@ std::size_t first_break(const char* p, std::size_t n, bool quotes) {
   const __m128i quote = _mm_set1_epi8(quotes ? kQuote : '\n');
   for (; i + kLane <= n; i += kLane) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
-                                     _mm_cmpeq_epi8(bytes, quote));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)), _mm_cmpeq_epi8(bytes, quote));
     const auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
     if (bits != 0) return i + static_cast<std::size_t>(__builtin_ctz(bits));
   }
@@ -231,20 +231,10 @@ void run_chunks(std::size_t count, std::size_t threads, const std::function<void
     }
   };
   const std::size_t helpers = std::min(threads, count) > 1 ? std::min(threads, count) - 1 : 0;
-  std::vector<std::thread> pool;
-  pool.reserve(helpers);
-  for (std::size_t i = 0; i < helpers; ++i) {
-    try {
-      pool.emplace_back([&] {
-        trenka::sys::set_thread_name("ombrix Text");
-        loop();
-      });
-    } catch (const std::exception&) {
-      break;  // fewer helpers; the calling thread still runs every chunk left
-    }
-  }
+  helpers_t pool;
+  pool.start(helpers, loop, "ombrix Text");
   loop();
-  for (std::thread& t : pool) t.join();
+  pool.finish();
   if (first) std::rethrow_exception(first);
 }
 
