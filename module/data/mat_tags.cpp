@@ -1,5 +1,8 @@
 #include "module/data/mat_tags.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,6 +17,51 @@
 #include "base/services/format.h"
 
 namespace morvit::rd {
+
+namespace {
+
+// What one read of the file fetches for the tags after the one asked for.
+constexpr std::size_t tag_block = 4096;
+
+bool read_whole(int fd, std::uint64_t position, unsigned char* out, std::size_t n) {
+  while (n > 0) {
+    const ssize_t got = ::pread(fd, out, n, static_cast<off_t>(position));
+    if (got <= 0) return false;
+    out += got;
+    position += static_cast<std::uint64_t>(got);
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
+
+tag_reader_t::tag_reader_t(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  struct stat info {};
+  if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && info.st_size > 0) size_ = static_cast<std::uint64_t>(info.st_size);
+}
+
+tag_reader_t::~tag_reader_t() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool tag_reader_t::read(std::uint64_t position, void* out, std::size_t n) {
+  if (fd_ < 0 || position > size_ || n > size_ - position) return false;
+  auto* into = static_cast<unsigned char*>(out);
+  if (position >= block_at_ && position - block_at_ + n <= block_.size()) {
+    std::memcpy(into, block_.data() + (position - block_at_), n);
+    return true;
+  }
+  if (n > tag_block) return read_whole(fd_, position, into, n);
+  block_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(tag_block, size_ - position)));
+  if (!read_whole(fd_, position, block_.data(), block_.size())) {
+    block_.clear();
+    return false;
+  }
+  block_at_ = position;
+  std::memcpy(into, block_.data(), n);
+  return true;
+}
 
 namespace {
 
@@ -196,18 +244,15 @@ struct element_t {
 }  // namespace
 
 bool retype_mat_tags(const std::filesystem::path& path, const std::filesystem::path& copy) {
-  std::ifstream in(path, std::ios::binary);
+  tag_reader_t in(path);
   unsigned char header[header_bytes];
-  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+  if (!in.read(0, header, sizeof header)) return false;
   const unsigned char a = header[126], b = header[127];
   if (!((a == 'I' && b == 'M') || (a == 'M' && b == 'I'))) return false;
   const bool swap = a == 'M';
-  in.seekg(0, std::ios::end);
-  const std::uint64_t size = static_cast<std::uint64_t>(in.tellg());
+  const std::uint64_t size = in.size();
   const read_t from_file = [&](std::uint64_t position, unsigned char* out, std::size_t n) {
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(position));
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(n)));
+    return in.read(position, out, n);
   };
 
   std::vector<element_t> elements;

@@ -148,14 +148,12 @@ struct v5_tag_t {
 // dimensions claim, and the counts of fields and cells fit the bytes they need.
 class matrix_walk_t {
  public:
-  matrix_walk_t(std::ifstream& in, bool swap) : in_(in), swap_(swap) {}
+  matrix_walk_t(tag_reader_t& in, bool swap) : in_(in), swap_(swap) {}
 
   // Reads the tag at position, which must end before end.
   bool tag(std::uint64_t position, std::uint64_t end, v5_tag_t& out) {
     unsigned char raw[8];
-    if (position + sizeof raw > end) return false;
-    in_.seekg(static_cast<std::streamoff>(position));
-    if (!in_.read(reinterpret_cast<char*>(raw), sizeof raw)) return false;
+    if (position + sizeof raw > end || !in_.read(position, raw, sizeof raw)) return false;
     const std::uint32_t first = word_at(raw, swap_);
     if ((first >> 16) != 0) {  // small element: data in the tag's second word
       out = {first & 0xffff, first >> 16, position + 4, position + 8};
@@ -168,8 +166,7 @@ class matrix_walk_t {
 
   bool word(std::uint64_t position, std::uint32_t& out) {
     unsigned char raw[4];
-    in_.seekg(static_cast<std::streamoff>(position));
-    if (!in_.read(reinterpret_cast<char*>(raw), sizeof raw)) return false;
+    if (!in_.read(position, raw, sizeof raw)) return false;
     out = word_at(raw, swap_);
     return true;
   }
@@ -196,8 +193,7 @@ class matrix_walk_t {
     if (depth == 0 && mat_class == v5_class_double && name.bytes < 64) {
       plain_.name.resize(name.bytes);
       plain_.at = name.next;
-      in_.seekg(static_cast<std::streamoff>(name.data));
-      if (!in_.read(plain_.name.data(), static_cast<std::streamsize>(name.bytes))) plain_ = {};
+      if (!in_.read(name.data, plain_.name.data(), plain_.name.size())) plain_ = {};
     }
     if (elements > bytes) return false;
     if (mat_class != v5_class_cell && mat_class != v5_class_struct) {
@@ -234,13 +230,13 @@ class matrix_walk_t {
   const plain_doubles_t& plain() const { return plain_; }
 
  private:
-  std::ifstream& in_;
+  tag_reader_t& in_;
   bool swap_;
   bool headers_fit_ = false;
   plain_doubles_t plain_;
 };
 
-claim_t matrix_claim(std::ifstream& in, std::uint64_t body, std::uint64_t bytes, bool swap, plain_doubles_t& plain) {
+claim_t matrix_claim(tag_reader_t& in, std::uint64_t body, std::uint64_t bytes, bool swap, plain_doubles_t& plain) {
   matrix_walk_t walk(in, swap);
   std::uint32_t mat_class = 0;
   if (walk.fits(body, body + bytes, 0, mat_class)) {
@@ -253,18 +249,16 @@ claim_t matrix_claim(std::ifstream& in, std::uint64_t body, std::uint64_t bytes,
 
 extent_t v5_extent(const std::filesystem::path& path) {
   extent_t extent;
-  std::ifstream in(path, std::ios::binary);
+  tag_reader_t in(path);
   unsigned char header[v5_header_bytes];
-  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return extent;
+  if (!in.read(0, header, sizeof header)) return extent;
   // The writer's "IM" read as "MI" means the other byte order.
   const bool swap = header[126] == 'M' && header[127] == 'I';
-  in.seekg(0, std::ios::end);
-  const std::uint64_t size = static_cast<std::uint64_t>(in.tellg());
+  const std::uint64_t size = in.size();
   std::uint64_t position = v5_header_bytes;
   while (position < size) {
     unsigned char tag[8];
-    in.seekg(static_cast<std::streamoff>(position));
-    if (position + sizeof tag > size || !in.read(reinterpret_cast<char*>(tag), sizeof tag)) {
+    if (position + sizeof tag > size || !in.read(position, tag, sizeof tag)) {
       extent.truncated = true;
       break;
     }
@@ -280,7 +274,6 @@ extent_t v5_extent(const std::filesystem::path& path) {
                                               : claim_t::fits);
     extent.plain.push_back(std::move(plain));
     extent.packed.push_back(type == v5_compressed ? bytes : 0);
-    in.clear();  // the walk may have read up to the end
     ++extent.complete;
     position = type == v5_compressed ? end : (end + 7) / 8 * 8;
   }
@@ -392,14 +385,15 @@ void ReaderMAT::scan() {
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   // Without that header the library tries version 4 and allocates whatever the
   // first variable's header claims, so a few bytes could ask for gigabytes.
-  if (!has_v5_header(path)) {
+  const bool v5_header = has_v5_header(path);
+  if (!v5_header) {
     const extent_t v4 = v4_extent(path);
     if (v4.complete == 0 && v4.claims_past_end) {
       notice("File '{:s}' ends inside a variable; the variables from there on have been skipped", path.string());
       return;
     }
   }
-  const std::filesystem::path source = has_v5_header(path) ? readable_path() : path;
+  const std::filesystem::path source = v5_header ? readable_path() : path;
   mat_file_ = Mat_Open(source.c_str(), MAT_ACC_RDONLY);
   // Plain vectors are read here, past the library; the copy's bytes stay readable through it.
   if (mat_file_ != nullptr && Mat_GetVersion(mat_file_) == MAT_FT_MAT5)
