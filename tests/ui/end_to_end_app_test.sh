@@ -42,14 +42,18 @@ chord() {
   xdo keyup --window "$wid" "$1"
   sleep 0.2
 }
-# A click at a point of the window, the pointer then parked over the tree's
-# empty part so that no tooltip or hover covers what comes next.
+# A click at a point of the window; each step gets a frame of its own.
 click() {
   xdo mousemove $(at "$1" "$2")
-  sleep 0.15
+  sleep 0.25
   xdo click 1
-  sleep 0.15
+  sleep 0.25
+}
+# The pointer parked over the tree's empty part, so that no tooltip or hover
+# covers what a capture probes.
+park() {
   xdo mousemove $(at $((WIDTH - 250)) 450)
+  sleep 0.8
 }
 # Lines of the log that match.
 log_count() { grep -Ec -- "$1" "$log"; }
@@ -100,18 +104,33 @@ no_traceback
 # picked and dragged onto it.
 row_y() { echo $((100 + 20 * $1 + 9)); }
 tree_x=$((WIDTH - 250))
+# A double click needs its two presses in two frames within 0.3 s: a loaded
+# machine may miss that once, and then gets another try.
 xdo mousemove $(at "$tree_x" "$(row_y 1)")
-sleep 0.2
-xdo click --repeat 2 --delay 80 1
+sleep 0.3
+for attempt in 1 2 3; do
+  xdo click --repeat 2 --delay 100 1
+  for ((i = 0; i < 100; i++)); do
+    (($(log_count 'create_chart \[leave\]') > 0)) && break 2
+    sleep 0.05
+  done
+  sleep 0.5
+done
 wait_log 'create_chart \[leave\]' 30
-wait_log 'on_plot \[leave\]'
+park
+capture "$work/first.png"
+n=$(page_count $series_red "$work/first.png")
+((n >= 300)) || ui_fail "the page shows $n pixels of $series_red after the double click"
+for colour in $series_blue $series_green; do
+  n=$(page_count $colour "$work/first.png")
+  ((n < 20)) || ui_fail "the page shows $n pixels of $colour before the drop"
+done
 click "$tree_x" 450  # beside the rows: the selection is cleared
 click "$tree_x" "$(row_y 2)"
 xdo keydown shift
 click "$tree_x" "$(row_y 3)"
 xdo keyup shift
 sleep 0.3
-plots=$(log_count 'on_plot \[leave\]')
 drops=$(log_count 'accept_drop \[leave\]')
 xdo mousemove $(at "$tree_x" "$(row_y 3)")
 sleep 0.3
@@ -121,13 +140,10 @@ for x in $((tree_x - 30)) $((tree_x - 120)) $((WIDTH - 500)) 900 700 600; do
   xdo mousemove $(at "$x" 400)
   sleep 0.15
 done
-sleep 0.3
+sleep 0.5  # the chart takes the payload a frame before the release
 xdo mouseup 1
 wait_more 'accept_drop \[leave\]' "$drops"
-# on_plot by name then by series: two lines for each dropped series.
-(($(log_count 'on_plot \[leave\]') >= plots + 4)) || ui_fail "the drop did not plot both series"
-xdo mousemove $(at "$tree_x" 450)
-sleep 0.8
+park
 capture "$work/plotted.png"
 for colour in $series_red $series_blue $series_green; do
   n=$(page_count $colour "$work/plotted.png")
@@ -145,11 +161,9 @@ for x in 420 500 600 700 800 900; do
   xdo mousemove $(at "$x" 400)
   sleep 0.1
 done
-sleep 0.3
+sleep 0.5  # the last move reaches a frame before the release
 xdo mouseup 1
 wait_more 'Ribbon\.on_time_value_changed \[leave\]' "$zooms"
-xdo mousemove $(at "$tree_x" 450)
-sleep 0.5
 # Each field's text, copied with Ctrl+A and Ctrl+C, left again with Escape.
 field_text() {
   click "$1" 30
@@ -215,8 +229,13 @@ for colour in $series_red $series_blue $series_green; do
   ((n >= 300)) || ui_fail "window.png shows $n pixels of $colour"
 done
 
-# The clipboard offers the page as a PNG image with the series on it.
-targets=$(xclip -selection clipboard -t TARGETS -o) || ui_fail "the clipboard has no owner"
+# The clipboard offers the page as a PNG image with the series on it (xclip
+# takes the selection over from the field's text a moment after the save).
+for ((i = 0; i < UI_TIMEOUT * 10; i++)); do
+  targets=$(xclip -selection clipboard -t TARGETS -o 2>/dev/null)
+  grep -qx 'image/png' <<<"$targets" && break
+  sleep 0.1
+done
 grep -qx 'image/png' <<<"$targets" || ui_fail "the clipboard offers: $targets"
 xclip -selection clipboard -t image/png -o >"$work/clipboard.png" || ui_fail "cannot paste the image"
 n=$("$XCAPTURE" --count 0 0 4000 4000 $series_blue 12 "$work/clipboard.png") || ui_fail "the clipboard image is not a PNG"
@@ -278,6 +297,9 @@ echo "tick labels: $window_labels"
 [ "$window_labels" = "$module_labels" ] ||
   ui_fail "tick labels differ: window '$window_labels', module '$module_labels'"
 
+# No error on the way; an unset unpack table is logged on every open, as meant.
+errors=$(grep '## error ##' "$log" | grep -v 'cannot get file time')
+[ -z "$errors" ] || ui_fail "errors in the log: $errors"
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
 echo "end to end: ok"
