@@ -294,6 +294,10 @@ window_labels=$(labels "$work/window.txt")
 module_labels=$(labels "$work/module_pdf.txt")
 echo "tick labels: $window_labels"
 [ "$(wc -w <<<"$window_labels")" -ge 8 ] || ui_fail "the window's PDF has too few tick labels: $window_labels"
+# The x labels are those of the zoomed view: the largest reaches past 100 s
+# (the y labels stay below 40) and not past its end.
+"$PYTHON" -c 'import sys; top = max(map(float, sys.argv[1].split())); sys.exit(0 if 100 < top <= float(sys.argv[2]) else 1)' \
+  "$window_labels" "$final" || ui_fail "the PDF's labels '$window_labels' are not those of the view up to $final"
 [ "$window_labels" = "$module_labels" ] ||
   ui_fail "tick labels differ: window '$window_labels', module '$module_labels'"
 
