@@ -83,6 +83,21 @@ page_count() {
   "$XCAPTURE" --count $(at 40 80) $((WIDTH - 420)) $((HEIGHT - 185)) "$1" 12 "$2" ||
     ui_fail "cannot count pixels of $1"
 }
+# Captures the screen into $1 until the page shows at least 300 pixels of each
+# colour after it.
+wait_colours() {
+  local file=$1 i colour n
+  shift
+  for ((i = 0; i < UI_TIMEOUT * 2; i++)); do
+    capture "$file"
+    for colour in "$@"; do
+      n=$(page_count "$colour" "$file")
+      ((n >= 300)) || { sleep 0.25 && continue 2; }
+    done
+    return 0
+  done
+  ui_fail "the page shows $n pixels of $colour"
+}
 no_traceback() {
   if grep -q 'Traceback' "$log"; then ui_fail "a job failed: $(grep -A5 'Traceback' "$log")"; fi
 }
@@ -118,9 +133,7 @@ for attempt in 1 2 3; do
 done
 wait_log 'create_chart \[leave\]' 30
 park
-capture "$work/first.png"
-n=$(page_count $series_red "$work/first.png")
-((n >= 300)) || ui_fail "the page shows $n pixels of $series_red after the double click"
+wait_colours "$work/first.png" $series_red
 for colour in $series_blue $series_green; do
   n=$(page_count $colour "$work/first.png")
   ((n < 20)) || ui_fail "the page shows $n pixels of $colour before the drop"
@@ -144,11 +157,7 @@ sleep 0.5  # the chart takes the payload a frame before the release
 xdo mouseup 1
 wait_more 'accept_drop \[leave\]' "$drops"
 park
-capture "$work/plotted.png"
-for colour in $series_red $series_blue $series_green; do
-  n=$(page_count $colour "$work/plotted.png")
-  ((n >= 300)) || ui_fail "the page shows $n pixels of $colour after the drop"
-done
+wait_colours "$work/plotted.png" $series_red $series_blue $series_green
 
 # 3. A left drag across the chart from x 400 to 900 zooms (the plot spans
 # about 55 to 1245 for 0 to 200 s); the ribbon's fields follow the time view.
