@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# ombrix_app end to end, as a user works with it: a CSV written here opens
-# through the Open Files button (the dialog answers from a file); a double
+# ombrix_app end to end, as a user works with it: a CSV written here (quotes
+# in its name and in a series' name) opens through the Open Files button (the
+# dialog answers from a file); a double
 # click on its first series makes a line chart, and the two other series,
 # picked with click and Shift+click, are dragged from the tree onto that
 # chart; a left drag across the chart zooms the time axis and the ribbon's
@@ -23,16 +24,18 @@ series_green=468c46
 dialog_bg=121212  # an open export dialog's own background
 
 _ui_tempdir work
-# 200 s at 10 Hz: a sine, a ramp and a cosine; tree order is byte order.
-"$PYTHON" - "$work/signals.csv" <<'PY' || ui_fail "cannot write the CSV"
+# 200 s at 10 Hz: a sine, a ramp and a cosine; tree order is byte order. The
+# file's and a series' names hold quotes, which the script must carry safely.
+csv="$work/signals \"it's\" 1.csv"
+"$PYTHON" - "$csv" <<'PY' || ui_fail "cannot write the CSV"
 import math, sys
 with open(sys.argv[1], "w") as f:
-    f.write("Time;Pressure [bar];Speed [m/s];Temperature [C]\n")
+    f.write("Time;Pressure [bar];Speed [m/s];Temperature 'C'\n")
     for i in range(2001):
         t = i / 10
         f.write(f"{t:.1f};{5 + 2 * math.sin(t / 10):.4f};{20 + t / 10:.4f};{15 + 3 * math.cos(t / 7):.4f}\n")
 PY
-printf '%s\n' "$work/signals.csv" "$work/window.pdf" "$work/window.png" "$work/workspace.py" >"$work/answers.txt"
+printf '%s\n' "$csv" "$work/window.pdf" "$work/window.png" "$work/workspace.py" >"$work/answers.txt"
 export OMBRIX_TEST_DIALOG_ANSWERS=$work/answers.txt
 
 # A chord held like a finger would, so that a frame sees it.
@@ -111,7 +114,7 @@ sleep 0.5
 
 # 1. Open Files, under Hide Tree on the right bar.
 click $((WIDTH - 20)) 124
-wait_log "Opening file '.*/signals\.csv'"
+wait_log "Opening file '.*/signals \"it's\" 1\.csv'"
 wait_log 'update_step1 \[leave\]' 30
 no_traceback
 
@@ -222,7 +225,7 @@ no_traceback
 pages=$(pdfinfo "$work/window.pdf" | awk '/^Pages:/ {print $2}')
 [ "$pages" = 1 ] || ui_fail "the window's PDF has '$pages' pages"
 pdftotext "$work/window.pdf" "$work/window.txt" || ui_fail "pdftotext cannot read the window's PDF"
-for name in 'Pressure \[bar\]' 'Speed \[m/s\]' 'Temperature \[C\]'; do
+for name in 'Pressure \[bar\]' 'Speed \[m/s\]' "Temperature 'C'"; do
   grep -q "$name" "$work/window.txt" || ui_fail "the PDF does not name $name"
 done
 
@@ -263,7 +266,7 @@ wait_log "Saved to .*/workspace\.py\."
 no_traceback
 # The script names the CSV and the three series and holds the zoomed view,
 # the one the ribbon's fields show.
-"$PYTHON" - "$work/workspace.py" "$work/signals.csv" "$initial" "$final" <<'PY' || ui_fail "the workspace script"
+"$PYTHON" - "$work/workspace.py" "$csv" "$initial" "$final" <<'PY' || ui_fail "the workspace script"
 import ast, sys
 path, csv, initial, final = sys.argv[1], sys.argv[2], float(sys.argv[3]), float(sys.argv[4])
 tree = ast.parse(open(path, encoding="utf-8").read())
@@ -272,7 +275,7 @@ def args(name):
     return [c for c in calls if c.func.attr == name]
 assert [ast.literal_eval(k.value) for c in args("Container") for k in c.keywords if k.arg == "path"] == [csv]
 names = sorted(ast.literal_eval(k.value) for c in args("plot") for k in c.keywords if k.arg == "name")
-assert names == ["Pressure [bar]", "Speed [m/s]", "Temperature [C]"], names
+assert names == ["Pressure [bar]", "Speed [m/s]", "Temperature 'C'"], names
 limits = [[ast.literal_eval(a) for a in c.args[1:]] for c in args("set") if ast.literal_eval(c.args[0]) == "timelimits"]
 assert len(limits) == 1, limits
 start, end = limits[0]
