@@ -18,7 +18,7 @@
 #include "ui/charts/chart2d.h"
 #include "ui/charts/page.h"
 #include "ui/charts/series.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace {
 

@@ -24,4 +24,9 @@ void console_write(std::string_view text) {
 
 console_sink_t set_console_sink(console_sink_t replacement) { return std::exchange(sink(), std::move(replacement)); }
 
+std::vector<std::string>& console_record() {
+  static std::vector<std::string> record;
+  return record;
+}
+
 }  // namespace selkar::tb4::ch

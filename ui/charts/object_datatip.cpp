@@ -10,9 +10,9 @@
 #include "base/services/sys.h"
 #include "ui/charts/axes_2d.h"
 #include "ui/charts/chart.h"
-#include "ui/charts/charts_standin.h"
 #include "ui/charts/objects.h"
 #include "ui/charts/painter.h"
+#include "ui/workspace/tb4.h"
 
 namespace selkar::tb4::ch {
 namespace {

@@ -13,10 +13,10 @@
 #include "base/services/utc.h"
 #include "ui/charts/axes_2d.h"
 #include "ui/charts/chart.h"
-#include "ui/charts/charts_standin.h"
 #include "ui/charts/painter.h"
 #include "ui/charts/painter_imgui.h"
 #include "ui/shell/theme.h"
+#include "ui/workspace/tb4.h"
 
 namespace selkar::tb4::ch {
 namespace {

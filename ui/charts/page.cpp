@@ -11,13 +11,12 @@
 #include "ui/charts/chart3d_mesh.h"
 #include "ui/charts/chart_spectral.h"
 #include "ui/charts/chart_synop.h"
-#include "ui/charts/charts_standin.h"
 #include "ui/charts/console.h"
 #include "ui/shell/python.h"
 #include "ui/shell/redraw.h"
 #include "ui/shell/trace.h"
 #include "ui/shell/undo.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace selkar::tb4::ch {
 namespace {

@@ -22,7 +22,7 @@
 #include "ui/shell/trace.h"
 #include "ui/shell/trackers.h"
 #include "ui/shell/undo.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace selkar::tb4::ch {
 

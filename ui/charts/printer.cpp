@@ -22,7 +22,7 @@
 #include "ui/shell/status.h"
 #include "ui/shell/trace.h"
 #include "ui/workspace/tb4.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace selkar::tb4::pn {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "base/services/str.h"
 #include "base/services/utc.h"
-#include "ui/charts/charts_standin.h"
+#include "ui/workspace/tb4.h"
 
 namespace selkar::tb4::ch {
 

@@ -19,7 +19,7 @@
 #include "ui/shell/status.h"
 #include "ui/shell/tasks.h"
 #include "ui/shell/trace.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace selkar::tb3 {
 namespace {

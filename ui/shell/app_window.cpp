@@ -27,7 +27,7 @@
 #include "ui/shell/trace.h"
 #include "ui/shell/version.h"
 #include "ui/shell/window_icon.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace selkar {
 

@@ -6,7 +6,7 @@
 #include "base/services/log.h"
 #include "base/services/sys.h"
 #include "base/services/utc.h"
-#include "ui/charts/charts_standin.h"
+#include "ui/charts/printer.h"
 #include "ui/modelbuilder/tb3.h"
 #include "ui/shell/status.h"
 

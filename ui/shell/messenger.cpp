@@ -20,7 +20,8 @@
 #include "base/services/format.h"
 #include "base/services/log.h"
 #include "base/services/sys.h"
-#include "ui/charts/charts_standin.h"
+#include "ui/charts/console.h"
+#include "ui/charts/printer.h"
 #include "ui/shell/platform.h"
 #include "ui/shell/redraw.h"
 #include "ui/shell/screenshot.h"
@@ -28,7 +29,7 @@
 #include "ui/shell/tasks.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/trace.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace selkar {
 

@@ -15,13 +15,12 @@
 #include "base/services/str.h"
 #include "base/services/sys.h"
 #include "base/services/utc.h"
-#include "ui/charts/charts_standin.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/python_identifier.h"
 #include "ui/shell/status.h"
 #include "ui/shell/tasks.h"
 #include "ui/shell/trace.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace selkar {
 namespace {

@@ -20,7 +20,7 @@
 #include "ui/shell/trace.h"
 #include "ui/shell/undo.h"
 #include "ui/shell/version_check.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace selkar {
 

@@ -23,7 +23,7 @@
 #include "ui/shell/text_size.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/trace.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace selkar::tb1 {
 

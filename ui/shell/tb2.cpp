@@ -18,7 +18,7 @@
 #include "ui/shell/redraw.h"
 #include "ui/shell/text_size.h"
 #include "ui/shell/trace.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace selkar::tb2 {
 

@@ -17,7 +17,7 @@
 #include "ui/shell/redraw.h"
 #include "ui/shell/theme.h"
 #include "ui/shell/trace.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace selkar::tb4 {
 namespace {

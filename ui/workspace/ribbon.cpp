@@ -16,7 +16,7 @@
 #include "ui/shell/status.h"
 #include "ui/shell/trace.h"
 #include "ui/shell/undo.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace selkar::tb4 {
 

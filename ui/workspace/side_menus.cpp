@@ -1,10 +1,14 @@
 // The buttons of the data workspace's two side bars: icons, tooltips and
 // actions. The main window gives them their key chords.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "ui/workspace/workspace_standin.h"
+#include "base/services/sys.h"
+#include "base/services/utc.h"
+#include "ui/charts/tools.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace selkar::tb4 {
 
@@ -55,6 +59,21 @@ void TB4::build_menu_tools() {
   }
   show_preview_button.set(glyph_preview, "Show Preview\nF11", [this] { on_show_preview(true); });
   hide_preview.set(glyph_preview, "Hide Preview\nF11", [this] { on_show_preview(false); });
+}
+
+void TB4::build_menu_output() {
+  ribbon.build_editor_menu();
+  ribbon.build_output_menu();
+  ribbon.build_page_menu();
+  script_editor.initialize();
+  input.build_quick_menu(trenka::sys::quick_path());
+  console.set_text(trenka::utc::now_as_str_00() + "\n");
+}
+
+void TB4::on_tool(std::uint64_t index) {
+  for (widgets::Button& tool : tools) tool.selected = false;
+  current_tool = index;
+  if (index < static_cast<std::uint64_t>(ch::tool_count)) ch::get_tool(static_cast<int>(index));
 }
 
 }  // namespace selkar::tb4

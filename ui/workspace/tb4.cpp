@@ -1,12 +1,13 @@
 // The data workspace's page, chart and time operations: what Python's chart,
-// page and object commands reach, in module mode as in the window.
+// page and object commands reach, in module mode as in the window, and the
+// text its interpreter prints.
 #include <algorithm>
 
 #include "base/services/num.h"
 #include "ui/charts/series.h"
 #include "ui/shell/trace.h"
 #include "ui/shell/undo.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace selkar::tb4 {
 
@@ -238,6 +239,15 @@ void TB4::add_series(std::string_view name) {
   chart.scaler_x->set_view_range(chart.x_data_min, chart.x_data_max);
   ch::find_visible_range(chart.series, chart.x_data_min, chart.x_data_max);
   chart.calc_range_y();
+}
+
+void TB4::append_stdout(std::string_view text) { console.append_stdout(text); }
+
+void TB4::append_stderr(std::string_view text) { console.append_stderr(text); }
+
+void TB4::note_output() {
+  if (console.take_output_mark() && view != view_console)
+    output.badge_on = true;
 }
 
 } // namespace selkar::tb4

@@ -20,8 +20,8 @@
 #include "ui/shell/platform.h"
 #include "ui/shell/redraw.h"
 #include "ui/workspace/panel_region.h"
-#include "ui/workspace/window_standin.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/panels.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace selkar::tb4 {
 

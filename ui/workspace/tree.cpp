@@ -14,8 +14,8 @@
 #include "ui/shell/redraw.h"
 #include "ui/shell/tasks.h"
 #include "ui/shell/trace.h"
+#include "ui/workspace/tb4_class.h"
 #include "ui/workspace/tree_filter.h"
-#include "ui/workspace/workspace_standin.h"
 
 namespace selkar::tb4 {
 

@@ -22,8 +22,8 @@
 #include "ui/shell/python.h"
 #include "ui/shell/redraw.h"
 #include "ui/shell/trackers.h"
+#include "ui/workspace/tb4_class.h"
 #include "ui/workspace/tree.h"
-#include "ui/workspace/workspace_standin.h"
 
 namespace selkar::tb4 {
 

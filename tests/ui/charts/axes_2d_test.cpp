@@ -9,8 +9,8 @@
 
 #include "tests/support/recording_painter.h"
 #include "ui/charts/chart.h"
-#include "ui/charts/charts_standin.h"
 #include "ui/charts/scaler.h"
+#include "ui/workspace/tb4.h"
 
 namespace {
 

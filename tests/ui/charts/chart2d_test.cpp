@@ -11,12 +11,13 @@
 
 #include "base/python/script_text.h"
 #include "base/services/dsp_xcorr.h"
+#include "base/services/shared_vector.h"
 #include "base/services/sys.h"
 #include "tests/support/recording_painter.h"
 #include "tests/support/temp_home.h"
 #include "ui/charts/chart2d_cross.h"
-#include "ui/charts/charts_standin.h"
 #include "ui/shell/startup.h"
+#include "ui/workspace/tb4.h"
 
 namespace {
 

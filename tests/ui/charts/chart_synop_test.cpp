@@ -15,7 +15,7 @@
 #include "ui/charts/objects.h"
 #include "ui/charts/page.h"
 #include "ui/shell/undo.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace {
 

@@ -15,14 +15,15 @@
 #include "base/services/str.h"
 #include "base/services/sys.h"
 #include "tests/support/console_spy.h"
+#include "tests/support/flag_chart.h"
 #include "tests/support/mock_chart.h"
 #include "tests/support/recording_painter.h"
 #include "tests/support/temp_home.h"
-#include "ui/charts/charts_standin.h"
 #include "ui/shell/undo.h"
 
 namespace ch = selkar::tb4::ch;
 using ombrix::test::ConsoleSpy;
+using ombrix::test::FlagChart;
 using ombrix::test::MockChart;
 using ombrix::test::RecordingPainter;
 
@@ -127,15 +128,15 @@ TEST_P(InitialFlags, BaseBitsPlusTheKinds) {
   if (c.type < 0) {
     chart = std::make_unique<MockChart>(1);
   } else {
-    chart = std::make_unique<ch::StandinChart>(1, c.type);
+    chart = std::make_unique<FlagChart>(1, c.type);
   }
   EXPECT_EQ(chart->flags, c.want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chart, InitialFlags,
                          ::testing::Values(flags_case_t{"Base", -1, 0x181e0101f},
-                                           flags_case_t{"StandinFft", 3, 0x181e0101f},
-                                           flags_case_t{"StandinLine", 6, 0x181e0101f | 0xc00036e60}),
+                                           flags_case_t{"FlagChartFft", 3, 0x181e0101f},
+                                           flags_case_t{"FlagChartLine", 6, 0x181e0101f | 0xc00036e60}),
                          case_name);
 
 TEST(Chart, StartsWithUnknownRangesAndItsPanels) {

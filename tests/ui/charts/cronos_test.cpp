@@ -16,7 +16,7 @@
 #include "tests/support/mock_chart.h"
 #include "ui/charts/page.h"
 #include "ui/shell/undo.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace ch = selkar::tb4::ch;
 namespace undo = selkar::undo;

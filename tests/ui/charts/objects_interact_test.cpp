@@ -17,9 +17,9 @@
 #include "tests/support/mock_chart.h"
 #include "tests/support/temp_home.h"
 #include "ui/charts/chart.h"
-#include "ui/charts/charts_standin.h"
 #include "ui/charts/objects.h"
 #include "ui/shell/status.h"
+#include "ui/workspace/tb4.h"
 
 namespace ch = selkar::tb4::ch;
 using ombrix::test::HeadlessImGui;

@@ -13,7 +13,7 @@
 #include "tests/support/mock_chart.h"
 #include "tests/support/temp_home.h"
 #include "ui/charts/chart.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace ch = selkar::tb4::ch;
 using ombrix::test::MockChart;

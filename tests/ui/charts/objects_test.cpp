@@ -16,8 +16,7 @@
 #include "tests/support/mock_chart.h"
 #include "tests/support/recording_painter.h"
 #include "ui/charts/chart.h"
-#include "ui/charts/charts_standin.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace ch = selkar::tb4::ch;
 using ombrix::test::MockChart;

@@ -21,7 +21,7 @@
 #include "ui/shell/app_window.h"
 #include "ui/shell/undo.h"
 #include "ui/workspace/tb4.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace ombrix::test {
 

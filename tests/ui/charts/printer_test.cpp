@@ -16,7 +16,7 @@
 #include "tests/support/temp_home.h"
 #include "ui/charts/objects.h"
 #include "ui/workspace/tb4.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace ch = selkar::tb4::ch;
 namespace pn = selkar::tb4::pn;

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "ui/charts/charts_standin.h"
+#include "ui/workspace/tb4.h"
 
 namespace {
 

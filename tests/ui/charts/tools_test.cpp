@@ -18,7 +18,7 @@
 #include "ui/charts/series.h"
 #include "ui/charts/tools.h"
 #include "ui/workspace/tb4.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace ch = selkar::tb4::ch;
 using ombrix::test::HeadlessImGui;

@@ -16,7 +16,7 @@
 #include "ui/charts/printer.h"
 #include "ui/workspace/export_dialogs.h"
 #include "ui/workspace/tb4.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace fs = std::filesystem;
 namespace pn = selkar::tb4::pn;

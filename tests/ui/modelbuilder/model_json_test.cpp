@@ -24,7 +24,7 @@
 #include "tests/support/temp_home.h"
 #include "tests/ui/modelbuilder/model_file_fixture.h"
 #include "ui/shell/autosave.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace fs = std::filesystem;
 namespace tb3 = selkar::tb3;

@@ -21,7 +21,7 @@
 #include "ui/shell/python.h"
 #include "ui/shell/status.h"
 #include "ui/shell/tasks.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace tb3 = selkar::tb3;
 using ombrix::test::connect;

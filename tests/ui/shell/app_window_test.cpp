@@ -18,7 +18,7 @@
 #include "ui/shell/selector.h"
 #include "ui/shell/status.h"
 #include "ui/shell/theme.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace {
 

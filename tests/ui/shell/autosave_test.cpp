@@ -13,7 +13,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/imgui_headless.h"
 #include "ui/shell/status.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace fs = std::filesystem;
 

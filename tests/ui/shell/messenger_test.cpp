@@ -1,5 +1,5 @@
-// Dispatch of the 32 module messages to the workspace, chart and status
-// stand-ins: ids computed from the names, payloads from small builders.
+// Dispatch of the 32 module messages to the workspace, the charts and the
+// status bar: ids computed from the names, payloads from small builders.
 #include "ui/shell/messenger.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +16,13 @@
 #include "base/services/app.h"
 #include "base/services/shared_vector.h"
 #include "tests/support/imgui_headless.h"
-#include "ui/charts/charts_standin.h"
+#include "ui/charts/console.h"
+#include "ui/charts/printer.h"
 #include "ui/shell/redraw.h"
 #include "ui/shell/status.h"
 #include "ui/shell/tasks.h"
 #include "ui/shell/theme.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ struct dispatch_case_t {
   std::function<void()> check;
 };
 
-class Stands : public ::testing::Test {
+class Messaging : public ::testing::Test {
  protected:
   void SetUp() override {
     log_ = std::make_unique<ombrix::test::LogCapture>();
@@ -136,9 +137,9 @@ class Stands : public ::testing::Test {
   ImGuiContext *context_ = nullptr;
 };
 
-class Dispatch : public Stands, public ::testing::WithParamInterface<dispatch_case_t> {};
+class Dispatch : public Messaging, public ::testing::WithParamInterface<dispatch_case_t> {};
 
-TEST_P(Dispatch, ActsOnTheStandIns) {
+TEST_P(Dispatch, ActsOnItsTarget) {
   const auto &c = GetParam();
   messenger.dispatch(c.build());
   c.check();
@@ -471,7 +472,7 @@ const dispatch_case_t dispatch_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Messages, Dispatch, ::testing::ValuesIn(dispatch_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(Stands, EveryMessageNameHasACase) {
+TEST_F(Messaging, EveryMessageNameHasACase) {
   const char *names[] = {"chart2d_bode",     "chart2d_bool",  "chart2d_cross", "chart2d_fft",  "chart2d_heatmap",
                          "chart2d_hist",     "chart2d_line",  "chart3d_line",  "chart3d_mesh", "chart2d_spectro",
                          "chart1d_synoptic", "chart2d_xcorr", "chart_set",     "chart_save",   "page_new_page",
@@ -486,13 +487,13 @@ TEST_F(Stands, EveryMessageNameHasACase) {
   }
 }
 
-TEST_F(Stands, TwentyFirstSeriesIsRefused) {
+TEST_F(Messaging, TwentyFirstSeriesIsRefused) {
   for (int i = 0; i < 21; ++i) messenger.dispatch(message("chart2d_line", chart_record(7)));
   EXPECT_EQ(chart(7).series.size(), 20u);
   EXPECT_EQ(console(), std::vector<std::string>{"There can only be up to 20 variables in a chart."});
 }
 
-TEST_F(Stands, PostQueuesUntilTheDrain) {
+TEST_F(Messaging, PostQueuesUntilTheDrain) {
   messenger.post(message("chart2d_line", chart_record(7)));
   EXPECT_TRUE(chart(7).series.empty());
   selkar::tasks::drain();
@@ -504,7 +505,7 @@ struct cols_case_t {
   double want;
 };
 
-class PageColumns : public Stands, public ::testing::WithParamInterface<cols_case_t> {};
+class PageColumns : public Messaging, public ::testing::WithParamInterface<cols_case_t> {};
 
 TEST_P(PageColumns, LowByteClampedTo1To8) {
   ilc::dto_page_set_page_t r;
@@ -524,7 +525,7 @@ struct tab_case_t {
   std::vector<int> want;
 };
 
-class Tab : public Stands, public ::testing::WithParamInterface<tab_case_t> {};
+class Tab : public Messaging, public ::testing::WithParamInterface<tab_case_t> {};
 
 TEST_P(Tab, PressesSelectorButtons) {
   std::vector<int> got;

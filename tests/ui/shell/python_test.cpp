@@ -18,11 +18,10 @@
 #include "tests/support/fake_host.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
-#include "ui/charts/charts_standin.h"
 #include "ui/shell/python_identifier.h"
 #include "ui/shell/status.h"
 #include "ui/shell/tasks.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "tests/support/temp_home.h"
 #include "ui/shell/imgui_compat.h"
 #include "ui/shell/metrics.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "ui/shell/status.h"
 #include "ui/workspace/popup_realtime.h"
 #include "ui/workspace/tb4.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace fs = std::filesystem;
 namespace tb4 = selkar::tb4;

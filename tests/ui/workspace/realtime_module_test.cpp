@@ -20,7 +20,7 @@
 #include "ui/shell/python.h"
 #include "ui/shell/tasks.h"
 #include "ui/workspace/popup_realtime.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace {
 

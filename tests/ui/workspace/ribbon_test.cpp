@@ -23,7 +23,7 @@
 #include "ui/shell/tasks.h"
 #include "ui/shell/undo.h"
 #include "ui/workspace/ribbon.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace fs = std::filesystem;
 namespace tb4 = selkar::tb4;

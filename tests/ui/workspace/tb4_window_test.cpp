@@ -12,8 +12,8 @@
 #include "ui/shell/imgui_compat.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
+#include "ui/workspace/tb4_class.h"
 #include "ui/workspace/tween.h"
-#include "ui/workspace/workspace_standin.h"
 
 namespace {
 

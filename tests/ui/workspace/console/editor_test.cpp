@@ -17,7 +17,7 @@
 #include "tests/ui/shell/widget_frame.h"
 #include "ui/shell/platform.h"
 #include "ui/workspace/script_editor.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "ui/shell/status.h"
 #include "ui/shell/tasks.h"
 #include "ui/workspace/node_actions.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace node_test {
 

@@ -9,7 +9,7 @@
 #include "tests/support/imgui_headless.h"
 #include "tests/ui/workspace/node_actions/node_fixture.h"
 #include "ui/workspace/node_actions.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace {
 

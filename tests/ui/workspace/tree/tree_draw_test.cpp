@@ -18,8 +18,8 @@
 #include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
 #include "ui/shell/status.h"
+#include "ui/workspace/tb4_class.h"
 #include "ui/workspace/tree.h"
-#include "ui/workspace/workspace_standin.h"
 
 namespace {
 

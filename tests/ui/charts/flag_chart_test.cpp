@@ -1,24 +1,21 @@
-// The stand-in kinds' flag word.
-#include "ui/charts/charts_standin.h"
+// The flag word of the line and spectrum charts.
+#include "ui/charts/chart2d.h"
+#include "ui/charts/chart2d_cross.h"
+#include "ui/charts/chart_spectral.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
-#include <limits>
+#include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "base/services/ilc.h"
-#include "tests/support/temp_home.h"
-#include "ui/workspace/workspace_standin.h"
-
 namespace ch = selkar::tb4::ch;
-namespace pn = selkar::tb4::pn;
 
 namespace {
 
+constexpr int kind_cross = 2;
 constexpr int kind_fft = 3;
 constexpr int kind_line = 6;
 
@@ -39,7 +36,14 @@ class FlagWord : public ::testing::TestWithParam<flag_case_t> {};
 
 TEST_P(FlagWord, SetFlagKeepsFitKindsExclusive) {
   const flag_case_t& c = GetParam();
-  ch::StandinChart chart(1, c.type);
+  std::unique_ptr<ch::Chart2D> made;
+  if (c.type == kind_line)
+    made = std::make_unique<ch::Chart2DLine>(1);
+  else if (c.type == kind_cross)
+    made = std::make_unique<ch::Chart2DCross>(1);
+  else
+    made = std::make_unique<ch::Chart2DFFT>(1);
+  ch::Chart2D& chart = *made;
   chart.clear_flag(c.cleared_first);
   std::uint64_t returned = chart.flags;
   for (std::uint64_t bits : c.sets) returned = chart.set_flag(bits);
@@ -63,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {ch::flag_fit_linear, ch::flag_fit_exponential, ch::flag_fit_linear},
                     ch::flags_fit,
                     ch::flag_fit_linear},
-        flag_case_t{"FitRefusedWithoutFitOffered", kind_fft, 0, {ch::flag_fit_linear}, ch::flags_fit, 0},
+        flag_case_t{"FitRefusedWithoutFitOffered", kind_cross, 0, {ch::flag_fit_linear}, ch::flags_fit, 0},
         flag_case_t{"FitRefusedWhenOfferCleared",
                     kind_line,
                     ch::flag_fit_offered,

@@ -1,9 +1,6 @@
 #pragma once
 // The editor, console and input panels of the workspace window, each
 // drawing the workspace's own in the current ImGui window.
-#include <string>
-#include <string_view>
-
 #include "ui/charts/gfx.h"
 
 namespace selkar::tb4 {

@@ -1,6 +1,6 @@
 // The data workspace's page list, chart lookup, replicated objects, console
 // notice and side-bar buttons as the shell drives them.
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 #include <gtest/gtest.h>
 

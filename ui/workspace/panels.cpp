@@ -1,15 +1,6 @@
-#include "ui/workspace/window_standin.h"
+#include "ui/workspace/panels.h"
 
-#include <imgui.h>
-
-#include <algorithm>
-
-#include "ui/shell/fonts.h"
-#include "ui/shell/imgui_compat.h"
-#include "ui/shell/metrics.h"
-#include "ui/shell/redraw.h"
-#include "ui/shell/trackers.h"
-#include "ui/workspace/workspace_standin.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace selkar::tb4 {
 

@@ -2,7 +2,8 @@
 // The data workspace: the one TB4 object with its pages, replicated flags and
 // marks, global time axis, preview chart (operations in tb4.cpp), data tree
 // and animated window (tb4_window.cpp), output console, Python input,
-// script editor, ribbon and side-bar buttons (side_menus.cpp).
+// script editor, ribbon and side-bar buttons (side_menus.cpp), and the
+// editor, console and input panels (panels.cpp).
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "ui/charts/chart2d.h"
-#include "ui/charts/charts_standin.h"
 #include "ui/charts/cronos.h"
 #include "ui/charts/gfx.h"
 #include "ui/charts/page.h"
