@@ -122,19 +122,9 @@ no_traceback
 # picked and dragged onto it.
 row_y() { echo $((100 + 20 * $1 + 9)); }
 tree_x=$((WIDTH - 250))
-# A double click needs its two presses in two frames within 0.3 s: a loaded
-# machine may miss that once, and then gets another try.
 xdo mousemove $(at "$tree_x" "$(row_y 1)")
 sleep 0.3
-for attempt in 1 2 3; do
-  xdo click --repeat 2 --delay 100 1
-  for ((i = 0; i < 100; i++)); do
-    (($(log_count 'create_chart \[leave\]') > 0)) && break 2
-    sleep 0.05
-  done
-  sleep 0.5
-done
-wait_log 'create_chart \[leave\]' 30
+double_click_until 'create_chart \[leave\]'
 park
 wait_colours "$work/first.png" $series_red
 for colour in $series_blue $series_green; do

@@ -111,8 +111,9 @@ case "$header" in *Flaps*) ui_fail "the export holds an unselected series: '$hea
 
 # A double click plots Airspeed; A·X + B with bias 100 on the container shifts
 # the chart's time axis, so the page is drawn differently.
-xdo mousemove $(at $menu_x "$(row_y 1)") click --repeat 2 --delay 80 1
-wait_log 'create_chart \[leave\]'
+xdo mousemove $(at $menu_x "$(row_y 1)")
+sleep 0.2
+double_click_until 'create_chart \[leave\]'
 xdo mousemove $(at 600 400)
 sleep 1
 capture "$work/before.png"

@@ -60,8 +60,9 @@ no_traceback
 
 # Double click on the first series (rows 20 pixels apart from y 100: flight,
 # then its series) plots it.
-xdo mousemove $((X + WIDTH - 250)) $((Y + 100 + 20 + 9)) click --repeat 2 --delay 80 1
-wait_log 'create_chart \[leave\]' 5
+xdo mousemove $((X + WIDTH - 250)) $((Y + 100 + 20 + 9))
+sleep 0.2
+double_click_until 'create_chart \[leave\]'
 sleep 0.5
 
 # INITIAL: after undo, the two export buttons and two gaps, 180 pixels wide.

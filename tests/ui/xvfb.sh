@@ -10,6 +10,8 @@
 #                                     sets APP_PID, APP_HOME, APP_OUT
 #   wait_line FILE REGEX [SECONDS]    waits until a line of FILE matches (extended regex)
 #   wait_log REGEX [SECONDS]          the same for the newest log file under APP_HOME
+#   double_click_until REGEX          a double click where the pointer is, tried again
+#                                     until a log line matches (wait_log)
 #   xdo ARGS...                       xdotool on the test's display
 #   capture FILE.png                  the whole screen as a PNG
 #   pixel X Y [FILE.png]              the pixel as rrggbb (screen, or a captured file)
@@ -125,6 +127,22 @@ wait_log() {
   done
   [ -n "$log" ] || ui_fail "no log file under $APP_HOME/.ombrix/logs"
   wait_line "$log" "$regex" "$seconds"
+}
+
+# A double click needs its two presses in two frames within ImGui's 0.3 s; a
+# loaded machine may fold them into one frame (one click), so the double click
+# is tried up to three times, each given 5 s to show a log line matching $1.
+double_click_until() {
+  local regex=$1 attempt i log
+  for attempt in 1 2 3; do
+    xdo click --repeat 2 --delay 100 1
+    for ((i = 0; i < 100; i++)); do
+      log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt 2>/dev/null | head -n 1)
+      [ -n "$log" ] && grep -Eq -- "$regex" "$log" && return 0
+      sleep 0.05
+    done
+  done
+  wait_log "$regex"
 }
 
 # The program's main window: its id in `wid`, its place and size in X, Y,
