@@ -22,6 +22,7 @@ series_red=b25959
 series_blue=5959b2
 series_green=468c46
 dialog_bg=121212  # an open export dialog's own background
+chosen_row=333333  # the chosen row of one of its lists
 
 _ui_tempdir work
 # 200 s at 10 Hz: a sine, a ramp and a cosine; tree order is byte order. The
@@ -167,17 +168,30 @@ sleep 0.5  # the last move reaches a frame before the release
 xdo mouseup 1
 wait_more 'Ribbon\.on_time_value_changed \[leave\]' "$zooms"
 # Each field's text, copied with Ctrl+A and Ctrl+C, left again with Escape.
+# Waits until the clipboard holds a text other than $1 and prints it.
 field_text() {
+  local i text=""
+  for ((i = 0; i < UI_TIMEOUT * 10; i++)); do
+    text=$(xclip -selection clipboard -o 2>/dev/null)
+    [ -n "$text" ] && [ "$text" != "$1" ] && break
+    sleep 0.1
+  done
+  [ -n "$text" ] && [ "$text" != "$1" ] || ui_fail "no field text on the clipboard (last '$text')"
+  printf '%s' "$text"
+}
+copy_field() {
   click "$1" 30
   sleep 0.3
   chord ctrl+a
   chord ctrl+c
-  chord Escape
-  xclip -selection clipboard -o 2>/dev/null || ui_fail "nothing to paste from the field at x $1"
 }
 initial_x=$((WIDTH * 18 / 100 + 198))
-initial=$(field_text "$initial_x")
-final=$(field_text $((initial_x + 183)))
+copy_field "$initial_x"
+initial=$(field_text "")
+chord Escape
+copy_field $((initial_x + 183))
+final=$(field_text "$initial")
+chord Escape
 echo "time fields after the zoom: $initial .. $final"
 "$PYTHON" -c '
 import sys
@@ -193,6 +207,9 @@ image_export() {  # TARGET_ROW_Y PATHED
   wait_pixel 540 280 $dialog_bg
   sleep 0.3
   click 330 "$1"
+  # The chosen row shows as chosen once the pointer has left it.
+  xdo mousemove $(at 540 280)
+  wait_pixel 415 "$1" $chosen_row
   if [ "$2" = 1 ]; then
     local dialogs
     dialogs=$(log_count 'on_dialog \[leave\]')
