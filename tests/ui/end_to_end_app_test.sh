@@ -134,10 +134,7 @@ for colour in $series_blue $series_green; do
 done
 click "$tree_x" 450  # beside the rows: the selection is cleared
 click "$tree_x" "$(row_y 2)"
-xdo keydown shift
-click "$tree_x" "$(row_y 3)"
-xdo keyup shift
-sleep 0.3
+shift_click "$tree_x" "$(row_y 3)"
 drops=$(log_count 'accept_drop \[leave\]')
 xdo mousemove $(at "$tree_x" "$(row_y 3)")
 sleep 0.3
