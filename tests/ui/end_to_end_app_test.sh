@@ -164,7 +164,6 @@ done
 sleep 0.5  # the last move reaches a frame before the release
 xdo mouseup 1
 wait_more 'Ribbon\.on_time_value_changed \[leave\]' "$zooms"
-# Each field's text, copied with Ctrl+A and Ctrl+C, left again with Escape.
 # Waits until the clipboard holds a text other than $1 and prints it.
 field_text() {
   local i text=""
@@ -182,6 +181,7 @@ copy_field() {
   chord ctrl+a
   chord ctrl+c
 }
+# Each field's text, copied with Ctrl+A and Ctrl+C, left again with Escape.
 initial_x=$((WIDTH * 18 / 100 + 198))
 copy_field "$initial_x"
 initial=$(field_text "")
