@@ -1,6 +1,7 @@
 // 10-column CSV files (time and 9 values) of 10^6 and 10^7 rows through the
 // delimited reader: open lists the columns; the loads open the file too.
 #include <string>
+#include <vector>
 
 #include "bench/figure.h"
 #include "bench/tree.h"
@@ -30,12 +31,21 @@ ombrix::bench::figure_t load_one_figure(const char* name, const char* file, int 
           }};
 }
 
+// One column after the other, each kept loaded as a container keeps its
+// series, so the later loads find the time column the first one read.
 ombrix::bench::figure_t load_all_figure(const char* name, const char* file, int repeats, std::size_t rows) {
   return {name, repeats, [file, rows](const std::string& data) {
             ReaderDelimited reader(data + file, ',');
             reader.scan();
+            const std::vector<std::string> names = leaves(reader);
+            std::vector<morvit::rd::rto_t> held(names.size());
             std::size_t total = 0;
-            for (const auto& full_name : leaves(reader)) total += load(reader, full_name);
+            for (std::size_t k = 0; k < names.size(); ++k) {
+              held[k].main_name = names[k];
+              held[k].full_name = names[k];
+              reader.load(held[k]);
+              total += held[k].y.size();
+            }
             return total >= (columns - 1) * rows;
           }};
 }

@@ -32,3 +32,5 @@ for script in "$root"/bench/peer_*.py; do
 done
 "$py" "$root/bench/report.py" "$ours" "$peer"
 bash "$root/bench/idle_cpu.sh" "$build"
+# The window under Xvfb: frame times, export, idle (bench/window.sh).
+bash "$root/bench/window.sh" "$build"

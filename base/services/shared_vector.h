@@ -132,6 +132,11 @@ class shared_vector {
     size_ = 0;
   }
 
+  // Whether both hold the same buffer.
+  bool same_buffer(const shared_vector& other) const noexcept {
+    return buffer_ != nullptr && !buffer_.owner_before(other.buffer_) && !other.buffer_.owner_before(buffer_);
+  }
+
   void swap(shared_vector& other) noexcept {
     buffer_.swap(other.buffer_);
     std::swap(data_, other.data_);
@@ -176,7 +181,41 @@ class shared_vector {
     size_ = size;
   }
 
+  template <typename>
+  friend class weak_shared_vector;
+
   std::shared_ptr<T> buffer_;
+  T* data_ = nullptr;
+  std::uint64_t capacity_ = 0;
+  std::uint64_t size_ = 0;
+};
+
+// Names a shared_vector's buffer without holding it: lock() gives the vector
+// back while some holder still keeps the buffer, else an empty one.
+template <typename T>
+class weak_shared_vector {
+ public:
+  weak_shared_vector() = default;
+  explicit weak_shared_vector(const shared_vector<T>& v)
+      : buffer_(v.buffer_), data_(v.data_), capacity_(v.capacity_), size_(v.size_) {}
+
+  shared_vector<T> lock() const {
+    shared_vector<T> v;
+    v.buffer_ = buffer_.lock();
+    if (v.buffer_ == nullptr) return v;
+    v.data_ = data_;
+    v.capacity_ = capacity_;
+    v.size_ = size_;
+    return v;
+  }
+  bool expired() const noexcept { return buffer_.expired(); }
+  // Whether v holds the named buffer (while it lives).
+  bool names(const shared_vector<T>& v) const noexcept {
+    return !buffer_.expired() && !buffer_.owner_before(v.buffer_) && !v.buffer_.owner_before(buffer_);
+  }
+
+ private:
+  std::weak_ptr<T> buffer_;
   T* data_ = nullptr;
   std::uint64_t capacity_ = 0;
   std::uint64_t size_ = 0;

@@ -20,6 +20,7 @@
 
 #include "base/services/shared_vector.h"
 #include "module/api/convert.h"
+#include "module/data/own_buffers.h"
 #include "module/data/records.h"
 #include "module/data/written_buffers.h"
 #include "platform/os/large_block.h"
@@ -145,6 +146,7 @@ PyObject* array_inplace(PyObject* self, PyObject* other, K k) {
   ArrayObject* a = array_of(self);
   if (a == nullptr) Py_RETURN_NOTIMPLEMENTED;
   if (array_of(other) == nullptr && !is_scalar(other)) Py_RETURN_NOTIMPLEMENTED;
+  own_before_write(*a);
   note_written(a->data);
   vector_t v = a->data;
   double* p = v.data();

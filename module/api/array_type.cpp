@@ -190,6 +190,7 @@ int assign_item_array(PyObject* self, Py_ssize_t i, PyObject* w) {
         }
         // The conversion may have run Python code (and memory pressure may
         // have emptied the buffer): check again on a pinned copy.
+        own_before_write(*a);
         note_written(a->data);
         const vector_t v = a->data;
         if (!check_index(v, i)) return -1;

@@ -15,6 +15,7 @@
 #include "module/data/axpb.h"
 #include "module/data/bank.h"
 #include "module/data/container.h"
+#include "module/data/own_buffers.h"
 #include "module/data/report.h"
 #include "module/data/series.h"
 
@@ -74,10 +75,15 @@ PyObject* gain_offset(PyObject* o, PyObject* args) {
         if (n != 2) return raise_error(PyExc_ValueError, "Function '{:s}' takes 2 arguments ({:d} given)", name, n);
         const double a = float_of(PyTuple_GET_ITEM(args, 0));
         const double b = float_of(PyTuple_GET_ITEM(args, 1));
-        // Series may share one buffer (a replaced x): each buffer is changed
-        // once, so that every series gets the pair once.
+        // Series of the container may share one buffer (one time column):
+        // each buffer is changed once, so that every series gets the pair
+        // once. A buffer shared beyond the container is copied first.
+        const std::vector<std::shared_ptr<TimeSeries>> family = top_level(record(o));
+        std::vector<TimeSeries*> group;
+        for (const auto& s : family) group.push_back(s.get());
+        own_field(group, OnX ? &TimeSeries::x : &TimeSeries::y);
         std::unordered_set<const double*> done;
-        for (const auto& s : top_level(record(o))) {
+        for (const auto& s : family) {
           trenka::shared_vector<double>& v = OnX ? s->x : s->y;
           (OnX ? s->x_gain : s->y_gain) = a;
           (OnX ? s->x_offset : s->y_offset) = b;

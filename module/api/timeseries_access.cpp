@@ -6,6 +6,7 @@
 #include "module/api/convert.h"
 #include "module/api/guard.h"
 #include "module/api/timeseries_type.h"
+#include "module/data/own_buffers.h"
 #include "module/data/report.h"
 #include "module/data/series.h"
 
@@ -70,11 +71,14 @@ int assign_at(PyObject* o, Py_ssize_t i, PyObject* value, bool from_end) {
   const auto k = static_cast<std::uint64_t>(i);
   if (PyFloat_Check(value) || PyLong_Check(value)) {
     note_modified(o);
+    own_before_write(*ya);
     ya->data[k] = as_double(value);
     return 0;
   }
   if (PyTuple_Check(value) && PyTuple_GET_SIZE(value) == 2) {
     note_modified(o);
+    own_before_write(*xa);
+    own_before_write(*ya);
     xa->data[k] = as_double(PyTuple_GET_ITEM(value, 0));
     ya->data[k] = as_double(PyTuple_GET_ITEM(value, 1));
     return 0;

@@ -27,6 +27,7 @@
 #include "module/api/messages.h"
 #include "module/api/timeseries_type.h"
 #include "module/data/axpb.h"
+#include "module/data/own_buffers.h"
 #include "module/data/records.h"
 #include "module/data/report.h"
 #include "module/data/series.h"
@@ -114,6 +115,11 @@ PyObject* gain_offset(PyObject* o, PyObject* args) {
             // Pairs applied to loaded samples compose, the stored one does
             // not: a read from the sources would differ.
             s->modified = true;
+            if constexpr (OnX) {
+              s->own_x();
+            } else {
+              s->own_y();
+            }
             apply_axpb(v, a, b);
           }
         } else if (ArrayObject* own = as_array(OnX ? self->xdata : self->ydata)) {
@@ -512,6 +518,8 @@ PyObject* timeseries_sort(PyObject* o, PyObject*) {
         ArrayObject* xa = as_array(self->xdata);
         ArrayObject* ya = as_array(self->ydata);
         if (xa == nullptr || ya == nullptr) Py_RETURN_NONE;
+        own_before_write(*xa);
+        own_before_write(*ya);
         const vector_t x = xa->data;
         const vector_t y = ya->data;
         if (x.size() != y.size())

@@ -6,7 +6,8 @@
 //                               reservation made under the lock does the work)
 //   candidates (under the Bank's lock): loaded series that can load again,
 //               unchanged in memory, not pinned, whose samples nobody holds but
-//               the series and its own Python object
+//               series, their own Python objects and readers keeping a source
+//               buffer (a shared x is freed once its last series lets go)
 //   oldest stamp first (outside the lock): the object lets go of its arrays,
 //               the series of x and y; stop once the budget holds
 //
@@ -15,8 +16,10 @@
 // drops can always be read again from the sources.
 #include <Python.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "base/services/mem.h"
@@ -25,6 +28,7 @@
 #include "module/data/reader.h"
 #include "module/data/records.h"
 #include "module/data/series.h"
+#include "module/data/source_buffers.h"
 #include "module/data/written_buffers.h"
 
 namespace morvit::rd {
@@ -47,18 +51,38 @@ PyObject* own_array(const TimeSeries& s, PyObject* TimeSeriesObject::*field, con
   if (s.owner == nullptr) return nullptr;
   PyObject* o = s.owner->*field;
   ArrayObject* a = as_array(o);
-  return a != nullptr && a->data.data() == v.data() ? o : nullptr;
+  return a != nullptr && a->data.same_buffer(v) ? o : nullptr;
 }
 
-// Held by the series, by its object's array when there is one, and by nobody else.
+// The holders of each buffer the series know of: the series (x, y, a pending
+// x), their own arrays and the readers that keep a source buffer. A buffer
+// with no other holder holds samples nobody else uses.
+using holders_t = std::unordered_map<const double*, long>;
+
+void count_holders(const TimeSeries& s, holders_t& holders) {
+  auto add = [&](const trenka::shared_vector<double>& v, PyObject* TimeSeriesObject::*field) {
+    if (v.data() == nullptr) return;
+    auto [it, fresh] = holders.try_emplace(v.data(), 0);
+    if (fresh) it->second = std::max(0L, source_holds(v));
+    it->second += 1;
+    if (field != nullptr && own_array(s, field, v) != nullptr) it->second += 1;
+  };
+  add(s.x, &TimeSeriesObject::xdata);
+  add(s.y, &TimeSeriesObject::ydata);
+  add(s.pending_x, nullptr);
+}
+
+// Held by the series, by its object's array when nobody else holds that, and
+// otherwise only by the series and readers counted in holders.
 bool held_by_series_only(const TimeSeries& s, PyObject* TimeSeriesObject::*field,
-                         const trenka::shared_vector<double>& v) {
+                         const trenka::shared_vector<double>& v, const holders_t& holders) {
   PyObject* array = own_array(s, field, v);
   if (array != nullptr && Py_REFCNT(array) != 1) return false;
-  return v.use_count() == (array != nullptr ? 2 : 1);
+  const auto it = holders.find(v.data());
+  return it != holders.end() && v.use_count() == it->second;
 }
 
-bool candidate(TimeSeries& s) {
+bool candidate(TimeSeries& s, const holders_t& holders) {
   if (!s.loaded() || s.pins.load() > 0 || s.modified || !reloadable(s)) return false;
   // An object that may not load again keeps what it has.
   if (s.owner != nullptr && (s.owner->flags & flag_loadable) == 0) return false;
@@ -67,7 +91,8 @@ bool candidate(TimeSeries& s) {
     s.modified = true;
     return false;
   }
-  return held_by_series_only(s, &TimeSeriesObject::xdata, s.x) && held_by_series_only(s, &TimeSeriesObject::ydata, s.y);
+  return held_by_series_only(s, &TimeSeriesObject::xdata, s.x, holders) &&
+         held_by_series_only(s, &TimeSeriesObject::ydata, s.y, holders);
 }
 
 // The object lets go of its arrays (the last holder frees them), the series of
@@ -92,16 +117,27 @@ void Bank::on_memory_pressure() {
 
   // Oldest first; of equal stamps the first met is taken in this pass.
   std::multimap<std::chrono::steady_clock::time_point, std::shared_ptr<TimeSeries>> oldest;
+  holders_t holders;
   {
     std::lock_guard<std::mutex> held(lock);
     for (const auto& [id, s] : series) {
-      if (s && candidate(*s)) oldest.emplace(s->stamp, s);
+      if (s) count_holders(*s, holders);
+    }
+    for (const auto& [id, s] : series) {
+      if (s && candidate(*s, holders)) oldest.emplace(s->stamp, s);
     }
   }
-  // Arrays are released outside the lock.
+  // Arrays are released outside the lock. A buffer several series share is
+  // freed when the last of them lets go: each unload takes one holder off.
   for (const auto& [stamp, s] : oldest) {
-    if (!candidate(*s)) continue;
+    if (!candidate(*s, holders)) continue;
+    const double* x = s->x.data();
+    const double* y = s->y.data();
+    const bool x_array = own_array(*s, &TimeSeriesObject::xdata, s->x) != nullptr;
+    const bool y_array = own_array(*s, &TimeSeriesObject::ydata, s->y) != nullptr;
     unload(*s);
+    holders[x] -= 1 + (x_array ? 1 : 0);
+    holders[y] -= 1 + (y_array ? 1 : 0);
     if (!over_budget()) break;
   }
 }

@@ -8,6 +8,7 @@
 #include "base/services/format.h"
 #include "base/services/tag.h"
 #include "base/services/utc.h"
+#include "module/data/source_buffers.h"
 
 namespace morvit::rd {
 
@@ -47,7 +48,13 @@ class Cells {
 
 ReaderClipboard::ReaderClipboard(std::string_view t, char d) : Reader(std::filesystem::path()), text(t), delimiter(d) {}
 
-ReaderClipboard::~ReaderClipboard() { records.clear(); }
+ReaderClipboard::~ReaderClipboard() {
+  for (const auto& record : records) {
+    drop_reader_hold(record.x);
+    drop_reader_hold(record.y);
+  }
+  records.clear();
+}
 
 bool ReaderClipboard::probe(std::string_view text, char delimiter) {
   std::uint64_t counts[kProbeLines] = {};
@@ -132,7 +139,13 @@ void ReaderClipboard::scan() {
   }
   check_time(time);
   if (time.empty()) return;
-  for (auto& record : records) record.x.assign(time.size(), time.data());
+  // Every record shares the one time vector; what the reader keeps for its
+  // loads is never written by the series it hands it to.
+  for (auto& record : records) {
+    record.x = time;
+    add_reader_hold(record.x);
+    add_reader_hold(record.y);
+  }
 }
 
 void ReaderClipboard::load(rto_t& request) {

@@ -13,6 +13,7 @@
 #include "base/services/tag.h"
 #include "module/data/line_source.h"
 #include "module/data/report.h"
+#include "module/data/source_buffers.h"
 #include "module/data/text_chunks.h"
 #include "module/data/unique_names.h"
 
@@ -46,8 +47,9 @@ struct delimited_chunk_t {
   std::uint64_t end = 0;    // file offset after its last line
   std::uint64_t lines = 0;  // lines read: every line of the chunk when counting
   std::uint64_t written = 0;
-  bool skipped = false;  // read past the end of the data: lines counted only
-  bool stopped = false;  // met a short line: the data ends in this chunk
+  std::uint64_t gaps = 0;  // data lines without the column's cell
+  bool skipped = false;    // read past the end of the data: lines counted only
+  bool stopped = false;    // met a short line: the data ends in this chunk
   bool stop_empty = false;
   std::uint64_t stop_line = 0;  // counted from the chunk's first line
   std::uint64_t filled = 0;     // lines holding more than white space (after the stop, when stopped)
@@ -155,8 +157,9 @@ void finish_chunk(ChunkLines& source, bool count_rest, delimited_chunk_t& r) {
 }
 
 // Time and cell of at most `most` lines of a chunk, up to a short line, into
-// x and y (room for `most` samples) or, when they are null, into the result's
-// own vectors. With `count_rest` the lines after a short line are counted too.
+// x and y (room for `most` samples) or, when both are null, into the result's
+// own vectors. With x null and y not, the time is known already: cells only.
+// With `count_rest` the lines after a short line are counted too.
 void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t most, double* x, double* y,
                 bool count_rest, delimited_chunk_t& r) {
   std::string_view line;
@@ -174,8 +177,15 @@ void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t mos
       r.unclosed = true;
       r.bad_line = n;
     }
-    if (!found || cell.empty()) continue;
+    if (!found || cell.empty()) {
+      ++r.gaps;
+      continue;
+    }
     const double value = convert(c.kind, c.tag_source, cell, n, r.unread, r.trailing);
+    if (x == nullptr && y != nullptr) {
+      y[r.written++] = value;
+      continue;
+    }
     const double t = time_of(time, c.time_type);
     if (x != nullptr) {
       x[r.written] = t;
@@ -535,7 +545,7 @@ std::uint64_t ReaderDelimited::gather(const layout_t& l, std::vector<delimited_c
     for (std::size_t k = 0; k < used; ++k) {
       const std::uint64_t n = results[k].written;
       if (n == 0 || to[k] == l.first[k]) continue;
-      std::memmove(x + to[k], x + l.first[k], n * sizeof(double));
+      if (x != nullptr) std::memmove(x + to[k], x + l.first[k], n * sizeof(double));
       std::memmove(y + to[k], y + l.first[k], n * sizeof(double));
     }
   } else {
@@ -595,30 +605,32 @@ void ReaderDelimited::load(rto_t& request) {
       y.reserve(reserve);
     }
   };
-  std::uint64_t samples = 0;
   const bool in_order = pass.kind == cell_text;
+  if (known && fill_request && load_on_kept_time(*known, pass, in_order, request)) return;
+  std::uint64_t samples = 0;
+  std::vector<delimited_chunk_t> results;
   if (known) {
     // The lines of each chunk are known: chunks write in place, then the gaps
     // that skipped lines left are closed.
     make_room(known->reserve_size());
     double* px = x.data();
     double* py = y.data();
-    std::vector<delimited_chunk_t> results =
-        read_chunks(*known, false, in_order,
-                    [&](ChunkLines& source, std::size_t k, std::uint64_t most, bool, delimited_chunk_t& r) {
-                      read_chunk(source, pass, most, px + known->first[k], py + known->first[k], false, r);
-                    });
+    results = read_chunks(*known, false, in_order,
+                          [&](ChunkLines& source, std::size_t k, std::uint64_t most, bool, delimited_chunk_t& r) {
+                            read_chunk(source, pass, most, px + known->first[k], py + known->first[k], false, r);
+                          });
     samples = gather(*known, results, request, x.data(), y.data(), true);
   } else {
     // First load of this file as it is: each chunk fills vectors of its own,
     // counts its lines and finds its first line's start, which gives the
     // layout for the next loads.
     std::shared_ptr<layout_t> fresh = head_layout(stamp, header->header_lines);
-    std::vector<delimited_chunk_t> results = read_chunks(
-        *fresh, true, in_order, [&](ChunkLines& source, std::size_t, std::uint64_t most, bool, delimited_chunk_t& r) {
-          read_chunk(source, pass, most, nullptr, nullptr, true, r);
-        });
+    results = read_chunks(*fresh, true, in_order,
+                          [&](ChunkLines& source, std::size_t, std::uint64_t most, bool, delimited_chunk_t& r) {
+                            read_chunk(source, pass, most, nullptr, nullptr, true, r);
+                          });
     keep_layout(fresh, results);
+    known = fresh;
     make_room(fresh->reserve_size());
     samples = gather(*fresh, results, request, x.data(), y.data(), false);
   }
@@ -633,8 +645,68 @@ void ReaderDelimited::load(rto_t& request) {
       request.y.push_back(y[i]);
     }
   }
-  check_time(request.x);
+  const bool replaced = check_time(request.x);
+  // A cell on every data line: this x is the file's time column, kept for
+  // the next loads.
+  if (fill_request && data_gaps(results) == 0) keep_time(*known, request.x, replaced);
   if (pass.kind == cell_text) trenka::tag::save();
+}
+
+std::uint64_t ReaderDelimited::data_gaps(const std::vector<delimited_chunk_t>& results) {
+  std::uint64_t gaps = 0;
+  for (const delimited_chunk_t& r : results) {
+    gaps += r.gaps;
+    if (r.stopped) break;
+  }
+  return gaps;
+}
+
+void ReaderDelimited::keep_time(const layout_t& l, const trenka::shared_vector<double>& x, bool replaced) {
+  if (x.empty()) return;
+  keep_source(x);
+  const std::lock_guard lock(layout_mutex_);
+  kept_time_ = kept_time_t{l.stamp, l.lines_before, trenka::weak_shared_vector<double>(x), replaced};
+}
+
+bool ReaderDelimited::load_on_kept_time(const layout_t& l, const delimited_pass_t& pass, bool in_order,
+                                        rto_t& request) {
+  auto kept = [&] {
+    const std::lock_guard lock(layout_mutex_);
+    return kept_time_.stamp == l.stamp && kept_time_.lines_before == l.lines_before && !kept_time_.x.expired();
+  };
+  if (!kept()) return false;
+  // Room first: the reservation may unload series whose time this is, which
+  // the time taken after it no longer holds back.
+  trenka::shared_vector<double> y;
+  y.reserve(l.reserve_size());
+  trenka::shared_vector<double> time;
+  bool replaced = false;
+  {
+    const std::lock_guard lock(layout_mutex_);
+    if (kept_time_.stamp != l.stamp || kept_time_.lines_before != l.lines_before) return false;
+    time = kept_time_.x.lock();
+    replaced = kept_time_.replaced;
+  }
+  // A holder that wrote into it made it forget its source.
+  if (time.empty() || !is_source(time)) return false;
+  double* py = y.data();
+  std::vector<delimited_chunk_t> results = read_chunks(
+      l, false, in_order, [&](ChunkLines& source, std::size_t k, std::uint64_t most, bool, delimited_chunk_t& r) {
+        read_chunk(source, pass, most, nullptr, py + l.first[k], false, r);
+      });
+  std::uint64_t lines = 0;
+  for (const delimited_chunk_t& r : results) {
+    lines += r.written;
+    if (r.stopped) break;
+  }
+  // A line without this column's cell: its x differs from the time column.
+  if (data_gaps(results) != 0 || lines != time.size()) return false;
+  y.take_written(gather(l, results, request, nullptr, py, true));
+  request.x = std::move(time);
+  request.y = std::move(y);
+  if (replaced) notice_time_replaced();
+  if (pass.kind == cell_text) trenka::tag::save();
+  return true;
 }
 
 void ReaderDelimited::load_batch(std::vector<rto_t>& requests) {
@@ -788,6 +860,7 @@ void ReaderDelimited::load_batch(std::vector<rto_t>& requests) {
       notice_time_replaced();
     }
   }
+  if (shared_checked) keep_time(*l, x, shared_replaced);
   if (texts) trenka::tag::save();
 }
 

@@ -15,6 +15,9 @@
 //            each chunk's first line starts (a range may begin inside a
 //            quoted cell): the layout, kept while the file keeps its size and
 //            time stamp; later loads then write in place, reserved once.
+//            A load whose column has a cell on every data line keeps its x
+//            (weakly: while some series holds it); the loads after it read
+//            only their column's cells and share that x.
 //   load_batch -> several columns in one pass: without a kept layout the
 //            lines are counted first (no cell read); then each chunk writes
 //            the time and the cells of every column of its lines in place.
@@ -124,9 +127,29 @@ class ReaderDelimited : public Reader {
   // Reports what a counting pass found past the data, and its failures.
   void check_counted(const layout_t& layout, const std::vector<delimited_chunk_t>& results) const;
 
+  // The data lines' gaps (lines without the column's cell) up to the end of the data.
+  static std::uint64_t data_gaps(const std::vector<delimited_chunk_t>& results);
+  // Keeps x, one time per data line of the file at the layout's stamp, for
+  // the loads after it (replaced: check_time put the index in its place).
+  void keep_time(const layout_t& l, const trenka::shared_vector<double>& x, bool replaced);
+  // With the file's time column still held by some series, reads the column's
+  // cells alone into the empty request and shares that time as x; false (the
+  // request left empty, nothing reported) when there is none or the column
+  // misses a cell on some line.
+  bool load_on_kept_time(const layout_t& l, const delimited_pass_t& pass, bool in_order, rto_t& request);
+
+  // The time column a load read, while any holder keeps it.
+  struct kept_time_t {
+    stamp_t stamp;
+    std::uint64_t lines_before = 0;
+    trenka::weak_shared_vector<double> x;
+    bool replaced = false;
+  };
+
   std::mutex layout_mutex_;
   std::shared_ptr<const header_t> header_;
   std::shared_ptr<const layout_t> layout_;
+  kept_time_t kept_time_;
 };
 
 }  // namespace morvit::rd

@@ -135,7 +135,7 @@ class VlenReclaim {
 // sample index.
 void hand_over_tags(rto_t& request, const std::vector<double>& tags) {
   const std::uint64_t n = tags.size();
-  index_samples_t x(n);
+  shared_index_t x(n);
   sample_block_t y = allocate_samples(n);
   if (n > 0) std::memcpy(y.get(), tags.data(), n * sizeof(double));
   hand_over(request, n, x.get(), std::move(y));
@@ -153,8 +153,7 @@ void ReaderHDF5::scan() {
   try {
     check_hdf5_file(path);
     hdf5_file_ = std::make_unique<H5::H5File>(path.string(), H5F_ACC_RDONLY);
-    hdf5::walk(hdf5_file_->openGroup(root.full_name), root,
-               [](const std::string& text) { notice("{:s}", text); });
+    hdf5::walk(hdf5_file_->openGroup(root.full_name), root, [](const std::string& text) { notice("{:s}", text); });
   } catch (const H5::Exception& e) {
     message = detail_of(e);
   } catch (const std::exception& e) {
@@ -239,7 +238,7 @@ template <typename T>
 void ReaderHDF5::read_numeric(rto_t& request, const H5::DataSet& dataset, const H5::PredType& memory_type) {
   const hsize_t n = vector_length(dataset.getSpace());
   // The index is written on other threads while the values are read.
-  index_samples_t x(n);
+  shared_index_t x(n);
   sample_block_t y = allocate_touched_samples(n);
   if (n > 0) {
     if constexpr (std::is_same_v<T, double>) {

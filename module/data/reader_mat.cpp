@@ -2,6 +2,7 @@
 
 #include <hdf5.h>
 #include <matio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -11,8 +12,6 @@
 #include <system_error>
 #include <type_traits>
 #include <vector>
-
-#include <unistd.h>
 
 #include "base/services/exc.h"
 #include "base/services/format.h"
@@ -431,13 +430,12 @@ std::string ReaderMAT::sibling_name(const entry_t& parent, const std::string& gi
            std::any_of(parent.children.begin(), parent.children.end(),
                        [&](const entry_t& e) { return e.name == candidate; });
   };
-  if (std::none_of(parent.children.begin(), parent.children.end(),
-                   [&](const entry_t& e) { return e.name == given; })) {
+  if (std::none_of(parent.children.begin(), parent.children.end(), [&](const entry_t& e) { return e.name == given; })) {
     return given;
   }
   std::string name = unique_name(given, taken);
-  notice("File '{:s}': '{:s}' is repeated; the repeat is read as '{:s}'", path.string(),
-         join(parent.full_name, given), join(parent.full_name, name));
+  notice("File '{:s}': '{:s}' is repeated; the repeat is read as '{:s}'", path.string(), join(parent.full_name, given),
+         join(parent.full_name, name));
   return name;
 }
 
@@ -541,7 +539,7 @@ void ReaderMAT::convert_vector(rto_t& request, matvar_t& variable) {
   const std::size_t start = d0 >= d1 ? c * d0 : c;
   const std::size_t stride = d0 >= d1 ? 1 : d0;
 
-  index_samples_t x(n);
+  shared_index_t x(n);
   sample_block_t y = allocate_touched_samples(n);
   const std::lock_guard lock(file_mutex_);
   if constexpr (std::is_same_v<T, double>) {

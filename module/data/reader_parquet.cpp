@@ -26,6 +26,7 @@
 #include "module/data/report.h"
 #include "module/data/sample_block.h"
 #include "module/data/sample_index.h"
+#include "module/data/source_buffers.h"
 
 namespace morvit::rd {
 
@@ -453,7 +454,13 @@ class column_rows_t {
 
 ReaderParquet::ReaderParquet(std::filesystem::path p) : Reader(std::move(p)) {}
 
-ReaderParquet::~ReaderParquet() { time_vector.reset(); }
+ReaderParquet::~ReaderParquet() { set_time_vector({}); }
+
+void ReaderParquet::set_time_vector(trenka::shared_vector<double> v) {
+  drop_reader_hold(time_vector);
+  time_vector = std::move(v);
+  add_reader_hold(time_vector);
+}
 
 // The metadata alone: no column is read until a series loads.
 void ReaderParquet::scan() {
@@ -492,13 +499,13 @@ bool ReaderParquet::build_time(parquet::arrow::FileReader& file, int column, col
   notice("No time-based column could be used as valid source for the time vector.");
   notice("A strictly increasing vector of indexes will be used instead for file '{:s}'", path.string());
   time_gaps_ = false;
-  time_vector.assign_move(rows_, index_samples_t(rows_).get().release());
+  set_time_vector(shared_index_t(rows_).get());
   return false;
 }
 
 std::uint8_t ReaderParquet::try_time_column(parquet::arrow::FileReader& file, const std::string& name, int index,
                                             column_rows_t* values, bool& filled) {
-  time_vector.reset();
+  set_time_vector({});
   const std::uint64_t rows = rows_;
   sample_block_t block = allocate_samples(rows);
   double* out = block.get();
@@ -524,7 +531,9 @@ std::uint8_t ReaderParquet::try_time_column(parquet::arrow::FileReader& file, co
     time_gaps_ = time_gaps_ || check.gaps;
   }
   if (!ordered) return time_refused;
-  time_vector.assign_move(rows, block.release());
+  trenka::shared_vector<double> time;
+  time.assign_move(rows, block.release());
+  set_time_vector(std::move(time));
   notice("Using column '{:s}' as time vector", name);
   filled = values != nullptr;
   return time_taken;

@@ -40,7 +40,7 @@ class ReaderParquet : public Reader {
   void load_batch(std::vector<rto_t>& requests) override;
 
   // Seconds per row (NaN where the time column is null), or the row index;
-  // empty until the first load.
+  // empty until the first load. Series share it as x: it is a source buffer.
   trenka::shared_vector<double> time_vector;
 
  private:
@@ -56,6 +56,9 @@ class ReaderParquet : public Reader {
                     const std::vector<std::pair<int, rto_t*>>& wanted);
   std::uint8_t try_time_column(parquet::arrow::FileReader& file, const std::string& name, int index,
                                column_rows_t* values, bool& filled);
+
+  // Takes v as the time vector, the reader's hold on it noted.
+  void set_time_vector(trenka::shared_vector<double> v);
 
   std::uint64_t rows_ = 0;                               // rows of all row groups
   std::vector<std::pair<std::string, int>> candidates_;  // time columns to try, in schema order

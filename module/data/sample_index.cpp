@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
+#include <unordered_map>
 #include <utility>
 
 #include "base/services/sys.h"
+#include "module/data/source_buffers.h"
 #include "module/data/text_chunks.h"
 
 namespace morvit::rd {
@@ -13,6 +16,16 @@ namespace {
 
 // One share of the index: a few huge pages, so shares fault in their own pages.
 constexpr std::uint64_t share_size = std::uint64_t{1} << 18;
+struct index_cache_t {
+  std::mutex mutex;
+  std::unordered_map<std::uint64_t, trenka::weak_shared_vector<double>> by_length;
+};
+
+index_cache_t& index_cache() {
+  static index_cache_t c;
+  return c;
+}
+
 // Writing is memory-bound: more writers than this gain nothing.
 constexpr unsigned max_writers = 4;
 // Blocks smaller than this many shares are touched faster by the reading
@@ -62,6 +75,33 @@ sample_block_t index_samples_t::get() {
   return std::move(block_);
 }
 
+shared_index_t::shared_index_t(std::uint64_t n) : n_(n) {
+  {
+    index_cache_t& c = index_cache();
+    const std::lock_guard lock(c.mutex);
+    const auto it = c.by_length.find(n);
+    if (it != c.by_length.end()) kept_ = it->second.lock();
+  }
+  // A holder that wrote into it made it forget its source.
+  if (!kept_.empty() && !is_source(kept_)) kept_.reset();
+  if (kept_.empty() && n > 0) written_ = std::make_unique<index_samples_t>(n);
+}
+
+trenka::shared_vector<double> shared_index_t::get() {
+  if (!written_) return std::move(kept_);
+  trenka::shared_vector<double> x;
+  x.assign_move(n_, written_->get().release());
+  written_.reset();
+  keep_source(x);
+  index_cache_t& c = index_cache();
+  const std::lock_guard lock(c.mutex);
+  for (auto it = c.by_length.begin(); it != c.by_length.end();) {
+    it = it->second.expired() ? c.by_length.erase(it) : std::next(it);
+  }
+  c.by_length.insert_or_assign(n_, trenka::weak_shared_vector<double>(x));
+  return x;
+}
+
 sample_block_t allocate_touched_samples(std::uint64_t n) {
   sample_block_t block = allocate_samples(n);
   const std::uint64_t shares = (n + share_size - 1) / share_size;
@@ -76,17 +116,16 @@ sample_block_t allocate_touched_samples(std::uint64_t n) {
   return block;
 }
 
-void hand_over(rto_t& request, std::uint64_t n, sample_block_t x, sample_block_t y) {
+void hand_over(rto_t& request, std::uint64_t n, trenka::shared_vector<double> x, sample_block_t y) {
   if (request.x.empty() && request.y.empty()) {
-    trenka::shared_vector<double> xs, ys;
-    xs.assign_move(n, x.release());
+    trenka::shared_vector<double> ys;
     ys.assign_move(n, y.release());
-    request.x.swap(xs);
+    request.x.swap(x);
     request.y.swap(ys);
     return;
   }
   for (std::uint64_t i = 0; i < n; ++i) {
-    request.x.push_back(x.get()[i]);
+    request.x.push_back(x[i]);
     request.y.push_back(y.get()[i]);
   }
 }

@@ -42,12 +42,28 @@ class index_samples_t {
   std::vector<std::thread> helpers_;
 };
 
+// The sample index of n samples as x: the one buffer of that length some
+// holder still keeps, else written anew (on helpers from construction, as
+// index_samples_t) and kept as a source buffer for the next loads.
+class shared_index_t {
+ public:
+  explicit shared_index_t(std::uint64_t n);
+
+  // Once only.
+  trenka::shared_vector<double> get();
+
+ private:
+  std::uint64_t n_;
+  trenka::shared_vector<double> kept_;
+  std::unique_ptr<index_samples_t> written_;
+};
+
 // A block of n samples whose pages a few threads have touched, so that the
 // first writes into it (a library's read) find them mapped.
 sample_block_t allocate_touched_samples(std::uint64_t n);
 
-// Gives the request x and y, n samples each: taken over whole (accounted in
+// Gives the request x and y, n samples each: taken over whole (y accounted in
 // the memory budget) when the request is still empty, appended otherwise.
-void hand_over(rto_t& request, std::uint64_t n, sample_block_t x, sample_block_t y);
+void hand_over(rto_t& request, std::uint64_t n, trenka::shared_vector<double> x, sample_block_t y);
 
 }  // namespace morvit::rd

@@ -11,9 +11,11 @@
 #include "base/services/mem.h"
 #include "module/data/axpb.h"
 #include "module/data/bank.h"
+#include "module/data/own_buffers.h"
 #include "module/data/reader.h"
 #include "module/data/records.h"
 #include "module/data/report.h"
+#include "module/data/source_buffers.h"
 
 namespace morvit {
 
@@ -21,10 +23,10 @@ namespace {
 
 using vector_t = trenka::shared_vector<double>;
 
-// Gives v a buffer of its own when another holder shares it, so that writing
-// through v changes nobody else's data.
+// Gives v a buffer of its own when another holder shares it or it is a
+// source buffer, so that writing through v changes nobody else's data.
 void make_private(vector_t& v) {
-  if (v.use_count() <= 1 || v.empty()) return;
+  if (v.empty() || (v.use_count() <= 1 && !is_source(v))) return;
   vector_t own;
   own.assign(v.size(), v.data());
   v = std::move(own);
@@ -76,15 +78,11 @@ std::uint8_t TimeSeries::adopt(std::vector<rd::rto_t>& requests) {
   if (total == 0) return status_failed;
 
   if (readers.size() == 1) {
+    // Shared buffers stay shared: every step that writes copies first.
     x = std::move(requests[0].x);
     y = std::move(requests[0].y);
     requests.clear();
-    // A reader that keeps its vectors must keep them unchanged, or a reload
-    // after an unload would see gains and shifts applied before.
-    if (readers[0]->reloadable()) {
-      make_private(x);
-      make_private(y);
-    }
+    take_pending_x();
     apply_gain();
     apply_window();
     return status_ok;
@@ -117,6 +115,7 @@ std::uint8_t TimeSeries::adopt(std::vector<rd::rto_t>& requests) {
     }
   }
   requests.clear();
+  take_pending_x();
   apply_gain();
   apply_window();
   return status;
@@ -264,6 +263,8 @@ std::uint8_t TimeSeries::rt_read() {
 
   const std::uint64_t n = std::min(x.size(), y.size());
   if (n == 0) return status_ok;
+  own_x();
+  own_y();
   double* px = x.data();
   double* py = y.data();
   const double* rx = request.x.data();
@@ -295,21 +296,38 @@ std::uint8_t TimeSeries::rt_read() {
 
 void TimeSeries::replace_xdata(vector_t v) {
   modified = true;
-  if (!x.empty()) {
-    if (x.data() != v.data()) {
-      const std::uint64_t n = std::min(v.size(), x.size());
-      if (n) std::memmove(x.data(), v.data(), n * sizeof(double));
-      if (v.size() != x.size()) {
-        notice("Inconsistent x-values vector sizes for {:s}: {:d} x {:d}", main_name, x.size(), v.size());
-      }
-    }
+  if (loaded()) {
+    if (!x.same_buffer(v)) write_x(v);
   } else {
-    x = v;
+    // Not loaded: the samples stay in the sources until a load, which then
+    // takes this x.
+    pending_x = v;
   }
   for (auto& [name, weak] : children) {
-    if (auto c = weak.lock()) c->replace_xdata(x);
+    if (auto c = weak.lock()) c->replace_xdata(loaded() ? x : v);
   }
 }
+
+void TimeSeries::take_pending_x() {
+  if (pending_x.empty()) return;
+  vector_t v = std::move(pending_x);
+  pending_x.reset();
+  if (!loaded()) return;
+  modified = true;
+  write_x(v);
+}
+
+void TimeSeries::write_x(const vector_t& v) {
+  own_x();
+  const std::uint64_t n = std::min(v.size(), x.size());
+  if (n) std::memmove(x.data(), v.data(), n * sizeof(double));
+  if (v.size() != x.size()) {
+    notice("Inconsistent x-values vector sizes for {:s}: {:d} x {:d}", main_name, x.size(), v.size());
+  }
+}
+
+void TimeSeries::own_x() { own_field({this}, &TimeSeries::x); }
+void TimeSeries::own_y() { own_field({this}, &TimeSeries::y); }
 
 std::shared_ptr<TimeSeries> child_in(series_map_t& map, std::string_view main, std::string_view full) {
   const std::string key(main);

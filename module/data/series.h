@@ -24,7 +24,7 @@ namespace morvit {
 namespace rd {
 class Reader;
 struct rto_t;
-}
+}  // namespace rd
 struct TimeSeriesObject;
 class TimeSeries;
 
@@ -60,7 +60,14 @@ class TimeSeries : public std::enable_shared_from_this<TimeSeries> {
   void rt_reserve(std::uint64_t n);
   std::uint8_t rt_read();
 
+  // A loaded series takes v's values into its x; an unloaded one at its load.
   void replace_xdata(trenka::shared_vector<double> v);
+  // Before a write into x (or y) in place: a buffer of its own when another
+  // series or a reader shares it. The series' own Python array follows; other
+  // holders of the old buffer (a chart's copy) keep its values. A buffer only
+  // a reader's cache names stays, and every holder sees the write.
+  void own_x();
+  void own_y();
   // Adds the derived children that the unpack table names for this series.
   void unpack();
 
@@ -91,6 +98,13 @@ class TimeSeries : public std::enable_shared_from_this<TimeSeries> {
   // operators, sorting, a new x): the sources no longer give them, so the
   // series is never unloaded again.
   bool modified = false;
+  // A new x given while not loaded, taken at the next load.
+  trenka::shared_vector<double> pending_x;
+
+ private:
+  void take_pending_x();
+  // v's values into x (as many as both hold).
+  void write_x(const trenka::shared_vector<double>& v);
 };
 
 // Pins a series for the scope.

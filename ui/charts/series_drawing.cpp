@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "ui/charts/painter.h"
 #include "ui/charts/scaler.h"
@@ -101,12 +103,11 @@ std::uint64_t column_end(const ScreenX& screen_x, std::uint64_t lo, std::uint64_
   return hi;
 }
 
-// Calls out(column) for each pixel column holding a finite sample of the
-// visible window, left to right. Each column's end is guessed from the
-// window's mean sample spacing on screen and then found exactly, so evenly
-// sampled series cost a few reads per column plus the summary's range query.
-template <class Out>
-void for_each_column(const Scaler& sx, const Scaler& sy, const series_draw_t& s, Out&& out) {
+// The pixel columns holding a finite sample of the visible window, left to
+// right, in data values. Each column's end is guessed from the window's mean
+// sample spacing on screen and then found exactly, so evenly sampled series
+// cost a few reads per column plus the summary's range query.
+void scan_columns(const Scaler& sx, const series_draw_t& s, std::vector<MinMaxSummary::column_t>& out) {
   const std::uint64_t end = visible_end(s);
   const auto screen_x = [&](std::uint64_t i) { return sx.to_screen(s.x[i]); };
   const double last_px = screen_x(end - 1);
@@ -135,12 +136,54 @@ void for_each_column(const Scaler& sx, const Scaler& sy, const series_draw_t& s,
     if (f < j && s.summary->range(i, j, vlo, vhi)) {
       std::uint64_t l = j - 1;
       while (!std::isfinite(s.y[l])) --l;
-      const double ya = sy.to_screen(vlo), yb = sy.to_screen(vhi);
-      out(column_t{screen_x(f), sy.to_screen(s.y[f]), screen_x(l), sy.to_screen(s.y[l]), std::min(ya, yb),
-                   std::max(ya, yb)});
+      out.push_back({s.x[f], s.y[f], s.x[l], s.y[l], vlo, vhi});
     }
     i = j;
   }
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The visible window's columns, scanned again only when the summary was
+// made again or the window or its place on screen moved: two screen places
+// fix a scaler's transform (a factor and an offset), and the columns follow
+// from it.
+const std::vector<MinMaxSummary::column_t>& columns_of(const Scaler& sx, const series_draw_t& s) {
+  MinMaxSummary::drawn_t& drawn = s.summary->drawn;
+  const std::uint64_t end = visible_end(s);
+  const double left = sx.to_screen(s.x[s.first]);
+  const double right = sx.to_screen(s.x[end - 1]);
+  if (drawn.builds == s.summary->builds() && drawn.x == s.x && drawn.first == s.first && drawn.end == end &&
+      same_bits(drawn.left, left) && same_bits(drawn.right, right))
+    return drawn.columns;
+  drawn.builds = s.summary->builds();
+  drawn.x = s.x;
+  drawn.first = s.first;
+  drawn.end = end;
+  drawn.left = left;
+  drawn.right = right;
+  drawn.columns.clear();
+  scan_columns(sx, s, drawn.columns);
+  return drawn.columns;
+}
+
+// Calls out(column) for each pixel column of the visible window, on screen.
+template <class Out>
+void for_each_column(const Scaler& sx, const Scaler& sy, const series_draw_t& s, Out&& out) {
+  for (const MinMaxSummary::column_t& c : columns_of(sx, s)) {
+    const double ya = sy.to_screen(c.lo), yb = sy.to_screen(c.hi);
+    out(column_t{sx.to_screen(c.first_x), sy.to_screen(c.first_y), sx.to_screen(c.last_x), sy.to_screen(c.last_y),
+                 std::min(ya, yb), std::max(ya, yb)});
+  }
+}
+
+// Whether the line joining column a to the next column b covers no row that
+// their own lines do not: the columns are neighbours, each has its line, and
+// both ends of the join lie within both. Noisy data mostly joins that way.
+bool join_covered(const column_t& a, const column_t& b) {
+  const auto within = [](double y, const column_t& c) { return c.top <= y && y <= c.bottom; };
+  return std::floor(b.first_x) == std::floor(a.last_x) + 1.0 && a.top < a.bottom && b.top < b.bottom &&
+         within(a.last_y, b) && within(b.first_y, a);
 }
 
 }  // namespace
@@ -153,13 +196,12 @@ void draw_series_line(gfx::Painter& painter, const Scaler& sx, const Scaler& sy,
     return;
   }
   bool joined = false;
-  double lx = 0.0, ly = 0.0;
+  column_t last{};
   for_each_column(sx, sy, s, [&](const column_t& c) {
-    if (joined) painter.line(s.colour, lx, ly, c.first_x, c.first_y, width);
+    if (joined && !join_covered(last, c)) painter.line(s.colour, last.last_x, last.last_y, c.first_x, c.first_y, width);
     if (c.top < c.bottom) painter.line(s.colour, c.first_x, c.top, c.first_x, c.bottom, width);
     joined = true;
-    lx = c.last_x;
-    ly = c.last_y;
+    last = c;
   });
 }
 

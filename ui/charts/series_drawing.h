@@ -6,10 +6,12 @@
 //
 // Polylines and stems of many more samples than pixel columns draw, instead,
 // per pixel column: a line through the column's smallest and largest y and a
-// line joining the column to the one before (stems: one stem over the column's
+// line joining the column to the one before, left out where the two columns'
+// own lines cover every row it would (stems: one stem over the column's
 // reach). The extents come from the series' min/max summary, so after the
 // summary is made a frame costs what the pixels cost; every column covers the
-// rows the full drawing covers.
+// rows the full drawing covers. The columns of a window that has not moved on
+// screen are kept in the summary for the next frame.
 //
 // The scalers must carry their transforms for the painter's area (x: width,
 // factor 1, offset 0; y: height, factor -1, offset height).

@@ -28,6 +28,23 @@ class MinMaxSummary {
   // How many times the summary was made.
   std::uint64_t builds() const { return builds_; }
 
+  // One pixel column of a drawn window in data values: its first and last
+  // finite sample and its smallest and largest y.
+  struct column_t {
+    double first_x, first_y, last_x, last_y, lo, hi;
+  };
+  // The columns of the window drawn last, which the drawing keeps for the
+  // next frame while the window, its place on screen and the summary hold.
+  struct drawn_t {
+    std::uint64_t builds = 0;
+    const double* x = nullptr;
+    std::uint64_t first = 0, end = 0;
+    double left = 0.0,
+           right = 0.0;  // screen x of the window's first and last sample
+    std::vector<column_t> columns;
+  };
+  drawn_t drawn;
+
  private:
   const double* y_ = nullptr;
   std::uint64_t size_ = 0;

@@ -17,6 +17,7 @@
 #include "base/services/sys.h"
 #include "ui/shell/version_check.h"
 #include "ui/shell/fonts.h"
+#include "ui/shell/frame_stats.h"
 #include "ui/shell/main_loop.h"
 #include "ui/shell/python.h"
 #include "ui/shell/singletons.h"
@@ -94,6 +95,7 @@ int init_app(int argc, char** argv) {
 
   selkar::start_version_check();
   selkar::install_close_signals();
+  selkar::frame_stats::open();
   trenka::log::write(trenka::log::info, "Main loop is ready to start");
   {
     auto host = selkar::make_window_host();

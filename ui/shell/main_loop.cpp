@@ -11,6 +11,7 @@
 #include "base/services/log.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/fonts.h"
+#include "ui/shell/frame_stats.h"
 #include "ui/shell/imgui_compat.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
@@ -59,11 +60,13 @@ turn_result_t main_loop_t::turn() {
       raise_frames_2();
     }
     if (frames_to_draw.load(std::memory_order_relaxed) > 0) {
+      frame_stats::begin();
       host_.new_frame();
       host_.frame(true);
       host_.render();
       frames_to_draw.fetch_sub(1, std::memory_order_relaxed);
       host_.present();
+      frame_stats::end();
       return turn_result_t::rendered;
     }
     frame_limiter_t limiter(clock_);
@@ -108,6 +111,7 @@ class window_host_t final : public loop_host_t {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui::Render();
+    frame_stats::draw_data_done();
     ImDrawData* data = ImGui::GetDrawData();
     if (data != nullptr && data->Valid) ImGui_ImplOpenGL3_RenderDrawData(data);
     screenshot::after_render();

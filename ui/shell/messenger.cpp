@@ -22,6 +22,7 @@
 #include "base/services/sys.h"
 #include "ui/charts/console.h"
 #include "ui/charts/printer.h"
+#include "ui/shell/frame_stats.h"
 #include "ui/shell/platform.h"
 #include "ui/shell/redraw.h"
 #include "ui/shell/screenshot.h"
@@ -341,6 +342,7 @@ void Messenger::chart_set_chart(const ilc::dto_chart_set_chart_t& r) {
 
 void Messenger::chart_save(const ilc::dto_chart_save_t& r) {
   trace_t trace("chart_save");
+  frame_stats::note("chart.save");
   const page_size_t size = parse_page_size(text_of(r.size));
   tb4::ch::Chart* chart = nullptr;
   tb4::ch::Page* page = nullptr;

@@ -11,6 +11,7 @@
 #include "base/services/log.h"
 #include "base/services/sys.h"
 #include "ui/shell/fonts.h"
+#include "ui/shell/frame_stats.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
 #include "ui/shell/redraw.h"
@@ -94,6 +95,7 @@ void Editor::save(const std::filesystem::path& path) const {
 void Editor::run() { bridge.process_text(whole_text(), false); }
 
 void Editor::draw(const gfx::gto_t& region) {
+  if (!pending_recolour().empty() || pending_recolour().comment_pass) frame_stats::note("editor.colouring");
   Fonts::push(Fonts::mono, metrics::font_large);
   ImGui::SetCursorScreenPos(ImVec2(region.screen_x, region.screen_y));
   // The workspace's view "Editor", filled by the text editor's own window.

@@ -8,6 +8,7 @@
 #include "base/services/exc.h"
 #include "base/services/log.h"
 #include "base/services/sys.h"
+#include "ui/shell/frame_stats.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
 #include "ui/shell/python.h"
@@ -170,6 +171,7 @@ void Tree::update_step3(rebuild_t& work) {
 void Tree::install(rebuild_t& work) {
   if (work.settings.generation < installed_generation_) return;
   installed_generation_ = work.settings.generation;
+  frame_stats::note("tree.install");
   root = std::move(*work.root);
   containers = root.containers;
   root.sort();

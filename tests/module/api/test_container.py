@@ -258,16 +258,34 @@ def test_replace_xdata(om, tmp_path):
     assert xs(c.v) == [0.0, 1.0, 2.0]
 
 
-def test_axpb_changes_a_shared_replaced_x_once(om, tmp_path):
-    # Series not loaded take the argument's y buffer as their x, all of them
-    # the same one; the pair must reach that buffer once, not once per series.
+def test_axpb_after_replace_xdata_leaves_the_argument(om, tmp_path):
+    # Series not loaded take the new x at their load; the pair reaches each
+    # series' x once and never the argument's y.
     path = write_csv(tmp_path / "s.csv", pd.DataFrame({"t": [1.0, 2.0, 3.0], "u": [4.0, 5.0, 6.0],
                                                        "v": [7.0, 8.0, 9.0], "w": [0.0, 0.0, 0.0]}))
     c = om.Container(path=str(path))
     source = om.TimeSeries([0, 1, 2], [0.0, 1.0, 2.0])
     c.replace_xdata(source)
     c.axpb(2, 1)
-    assert source.ydata.to_list() == [1.0, 3.0, 5.0]
+    assert source.ydata.to_list() == [0.0, 1.0, 2.0]
+    for name, want in (("u", [4.0, 5.0, 6.0]), ("v", [7.0, 8.0, 9.0])):
+        assert xs(getattr(c, name)) == [1.0, 3.0, 5.0]
+        assert getattr(c, name).ydata.to_list() == want
+    assert source.ydata.to_list() == [0.0, 1.0, 2.0]
+
+
+def test_axpb_of_loaded_series_leaves_the_argument(om, tmp_path):
+    path = write_csv(tmp_path / "s.csv", pd.DataFrame({"t": [1.0, 2.0, 3.0], "u": [4.0, 5.0, 6.0],
+                                                       "v": [7.0, 8.0, 9.0]}))
+    c = om.Container(path=str(path))
+    c.u.load()
+    c.v.load()
+    source = om.TimeSeries([0, 1, 2], [0.0, 1.0, 2.0])
+    c.replace_xdata(source)
+    c.axpb(2, 1)
+    assert source.ydata.to_list() == [0.0, 1.0, 2.0]
+    assert xs(c.u) == [1.0, 3.0, 5.0]
+    assert xs(c.v) == [1.0, 3.0, 5.0]
 
 
 def test_bank_lookups(om, tmp_path):

@@ -114,8 +114,11 @@ TEST_F(Lookup, MemoryPressureUnloadsFileSeriesOldestFirst) {
   b->stamp = now - std::chrono::seconds(2);
   cc->stamp = now - std::chrono::seconds(1);
   const std::uint64_t saved = trenka::mem::memory_bank.load();
-  const std::uint64_t one = 2 * a->x.capacity() * sizeof(double);
-  trenka::mem::memory_bank = trenka::mem::memory_used.load() - one - one / 2;
+  // The three share one x (the file's time column): each unload frees its y,
+  // and the x only goes with the last of them.
+  EXPECT_TRUE(a->x.same_buffer(cc->x));
+  const std::uint64_t one = a->y.capacity() * sizeof(double);
+  trenka::mem::memory_bank = trenka::mem::memory_used.load() - 2 * one + one / 2;
   rd::bank->on_memory_pressure();
   trenka::mem::memory_bank = saved;
   EXPECT_FALSE(a->loaded());
@@ -123,6 +126,9 @@ TEST_F(Lookup, MemoryPressureUnloadsFileSeriesOldestFirst) {
   EXPECT_TRUE(cc->loaded());
   ASSERT_EQ(b->load(), 0);
   EXPECT_EQ(b->y[1999], 3998.0);
+  // The time column still held by c is not read again.
+  EXPECT_TRUE(b->x.same_buffer(cc->x));
+  EXPECT_EQ(b->x[1999], 1999.0);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/services/mem.h"
 #include "bench/tree.h"
+#include "module/data/bank.h"
 #include "module/data/series.h"
 #include "tests/module/data/bank_support.h"
 
@@ -84,27 +86,72 @@ INSTANTIATE_TEST_SUITE_P(
                       kind_case_t{"ardupilot", "flight.log"}, kind_case_t{"wav", "pcm16_stereo.wav"}));
 
 // Series of one batch whose readers hand them one x: writing into one
-// series' x in place (as an Array's item assignment does) changes no other.
+// series' x in place (as an Array's item assignment does, after taking its own
+// buffer) or giving it a new x changes no other.
 TEST_P(BatchOfKind, WritingOneXLeavesTheOthers) {
+  const auto path = fixture(GetParam().writer, GetParam().file).string();
+  const std::vector<void (*)(TimeSeries&)> writers = {
+      [](TimeSeries& s) {
+        s.own_x();
+        for (double& v : s.x) v = -1e300;
+      },
+      [](TimeSeries& s) {
+        trenka::shared_vector<double> other;
+        other.assign(s.x.size(), s.x.data());
+        for (double& v : other) v = -2e300;
+        s.replace_xdata(other);
+      },
+  };
+  for (const auto write : writers) {
+    const auto batch = series_of(rd::bank->create_reader_from_file(path));
+    const auto single = series_of(rd::bank->create_reader_from_file(path));
+    load_batch(batch);
+    for (const auto& s : single) {
+      try {
+        s->load();
+      } catch (const std::exception&) {
+      }
+    }
+    // Each series' x overwritten in turn; the series after it still hold theirs.
+    for (std::size_t k = 0; k < batch.size(); ++k) {
+      if (!batch[k]->loaded()) continue;
+      write(*batch[k]);
+      EXPECT_LT(batch[k]->x[0], -1e299);
+      for (std::size_t j = k + 1; j < batch.size(); ++j) {
+        if (!batch[j]->loaded()) continue;
+        EXPECT_TRUE(same(single[j]->x, batch[j]->x)) << batch[j]->full_name;
+      }
+    }
+  }
+}
+
+// A batch under a budget that holds nothing: every series it loaded unloads
+// (shared buffers with the last of their holders) and loads again alone, the
+// same samples as before.
+TEST_P(BatchOfKind, UnloadsAndLoadsAgainTheSameUnderATightBudget) {
   const auto path = fixture(GetParam().writer, GetParam().file).string();
   const auto batch = series_of(rd::bank->create_reader_from_file(path));
   const auto single = series_of(rd::bank->create_reader_from_file(path));
-  load_batch(batch);
   for (const auto& s : single) {
     try {
       s->load();
     } catch (const std::exception&) {
     }
   }
-  // Each series' x overwritten in turn; the series after it still hold theirs.
-  for (std::size_t k = 0; k < batch.size(); ++k) {
-    if (!batch[k]->loaded()) continue;
-    for (double& v : batch[k]->x) v = -1e300;
-    for (std::size_t j = k + 1; j < batch.size(); ++j) {
-      if (!batch[j]->loaded()) continue;
-      EXPECT_TRUE(same(single[j]->x, batch[j]->x)) << batch[j]->full_name;
-    }
+  for (const auto& s : single) ++s->pins;  // the reference stays
+  load_batch(batch);
+  const std::uint64_t saved = trenka::mem::memory_bank.load();
+  trenka::mem::memory_bank = 0;
+  rd::bank->on_memory_pressure();
+  trenka::mem::memory_bank = saved;
+  for (const auto& s : batch) EXPECT_FALSE(s->loaded()) << s->full_name;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (!single[i]->loaded()) continue;
+    EXPECT_EQ(batch[i]->load(), status_ok) << batch[i]->full_name;
+    EXPECT_TRUE(same(single[i]->x, batch[i]->x)) << batch[i]->full_name;
+    EXPECT_TRUE(same(single[i]->y, batch[i]->y)) << batch[i]->full_name;
   }
+  for (const auto& s : single) --s->pins;
 }
 
 // Counts the batches it is handed.

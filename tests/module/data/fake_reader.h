@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "module/data/reader.h"
+#include "module/data/source_buffers.h"
 
 namespace morvit::test {
 
@@ -32,7 +33,14 @@ class FakeReader : public rd::Reader {
  public:
   explicit FakeReader(std::map<std::string, samples_t> data, bool keeps = false, std::string path = {})
       : rd::Reader(std::move(path)), data_(std::move(data)), keeps_(keeps) {
-    for (const auto& [name, s] : data_) kept_[name] = {vec(s.x), vec(s.y)};
+    for (const auto& [name, s] : data_) {
+      kept_[name] = {vec(s.x), vec(s.y)};
+      // What it keeps is its own: series copy before writing into it.
+      if (keeps_) {
+        add_reader_hold(kept_[name].first);
+        add_reader_hold(kept_[name].second);
+      }
+    }
   }
 
   // Top-level entries, one per stored name ("a.b" becomes b under a).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/services/mem.h"
+#include "module/data/source_buffers.h"
 
 namespace morvit::test {
 
@@ -40,18 +41,47 @@ TEST(SampleIndexHandOver, TakesOverAnEmptyRequestAndAppendsToAFullOne) {
     rd::rto_t request;
     rd::sample_block_t y = rd::allocate_samples(3);
     for (int i = 0; i < 3; ++i) y.get()[i] = 10.0 + i;
-    rd::hand_over(request, 3, rd::index_samples_t(3).get(), std::move(y));
+    rd::hand_over(request, 3, rd::shared_index_t(3).get(), std::move(y));
     EXPECT_EQ(request.x.capacity(), 3u);
     EXPECT_EQ(trenka::mem::memory_used.load(), used + 6 * sizeof(double));
 
     rd::sample_block_t more = rd::allocate_samples(2);
     more.get()[0] = 20.0;
     more.get()[1] = 21.0;
-    rd::hand_over(request, 2, rd::index_samples_t(2).get(), std::move(more));
+    rd::hand_over(request, 2, rd::shared_index_t(2).get(), std::move(more));
     EXPECT_EQ(std::vector<double>(request.x.begin(), request.x.end()), (std::vector<double>{0, 1, 2, 0, 1}));
     EXPECT_EQ(std::vector<double>(request.y.begin(), request.y.end()), (std::vector<double>{10, 11, 12, 20, 21}));
   }
   EXPECT_EQ(trenka::mem::memory_used.load(), used);
+}
+
+// One index per length while some holder keeps it; never written in place.
+TEST(SharedIndex, OneBufferPerLengthWhileHeld) {
+  constexpr std::uint64_t n = 300'001;
+  trenka::shared_vector<double> first = rd::shared_index_t(n).get();
+  ASSERT_EQ(first.size(), n);
+  EXPECT_TRUE(is_source(first));
+  const trenka::shared_vector<double> again = rd::shared_index_t(n).get();
+  EXPECT_TRUE(again.same_buffer(first));
+  const trenka::shared_vector<double> other = rd::shared_index_t(n - 1).get();
+  EXPECT_FALSE(other.same_buffer(first));
+  EXPECT_EQ(other.size(), n - 1);
+  EXPECT_EQ(other[n - 2], static_cast<double>(n - 2));
+
+  const double* gone = first.data();
+  first.reset();
+  // Still held by `again`: the same buffer.
+  EXPECT_EQ(rd::shared_index_t(n).get().data(), gone);
+}
+
+TEST(SharedIndex, BuiltAnewOnceNoHolderKeepsIt) {
+  constexpr std::uint64_t n = 5;
+  const std::uint64_t used = trenka::mem::memory_used.load();
+  { const trenka::shared_vector<double> held = rd::shared_index_t(n).get(); }
+  EXPECT_EQ(trenka::mem::memory_used.load(), used);
+  const trenka::shared_vector<double> fresh = rd::shared_index_t(n).get();
+  EXPECT_EQ(std::vector<double>(fresh.begin(), fresh.end()), (std::vector<double>{0, 1, 2, 3, 4}));
+  EXPECT_TRUE(is_source(fresh));
 }
 
 }  // namespace

@@ -80,15 +80,15 @@ INSTANTIATE_TEST_SUITE_P(
                      status_ok,
                      {0, 1, 1, 1.5, 2},
                      {10, 11, 21, 22, 12}},
-        merge_case_t{"second_source_sizes_differ",
-                     {{{0, 1}, {10, 11}}, {{0, 1, 2}, {20, 21}}},
-                     status_failed,
-                     {0, 1},
-                     {10, 11}},
+        merge_case_t{
+            "second_source_sizes_differ", {{{0, 1}, {10, 11}}, {{0, 1, 2}, {20, 21}}}, status_failed, {0, 1}, {10, 11}},
         merge_case_t{"one_source_gives_nothing", {{{}, {}}}, status_failed, {}, {}},
         merge_case_t{"no_source_gives_anything", {{{}, {}}, {{}, {}}}, status_failed, {}, {}},
-        merge_case_t{"three_sources", {{{0, 3}, {1, 4}}, {{1}, {2}}, {{2, 3}, {3, 5}}}, status_ok,
-                     {0, 1, 2, 3, 3}, {1, 2, 3, 4, 5}}),
+        merge_case_t{"three_sources",
+                     {{{0, 3}, {1, 4}}, {{1}, {2}}, {{2, 3}, {3, 5}}},
+                     status_ok,
+                     {0, 1, 2, 3, 3},
+                     {1, 2, 3, 4, 5}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SeriesTest, NoReaderGivesFailure) {
@@ -181,8 +181,13 @@ TEST_F(SeriesTest, InPlaceChangesOfALoadedSeriesNeverReachAKeepingReader) {
   auto r = reader({1, 2}, {10, 20}, true);
   auto s = series({r});
   s->load();
+  s->own_y();
   s->y[0] = 99;
+  s->own_x();
+  s->x[0] = 99;
   EXPECT_EQ(r->kept_y("v"), (doubles{10, 20}));
+  EXPECT_EQ(r->kept_x("v"), (doubles{1, 2}));
+  EXPECT_EQ(s->y[0], 99);
 }
 
 TEST_F(SeriesTest, ReplaceXdataCopiesWhatFits) {
@@ -196,16 +201,25 @@ TEST_F(SeriesTest, ReplaceXdataCopiesWhatFits) {
   EXPECT_EQ(captured_stdout(), "Inconsistent x-values vector sizes for v: 3 x 2\n");
 }
 
-TEST_F(SeriesTest, ReplaceXdataOfAnUnloadedSeriesSharesAndReachesChildren) {
+// An unloaded series stays unloaded (never an x without a y); its load and
+// its children's take the new x.
+TEST_F(SeriesTest, ReplaceXdataOfAnUnloadedSeriesWaitsForTheLoad) {
   auto s = series({reader({0, 1, 2}, {5, 6, 7})});
   auto c = s->child("c", "v.c");
-  c->x = vec({0, 0, 0});
+  c->add_reader(std::make_shared<FakeReader>(std::map<std::string, samples_t>{{"v.c", {{0, 1, 2}, {1, 1, 1}}}}));
   const trenka::shared_vector<double> v = vec({7, 8, 9});
   s->replace_xdata(v);
-  EXPECT_EQ(s->x.data(), v.data());
+  EXPECT_FALSE(s->loaded());
+  EXPECT_FALSE(c->loaded());
+  ASSERT_EQ(s->load(), status_ok);
+  EXPECT_EQ(values(s->x), (doubles{7, 8, 9}));
+  EXPECT_EQ(values(s->y), (doubles{5, 6, 7}));
+  EXPECT_FALSE(s->x.same_buffer(v));
+  ASSERT_EQ(c->load(), status_ok);
   EXPECT_EQ(values(c->x), (doubles{7, 8, 9}));
-  // A later load reads nothing: x is already there.
-  EXPECT_EQ(s->load(), status_ok);
+  EXPECT_EQ(values(c->y), (doubles{1, 1, 1}));
+  // Taken once: the series holds samples its sources no longer give.
+  EXPECT_TRUE(s->modified);
 }
 
 TEST_F(SeriesTest, ChildIsFoundOrMadeAndRegistered) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -56,6 +57,18 @@ ch::series_draw_t view(const samples_t& s, std::uint64_t first = 0, std::uint64_
   d.end = std::min<std::uint64_t>(end, s.x.size());
   d.colour = blue;
   return d;
+}
+
+// `count` samples one unit apart in x, normal noise around `mean` in y.
+samples_t noisy_samples(int count, double mean, double sigma, unsigned seed) {
+  samples_t data;
+  std::mt19937_64 random(seed);
+  std::normal_distribution<double> noise(mean, sigma);
+  for (int i = 0; i < count; ++i) {
+    data.x.push_back(i);
+    data.y.push_back(noise(random));
+  }
+  return data;
 }
 
 using call_t = std::vector<double>;
@@ -353,6 +366,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, SeriesColumns,
                                            ColumnCase{"with_gaps_in_time", 200'000, 200, 1.0, 0.0, 0.0005, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SeriesColumns, NoisyColumnsLeaveOutTheJoinsTheirLinesCover) {
+  const samples_t data = noisy_samples(200000, 50.0, 10.0, 5);
+  ch::MinMaxSummary summary;
+  auto d = view(data);
+  d.summary = &summary;
+  scalers_t s(100, 100, 199999, 100, 100);
+  ExtentPainter columns(100, 100);
+  ch::draw_series_line(columns, s.x, s.left, d);
+  ExtentPainter full(100, 100);
+  full_polyline(s, d, full);
+  // A line per column, and a join only where a column's own line misses it.
+  EXPECT_LE(columns.lines, 110u);
+  EXPECT_EQ(columns.top, full.top);
+  EXPECT_EQ(columns.bottom, full.bottom);
+}
+
 TEST(SeriesColumns, FewSamplesPerPixelKeepTheThinnedDrawing) {
   samples_t data;
   for (int i = 0; i < 800; ++i) {
@@ -394,6 +423,57 @@ TEST(SeriesColumns, TheSummaryIsMadeOnceAndAgainWhenTheBufferChanges) {
   ch::draw_series_line(painter, s.x, s.left, d);
   EXPECT_EQ(summary.builds(), 3u);
 }
+
+// A summary kept from the frame before draws what a fresh one draws after
+// each change of the window, its place on screen, the y axis or the samples.
+struct KeptColumnsCase {
+  const char* name;
+  std::function<void(ch::series_draw_t&, scalers_t&, samples_t&)> change;
+};
+
+std::ostream& operator<<(std::ostream& os, const KeptColumnsCase& c) { return os << c.name; }
+
+class KeptColumns : public ::testing::TestWithParam<KeptColumnsCase> {};
+
+TEST_P(KeptColumns, DrawWhatAFreshSummaryDraws) {
+  samples_t data = noisy_samples(40000, 50.0, 20.0, 11);
+  scalers_t s(100, 100, 39999, 100, 100);
+  ch::MinMaxSummary kept;
+  auto d = view(data);
+  d.summary = &kept;
+  RecordingPainter first(100, 100);
+  ch::draw_series_line(first, s.x, s.left, d);
+  GetParam().change(d, s, data);
+  RecordingPainter again(100, 100), fresh(100, 100);
+  ch::draw_series_line(again, s.x, s.left, d);
+  ch::MinMaxSummary made;
+  d.summary = &made;
+  ch::draw_series_line(fresh, s.x, s.left, d);
+  EXPECT_EQ(again.log(), fresh.log());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptColumns,
+    ::testing::Values(KeptColumnsCase{"unchanged", [](ch::series_draw_t&, scalers_t&, samples_t&) {}},
+                      KeptColumnsCase{"panned", [](ch::series_draw_t& d, scalers_t&, samples_t&) { d.first = 5000; }},
+                      KeptColumnsCase{"zoomed",
+                                      [](ch::series_draw_t&, scalers_t& s, samples_t&) {
+                                        s.x.set_view_range(0, 20000);
+                                        s.x.set_transform(100, 1, 0);
+                                      }},
+                      KeptColumnsCase{"narrower", [](ch::series_draw_t&, scalers_t& s,
+                                                     samples_t&) { s.x.set_transform(60, 1, 0); }},
+                      KeptColumnsCase{"y_rescaled",
+                                      [](ch::series_draw_t&, scalers_t& s, samples_t&) {
+                                        s.left.set_view_range(0, 300);
+                                        s.left.set_transform(100, -1, 100);
+                                      }},
+                      KeptColumnsCase{"rewritten",
+                                      [](ch::series_draw_t& d, scalers_t&, samples_t& data) {
+                                        for (double& y : data.y) y = -y;
+                                        d.version = 1;
+                                      }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StemColumns, CoverTheSameRowsAsEveryStem) {
   const double w = 100, h = 200;

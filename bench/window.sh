@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The window benchmarks: ombrix_app under a private Xvfb (Mesa llvmpipe), one
+# run per scenario of bench/window/ (each opened by bench/window/prelude.py),
+# with the frame statistics hook on (OMBRIX_BENCH_FRAMES). The scenario marks
+# its phases with time.monotonic(); bench/window/figures.py reads the frame
+# and mark files and prints each figure with its goal. The idle figure runs
+# without the hook and counts the process's CPU time over 30 s.
+#   window.sh [BUILD] [SCENARIO...]   (default: every scenario)
+set -u  # the harness helpers test and retry commands that may fail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+shift || true
+app="$build/bin/ombrix_app"
+py="$root/.venv/bin/python"
+[ -x "$app" ] || { echo "window.sh: $app is not built" >&2; exit 1; }
+source "$root/tests/ui/xvfb.sh"
+source "$root/bench/window/quiet.sh"
+scenes=("$@")
+[ ${#scenes[@]} -gt 0 ] || scenes=(line tree console editor export idle)
+UI_TIMEOUT=${UI_TIMEOUT:-60}
+
+xvfb_start
+_ui_tempdir out
+results="$out/figures.txt"
+: >"$results"
+
+# Starts the app on scenario $1 in a fresh folder ($work) with the hook on
+# unless BENCH_NO_FRAMES is set; extra environment from the caller.
+start_scene() {
+  _ui_tempdir work
+  cat "$root/bench/window/prelude.py" "$root/bench/window/run.py" >"$work/scene.py"
+  : >"$work/marks.txt"
+  local frames="$work/frames.txt"
+  [ -n "${BENCH_NO_FRAMES:-}" ] && frames=""
+  OMBRIX_BENCH_FRAMES="$frames" OMBRIX_TEST_SCRIPT="$work/scene.py" SCENARIO_MARKS="$work/marks.txt" \
+    SCENARIO_WORK="$work" SCENARIO_FILE="$root/bench/window/$1.py" app_start "$app"
+}
+
+# Waits for the scenario's mark $1 (or its failure) for at most $2 s.
+wait_mark() {
+  wait_line "$work/marks.txt" "^($1|failed) " "$2"
+  if grep -q '^failed ' "$work/marks.txt"; then
+    ui_fail "scenario $scene: $(grep '^failed ' "$work/marks.txt")"
+  fi
+}
+
+# Closes the app in order and prints the scenario's figures.
+finish_scene() {
+  [ -n "${BENCH_SHOTS:-}" ] && XCAPTURE="$build/tests/xcapture" capture "$BENCH_SHOTS/window_$1.png"
+  kill -TERM "$APP_PID"
+  wait "$APP_PID" || echo "window.sh: ombrix_app did not close in order ($1)" >&2
+  "$py" "$root/bench/window/figures.py" "$1" "$work" | tee -a "$results"
+}
+
+# Clicks the point ($1, $2) of the window.
+click() {
+  app_window
+  xdo mousemove $(at "$1" "$2")
+  sleep 0.3
+  xdo mousedown 1
+  sleep 0.15
+  xdo mouseup 1
+  sleep 0.5
+}
+
+# The views' buttons at the window's left edge.
+editor_button=(21 71)
+output_button=(21 96)
+
+for scene in "${scenes[@]}"; do
+  echo "bench: window $scene" >&2
+  case $scene in
+    idle)
+      BENCH_NO_FRAMES=1 start_scene idle
+      wait_mark shown 120
+      shown=$(cpu_ticks "$APP_PID")
+      settled=$(wait_quiet "$APP_PID")
+      before=$(cpu_ticks "$APP_PID")
+      t0=$(date +%s.%N)
+      sleep 30
+      after=$(cpu_ticks "$APP_PID")
+      t1=$(date +%s.%N)
+      echo "idle $((after - before)) $(getconf CLK_TCK) $t0 $t1" >>"$work/marks.txt"
+      echo "idle.settle $settled $((before - shown))" >>"$work/marks.txt"
+      finish_scene idle
+      ;;
+    tree)
+      start_scene tree
+      wait_mark tree.built 600
+      wait_line "$work/frames.txt" 'tree.install' 120
+      sleep 1
+      finish_scene tree
+      ;;
+    console)
+      start_scene console
+      wait_mark ready 60
+      click "${output_button[@]}"
+      : >"$work/go"
+      wait_mark done 600
+      finish_scene console
+      ;;
+    editor)
+      # A 10k-line script, loaded by the editor's Load File command (Ctrl+L)
+      # with the file dialog's answer preset.
+      _ui_tempdir script
+      "$py" "$root/bench/window/make_script.py" "$script/long.py" 10000
+      printf '%s\n' "$script/long.py" >"$script/answers.txt"
+      OMBRIX_TEST_DIALOG_ANSWERS="$script/answers.txt" start_scene editor
+      wait_mark ready 60
+      click "${editor_button[@]}"
+      xdo keydown ctrl
+      sleep 0.1
+      xdo keydown l
+      sleep 0.15
+      xdo keyup l
+      sleep 0.1
+      xdo keyup ctrl
+      : >"$work/go"
+      wait_mark done 60
+      finish_scene editor
+      ;;
+    *)
+      start_scene "$scene"
+      wait_mark done 600
+      finish_scene "$scene"
+      ;;
+  esac
+done
+echo "load average (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg), cores: $(nproc)"

@@ -1,0 +1,35 @@
+"""Opening of every window bench scenario, run inside ombrix_app with
+`ombrix` imported: mark(name) writes "<name> <time.monotonic()>" to the file
+named by SCENARIO_MARKS (the frame file's clock), hold(seconds) lets the
+window draw meanwhile."""
+import os
+import time
+
+_marks = open(os.environ["SCENARIO_MARKS"], "a", buffering=1)
+
+
+def mark(name):
+    _marks.write(f"{name} {time.monotonic():.6f}\n")
+
+
+def hold(seconds):
+    time.sleep(seconds)
+
+
+def wait_for_driver(seconds=60):
+    """Marks "ready" and waits until the driver has done its part (file "go")."""
+    mark("ready")
+    go = os.path.join(os.environ["SCENARIO_WORK"], "go")
+    for _ in range(int(seconds * 20)):
+        if os.path.exists(go):
+            return
+        time.sleep(0.05)
+    raise TimeoutError("the driver did not answer")
+
+
+def measure(name, settle, seconds):
+    """Frames of `name`: those that start within `seconds` after `settle`."""
+    hold(settle)
+    mark(name + ".start")
+    hold(seconds)
+    mark(name + ".end")
