@@ -123,9 +123,7 @@ no_traceback
 # picked and dragged onto it.
 row_y() { echo $((100 + 20 * $1 + 9)); }
 tree_x=$((WIDTH - 250))
-xdo mousemove $(at "$tree_x" "$(row_y 1)")
-sleep 0.3
-double_click_until 'create_chart \[leave\]'
+double_click_until 'create_chart \[leave\]' $(at "$tree_x" "$(row_y 1)")
 park
 wait_colours "$work/first.png" $series_red
 for colour in $series_blue $series_green; do

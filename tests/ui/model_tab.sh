@@ -29,8 +29,18 @@ model_tab_start() {
   MODEL_WID=$wid
   # A click on the empty header strip gives the window the keyboard.
   xdo mousemove --window "$MODEL_WID" 700 20 click 1
-  model_key F3
-  wait_log 'TB3\.on_visible \[enter\]' 5
+  # Under load a held key can still miss every frame: press again until the
+  # tab shows.
+  local try log
+  for try in 1 2 3; do
+    model_key F3
+    for _ in $(seq 1 50); do
+      log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt 2>/dev/null | head -n 1)
+      [ -n "$log" ] && grep -q 'TB3\.on_visible \[enter\]' "$log" && break 2
+      sleep 0.1
+    done
+  done
+  wait_log 'TB3\.on_visible \[enter\]' 1
   sleep 0.3
 }
 

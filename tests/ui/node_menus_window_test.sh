@@ -5,7 +5,8 @@
 # series when run; "Other Functions → Accumulate" adds the new series to the
 # tree after its job; "Export Selected To File" (the dialog answering a path)
 # writes a .tsv with the selected series' columns; "A·X + B" on the container
-# shifts the time axis of the plotted series.
+# shifts the time axis of the plotted series; with a live source connected,
+# "Inspect" is disabled while the copy entries still work.
 # Geometry at scale 1: rows 20 pixels apart from y 100 in a tree 300 wide at
 # the right; a menu opens at the pointer with its entries 20 pixels apart (a
 # separator adds 10), and a submenu that does not fit on the right opens on
@@ -19,6 +20,10 @@ flight=$OMBRIX_SOURCE_DIR/examples/flight.csv
 
 _ui_tempdir work
 printf '%s\n' "$work/selected.csv" >"$work/answers.txt"
+# The test reader as a live source of two series, for the last step.
+cp "$OMBRIX_BIN/../tests/test_reader_plugin.so" "$work/live_reader.so" || ui_fail "no test reader plug-in"
+printf 'live=speed|temp\nlive_block=2\n' >"$work/live_reader.so.cfg"
+export APP_PLUGINS="$work/live_reader.so $work/live_reader.so.cfg"
 export OMBRIX_TEST_DIALOG_ANSWERS=$work/answers.txt
 
 xvfb_start
@@ -110,9 +115,7 @@ case "$header" in *Flaps*) ui_fail "the export holds an unselected series: '$hea
 
 # A double click plots Airspeed; A·X + B with bias 100 on the container shifts
 # the chart's time axis, so the page is drawn differently.
-xdo mousemove $(at $menu_x "$(row_y 1)")
-sleep 0.2
-double_click_until 'create_chart \[leave\]'
+double_click_until 'create_chart \[leave\]' $(at $menu_x "$(row_y 1)")
 xdo mousemove $(at 600 400)
 sleep 1
 capture "$work/before.png"
@@ -148,6 +151,37 @@ EOF
 }
 same_region "$work/before.png" "$work/still.png" || ui_fail "the page changes by itself"
 same_region "$work/before.png" "$work/after.png" && ui_fail "A·X + B left the page as it was"
+
+# Open Real-Time (right bar, under Open Files and Open Clipboard), the live
+# reader chosen in its dialog (m420 wide, left of the tree toggle, 50 below
+# it) and CONNECT. The live container sorts after the accumulated series:
+# row 5, its series speed row 6.
+xdo mousemove $(at $((W - 20)) 171) click 1
+sleep 0.6
+dialog_x=$((W - 31 - 430))
+xdo mousemove $(at $((dialog_x + 60)) 126) click 1
+sleep 0.3
+xdo mousemove $(at $((dialog_x + 100)) 357) click 1
+wait_log "Opening real-time '.*live_reader.so'"
+wait_log 'ombrix Real-Time ## trace ## update_step1 \[leave\]'
+sleep 1
+# While online Inspect (the third entry) is disabled; copying still works.
+menu_at 6 $menu_x 57
+choose
+sleep 0.5
+[ "$(count_of 'on_menu_inspect \[enter\]')" = 0 ] || ui_fail "Inspect ran while online"
+menu_at 6 $menu_x 17
+choose
+case "$(clipboard)" in
+  live_reader_*.speed) ;;
+  *) ui_fail "Copy Specific Name while online gave '$(clipboard)'" ;;
+esac
+# Stop Real-Time (where Open Real-Time was): Inspect is there again.
+xdo mousemove $(at $((W - 20)) 171) click 1
+sleep 1
+menu_at 6 $menu_x 57
+choose
+wait_log 'on_menu_inspect \[leave\]' 5
 
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not close in order"

@@ -5,7 +5,8 @@
 # probes find the theme's background, both series colours and the time-bar
 # thumb over the middle third; dragging the thumb by a sixth of the bar with
 # xdotool zooms through the time axis (trace lines of zoom and sync) and the
-# thumb is then found half-way along.
+# thumb is then found half-way along, while the page that was set not to
+# follow keeps its own view; Ctrl+2 and a drag over its chart make a mark.
 #
 # THEME 0 (dark) or 1 (light). Needs OMBRIX_BIN, OMBRIX_SOURCE_DIR, XCAPTURE and PYTHON.
 set -u  # the harness helpers test and retry commands that may fail
@@ -66,6 +67,22 @@ probe "$work/page.ppm" colour "$second" 150
 near "$THUMB_PERCENT" 33 2 "the thumb's start in percent of the bar"
 near $((100 * THUMB_WIDTH / BAR_WIDTH)) 33 2 "the thumb's width in percent of the bar"
 
+# The left column at scale 1: Editor, Output, then one button per page 24
+# pixels apart (Page 1, Second, Flight). Second stops following the time
+# axis through its button's menu ("Sync"): it keeps the view it had.
+app_window
+second_button="20 143"
+xdo mousemove $(at $second_button)
+sleep 0.3
+xdo mousedown 3
+sleep 0.15
+xdo mouseup 3
+sleep 0.6
+xdo mousemove $(at 50 157)
+sleep 0.3
+xdo click 1
+wait_log 'on_menu_lhs_sync \[leave\]' 5
+
 syncs=$(grep -c 'ombrix Main ## trace ## sync \[leave\]' "$log")
 x=$((BAR_LEFT + THUMB_START + THUMB_WIDTH / 2))
 xdo mousemove "$x" "$BAR_Y"
@@ -83,6 +100,31 @@ grep -q 'ombrix Main ## trace ## zoom \[leave\]' "$log" || ui_fail "the drag did
 [ "$(grep -c 'ombrix Main ## trace ## sync \[leave\]' "$log")" -gt "$syncs" ] || ui_fail "the drag did not sync the pages"
 capture_bar
 near "$THUMB_PERCENT" 50 3 "the thumb's start after the drag"
+
+# Second, shown again, still shows the middle third on its own time bar.
+xdo mousemove $(at $second_button) click 1
+sleep 0.8
+capture_bar
+near "$THUMB_PERCENT" 33 2 "the thumb's start on the page that does not follow"
+
+# Ctrl+2 takes the Marker tool: a left drag over the chart makes a mark.
+xdo mousemove $(at 500 400)
+sleep 0.3
+xdo keydown ctrl
+xdo keydown 2
+sleep 0.15
+xdo keyup 2
+xdo keyup ctrl
+sleep 0.3
+xdo mousedown 1
+sleep 0.2  # the press reaches a frame before the pointer moves on
+for step in 1 2 3 4 5; do
+  xdo mousemove $(at $((500 + 40 * step)) 400)
+  sleep 0.05
+done
+sleep 0.2
+xdo mouseup 1
+wait_log 'ombrix Main ## trace ## create_mark \[leave\]' 5
 
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not close in order"

@@ -60,9 +60,7 @@ no_traceback
 
 # Double click on the first series (rows 20 pixels apart from y 100: flight,
 # then its series) plots it.
-xdo mousemove $((X + WIDTH - 250)) $((Y + 100 + 20 + 9))
-sleep 0.2
-double_click_until 'create_chart \[leave\]'
+double_click_until 'create_chart \[leave\]' $((X + WIDTH - 250)) $((Y + 100 + 20 + 9))
 sleep 0.5
 
 # INITIAL: after undo, the two export buttons and two gaps, 180 pixels wide.

@@ -10,8 +10,8 @@
 #                                     sets APP_PID, APP_HOME, APP_OUT
 #   wait_line FILE REGEX [SECONDS]    waits until a line of FILE matches (extended regex)
 #   wait_log REGEX [SECONDS]          the same for the newest log file under APP_HOME
-#   double_click_until REGEX          a double click where the pointer is, tried again
-#                                     until a log line matches (wait_log)
+#   double_click_until REGEX X Y      a double click at screen X Y, again (three tries,
+#                                     5 s apart) until the log holds one more line matching
 #   shift_click X Y                   a click with Shift held at a point of the window
 #                                     (app_window), each step in a frame of its own
 #   xdo ARGS...                       xdotool on the test's display
@@ -131,20 +131,21 @@ wait_log() {
   wait_line "$log" "$regex" "$seconds"
 }
 
-# A double click needs its two presses in two frames within ImGui's 0.3 s; a
-# loaded machine may fold them into one frame (one click), so the double click
-# is tried up to three times, each given 5 s to show a log line matching $1.
+# Under load both clicks of a double click can reach one frame and count as
+# one: the click is repeated only when the log shows no new matching line.
 double_click_until() {
-  local regex=$1 attempt i log
-  for attempt in 1 2 3; do
-    xdo click --repeat 2 --delay 100 1
+  local regex=$1 x=$2 y=$3 try i log before
+  log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt 2>/dev/null | head -n 1)
+  [ -n "$log" ] || ui_fail "no log file under $APP_HOME/.ombrix/logs"
+  before=$(grep -Ec -- "$regex" "$log")
+  for try in 1 2 3; do
+    xdo mousemove "$x" "$y" click --repeat 2 --delay 80 1
     for ((i = 0; i < 100; i++)); do
-      log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt 2>/dev/null | head -n 1)
-      [ -n "$log" ] && grep -Eq -- "$regex" "$log" && return 0
+      (($(grep -Ec -- "$regex" "$log") > before)) && return 0
       sleep 0.05
     done
   done
-  wait_log "$regex"
+  ui_fail "no new line matched '$regex' after three double clicks"
 }
 
 shift_click() {

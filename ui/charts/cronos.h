@@ -80,7 +80,7 @@ public:
   // The limits over every chart with bit 35 of every following page; the view
   // is clamped into them when any were found. Without `known` each chart
   // first recomputes its x data limits.
-  void calculate_limits(bool known = true);
+  void calculate_limits(bool known);
   // Pushes the view to every following page.
   void sync();
 

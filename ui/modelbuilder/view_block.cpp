@@ -1,6 +1,8 @@
 #include "ui/modelbuilder/view_block.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "base/services/num.h"
@@ -36,7 +38,35 @@ float port_centre_y(float y, float h, float g, std::uint64_t count, std::int16_t
   return y + (i + 0.5f) * g + (h - n * g) / (n + 1.0f) * (i + 1.0f);
 }
 
+// Three full stops: the fonts carry no ellipsis glyph.
+constexpr std::string_view ellipsis = "...";
+
 }  // namespace
+
+fitted_text_t fit_text(gfx::Painter& painter, std::string_view text, double room) {
+  fitted_text_t fitted{std::string(text), painter.measure_text(text)};
+  if (fitted.size.width <= room) return fitted;
+  // Heads that end on a character boundary, shortest first.
+  std::vector<std::size_t> heads;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) heads.push_back(i);
+  // The longest head whose shortened text fits: heads[lo - 1] once the search ends.
+  std::size_t lo = 0;
+  std::size_t hi = heads.size();
+  fitted = {};
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    std::string shown = std::string(text.substr(0, heads[mid])) + std::string(ellipsis);
+    const gfx::extent_t size = painter.measure_text(shown);
+    if (size.width <= room) {
+      if (shown.size() > fitted.text.size()) fitted = {std::move(shown), size};
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return fitted;
+}
 
 float grid() { return metrics::model_spacing_wide; }
 float small_spacing() { return metrics::gap; }
@@ -108,23 +138,45 @@ void ViewBlock::draw(gfx::Painter& painter) {
   const gfx::rgba_t fg = rgba(theme::text[t]);
   painter.rectangle(fg, p.x, p.y, p.w, p.h, outline_line);
   if (has_enable_port) painter.fill_rectangle(fg, p.x + p.w / 2.0 - g / 2.0, p.y, g, g);
-  for (std::int16_t i = 0; i < port_limit(p.n_in); ++i) {
+  // Port names run inwards from 1.5 grid steps inside each side; with names on
+  // both sides each side keeps half of that room, half a step apart.
+  const std::int16_t n_in = port_limit(p.n_in);
+  const std::int16_t n_out = port_limit(p.n_out);
+  bool in_named = false;
+  bool out_named = false;
+  for (std::int16_t k = 0; k < n_in && !in_named; ++k) in_named = !inport_name(static_cast<std::size_t>(k)).empty();
+  for (std::int16_t k = 0; k < n_out && !out_named; ++k)
+    out_named = !outport_name(static_cast<std::size_t>(k)).empty();
+  const bool both_named = in_named && out_named;
+  const double names_room = p.w - 3.0 * g;
+  const double port_room = both_named ? (names_room - g / 2.0) / 2.0 : names_room;
+  for (std::int16_t i = 0; i < n_in; ++i) {
     const ImVec2 c = port_position(i);
     painter.fill_rectangle(fg, c.x - g / 2.0, c.y - g / 2.0, g, g);
     const std::string_view name = inport_name(static_cast<std::size_t>(i));
-    if (!name.empty()) painter.text(fg, c.x - g / 2.0 + 1.5 * g, c.y - g / 2.0 - 0.5 * g, name);
+    if (name.empty()) continue;
+    const fitted_text_t shown = fit_text(painter, name, port_room);
+    if (!shown.text.empty()) painter.text(fg, c.x - g / 2.0 + 1.5 * g, c.y - g / 2.0 - 0.5 * g, shown.text);
   }
-  for (std::int16_t j = 0; j < port_limit(p.n_out); ++j) {
+  for (std::int16_t j = 0; j < n_out; ++j) {
     const ImVec2 c = outport_position(j);
     painter.fill_rectangle(fg, c.x - g / 2.0, c.y - g / 2.0, g, g);
     const std::string_view name = outport_name(static_cast<std::size_t>(j));
     if (name.empty()) continue;
-    const gfx::extent_t size = painter.measure_text(name);
-    painter.text(fg, p.x + p.w - g - g / 2.0 - size.width, c.y - g / 2.0 - g / 2.0, name);
+    const fitted_text_t shown = fit_text(painter, name, port_room);
+    if (!shown.text.empty())
+      painter.text(fg, p.x + p.w - g - g / 2.0 - shown.size.width, c.y - g / 2.0 - g / 2.0, shown.text);
   }
   if (!label.empty()) {
-    const gfx::extent_t size = painter.measure_text(label);
-    painter.text(fg, (p.w - size.width) / 2.0 + p.x, (p.h - size.height) / 2.0 + p.y, label);
+    // Centred in the block; a label wider than the room that leaves both
+    // sides' ports clear is centred between the ports, and shortened when
+    // even that room is too small.
+    const double left = n_in > 0 ? g : outline_line;
+    const double right = n_out > 0 ? g : outline_line;
+    const fitted_text_t shown = fit_text(painter, label, p.w - left - right);
+    double x = (p.w - shown.size.width) / 2.0;
+    if (shown.size.width > p.w - 2.0 * std::max(left, right)) x = left + (p.w - left - right - shown.size.width) / 2.0;
+    if (!shown.text.empty()) painter.text(fg, x + p.x, (p.h - shown.size.height) / 2.0 + p.y, shown.text);
   }
   if (!p.name.empty()) {
     const gfx::extent_t size = painter.measure_text(p.name);

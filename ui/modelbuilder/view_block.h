@@ -23,15 +23,12 @@
 
 #include "base/services/var.h"
 #include "platform/blocks/properties.h"
+#include "ui/charts/painter.h"
 #include "ui/modelbuilder/link.h"
 
 namespace trenka {
 class IMetaBlock;
 }  // namespace trenka
-
-namespace selkar::gfx {
-class Painter;
-}  // namespace selkar::gfx
 
 namespace selkar::tb3 {
 
@@ -173,6 +170,15 @@ float grid();
 float small_spacing();
 // How many of `count` ports can be addressed (port indices are int16).
 std::int16_t port_limit(std::uint64_t count);
+
+// A text as drawn within `room` units in the painter's current font: the
+// text itself when it fits, else its longest head of whole UTF-8 characters
+// followed by "...", else nothing; with its measured size.
+struct fitted_text_t {
+  std::string text;
+  gfx::extent_t size;
+};
+fitted_text_t fit_text(gfx::Painter& painter, std::string_view text, double room);
 
 // Size of a block with these port counts: w 70, h max(n_in, n_out) * 26 + 8.
 inline constexpr float block_width = 70.0f;

@@ -292,7 +292,7 @@ void Python::run_realtime(const realtime_job_t& job, const realtime_env_t& env) 
       object->call_rt_read();
       // The time bar and the charts belong to the main thread.
       tasks::push([] {
-        tb4::workspace.cronos.calculate_limits();
+        tb4::workspace.cronos.calculate_limits(false);
         tb4::workspace.cronos.sync();
         tb4::workspace.reset();
       });

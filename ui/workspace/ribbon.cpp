@@ -276,11 +276,8 @@ void Ribbon::on_page_show_export_img() {
   if (page == nullptr) return;
   const double columns = std::max(1.0, std::trunc(page->columns));
   const double rows = std::ceil(static_cast<double>(page->charts.size()) / columns);
-  // Stands in for the workspace's main area until the window keeps its regions:
-  // the viewport less the side bars and the ribbon.
-  const ImVec2 size = ImGui::GetMainViewport()->WorkSize;
-  popup_image.show(page->columns, rows, size.x - 2.0f * metrics::workspace_margin,
-                   size.y - 2.0f * metrics::header_height);
+  const gfx::gto_t& main = workspace.regions.main;
+  popup_image.show(page->columns, rows, main.width, main.height);
 }
 
 void Ribbon::on_page_show_export_pyc() {

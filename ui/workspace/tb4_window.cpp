@@ -153,7 +153,12 @@ void TB4::place_panels(const gfx::gto_t& region) {
   const float m30 = metrics::button_height;
   const float m40 = metrics::workspace_margin;
   const float m60 = metrics::header_height;
-  regions.input = at(t.input_x.value, t.input_y.value, t.input_width.value, t.input_height.value, region);
+  // At rest the open input panel sits on the region's bottom edge, where the
+  // centre area below ends, whatever window height the targets were set from.
+  float input_y = t.input_y.value;
+  if (t.input_width.value > m22 && !t.input_y.moving() && !t.input_height.moving())
+    input_y = sh - t.input_height.value;
+  regions.input = at(t.input_x.value, input_y, t.input_width.value, t.input_height.value, region);
   regions.preview = at(t.preview_x.value, t.preview_y.value, t.preview_width.value, t.preview_height.value, region);
   regions.tree = at(t.tree_x.value, t.tree_y.value, t.tree_width.value, t.tree_height.value, region);
   float main_width = t.main_width.value;

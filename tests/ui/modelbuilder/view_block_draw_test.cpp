@@ -169,7 +169,8 @@ const draw_case draw_cases[] = {
        b.out_names = {"out"};
      },
      lines({"use_font_small", "rectangle FG 10 20 70 34 2", "fill_rectangle FG 10 33.5 7 7",
-            "text FG 20.5 30 \"in\" [small]", "fill_rectangle FG 73 33.5 7 7", "measure_text \"out\" [small]",
+            "measure_text \"in\" [small]", "text FG 20.5 30 \"in\" [small]", "fill_rectangle FG 73 33.5 7 7",
+            "measure_text \"out\" [small]",
             "text FG 51.5 30 \"out\" [small]"},
            false)},
 };
@@ -208,17 +209,91 @@ TEST(BlockDraw, EmptyLabelAndNameDrawNoText) {
   EXPECT_EQ(painter.count("fill_rectangle"), 0u);
 }
 
-TEST(BlockDraw, CentresTheLabelOfAThreeInputBlock) {
-  TestBlock block(3, 1);
-  block.label = "LUT";
+// Texts within a room, measured at 6 units a character (code point).
+struct fit_case {
+  const char* name;
+  std::string text;
+  double room;
+  std::string shown;
+};
+
+const fit_case fit_cases[] = {
+    {"fits_exactly", "inport1", 42, "inport1"},     {"head_and_stops", "inport1", 30, "in..."},
+    {"stops_only", "inport1", 18, "..."},           {"nothing", "inport1", 17, ""},
+    {"whole_characters", "\xce\x94p_rate", 24, "\xce\x94..."}, {"empty", "", 0, ""},
+};
+
+class FitText : public ::testing::TestWithParam<fit_case> {};
+
+TEST_P(FitText, LongestHeadThatFits) {
+  const fit_case& c = GetParam();
+  RecordingPainter painter;
+  const tb3::fitted_text_t fitted = tb3::fit_text(painter, c.text, c.room);
+  EXPECT_EQ(fitted.text, c.shown);
+  if (!fitted.text.empty()) EXPECT_LE(fitted.size.width, c.room);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FitText, ::testing::ValuesIn(fit_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A subsystem-like block with an input and an output name on the same row:
+// the two names keep apart and inside the block at every width.
+class PortNames : public ::testing::TestWithParam<float> {};
+
+TEST_P(PortNames, KeepApartInsideTheBlock) {
+  TestBlock block(1, 1);
+  block.properties->w = GetParam();
+  block.in_names = {"inport1"};
+  block.out_names = {"outport1"};
+  RecordingPainter painter;
+  block.draw(painter);
+  // Inputs are drawn first: the input's name, then the output's.
+  const auto texts = painter.of("text");
+  ASSERT_EQ(texts.size(), 2u);
+  const auto width = [](const std::string& text) { return 6.0 * static_cast<double>(text.size()); };
+  EXPECT_GE(texts[0].args[0], 0.0);
+  EXPECT_LT(texts[0].args[0] + width(texts[0].text), texts[1].args[0]) << texts[0].text << " " << texts[1].text;
+  EXPECT_LE(texts[1].args[0] + width(texts[1].text), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, PortNames, ::testing::Values(70.0f, 100.0f, 140.0f));
+
+// The label: centred in the block; centred between the ports (an input's
+// grid step on the left, the outline on the right) when only that room
+// holds it; shortened to that room when even that is too small.
+struct label_case {
+  const char* name;
+  std::uint64_t n_in;
+  std::uint64_t n_out;
+  std::string label;
+  std::string shown;
+  double x;
+  double y;
+};
+
+const label_case label_cases[] = {
+    {"centred_in_a_three_input_block", 3, 1, "LUT", "LUT", (70.0 - 18.0) / 2.0, (86.0 - 10.0) / 2.0},
+    {"centred_between_the_ports", 1, 0, "0.12345678", "0.12345678", 7.0 + (61.0 - 60.0) / 2.0, 12.0},
+    {"shortened_between_the_ports", 1, 0, "0.841471365", "0.84147...", 7.0 + (61.0 - 60.0) / 2.0, 12.0},
+};
+
+class BlockLabel : public ::testing::TestWithParam<label_case> {};
+
+TEST_P(BlockLabel, FitsItsBlock) {
+  const label_case& c = GetParam();
+  TestBlock block(c.n_in, c.n_out);
+  block.label = c.label;
   RecordingPainter painter;
   block.draw(painter);
   ASSERT_EQ(painter.of("text").size(), 1u);
   const auto text = painter.of("text")[0];
-  EXPECT_DOUBLE_EQ(text.args[0], (70.0 - 18.0) / 2.0);
-  EXPECT_DOUBLE_EQ(text.args[1], (86.0 - 10.0) / 2.0);
-  EXPECT_EQ(painter.count("fill_rectangle"), 4u);
+  EXPECT_EQ(text.text, c.shown);
+  EXPECT_DOUBLE_EQ(text.args[0], c.x);
+  EXPECT_DOUBLE_EQ(text.args[1], c.y);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockLabel, ::testing::ValuesIn(label_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BlockJson, AppendsTheEntryUnderItsType) {
   TestBlock block(2, 1, "add");

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/python/host.h"
 #include "tests/support/real_interpreter.h"
@@ -308,8 +309,11 @@ TEST(ModelRunRealModule, MainsysHoldsTheSeriesAndTheTreeListsIt) {
                            "assert mainsys.to_workspace0.ydata.to_list() == [i * 0.5 for i in range(11)]\n",
                            false),
             0);
+  // The run binds its result and nothing else: no helper names of its own.
   const auto& rows = selkar::tb4::workspace.tree.root.children;
-  EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.key == "mainsys"; }));
+  std::vector<std::string> keys;
+  for (const auto& row : rows) keys.push_back(row.key);
+  EXPECT_EQ(keys, std::vector<std::string>{"mainsys"});
   selkar::Status::is_main = nullptr;
   tb3::root_subsystem.reset();
 }

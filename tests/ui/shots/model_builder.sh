@@ -17,10 +17,11 @@ printf '%s\n' "$root/examples/sine_model.txt" >"$work/answers.txt"
 cat >"$work/plot.py" <<'PY'
 import time
 
-for _ in range(600):
-    if "mainsys" in globals():
-        break
+# Top-level names are workspace variables the tree lists: none left behind.
+deadline = time.monotonic() + 60
+while "mainsys" not in globals() and time.monotonic() < deadline:
     time.sleep(0.1)
+del deadline
 ombrix.plot(id=7, obj=mainsys.wave, name="wave")
 PY
 

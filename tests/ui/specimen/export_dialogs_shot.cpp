@@ -20,6 +20,7 @@
 #include "ui/shell/metrics.h"
 #include "ui/workspace/export_dialogs.h"
 #include "ui/workspace/popup_realtime.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace {
 
@@ -74,10 +75,11 @@ int main(int argc, char** argv) {
     install_plugin();
     tb4::PopUpRealTime realtime;
     realtime.show();
-    ok = ok && shoot_both(prefix + "_realtime", [&](const selkar::gfx::gto_t& region) {
-           const float x = region.width - 0.5f * metrics::workspace_margin - 0.5f * metrics::small_button;
-           realtime.draw({x, metrics::header_height, x, metrics::header_height, metrics::small_button,
-                          metrics::button_height, 1});
+    // The dialog hangs off the workspace's own tree-toggle anchor.
+    ok = ok && shoot_both(prefix + "_realtime", [&](const selkar::gfx::gto_t&) {
+           const ImVec2 size = ImGui::GetIO().DisplaySize;
+           tb4::workspace.place_panels({0, 0, 0, 0, size.x, size.y - metrics::status_height, 1});
+           realtime.draw(tb4::workspace.regions.tree_toggle);
          });
     return ok;
   });

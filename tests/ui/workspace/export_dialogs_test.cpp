@@ -521,6 +521,13 @@ TEST(RealTimeDialog, DrawsTheListAndClampsTypedValues) {
     });
   }
   EXPECT_TRUE(dialog.is_open());
+  // Left of the anchor by its width and 10 pixels, 50 pixels below its top.
+  ASSERT_FALSE(GImGui->OpenPopupStack.empty());
+  const ImGuiWindow* popup = GImGui->OpenPopupStack.back().Window;
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->Pos.x, 1500.0f - selkar::metrics::realtime_dialog_width - 10.0f);
+  EXPECT_EQ(popup->Pos.y, 60.0f + 50.0f);
+  EXPECT_EQ(popup->Size.x, selkar::metrics::realtime_dialog_width);
   // No real-time plug-in in the test's plug-ins folder: nothing to connect.
   EXPECT_FALSE(dialog.connect_button.enabled);
 }

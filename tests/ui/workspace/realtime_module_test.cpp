@@ -92,6 +92,12 @@ TEST(RealTimeRealModule, ConnectFollowAndStop) {
   };
   const double first_x = last_x();
   EXPECT_TRUE(turn_until([&] { return last_x() > first_x + 10.0; })) << first_x << " " << last_x();
+  // The time bar's limits follow the live samples, not the range the chart
+  // had when the series was plotted.
+  const tb4::Cronos& cronos = tb4::workspace.cronos;
+  EXPECT_TRUE(turn_until([&] { return cronos.limits_max > first_x + 10.0; }, std::chrono::seconds(5)))
+      << "limits [" << cronos.limits_min << ", " << cronos.limits_max << "], first sample at " << first_x;
+  EXPECT_LE(cronos.limits_max, last_x());
 
   // Stop Real-Time: the flag clears and the job's loop ends.
   tb4::workspace.on_stop_rt();

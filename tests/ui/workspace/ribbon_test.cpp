@@ -305,6 +305,20 @@ TEST_F(Commands, ColumnsStayWithinOneAndEight) {
   EXPECT_EQ(page.columns, 1.0);
 }
 
+// The image dialog opens with the page's grid and the size of the
+// workspace's main area in whole pixels, not the window's.
+TEST_F(Commands, ImageExportProposesTheMainAreaSize) {
+  tb4::ch::Page& page = shown_page(3);
+  page.columns = 2.0;
+  tb4::workspace.regions.main = {40.0f, 60.0f, 140.0f, 160.0f, 900.7f, 635.2f, 1};
+  tb4::workspace.ribbon.on_page_show_export_img();
+  const tb4::PopUpImage& dialog = tb4::workspace.ribbon.popup_image;
+  EXPECT_EQ(dialog.columns_text.text, "2");
+  EXPECT_EQ(dialog.rows_text.text, "2");
+  EXPECT_EQ(dialog.width.text, "900");
+  EXPECT_EQ(dialog.height.text, "635");
+}
+
 TEST_F(Commands, TimeFieldsZoomOrReportInvalidValues) {
   shown_page(1);
   tb4::Ribbon& ribbon = tb4::workspace.ribbon;

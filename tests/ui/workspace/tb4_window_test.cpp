@@ -357,4 +357,64 @@ INSTANTIATE_TEST_SUITE_P(Views, CentreView,
                                            view_case_t{"page", 2, "Page"}, view_case_t{"gone_page", 7, "none"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the input field under every centre view --------------------------------
+
+struct input_click_case_t {
+  const char* name;
+  double scale;
+  std::uint64_t view;
+};
+
+class InputClick : public Window, public ::testing::WithParamInterface<input_click_case_t> {
+ protected:
+  void TearDown() override {
+    Window::TearDown();
+    Platform::dpi_scale = 1.0;
+    selkar::metrics::update();
+  }
+};
+
+// The centre view ends where the input panel begins: a click on the field
+// (the panel's last row) makes it the focused field, whatever view is shown.
+TEST_P(InputClick, ReachesTheFieldNotTheView) {
+  const input_click_case_t& c = GetParam();
+  Platform::dpi_scale = c.scale;
+  selkar::metrics::update();
+  ws_.pages.front()->create_chart(0x71, 6);
+  ws_.pages.front()->create_chart(0x72, 6);
+  ws_.layout();
+  ws_.view = c.view;
+  settle();
+  const ImGuiWindow* input = ombrix::test::active_child("Input");
+  ASSERT_NE(input, nullptr);
+  const auto& main = ws_.regions.main;
+  EXPECT_LE(main.screen_y + main.height, input->Pos.y) << "the centre view reaches into the input panel";
+  for (const char* view : {"Page", "Editor", "Output"}) {
+    if (const ImGuiWindow* shown = ombrix::test::active_child(view))
+      EXPECT_LE(shown->Pos.y + shown->Size.y, input->Pos.y) << view;
+  }
+  // The field is the panel's last item: its middle is half a frame (large
+  // font, frame padding of one gap) above the lowest point the panel reached.
+  const float x = input->Pos.x + 0.5f * input->Size.x;
+  const float y = input->DC.CursorMaxPos.y - 0.5f * (selkar::metrics::font_large + 2 * selkar::metrics::gap);
+  ASSERT_GT(y, input->Pos.y);
+  imgui_.mouse_move(x, y);
+  frame();
+  const ImGuiWindow* hovered = GImGui->HoveredWindow;
+  ASSERT_NE(hovered, nullptr);
+  EXPECT_EQ(hovered, input) << hovered->Name;
+  imgui_.mouse_button(0, true);
+  frame();
+  imgui_.mouse_button(0, false);
+  frame();
+  EXPECT_EQ(Platform::focused_field, static_cast<void*>(&ws_.input));
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, InputClick,
+                         ::testing::Values(input_click_case_t{"page_96", 1.0, 2}, input_click_case_t{"page_144", 1.5, 2},
+                                           input_click_case_t{"page_192", 2.0, 2},
+                                           input_click_case_t{"console_144", 1.5, 1},
+                                           input_click_case_t{"editor_144", 1.5, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
