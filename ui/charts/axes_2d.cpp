@@ -136,7 +136,12 @@ void draw_labels_x(gfx::Painter& painter, Scaler& sx, std::uint64_t flags, std::
              text);
 }
 
-void draw_labels_y(gfx::Painter& painter, const Scaler& left, const Scaler& right, sides_t sides) {
+bool boxes_meet(const area_box_t& a, const area_box_t& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+void draw_labels_y(gfx::Painter& painter, const Scaler& left, const Scaler& right, sides_t sides,
+                   const area_box_t* keep_clear) {
   const double width = painter.area_width(), height = painter.area_height();
   const chart_colours_t colours = chart_colours(painter.theme());
   const Scaler& primary = sides.left ? left : right;
@@ -147,6 +152,7 @@ void draw_labels_y(gfx::Painter& painter, const Scaler& left, const Scaler& righ
     const gfx::extent_t size = painter.measure_text(text);
     const double top = static_cast<int>(y) - (size.height + 1) / 2;
     const double x = right_edge ? static_cast<int>(width) - (size.width + 2) : 1.0;
+    if (keep_clear != nullptr && boxes_meet(*keep_clear, {x, top, size.width + 2, size.height + 1})) return;
     boxed_text(painter, colours.chart_bg, colours.faint, colours.text, x, top, size, text);
   };
   for (int k = 1; k <= Scaler::max_ticks; ++k) {

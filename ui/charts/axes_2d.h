@@ -54,10 +54,23 @@ bool align_zero(ScalerLinear& left, ScalerLinear& right, sides_t sides, std::uin
 // the flags), then the x label's box at the left end when it is not empty.
 void draw_labels_x(gfx::Painter& painter, Scaler& sx, std::uint64_t flags, std::string_view xlabel);
 
+// A box in area pixels.
+struct area_box_t {
+  double x = 0.0;
+  double y = 0.0;
+  double width = 0.0;
+  double height = 0.0;
+};
+
+// The two boxes share some area (touching edges do not count).
+bool boxes_meet(const area_box_t& a, const area_box_t& b);
+
 // The y tick labels of the grid: at the left edge, at the right edge when only
 // the right side is used, or both (the right column showing the right axis'
-// value of the same row).
-void draw_labels_y(gfx::Painter& painter, const Scaler& left, const Scaler& right, sides_t sides);
+// value of the same row). A label whose box would meet `keep_clear` (the
+// shown legend, drawn later over it) is left out rather than half covered.
+void draw_labels_y(gfx::Painter& painter, const Scaler& left, const Scaler& right, sides_t sides,
+                   const area_box_t* keep_clear = nullptr);
 
 // The text of the time at pixel px of an x axis `width` wide, at the x step.
 std::string time_text_x(const Scaler& sx, double px, double width);

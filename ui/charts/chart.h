@@ -142,8 +142,9 @@ class Chart : public Item, public std::enable_shared_from_this<Chart> {
   void reassign_colors();
   // The smallest first x and the largest last x of the list.
   void calc_x_data_range(const series_list_t& list);
-  // The legend's line (when offered), each object's, then an empty line.
-  void write_objects(trenka::sys::File& file);
+  // The legend's line (when offered), each object's, then an empty line; the
+  // statements name the chart by `chart_ref` (its name when empty).
+  void write_objects(trenka::sys::File& file, std::string_view chart_ref = {});
   void draw(gfx::Painter& painter);
   // `text` centred in the large font, in the theme's text colour.
   void draw_message(gfx::Painter& painter, std::string_view text);

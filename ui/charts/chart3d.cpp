@@ -135,9 +135,12 @@ void Chart3D::label_at(gfx::Painter& painter, double left, double top, const std
   painter.text(colours.text, left + 1, top + 0.5, text);
 }
 
-void Chart3D::label_below(gfx::Painter& painter, double x, double y, const std::string& text) {
+void Chart3D::label_below(gfx::Painter& painter, double x, double y, const std::string& text,
+                          const area_box_t* keep_clear) {
   const gfx::extent_t size = painter.measure_text(text);
-  label_at(painter, x - (size.width + 2) / 2, y, text);
+  const double left = x - (size.width + 2) / 2;
+  if (keep_clear != nullptr && boxes_meet(*keep_clear, {left, y, size.width + 2, size.height + 1})) return;
+  label_at(painter, left, y, text);
 }
 
 void Chart3D::label_left_of(gfx::Painter& painter, double x, double y, const std::string& text) {
@@ -151,6 +154,18 @@ void Chart3D::corner_labels(gfx::Painter& painter, const std::string& x_text, co
   label_below(painter, o.x, o.y, "x=" + x_text);
   label_below(painter, o.x, o.y + corner_second_row, "y=" + y_text);
   label_below(painter, o.x, o.y + corner_third_row, "z=" + z_text);
+}
+
+area_box_t Chart3D::corner_box(gfx::Painter& painter, const std::string& x_text, const std::string& y_text,
+                               const std::string& z_text) const {
+  const point2_t o = project(0, 0, 0, painter.area_width(), painter.area_height());
+  double widest = 0.0, height = 0.0;
+  for (const std::string& text : {"x=" + x_text, "y=" + y_text, "z=" + z_text}) {
+    const gfx::extent_t size = painter.measure_text(text);
+    widest = std::max(widest, size.width + 2);
+    height = size.height + 1;
+  }
+  return {o.x - widest / 2, o.y, widest, corner_third_row + height};
 }
 
 void Chart3D::cube_line(gfx::Painter& painter, const gfx::rgba_t& colour, const vec3_t& a, const vec3_t& b,
@@ -224,6 +239,25 @@ void Chart3DLine::calc_range_z() {
   if (series.size() > 1) set_data(*scaler_third, visible_y_range(draw_view(*series[1], 0)));
 }
 
+void Chart3DLine::prepare_frame(gfx::Painter& painter) {
+  Chart3D::prepare_frame(painter);
+  const double h = painter.area_height();
+  if ((flags & flag_y_axes_shown) == 0) scale_y(h);
+  if ((flags & flag_z_axis_shown) == 0) scale_z(h);
+}
+
+void Chart3DLine::scale_y(double height) {
+  static_cast<ScalerLinear&>(*scaler_left)
+      .autoscale(height / 2, (flags & flag_left_tick_auto) != 0, (flags & flag_left_limits_auto) != 0);
+}
+
+bool Chart3DLine::scale_z(double height) {
+  auto& sz = static_cast<ScalerLinear&>(*scaler_third);
+  if (!(sz.data_min <= no_range_above)) return false;
+  sz.autoscale(height / 2, (flags & flag_left_tick_auto) != 0, (flags & flag_left_limits_auto) != 0);
+  return true;
+}
+
 void Chart3DLine::draw_series(gfx::Painter& painter) {
   if (series.empty()) return;
   const dco_t& s0 = *series[0];
@@ -264,7 +298,7 @@ void Chart3DLine::draw_axis_x(gfx::Painter& painter) {
 void Chart3DLine::draw_axis_y(gfx::Painter& painter) {
   auto& sy = static_cast<ScalerLinear&>(*scaler_left);
   const double w = painter.area_width(), h = painter.area_height();
-  sy.autoscale(h / 2, (flags & flag_left_tick_auto) != 0, (flags & flag_left_limits_auto) != 0);
+  scale_y(h);
   if (!usable(sy)) return;
   cube_line(painter, chart_colours(painter.theme()).text, {0, 0, 0}, {0, 1, 0}, axis_width);
   walk_ticks(sy, [&](double t, double f) {
@@ -275,18 +309,29 @@ void Chart3DLine::draw_axis_y(gfx::Painter& painter) {
 
 void Chart3DLine::draw_axis_z(gfx::Painter& painter) {
   auto& sz = static_cast<ScalerLinear&>(*scaler_third);
-  if (!(sz.data_min <= no_range_above)) return;
   const double w = painter.area_width(), h = painter.area_height();
-  sz.autoscale(h / 2, (flags & flag_left_tick_auto) != 0, (flags & flag_left_limits_auto) != 0);
-  if (!usable(sz)) return;
+  if (!scale_z(h) || !usable(sz)) return;
   cube_line(painter, chart_colours(painter.theme()).text, {0, 0, 0}, {0, 0, 1}, axis_width);
+  const auto texts = corner_texts();
+  // A tick near the origin would sit under the corner labels.
+  const area_box_t corner = corner_box(painter, texts[0], texts[1], texts[2]);
   walk_ticks(sz, [&](double t, double f) {
     const point2_t p = project(0, 0, f, w, h);
-    label_below(painter, p.x, p.y, trenka::str::from_flt(t, sz.step));
+    label_below(painter, p.x, p.y, trenka::str::from_flt(t, sz.step), &corner);
   });
-  corner_labels(painter, format_tick_time(scaler_x->view_min, scaler_x->step),
-                trenka::str::from_flt(scaler_left->view_min, scaler_left->step),
-                trenka::str::from_flt(sz.view_min, sz.step));
+}
+
+void Chart3DLine::draw_labels_z(gfx::Painter& painter) {
+  const auto& sz = *scaler_third;
+  if (!(sz.data_min <= no_range_above) || !usable(sz)) return;
+  const auto texts = corner_texts();
+  corner_labels(painter, texts[0], texts[1], texts[2]);
+}
+
+std::array<std::string, 3> Chart3DLine::corner_texts() const {
+  return {format_tick_time(scaler_x->view_min, scaler_x->step),
+          trenka::str::from_flt(scaler_left->view_min, scaler_left->step),
+          trenka::str::from_flt(scaler_third->view_min, scaler_third->step)};
 }
 
 }  // namespace selkar::tb4::ch

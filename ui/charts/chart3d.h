@@ -92,8 +92,10 @@ class Chart3D : public Chart {
       if (f > 0.0) out(t, f);
     }
   }
-  // A label box (w + 2 by h + 1) centred horizontally on (x, y), its top there.
-  static void label_below(gfx::Painter& painter, double x, double y, const std::string& text);
+  // A label box (w + 2 by h + 1) centred horizontally on (x, y), its top there;
+  // left out when it would meet `keep_clear`.
+  static void label_below(gfx::Painter& painter, double x, double y, const std::string& text,
+                          const area_box_t* keep_clear = nullptr);
   // A label box whose right edge is 6 pixels left of (x, y), centred vertically.
   static void label_left_of(gfx::Painter& painter, double x, double y, const std::string& text);
   // A label box with its top-left at (left, top).
@@ -101,6 +103,9 @@ class Chart3D : public Chart {
   // The three texts under each other, centred on the projected origin.
   void corner_labels(gfx::Painter& painter, const std::string& x_text, const std::string& y_text,
                      const std::string& z_text) const;
+  // The box the three corner labels take.
+  area_box_t corner_box(gfx::Painter& painter, const std::string& x_text, const std::string& y_text,
+                        const std::string& z_text) const;
   // A line between two cube points.
   void cube_line(gfx::Painter& painter, const gfx::rgba_t& colour, const vec3_t& a, const vec3_t& b,
                  double width) const;
@@ -122,18 +127,31 @@ class Chart3DLine : public Chart3D {
   void set_view_x(double a, double b) override;
   void zoom_x(double a, double b) override { set_view_x(a, b); }
   void reset_view_x() override;
+  // V and T; a y or depth view whose axis is hidden is scaled here, as its
+  // axis pass would, so that the line draws without the axes.
+  void prepare_frame(gfx::Painter& painter) override;
   // A polyline through series 0's visible window, thinned to 2 pixels; it
   // ends where the shorter of the two series ends.
   void draw_series(gfx::Painter& painter) override;
   void draw_axis_x(gfx::Painter& painter) override;
   void draw_axis_y(gfx::Painter& painter) override;
-  // Only once the depth has a range; ends with the corner labels.
+  // Only once the depth has a range.
   void draw_axis_z(gfx::Painter& painter) override;
+  // With the depth axis, the corner labels, drawn over the line.
+  void draw_labels_z(gfx::Painter& painter) override;
   void calc_range_x() override;
   // Series 0's y over its visible window.
   void calc_range_y() override;
   // Series 1's y over its visible window.
   void calc_range_z() override;
+
+ private:
+  // The y and depth views by the automatic bits for an area `height` high;
+  // false for a depth that has no range yet.
+  void scale_y(double height);
+  bool scale_z(double height);
+  // "x=", "y=" and "z=" values of the corner labels: the views' minimums.
+  std::array<std::string, 3> corner_texts() const;
 };
 
 }  // namespace selkar::tb4::ch

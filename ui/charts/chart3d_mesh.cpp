@@ -17,6 +17,8 @@ namespace selkar::tb4::ch {
 
 namespace {
 
+// The variable the workspace script binds a surface chart's new key to.
+constexpr std::string_view mesh_chart_ref = "mesh_chart";
 constexpr double degrees_per_sector = 60.0;
 constexpr double saturation_dark = 0.6;
 constexpr double saturation_light = 0.8;
@@ -136,9 +138,10 @@ void Chart3DMesh::remove_series_at(std::size_t) {
 }
 
 void Chart3DMesh::write_script(trenka::sys::File& file, bool settings, bool) {
-  // A bare call: the chart's name is a number, never a name to bind.
-  for (const auto& s : series) file.print("ombrix.mesh({:s})", s->label);
-  if (settings) write_objects(file);
+  // The call makes the chart anew under a new key, which it returns: the
+  // statements of the chart's objects reach it through that.
+  for (const auto& s : series) file.print("{:s} = ombrix.mesh({:s})", mesh_chart_ref, s->label);
+  if (settings) write_objects(file, series.empty() ? std::string_view() : mesh_chart_ref);
 }
 
 void Chart3DMesh::reset_view_x() {
@@ -313,7 +316,10 @@ void Chart3DMesh::draw_axis(gfx::Painter& painter, int axis) {
       label_below(painter, p.x, p.y, text);
     }
   });
-  if (axis != 2) return;
+}
+
+void Chart3DMesh::draw_labels_z(gfx::Painter& painter) {
+  if (series.empty() || !usable(*scaler_x) || !usable(*scaler_left) || !usable(*scaler_third)) return;
   corner_labels(painter, trenka::str::from_flt(scaler_x->view_min, scaler_x->step),
                 trenka::str::from_flt(scaler_left->view_min, scaler_left->step),
                 trenka::str::from_flt(scaler_third->view_min, scaler_third->step));

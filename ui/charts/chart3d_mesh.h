@@ -44,7 +44,8 @@ class Chart3DMesh : public Chart3D {
   void add_series(std::shared_ptr<dco_t> item) override;
   // Empties the chart, whatever the index.
   void remove_series_at(std::size_t index) override;
-  // "ombrix.mesh(obj=<variable>)", then the settings.
+  // "mesh_chart = ombrix.mesh(obj=<variable>)", then the settings, whose
+  // statements name the chart by mesh_chart: the call makes it anew.
   void write_script(trenka::sys::File& file, bool settings, bool full) override;
   void set_view_x(double, double) override {}
   void zoom_x(double, double) override {}
@@ -56,6 +57,9 @@ class Chart3DMesh : public Chart3D {
   void draw_axis_x(gfx::Painter& painter) override;
   void draw_axis_y(gfx::Painter& painter) override;
   void draw_axis_z(gfx::Painter& painter) override;
+  // The corner labels at the origin, drawn after the faces (which would
+  // cover them, being translucent) rather than with the depth axis.
+  void draw_labels_z(gfx::Painter& painter) override;
   void calc_range_x() override;
   void calc_range_y() override;
   void calc_range_z() override;

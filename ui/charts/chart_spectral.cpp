@@ -15,6 +15,7 @@
 #include "base/services/dsp_heatmap.h"
 #include "base/services/dsp_histogram.h"
 #include "base/services/dsp_spectrogram.h"
+#include "base/services/format.h"
 #include "base/services/sys.h"
 #include "ui/charts/axes_2d.h"
 #include "ui/charts/derived_series.h"
@@ -37,6 +38,8 @@ constexpr std::uint32_t max_bins = 100;
 constexpr std::uint32_t min_bins = 3;
 constexpr int style_bars = 3;
 constexpr int style_pies = 4;
+constexpr double pie_whitening = 0.8 / 1.5;
+constexpr double label_gap = 2.0;  // between two bin labels of one row
 constexpr const char *heatmap_arrow = " \u2192 ";
 
 // The visible window of a source as the signal operations take it.
@@ -318,13 +321,33 @@ void Chart2DHistogram::draw_bars(gfx::Painter &painter) {
   const chart_colours_t colours = chart_colours(painter.theme());
   painter.use_font_small();
   const double small = painter.font_size_small();
+  // Bars stand on the zero row (the y view may reach below 0), all of them
+  // before any label, so that no bar covers a neighbour's label.
   for (std::size_t k = 0; k < series.size(); ++k) {
     const dco_t &s = *series[k];
     if (s.hidden) continue;
     gfx::rgba_t colour = s.color.for_theme(painter.theme());
+    colour.a = 0.7f;
+    const Scaler &sy = s.side == axis_left ? *scaler_left : *scaler_right;
+    const double base = std::clamp(sy.to_screen(0.0), 0.0, height);
+    const std::uint64_t n = std::min(s.x.size(), s.y.size());
+    // Bins of no width (constant data): a bar of half the widened view.
+    double span = n > 1 ? s.x[1] - s.x[0] : 0.0;
+    if (!(span > 0.0)) span = (sx.view_max - sx.view_min) / 2;
+    const double bw = std::max(1.0, sx.length_to_pixel(span, width) - 4);
+    for (std::uint64_t j = 0; j < n; ++j) {
+      const double px = sx.to_screen(s.x[j]), py = sy.to_screen(s.y[j]);
+      painter.fill_rectangle(colour, std::ceil(px - bw / 2), std::ceil(py), std::ceil(bw), std::ceil(base - py));
+    }
+  }
+  for (std::size_t k = 0; k < series.size(); ++k) {
+    const dco_t &s = *series[k];
+    if (s.hidden) continue;
+    const gfx::rgba_t colour = s.color.for_theme(painter.theme());
     // Statistics: AVG and STDEV right-aligned before their values.
     if (k < means.size()) {
-      const std::string avg = python::python_number(means[k]), spread = python::python_number(spreads[k]);
+      // The general form (6 significant digits), short enough for its row.
+      const std::string avg = trenka::format("{:g}", means[k]), spread = trenka::format("{:g}", spreads[k]);
       const double c = width - std::max(painter.measure_text(avg).width, painter.measure_text(spread).width) - 8;
       const double row = 35.0 + 32.0 * static_cast<double>(k);
       painter.text(colour, c - 8 - painter.measure_text("AVG").width, row, "AVG");
@@ -332,19 +355,18 @@ void Chart2DHistogram::draw_bars(gfx::Painter &painter) {
       painter.text(colour, c, row, avg);
       painter.text(colour, c, row + 15, spread);
     }
-    colour.a = 0.7f;
-    const Scaler &sy = s.side == axis_left ? *scaler_left : *scaler_right;
-    const std::uint64_t n = std::min(s.x.size(), s.y.size());
-    const double span = n > 1 ? s.x[1] - s.x[0] : 0.0;
-    const double bw = std::max(1.0, sx.length_to_pixel(span, width) - 4);
+    if (k >= ranges.size()) continue;
+    const std::uint64_t n = std::min({s.x.size(), s.y.size(), static_cast<std::uint64_t>(ranges[k].size())});
+    // The right end of the last label of each row: a label that would meet
+    // it is left out.
+    double row_end[2] = {-1e300, -1e300};
     for (std::uint64_t j = 0; j < n; ++j) {
-      const double px = sx.to_screen(s.x[j]), py = sy.to_screen(s.y[j]);
-      painter.fill_rectangle(colour, std::ceil(px - bw / 2), std::ceil(py), std::ceil(bw), std::ceil(height - py));
-      if (k >= ranges.size() || j >= ranges[k].size()) continue;
       const std::string &text = ranges[k][j];
       const gfx::extent_t size = painter.measure_text(text);
       const double f = j % 2 == 0 ? 1.1 : 0.1;
-      const double left = static_cast<int>(px) - (size.width + 2) / 2;
+      const double left = static_cast<int>(sx.to_screen(s.x[j])) - (size.width + 2) / 2;
+      if (left < row_end[j % 2] + label_gap) continue;
+      row_end[j % 2] = left + size.width + 2;
       const double top = static_cast<int>(height - f * small) - (size.height + 1);
       painter.fill_rectangle(colours.chart_bg, left, top, size.width + 2, size.height + 1);
       painter.rectangle(colours.faint, left, top, size.width + 2, size.height + 1, 1);
@@ -352,6 +374,22 @@ void Chart2DHistogram::draw_bars(gfx::Painter &painter) {
     }
   }
 }
+
+namespace {
+
+// A slice's colour: the series colour scaled by `shade`; above 1 it goes
+// towards white instead (at most 80 % of the way, at the top shade 2.5), so
+// that no channel is cut at 1 and the light slices stay apart on a saturated
+// colour.
+gfx::rgba_t pie_shade(const gfx::rgba_t &base, double shade) {
+  const auto channel = [shade](float c) {
+    const double v = shade <= 1.0 ? c * shade : c + (1.0 - c) * (shade - 1.0) * pie_whitening;
+    return static_cast<float>(std::clamp(v, 0.0, 1.0));
+  };
+  return {channel(base.r), channel(base.g), channel(base.b), base.a};
+}
+
+}  // namespace
 
 void Chart2DHistogram::draw_pies(gfx::Painter &painter) {
   const double width = painter.area_width(), height = painter.area_height();
@@ -373,9 +411,9 @@ void Chart2DHistogram::draw_pies(gfx::Painter &painter) {
     const std::uint64_t count = s.y.size();
     for (std::uint64_t j = 0; j < count; ++j) {
       const double span = s.y[j] / total * 2 * std::numbers::pi;
-      const auto shade = static_cast<float>(2.5 - static_cast<double>(j) * 2.6 / static_cast<double>(bins));
-      const gfx::rgba_t colour{std::clamp(base.r * shade, 0.0f, 1.0f), std::clamp(base.g * shade, 0.0f, 1.0f),
-                               std::clamp(base.b * shade, 0.0f, 1.0f), base.a};
+      // An empty bin has no slice and no label to crowd its neighbours'.
+      if (!(span > 0.0)) continue;
+      const gfx::rgba_t colour = pie_shade(base, 2.5 - static_cast<double>(j) * 2.6 / static_cast<double>(bins));
       painter.fill_pie(colour, left + r, top + r, r, start, start + span);
       const std::string range = k < ranges.size() && j < ranges[k].size() ? ranges[k][j] : std::string();
       const std::string share = k < shares.size() && j < shares[k].size() ? shares[k][j] : std::string();
@@ -383,7 +421,9 @@ void Chart2DHistogram::draw_pies(gfx::Painter &painter) {
       const double phi = start + span / 2;
       const double p = (std::cos(phi) + 1) * r, q = (1 - std::sin(phi)) * r;
       const double lw = std::max(rs.width, ss.width), lh = rs.height + ss.height + 4;
-      const double lx = left + p - (p < r ? lw : 0.0), ly = top + q - (q < r ? lh : 0.0);
+      // Kept inside the area: a label past its edge would be cut.
+      const double lx = std::clamp(left + p - (p < r ? lw : 0.0), 3.0, std::max(3.0, width - lw - 3));
+      const double ly = std::clamp(top + q - (q < r ? lh : 0.0), 0.0, std::max(0.0, height - lh));
       painter.fill_rectangle(label_bg, lx - 3, ly, lw + 6, lh);
       painter.text(label_ink, lx, ly + 2, range);
       painter.text(label_ink, lx, ly + 2 + rs.height, share);

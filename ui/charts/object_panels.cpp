@@ -232,22 +232,33 @@ void ObjectLegend::layout(gfx::Painter& painter, double, double) {
   geometry->ph = top - geometry->py;
 }
 
+area_box_t ObjectLegend::box(gfx::Painter& painter, std::vector<gfx::extent_t>* sizes, double* font) const {
+  area_box_t b{geometry->px, geometry->py, 0.0, legend_row_gap};
+  if (chart == nullptr) return b;
+  painter.use_font_small();
+  const double small = painter.font_size_small();
+  if (font != nullptr) *font = small;
+  double widest = 0.0;
+  for (const auto& s : chart->series) {
+    const gfx::extent_t size = painter.measure_text(geometry->flag != 0 ? s->full_name : s->name);
+    widest = std::max(widest, size.width);
+    b.height += size.height + legend_row_gap;
+    if (sizes != nullptr) sizes->push_back(size);
+  }
+  b.width = widest + show_swatches * small * legend_swatch_share + legend_extra;
+  return b;
+}
+
 void ObjectLegend::draw(gfx::Painter& painter) {
   if (chart == nullptr) return;
-  painter.use_font_small();
-  const double font = painter.font_size_small();
-  const double swatch = show_swatches * font * legend_swatch_share;
-  double widest = 0.0, box_height = legend_row_gap;
   std::vector<gfx::extent_t> sizes;
-  for (const auto& s : chart->series) {
-    sizes.push_back(painter.measure_text(geometry->flag != 0 ? s->full_name : s->name));
-    widest = std::max(widest, sizes.back().width);
-    box_height += sizes.back().height + legend_row_gap;
-  }
+  double font = 0.0;
+  const area_box_t b = box(painter, &sizes, &font);
+  const double swatch = show_swatches * font * legend_swatch_share;
   const chart_colours_t theme = chart_colours(painter.theme());
-  const double px = geometry->px, py = geometry->py;
-  painter.fill_rectangle(theme.chart_bg, px, py, widest + swatch + legend_extra, box_height);
-  painter.rectangle(theme.faint, px, py, widest + swatch + legend_extra, box_height, legend_frame);
+  const double px = b.x, py = b.y;
+  painter.fill_rectangle(theme.chart_bg, px, py, b.width, b.height);
+  painter.rectangle(theme.faint, px, py, b.width, b.height, legend_frame);
   double top = py + legend_row_gap;
   for (std::size_t i = 0; i < chart->series.size(); ++i) {
     const dco_t& s = *chart->series[i];

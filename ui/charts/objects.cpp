@@ -66,6 +66,21 @@ gfx::extent_t flag_extent(gfx::Painter& painter, const std::string& text) {
   return painter.measure_text(text);
 }
 
+// A flag's label box at (left, top) moved clear of the chart's shown legend,
+// which would be drawn over it: a vertical flag's label goes under the
+// legend, a horizontal flag's to its right.
+void clear_of_legend(const Chart& chart, gfx::Painter& painter, const gfx::extent_t& size, bool vertical, double& left,
+                     double& top) {
+  if ((chart.flags & flag_legend_shown) == 0) return;
+  const area_box_t b = chart.legend.box(painter);
+  if (!boxes_meet(b, {left, top, size.width, size.height})) return;
+  if (vertical) {
+    top = b.y + b.height + 1;
+  } else {
+    left = b.x + b.width + 1;
+  }
+}
+
 }  // namespace
 
 Object* hovered_object = nullptr;
@@ -91,6 +106,12 @@ gfx::rgba_t contrast_color(const gfx::rgba_t& box) {
 gfx::rgba_t object_color(int theme) {
   const ImVec4& c = theme::black[static_cast<std::size_t>(theme::index(theme))];
   return {c.x, c.y, c.z, c.w};
+}
+
+gfx::rgba_t flag_color(int theme) {
+  gfx::rgba_t c = chart_colours(theme).text;
+  c.a = 1.0f;
+  return c;
 }
 
 Object::Object(Chart* chart, const gfx::rgba_t& color)
@@ -250,6 +271,7 @@ void ObjectFlagEW::layout(gfx::Painter& painter, double, double height) {
   const gfx::extent_t size = flag_extent(painter, geometry->text);
   geometry->px = 0.0;
   geometry->py = y_pixel(shape_scaler_y(), geometry->y, height) - size.height / 2.0;
+  clear_of_legend(*chart, painter, size, false, geometry->px, geometry->py);
   geometry->pw = size.width;
   geometry->ph = size.height;
 }
@@ -258,10 +280,12 @@ void ObjectFlagEW::draw(gfx::Painter& painter) {
   const double width = painter.area_width(), height = painter.area_height();
   const gfx::extent_t size = flag_extent(painter, geometry->text);
   const double y = y_pixel(shape_scaler_y(), geometry->y, height);
-  const gfx::rgba_t colour = color_or(object_color(painter.theme()));
-  painter.fill_rectangle(colour, 0.0, y - size.height / 2.0, size.width, size.height);
+  const gfx::rgba_t colour = color_or(flag_color(painter.theme()));
+  double left = 0.0, top = y - size.height / 2.0;
+  clear_of_legend(*chart, painter, size, false, left, top);
+  painter.fill_rectangle(colour, left, top, size.width, size.height);
   painter.line(colour, 0.0, y, width, y, flag_line_width);
-  painter.text(contrast_color(colour), 0.0, y - size.height / 2.0, geometry->text);
+  painter.text(contrast_color(colour), left, top, geometry->text);
 }
 
 void ObjectFlagEW::move_by(double width, double height) { move_values(width, height); }
@@ -276,6 +300,7 @@ void ObjectFlagNS::layout(gfx::Painter& painter, double width, double) {
   const gfx::extent_t size = flag_extent(painter, geometry->text);
   geometry->px = x_pixel(*chart, geometry->x, width) - size.width / 2.0;
   geometry->py = 0.0;
+  clear_of_legend(*chart, painter, size, true, geometry->px, geometry->py);
   geometry->pw = size.width;
   geometry->ph = size.height;
 }
@@ -284,10 +309,12 @@ void ObjectFlagNS::draw(gfx::Painter& painter) {
   const double width = painter.area_width(), height = painter.area_height();
   const gfx::extent_t size = flag_extent(painter, geometry->text);
   const double x = x_pixel(*chart, geometry->x, width);
-  const gfx::rgba_t colour = color_or(object_color(painter.theme()));
-  painter.fill_rectangle(colour, x - size.width / 2.0, 0.0, size.width, size.height);
+  const gfx::rgba_t colour = color_or(flag_color(painter.theme()));
+  double left = x - size.width / 2.0, top = 0.0;
+  clear_of_legend(*chart, painter, size, true, left, top);
+  painter.fill_rectangle(colour, left, top, size.width, size.height);
   painter.line(colour, x, 0.0, x, height, flag_line_width);
-  painter.text(contrast_color(colour), x - size.width / 2.0, 0.0, geometry->text);
+  painter.text(contrast_color(colour), left, top, geometry->text);
 }
 
 void ObjectFlagNS::move_by(double width, double height) { move_values(width, height); }

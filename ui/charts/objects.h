@@ -20,8 +20,10 @@
 
 #include "base/services/dsp_fit.h"
 #include "base/services/dsp_stats.h"
+#include "ui/charts/axes_2d.h"
 #include "ui/charts/gfx.h"
 #include "ui/charts/item.h"
+#include "ui/charts/painter.h"
 #include "ui/charts/series.h"
 
 namespace trenka::sys {
@@ -68,8 +70,11 @@ inline constexpr gfx::rgba_t no_color{-1.0f, -1.0f, -1.0f, 1.0f};
 
 // The text colour on a box of `box`: dark above luminance 128, else light.
 gfx::rgba_t contrast_color(const gfx::rgba_t& box);
-// Default colour of flags, marks, gauge boxes and tool previews.
+// Default colour of marks, gauge boxes and the mark tool's preview.
 gfx::rgba_t object_color(int theme);
+// Default colour of flags and the flag tools' preview: the chart's text colour,
+// opaque, so that a flag stands out on either theme's chart background.
+gfx::rgba_t flag_color(int theme);
 // The default colour of data tips without their own.
 inline constexpr gfx::rgba_t datatip_color{1.0f, 0.82f, 0.28f, 0.94f};
 
@@ -294,6 +299,9 @@ class ObjectLegend : public Object {
   void draw(gfx::Painter& painter) override;
   void move_by(double width, double height) override;
   void layout(gfx::Painter& painter, double width, double height) override;
+  // The drawn box in area pixels, measured in the small font; with `sizes`,
+  // each row's name size is appended to it, with `font` the font size stored.
+  area_box_t box(gfx::Painter& painter, std::vector<gfx::extent_t>* sizes = nullptr, double* font = nullptr) const;
   // The rows' hot zones (swatch: side swap, name: hide) over the legend at
   // screen (x0, y0); called by `interact` while hovered without SHIFT.
   void interact_rows(double x0, double y0);

@@ -40,9 +40,9 @@ ImVec4 text_color() {
   return c;
 }
 
-gfx::rgba_t object_preview(float alpha) {
-  gfx::rgba_t c = object_color(theme::live_index());
-  c.a = alpha * style_alpha();
+// `c` (a default object colour) at the style's alpha, with `alpha` when given.
+gfx::rgba_t object_preview(gfx::rgba_t c, float alpha = -1.0f) {
+  c.a = (alpha >= 0.0f ? alpha : c.a) * style_alpha();
   return c;
 }
 
@@ -258,7 +258,7 @@ void ToolZoom::reset() {
 // ---- mark ----------------------------------------------------------------
 
 void ToolMark::on_left_pressed() {
-  color = packed(object_preview(mark_alpha));
+  color = packed(object_preview(object_color(theme::live_index()), mark_alpha));
   band = {start.x, area.top, start.x, area.bottom};
 }
 
@@ -283,7 +283,7 @@ void ToolMark::reset() { band = {}; }
 // ---- flags ---------------------------------------------------------------
 
 void ToolFlagNS::on_left_pressed() {
-  const gfx::rgba_t c = object_preview(object_color(theme::live_index()).a);
+  const gfx::rgba_t c = object_preview(flag_color(theme::live_index()));
   color = packed(c);
   label_color = contrast_color(c);
   text = default_label;

@@ -4,7 +4,6 @@ script parses, runs again in a fresh interpreter and rebuilds the same
 charts, and saving the rebuilt workspace gives the same script."""
 import ast
 import json
-import re
 
 from module_api_support import run_python
 
@@ -16,7 +15,8 @@ p.run_text('m = ombrix.create_mesh_sinc()', True)
 p.host_update()
 ombrix.plot3d(id=0x31, obj=t)
 ombrix.plot3d(id=0x31, obj=d)
-ombrix.mesh(m)
+surface = ombrix.mesh(m)
+ombrix.legend(surface, 55, 66, 1)
 ombrix.synoptic(id=0x33, obj=t, x=10, y=10, width=120, min=0, max=20, red=200, green=10, blue=10)
 ombrix.synoptic(id=0x33, obj=d)
 ombrix.flag(x=1.5, text='replicated')
@@ -51,9 +51,8 @@ def without_mesh_keys(listing):
 
 def pages_part(script):
     """The script's pages (the data part above them follows what the
-    interpreter recorded), with the surface chart's key masked."""
-    text = script[script.index("# page "):]
-    return re.sub(r"chart=0x[0-9a-f]+, x=20", "chart=MESH, x=20", text)
+    interpreter recorded)."""
+    return script[script.index("# page "):]
 
 
 def test_three_charts_rebuild_from_their_workspace_script(tmp_path):
@@ -61,9 +60,11 @@ def test_three_charts_rebuild_from_their_workspace_script(tmp_path):
     original = pages(run_python(BUILD + SAVE.format(path=str(first)), tmp_path))
     script = first.read_text()
     tree = ast.parse(script)
-    calls = [node.value.func.attr for node in tree.body if isinstance(node, ast.Expr)]
+    calls = [node.value.func.attr for node in tree.body if isinstance(node, (ast.Expr, ast.Assign))
+             and isinstance(node.value, ast.Call) and isinstance(node.value.func, ast.Attribute)]
     assert calls.count("plot3d") == 2 and calls.count("mesh") == 1 and calls.count("synoptic") == 2
-    assert "ombrix.mesh(obj=m)\n" in script
+    # The surface chart comes back under a new key: its legend follows it there.
+    assert "mesh_chart = ombrix.mesh(obj=m)\nombrix.legend(chart=mesh_chart, x=55, y=66," in script
     assert "# calculating ombrix.Mesh\nm = ombrix.create_mesh_sinc()\n" in script
 
     kinds = [chart["kind"] for chart in original[0]["charts"]]

@@ -82,6 +82,8 @@ def set_page(**kwargs):
 
 def legend(**kwargs):
     _check("legend", kwargs, ("chart",), ("x", "y", "visible", "full"))
+    if not isinstance(kwargs["chart"], int):
+        raise TypeError("legend(): chart must be an int")
     _record("legend", kwargs)
 
 
@@ -153,6 +155,8 @@ def mesh(*args, **kwargs):
     if kwargs or len(given) != 1:
         raise TypeError("mesh(): takes exactly one mesh object")
     _record("mesh", {"obj": given[0]})
+    # As the module: the new chart's id.
+    return 0x5E000 + len(calls)
 
 
 # Data functions and objects of the workspace: each call records its name,

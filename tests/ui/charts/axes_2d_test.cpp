@@ -284,6 +284,35 @@ TEST(LabelsY, BoxGeometry) {
   EXPECT_EQ(painter.calls[3].args, (std::vector<double>{2, 45}));
 }
 
+struct KeepClearCase {
+  const char* name;
+  ch::area_box_t box;
+  std::vector<std::string> texts;
+};
+
+std::ostream& operator<<(std::ostream& os, const KeepClearCase& c) { return os << c.name; }
+
+class LabelsYKeepClear : public ::testing::TestWithParam<KeepClearCase> {};
+
+// Left view [0, 40] step 10 on 200 x 100: label boxes 14 or so wide from x = 1,
+// 11 high at tops 19.5 ("30"), 44.5 ("20") and 69.5 ("10").
+TEST_P(LabelsYKeepClear, LabelsUnderTheBoxAreLeftOut) {
+  const auto& c = GetParam();
+  RecordingPainter painter(200, 100);
+  auto left = linear(0, 40, 10);
+  ch::draw_labels_y(painter, left, left, {true, false}, &c.box);
+  EXPECT_EQ(texts(painter), c.texts) << painter.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LabelsYKeepClear,
+                         ::testing::Values(KeepClearCase{"legend_over_the_top_label", {10, 0, 60, 25}, {"10", "20"}},
+                                           KeepClearCase{
+                                               "touching_the_top_label_box", {14, 19.5, 60, 11}, {"10", "20"}},
+                                           KeepClearCase{"right_of_the_labels", {20, 0, 60, 100}, {"10", "20", "30"}},
+                                           KeepClearCase{"above_the_labels", {1, 0, 60, 19}, {"10", "20", "30"}},
+                                           KeepClearCase{"over_two_rows", {0, 40, 10, 40}, {"30"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(TimeTextX, TheTimeAtAPixel) {
   const int kept = selkar::tb4::time_format;
   selkar::tb4::time_format = 1;

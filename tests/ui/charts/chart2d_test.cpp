@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -174,6 +175,34 @@ TEST(LineChart, DrawsAxesSeriesByStyleAndLabels) {
   EXPECT_TRUE(right_edge) << log;
   // Lines and markers carry the series' dark-theme colours.
   EXPECT_FLOAT_EQ(painter.of("line").at(0).colour.r, chart.series[0]->color.dark.r);
+}
+
+// The shown legend at its place over the left label column: the y labels it
+// would half cover are left out, the others stay; hidden, it takes none.
+TEST(LineChart, TheShownLegendKeepsTheYLabelsUnderItOut) {
+  ch::Chart2DLine chart(1);
+  chart.add_series(series_of("a long series name", {0, 1, 2, 3}, {0, 100, 200, 300}));
+  chart.reset_view_x();
+  chart.set_view_x(0, 3);
+  const auto left_labels = [&](std::uint64_t legend) {
+    chart.flags = (chart.flags & ~ch::flag_legend_shown) | legend;
+    RecordingPainter painter(400, 200);
+    chart.draw(painter);
+    std::vector<double> tops;
+    for (const auto& t : painter.of("text"))
+      if (t.args[0] == 2.0) tops.push_back(t.args[1]);
+    return tops;
+  };
+  const std::vector<double> all = left_labels(0);
+  ASSERT_GE(all.size(), 3u);
+  // The legend's box (one row, 14 high) from 3 pixels above the top label.
+  chart.legend.geometry->px = 0;
+  chart.legend.geometry->py = *std::min_element(all.begin(), all.end()) - 3;
+  const std::vector<double> kept = left_labels(ch::flag_legend_shown);
+  EXPECT_EQ(left_labels(0), all);
+  EXPECT_EQ(kept.size(), all.size() - 1);
+  // The top row (smallest y) is the one that went.
+  EXPECT_EQ(*std::min_element(kept.begin(), kept.end()) > *std::min_element(all.begin(), all.end()), true);
 }
 
 TEST(LineChart, TimeTextFollowsTheTimeFormat) {

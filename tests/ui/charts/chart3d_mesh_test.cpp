@@ -342,9 +342,27 @@ TEST(MeshAxes, CornerLabelsFollowTheDepthTicks) {
   RecordingPainter painter(300, 200);
   chart.prepare_frame(painter);
   chart.draw_axis_z(painter);
+  chart.draw_labels_z(painter);
   std::vector<std::string> labels;
   for (const auto& t : painter.of("text")) labels.push_back(t.text);
   EXPECT_EQ(labels, (std::vector<std::string>{"7", "x=-5", "y=1", "z=2"}));
+}
+
+// The faces are translucent: the corner labels at the origin come after them.
+TEST(MeshAxes, CornerLabelsAreDrawnOverTheFaces) {
+  ch::Chart3DMesh chart(1);
+  chart.add_series(mesh_of({-5, 0, 5}, {2, 7, 12}, {1, 2, 3, 6, 5, 4, 3, 2, 1}));
+  RecordingPainter painter(300, 200);
+  chart.draw(painter);
+  std::size_t last_face = 0, first_corner = painter.calls.size();
+  for (std::size_t i = 0; i < painter.calls.size(); ++i) {
+    const auto& c = painter.calls[i];
+    if (c.op == "fill_triangle") last_face = i;
+    if (c.op == "text" && c.text.rfind("x=", 0) == 0 && first_corner == painter.calls.size()) first_corner = i;
+  }
+  ASSERT_GT(last_face, 0u) << painter.log();
+  ASSERT_LT(first_corner, painter.calls.size()) << painter.log();
+  EXPECT_LT(last_face, first_corner);
 }
 
 }  // namespace

@@ -80,14 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ScriptCase{
             "series_only", false, "ombrix.plot3d(id=0x1f, name='a')\nombrix.plot3d(id=0x1f, name='b')\n",
-            "ombrix.mesh(obj=m)\n",
+            "mesh_chart = ombrix.mesh(obj=m)\n",
             "ombrix.synoptic(id=0x21, name='g', x=4, y=4, width=250, min=0, max=10, red=54, green=123, blue=245)\n\n"},
         ScriptCase{
             "with_settings", true,
             "ombrix.plot3d(id=0x1f, name='a')\nombrix.plot3d(id=0x1f, name='b')\n"
             "ombrix.legend(chart=0x1f, x=20, y=0, full=False, visible=True)\n\n",
-            "ombrix.mesh(obj=m)\n"
-            "ombrix.legend(chart=0x20, x=20, y=0, full=False, visible=True)\n\n",
+            "mesh_chart = ombrix.mesh(obj=m)\n"
+            "ombrix.legend(chart=mesh_chart, x=20, y=0, full=False, visible=True)\n\n",
             "ombrix.synoptic(id=0x21, name='g', x=4, y=4, width=250, min=0, max=10, red=54, green=123, blue=245)\n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -276,6 +276,136 @@ TEST_P(LineAxes, DepthAxisAndCornerLabelsOnlyWithASecondSeries) {
   EXPECT_NEAR(o.y, 150, 1e-9);
 }
 
+// No depth tick label sits under the corner labels at the origin, whatever
+// the depth's range puts its first tick.
+struct DepthCornerCase {
+  std::string name;
+  double width, height;
+  double depth_min, depth_max;
+};
+
+std::ostream& operator<<(std::ostream& os, const DepthCornerCase& c) { return os << c.name; }
+
+class LineCorner : public ::testing::TestWithParam<DepthCornerCase> {};
+
+TEST_P(LineCorner, NoTickLabelUnderTheCornerLabels) {
+  const auto& c = GetParam();
+  ch::Chart3DLine chart(1);
+  chart.add_series(series_of("a", ramp(50), ramp(50, 2)));
+  std::vector<double> depth;
+  for (int i = 0; i < 50; ++i) depth.push_back(c.depth_min + i * (c.depth_max - c.depth_min) / 49);
+  chart.add_series(series_of("b", ramp(50), depth));
+  chart.set_view_x(0, 49);
+  RecordingPainter painter(c.width, c.height);
+  chart.draw(painter);
+  // Each label: its box (the fill before its text) and its text.
+  std::vector<std::pair<std::vector<double>, std::string>> labels;
+  std::vector<double> box;
+  for (const auto& c : painter.calls) {
+    if (c.op == "fill_rectangle") box = c.args;
+    if (c.op == "text" && box.size() == 4) labels.emplace_back(box, c.text);
+  }
+  const auto is_corner = [](const std::string& t) {
+    return t.size() > 2 && t[1] == '=' && t.find_first_of("xyz") == 0;
+  };
+  std::size_t corners = 0;
+  for (const auto& [a, at] : labels) {
+    if (!is_corner(at)) continue;
+    ++corners;
+    for (const auto& [b, bt] : labels) {
+      if (is_corner(bt)) continue;
+      const bool meet = a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+      EXPECT_FALSE(meet) << at << " meets " << bt << "\n" << painter.log();
+    }
+  }
+  EXPECT_EQ(corners, 3u) << painter.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, LineCorner, ::testing::ValuesIn([] {
+                           std::vector<DepthCornerCase> cases;
+                           for (double h : {300.0, 520.0, 700.0})
+                             for (double lo : {0.0, 3.0, 51.0, 62.0, -12.5})
+                               cases.push_back({"h" + std::to_string(static_cast<int>(h)) + "_from_" +
+                                                    std::to_string(static_cast<int>(lo * 10)),
+                                                560, h, lo, lo + 14});
+                           return cases;
+                         }()),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           std::replace(name.begin(), name.end(), '-', 'm');
+                           return name;
+                         });
+
+// The corner labels sit at the origin, where the line often passes: they come
+// after it.
+TEST(Chart3DLine, CornerLabelsAreDrawnOverTheLine) {
+  ch::Chart3DLine chart(1);
+  chart.add_series(series_of("a", ramp(50), ramp(50, 2)));
+  chart.add_series(series_of("b", ramp(50), ramp(50, 3)));
+  chart.set_view_x(0, 49);
+  chart.clear_flag(ch::flag_legend_shown);  // its swatches are in the series colour
+  RecordingPainter painter(400, 300);
+  chart.draw(painter);
+  const float red = chart.series[0]->color.dark.r;
+  std::size_t last_line = 0, first_corner = painter.calls.size();
+  for (std::size_t i = 0; i < painter.calls.size(); ++i) {
+    const auto& c = painter.calls[i];
+    if (c.op == "line" && c.colour.r == red) last_line = i;
+    if (c.op == "text" && c.text.rfind("x=", 0) == 0 && first_corner == painter.calls.size()) first_corner = i;
+  }
+  ASSERT_GT(last_line, 0u) << painter.log();
+  ASSERT_LT(first_corner, painter.calls.size()) << painter.log();
+  EXPECT_LT(last_line, first_corner);
+}
+
+// With its axes hidden a fresh chart still draws its line in the first frame,
+// through the same views the axis pass would have set.
+struct HiddenAxesCase {
+  const char* name;
+  bool depth;
+  std::uint64_t hidden;
+};
+
+std::ostream& operator<<(std::ostream& os, const HiddenAxesCase& c) { return os << c.name; }
+
+class LineHiddenAxes : public ::testing::TestWithParam<HiddenAxesCase> {};
+
+TEST_P(LineHiddenAxes, DrawsInTheFirstFrameAsWithAxes) {
+  const auto& c = GetParam();
+  const auto make = [&] {
+    auto chart = std::make_unique<ch::Chart3DLine>(1);
+    chart->add_series(series_of("a", ramp(50), ramp(50, 2)));
+    if (c.depth) chart->add_series(series_of("b", ramp(50), ramp(50, 3)));
+    chart->set_view_x(0, 49);
+    return chart;
+  };
+  const auto series_lines = [](ch::Chart3DLine& chart) {
+    RecordingPainter painter(400, 300);
+    chart.draw(painter);
+    std::vector<std::vector<double>> out;
+    for (const auto& l : painter.of("line"))
+      if (l.colour.r == chart.series[0]->color.dark.r && l.colour.g == chart.series[0]->color.dark.g)
+        out.push_back(l.args);
+    return out;
+  };
+  auto shown = make();
+  const auto want = series_lines(*shown);
+  ASSERT_FALSE(want.empty());
+  auto hidden = make();
+  hidden->clear_flag(c.hidden);
+  EXPECT_EQ(series_lines(*hidden), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineHiddenAxes,
+    ::testing::Values(HiddenAxesCase{"y_hidden", false, ch::flag_y_axes_shown},
+                      HiddenAxesCase{"all_hidden", false,
+                                     ch::flag_x_axis_shown | ch::flag_y_axes_shown | ch::flag_z_axis_shown},
+                      HiddenAxesCase{"depth_hidden", true, ch::flag_z_axis_shown},
+                      HiddenAxesCase{"all_hidden_with_depth", true,
+                                     ch::flag_x_axis_shown | ch::flag_y_axes_shown | ch::flag_z_axis_shown}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Cases, LineAxes,
                          ::testing::Values(AxesCase{"one_series", false, 2, false},
                                            AxesCase{"with_depth", true, 3, true}),

@@ -182,7 +182,8 @@ TEST(HistogramChart, ConstantDataIsWidenedAndDraws) {
   RecordingPainter painter(200, 100);
   chart.draw_series(painter);
   for (const auto &bar : painter.of("fill_rectangle")) {
-    if (bar.colour.a == 0.7f) EXPECT_GE(bar.args[2], 1.0) << painter.log();
+    // Bins of no width: the bar takes half the widened view, not a pixel.
+    if (bar.colour.a == 0.7f) EXPECT_GE(bar.args[2], 50.0) << painter.log();
   }
   // As a pie too (a pie of no samples is skipped).
   chart.flags = (chart.flags | ch::flag_pie) & ~ch::flag_bars;
@@ -195,11 +196,19 @@ TEST(HistogramChart, ConstantDataIsWidenedAndDraws) {
   EXPECT_EQ(none.count("fill_pie"), 0u);
 }
 
-TEST(HistogramChart, BarsSitOnTheirLowerEdgeWithLabelsOnTwoRows) {
-  ch::Chart2DHistogram chart(1);
+// Eight samples in four bins, over their whole window.
+void eight_samples_in_four_bins(ch::Chart2DHistogram &chart) {
   chart.add_series(series_of("a", {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 1, 2, 2, 2, 3, 3.5}));
   chart.set_bins(4);
   chart.set_view_x(0, 7);
+}
+
+TEST(HistogramChart, BarsSitOnTheirLowerEdgeWithLabelsOnTwoRows) {
+  ch::Chart2DHistogram chart(1);
+  eight_samples_in_four_bins(chart);
+  // A y view from 0 (bars down to the bottom edge); the painter used below has
+  // the same view.
+  chart.scaler_left->set_view_range(0, 3);
   RecordingPainter painter(400, 200);
   chart.draw_series(painter);
   std::vector<ombrix::test::painter_call_t> bars;
@@ -212,6 +221,14 @@ TEST(HistogramChart, BarsSitOnTheirLowerEdgeWithLabelsOnTwoRows) {
     EXPECT_NEAR(bars[j].args[0] + bars[j].args[2] / 2, centre, 1.0);
     EXPECT_NEAR(bars[j].args[1] + bars[j].args[3], 200, 1.0);
   }
+  // Every label comes after every bar: no bar covers a label.
+  std::size_t last_bar = 0, first_label = painter.calls.size();
+  for (std::size_t i = 0; i < painter.calls.size(); ++i) {
+    const auto &c = painter.calls[i];
+    if (c.op == "fill_rectangle" && c.colour.a == 0.7f) last_bar = i;
+    if (c.op == "text" && first_label == painter.calls.size()) first_label = i;
+  }
+  EXPECT_LT(last_bar, first_label) << painter.log();
   // Range labels: even bins on the upper row, odd on the lower; "AVG" and
   // "STDEV" at rows 35 and 50.
   std::vector<double> label_tops;
@@ -227,6 +244,148 @@ TEST(HistogramChart, BarsSitOnTheirLowerEdgeWithLabelsOnTwoRows) {
   EXPECT_EQ(label_tops[0], 180.5);
   EXPECT_EQ(label_tops[1], 188.5);
   EXPECT_EQ(label_tops[2], 180.5);
+}
+
+// The y view as the axis pass scales it, reaching below 0 (or cut above 0):
+// each bar stands on the zero row, its height the count.
+struct BarBaseCase {
+  const char *name;
+  double view_min, view_max;
+  double base;  // the zero row on a 200-pixel area
+};
+
+std::ostream &operator<<(std::ostream &os, const BarBaseCase &c) { return os << c.name; }
+
+class HistogramBarBase : public ::testing::TestWithParam<BarBaseCase> {};
+
+TEST_P(HistogramBarBase, BarsStandOnTheZeroRow) {
+  const auto &c = GetParam();
+  ch::Chart2DHistogram chart(1);
+  eight_samples_in_four_bins(chart);
+  chart.scaler_left->set_view_range(c.view_min, c.view_max);
+  RecordingPainter painter(400, 200);
+  chart.draw_series(painter);
+  const auto &s = *chart.series[0];
+  std::size_t j = 0;
+  for (const auto &r : painter.of("fill_rectangle")) {
+    if (r.colour.a != 0.7f) continue;
+    ASSERT_LT(j, s.y.size());
+    EXPECT_NEAR(r.args[1] + r.args[3], c.base, 1.0) << j;
+    const double top = std::clamp(200 - (s.y[j] - c.view_min) * 200 / (c.view_max - c.view_min), -1e9, 1e9);
+    EXPECT_NEAR(r.args[1], std::ceil(top), 1e-9) << j;
+    ++j;
+  }
+  EXPECT_EQ(j, 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HistogramBarBase,
+                         ::testing::Values(BarBaseCase{"from_zero", 0, 4, 200},
+                                           BarBaseCase{"one_step_below", -1, 4, 160},
+                                           BarBaseCase{"zero_below_the_view", 1, 5, 200}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// AVG and STDEV in the general number form: six significant digits.
+TEST(HistogramChart, StatisticsInTheGeneralNumberForm) {
+  ch::Chart2DHistogram chart(1);
+  chart.add_series(series_of("a", {0, 1, 2}, {0, 1, 0}));
+  chart.set_view_x(0, 2);
+  RecordingPainter painter(400, 200);
+  chart.draw_series(painter);
+  std::vector<std::string> texts;
+  for (const auto &t : painter.of("text"))
+    if (t.args[1] == 35.0 || t.args[1] == 50.0) texts.push_back(t.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"AVG", "STDEV", "0.333333", "0.471405"})) << painter.log();
+}
+
+// Bin labels of one row never meet: on a narrow area the ones that would are
+// left out, on a wide one every bin keeps its label.
+struct BinLabelCase {
+  const char *name;
+  double width;
+  bool all;
+};
+
+std::ostream &operator<<(std::ostream &os, const BinLabelCase &c) { return os << c.name; }
+
+class HistogramBinLabels : public ::testing::TestWithParam<BinLabelCase> {};
+
+TEST_P(HistogramBinLabels, NeverMeetInTheirRow) {
+  const auto &c = GetParam();
+  ch::Chart2DHistogram chart(1);
+  std::vector<double> x, y;
+  for (int i = 0; i < 200; ++i) {
+    x.push_back(i);
+    y.push_back(std::sin(i * 0.37) * 1000.5);
+  }
+  chart.add_series(series_of("a", x, y));
+  chart.set_bins(12);
+  chart.set_view_x(0, 199);
+  RecordingPainter painter(c.width, 200);
+  chart.draw_series(painter);
+  // The label boxes: outlined rectangles in the faint colour, one per label.
+  std::vector<std::vector<double>> boxes;
+  for (const auto &r : painter.of("rectangle")) boxes.push_back(r.args);
+  if (c.all) {
+    EXPECT_EQ(boxes.size(), 12u) << painter.log();
+  } else {
+    EXPECT_LT(boxes.size(), 12u) << painter.log();
+    EXPECT_GE(boxes.size(), 2u) << painter.log();
+  }
+  for (std::size_t a = 0; a < boxes.size(); ++a)
+    for (std::size_t b = a + 1; b < boxes.size(); ++b) {
+      if (boxes[a][1] != boxes[b][1]) continue;  // the other row
+      const bool apart = boxes[a][0] + boxes[a][2] < boxes[b][0] || boxes[b][0] + boxes[b][2] < boxes[a][0];
+      EXPECT_TRUE(apart) << a << " " << b << "\n" << painter.log();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HistogramBinLabels,
+                         ::testing::Values(BinLabelCase{"narrow", 300, false}, BinLabelCase{"wide", 3000, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Pies: an empty bin draws no slice and no label; a label stays within the
+// area; the light slices of a saturated colour keep apart.
+TEST(HistogramPie, EmptyBinsHaveNoLabelAndLabelsStayInside) {
+  ch::Chart2DHistogram chart(1);
+  auto s = series_of("a", {0, 1, 2, 3, 4, 5}, {0, 0, 0, 0, 0, 10});
+  s->style = 4;
+  chart.add_series(s);
+  chart.set_bins(5);
+  chart.set_view_x(0, 5);
+  RecordingPainter painter(120, 100);
+  chart.draw_series(painter);
+  // Two bins hold samples: two slices, two label boxes (black fills).
+  EXPECT_EQ(painter.count("fill_pie"), 2u) << painter.log();
+  std::size_t labels = 0;
+  for (const auto &r : painter.of("fill_rectangle")) {
+    if (r.colour.r != 0 || r.colour.g != 0 || r.colour.b != 0) continue;
+    ++labels;
+    EXPECT_GE(r.args[0], 0.0) << painter.log();
+    EXPECT_LE(r.args[0] + r.args[2], 120.0) << painter.log();
+    EXPECT_GE(r.args[1], 0.0) << painter.log();
+    EXPECT_LE(r.args[1] + r.args[3], 100.0) << painter.log();
+  }
+  EXPECT_EQ(labels, 2u);
+}
+
+TEST(HistogramPie, LightSlicesOfASaturatedColourDiffer) {
+  ch::Chart2DHistogram chart(1);
+  auto s = series_of("a", {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5});
+  s->style = 4;
+  chart.add_series(s);
+  chart.series[0]->color.light = {0.7f, 0.0f, 0.0f, 1.0f};
+  chart.set_bins(6);
+  chart.set_view_x(0, 5);
+  RecordingPainter painter(200, 200, 1);
+  chart.draw_series(painter);
+  const auto slices = painter.of("fill_pie");
+  ASSERT_EQ(slices.size(), 6u) << painter.log();
+  for (std::size_t j = 1; j < slices.size(); ++j) {
+    const auto &a = slices[j - 1].colour, &b = slices[j].colour;
+    EXPECT_GT(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 0.1f) << j;
+    // Each slice is darker than the one before it.
+    EXPECT_LT(b.r + b.g + b.b, a.r + a.g + a.b) << j;
+  }
 }
 
 struct PieCase {

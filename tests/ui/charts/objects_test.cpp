@@ -158,26 +158,49 @@ TEST_P(ShapeDrawing, EachKindInItsColourOrTheTheme) {
   ASSERT_EQ(painter.log(), [&] {
     Canvas want(c.theme);
     const auto shape = c.own ? own : text;
-    const auto flag = c.own ? own : object;
+    // Flags without their own colour take the text colour, opaque; the mark's
+    // band the object colour.
+    auto opaque_text = text;
+    opaque_text.a = 1.0f;
+    const auto flag = c.own ? own : opaque_text;
     want.circle(shape, 50, 50, 20, 2);
     want.rectangle(shape, 10, 10, 30, 20, 2);
     want.use_font_medium();
     want.text(shape, 20, 70, "hi");
+    // Each flag measures the shown legend, whose box its label keeps clear of.
+    const auto legend = [&] {
+      want.use_font_small();
+      want.font_size_small();
+      want.measure_text("s");
+    };
     want.use_font_small();
     want.measure_text("ew");
+    legend();
     want.fill_rectangle(flag, 0, 55, 12, 10);
     want.line(flag, 0, 60, 100, 60, 2);
     want.text(ch::contrast_color(flag), 0, 55, "ew");
     want.use_font_small();
     want.measure_text("ns");
+    legend();
     want.fill_rectangle(flag, 54, 0, 12, 10);
     want.line(flag, 60, 0, 60, 100, 2);
     want.text(ch::contrast_color(flag), 54, 0, "ns");
-    auto band = flag;
+    auto band = c.own ? own : object;
     band.a = 0.33f;
     want.fill_rectangle(band, 60, 0, 20, 100);
     return want.log();
   }());
+}
+
+// A flag of the default colour stands out from the chart background of
+// either theme: their luminances (0..255) differ by more than half the range.
+TEST(FlagColour, ContrastsWithTheChartBackgroundOfEitherTheme) {
+  const auto luminance = [](const selkar::gfx::rgba_t& c) { return 76.245 * c.r + 149.685 * c.g + 29.07 * c.b; };
+  for (int theme : {0, 1}) {
+    const selkar::gfx::rgba_t flag = ch::flag_color(theme);
+    EXPECT_EQ(flag.a, 1.0f);
+    EXPECT_GT(std::abs(luminance(flag) - luminance(ch::chart_colours(theme).chart_bg)), 128.0) << theme;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Object, ShapeDrawing,
@@ -185,6 +208,59 @@ INSTANTIATE_TEST_SUITE_P(Object, ShapeDrawing,
                                            shape_case_t{"light_default", 1, false}, shape_case_t{"dark_own", 0, true},
                                            shape_case_t{"light_own", 1, true}),
                          case_name);
+
+// Flag labels keep clear of the shown legend (at 20, 0; one row "s", 33.6 x
+// 14): a vertical flag's label goes under it, a horizontal flag's to its
+// right; hidden, the legend moves nothing.
+struct clear_case_t {
+  const char* name;
+  std::function<std::unique_ptr<ch::Object>(ch::Chart*)> make;
+  bool legend;
+  std::vector<double> label;  // the label box's fill: left, top
+};
+
+class FlagLabel : public ::testing::TestWithParam<clear_case_t> {};
+
+TEST_P(FlagLabel, KeepsClearOfTheShownLegend) {
+  const auto& c = GetParam();
+  Fixture f;
+  f.chart.series.push_back(series_of("s", {0, 10}, {0, 10}));
+  if (!c.legend) f.chart.clear_flag(ch::flag_legend_shown);
+  auto object = c.make(&f.chart);
+  Canvas painter(0);
+  object->layout(painter, area, area);
+  EXPECT_NEAR(object->geometry->px, c.label[0], 1e-9);
+  EXPECT_NEAR(object->geometry->py, c.label[1], 1e-9);
+  Canvas drawn(0);
+  object->draw(drawn);
+  const auto fills = drawn.of("fill_rectangle");
+  ASSERT_EQ(fills.size(), 1u) << drawn.log();
+  EXPECT_NEAR(fills[0].args[0], c.label[0], 1e-9) << drawn.log();
+  EXPECT_NEAR(fills[0].args[1], c.label[1], 1e-9) << drawn.log();
+}
+
+std::unique_ptr<ch::Object> vertical_flag_at(ch::Chart* c, double x) {
+  auto g = ch::make_obj2d();
+  g->x = x;
+  g->text = "flag";
+  return std::make_unique<ch::ObjectFlagNS>(c, g);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Object, FlagLabel,
+    ::testing::Values(
+        clear_case_t{"vertical_under_the_legend", [](ch::Chart* c) { return vertical_flag_at(c, 3); }, true, {18, 15}},
+        clear_case_t{"vertical_beside_the_legend", [](ch::Chart* c) { return vertical_flag_at(c, 8); }, true, {68, 0}},
+        clear_case_t{"vertical_legend_hidden", [](ch::Chart* c) { return vertical_flag_at(c, 3); }, false, {18, 0}},
+        clear_case_t{"horizontal_right_of_the_legend",
+                     [](ch::Chart* c) { return std::make_unique<ch::ObjectFlagEW>(c, ch::no_color, 9, "flag"); },
+                     true,
+                     {54.6, 5}},
+        clear_case_t{"horizontal_below_the_legend",
+                     [](ch::Chart* c) { return std::make_unique<ch::ObjectFlagEW>(c, ch::no_color, 4, "flag"); },
+                     true,
+                     {0, 55}}),
+    case_name);
 
 struct box_case_t {
   const char* name;
@@ -227,7 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
                      g->text = "flag";
                      return std::make_unique<ch::ObjectFlagNS>(c, g);
                    },
-                   {48, 0, 24, 10}},
+                   // The label would meet the shown legend (20, 0, 33.6 x 14): under it.
+                   {48, 15, 24, 10}},
         box_case_t{"mark_above_the_labels",
                    [](ch::Chart* c) {
                      auto g = ch::make_obj2d();
