@@ -99,8 +99,7 @@ sleep 0.5
 # left of the menu and its action is under the three fields.
 xdo mousemove $(at $menu_x "$(row_y 1)") click 1
 sleep 0.3
-xdo keydown shift mousemove $(at $menu_x "$(row_y 2)") click 1 keyup shift
-sleep 0.3
+shift_click $menu_x "$(row_y 2)"
 menu_at 1 $menu_x 88
 xdo mousemove $(at $((menu_x - 211)) $(($(row_y 1) + 169)))
 sleep 0.4

@@ -117,10 +117,7 @@ for colour in $series_blue $series_green; do
 done
 click_at $((W - 250)) 400
 for row in 2 3; do
-  xdo keydown shift
-  xdo mousemove $(at $((W - 250)) "$(row_y $row)") click 1
-  xdo keyup shift
-  sleep 0.3
+  shift_click $((W - 250)) "$(row_y $row)"
 done
 xdo mousemove $(at $((W - 250)) "$(row_y 3)")
 sleep 0.2

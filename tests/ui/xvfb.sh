@@ -12,6 +12,8 @@
 #   wait_log REGEX [SECONDS]          the same for the newest log file under APP_HOME
 #   double_click_until REGEX X Y      a double click at screen X Y, again (three tries,
 #                                     5 s apart) until the log holds one more line matching
+#   shift_click X Y                   a click with Shift held at a point of the window
+#                                     (app_window), each step in a frame of its own
 #   xdo ARGS...                       xdotool on the test's display
 #   capture FILE.png                  the whole screen as a PNG
 #   pixel X Y [FILE.png]              the pixel as rrggbb (screen, or a captured file)
@@ -144,6 +146,17 @@ double_click_until() {
     done
   done
   ui_fail "no new line matched '$regex' after three double clicks"
+}
+
+shift_click() {
+  xdo keydown shift
+  sleep 0.2
+  xdo mousemove $(at "$1" "$2")
+  sleep 0.2
+  xdo click 1
+  sleep 0.3  # the click reaches a frame while Shift is still held
+  xdo keyup shift
+  sleep 0.2
 }
 
 # The program's main window: its id in `wid`, its place and size in X, Y,
