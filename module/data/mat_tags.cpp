@@ -23,18 +23,19 @@ namespace {
 // What one read of the file fetches for the tags after the one asked for.
 constexpr std::size_t tag_block = 4096;
 
-bool read_whole(int fd, std::uint64_t position, unsigned char* out, std::size_t n) {
+}  // namespace
+
+bool read_exactly(int fd, std::uint64_t position, void* out, std::size_t n) {
+  auto* into = static_cast<unsigned char*>(out);
   while (n > 0) {
-    const ssize_t got = ::pread(fd, out, n, static_cast<off_t>(position));
+    const ssize_t got = ::pread(fd, into, n, static_cast<off_t>(position));
     if (got <= 0) return false;
-    out += got;
+    into += got;
     position += static_cast<std::uint64_t>(got);
     n -= static_cast<std::size_t>(got);
   }
   return true;
 }
-
-}  // namespace
 
 tag_reader_t::tag_reader_t(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
   struct stat info {};
@@ -52,9 +53,9 @@ bool tag_reader_t::read(std::uint64_t position, void* out, std::size_t n) {
     std::memcpy(into, block_.data() + (position - block_at_), n);
     return true;
   }
-  if (n > tag_block) return read_whole(fd_, position, into, n);
+  if (n > tag_block) return read_exactly(fd_, position, into, n);
   block_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(tag_block, size_ - position)));
-  if (!read_whole(fd_, position, block_.data(), block_.size())) {
+  if (!read_exactly(fd_, position, block_.data(), block_.size())) {
     block_.clear();
     return false;
   }

@@ -10,6 +10,10 @@
 
 namespace morvit::rd {
 
+// Reads the n bytes at position of the open file fd into out, on any thread;
+// false when the file does not hold them all.
+bool read_exactly(int fd, std::uint64_t position, void* out, std::size_t n);
+
 // Reads bytes at given places of a file through one block kept in memory, so
 // that walking the few tags of a variable costs one read of the file, not one
 // per tag.

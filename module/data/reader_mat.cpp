@@ -631,19 +631,8 @@ bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t
 // The data element at `at` must hold the variable's doubles whole; the file
 // read by several threads at once, each range into pages of its own.
 bool ReaderMAT::read_plain(std::uint64_t at, std::size_t start, std::size_t n, double* out) {
-  const auto read_at = [this](std::uint64_t offset, void* into, std::size_t bytes) {
-    auto* p = static_cast<char*>(into);
-    while (bytes > 0) {
-      const ssize_t got = ::pread(plain_fd_, p, bytes, static_cast<off_t>(offset));
-      if (got <= 0) return false;
-      p += got;
-      offset += static_cast<std::uint64_t>(got);
-      bytes -= static_cast<std::size_t>(got);
-    }
-    return true;
-  };
   unsigned char raw[8];
-  if (!read_at(at, raw, sizeof raw)) return false;
+  if (!read_exactly(plain_fd_, at, raw, sizeof raw)) return false;
   const std::uint64_t bytes = word_at(raw + 4, false);
   if (word_at(raw, false) != v5_double || bytes % sizeof(double) != 0 || start + n > bytes / sizeof(double)) {
     return false;
@@ -654,7 +643,7 @@ bool ReaderMAT::read_plain(std::uint64_t at, std::size_t start, std::size_t n, d
   run_chunks(ranges, std::min<std::size_t>(max_plain_readers, hardware_threads()), [&](std::size_t k) {
     const std::size_t begin = k * plain_range;
     const std::size_t count = std::min(n - begin, plain_range);
-    if (!read_at(first + begin * sizeof(double), out + begin, count * sizeof(double))) whole = false;
+    if (!read_exactly(plain_fd_, first + begin * sizeof(double), out + begin, count * sizeof(double))) whole = false;
   });
   return whole;
 }
