@@ -43,7 +43,7 @@ class pool_t {
         // fewer helpers: the caller does the work left
       }
     }
-    wake_.notify_all();
+    for (std::size_t i = 0; i < count; ++i) wake_.notify_one();
   }
 
  private:
