@@ -13,7 +13,8 @@
 #include <thread>
 
 #include "base/services/exc.h"
-#include "base/services/sys.h"
+#include "base/services/format.h"
+#include "module/data/helpers.h"
 
 namespace morvit::rd {
 
@@ -71,26 +72,24 @@ bool for_row_groups(const std::filesystem::path& path, parquet::arrow::FileReade
   };
 
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t helpers =
+  const std::size_t count =
       std::min<std::size_t>(std::min(hardware, max_workers), groups.size()) - (groups.empty() ? 0 : 1);
-  std::vector<std::thread> threads;
-  for (std::size_t k = 0; k < helpers; ++k) {
-    try {
-      threads.emplace_back([&] {
-        trenka::sys::set_thread_name("ombrix Parquet");
+  // Kept threads help; those not started when the calling thread is done
+  // never start (and open no file).
+  helpers_t helpers;
+  helpers.start(
+      count,
+      [&] {
         try {
           std::unique_ptr<parquet::arrow::FileReader> own = open_parquet(path);
           work(*own);
         } catch (const std::exception& e) {
           fail(e.what());
         }
-      });
-    } catch (const std::exception&) {
-      break;  // fewer helpers; the calling thread still reads every group left
-    }
-  }
+      },
+      "ombrix Parquet");
   work(file);
-  for (std::thread& t : threads) t.join();
+  helpers.finish();
   return !failed;
 }
 
