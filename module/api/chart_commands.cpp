@@ -70,8 +70,12 @@ const trenka::shared_vector<double> *array_data(PyObject *member) {
 
 std::size_t size_of(const trenka::shared_vector<double> *v) { return v != nullptr ? v->size() : 0; }
 
+// A sample index not built yet is built first, so that the chart holds the
+// array's own buffer and sees later writes through it.
 void share(ilc::dto_vector_t &field, const trenka::shared_vector<double> *v) {
-  if (v != nullptr) field.data = *v;
+  if (v == nullptr) return;
+  (void)v->data();
+  field.data = *v;
 }
 
 // The name under which the workspace knows the object: a top-level variable

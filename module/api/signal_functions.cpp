@@ -62,6 +62,8 @@ PyObject* builtin_generic(PyObject* arg, const K& kernel, std::string_view name,
   vector_t& x = as_array(reinterpret_cast<TimeSeriesObject*>(r.r)->xdata)->data;
   result_block out(n);
   if constexpr (shrinking_kernel<K>) {
+    // Written in place: an index not built yet becomes the result's own.
+    if (x.deferred()) x = vector_t::own_index(x.size());
     const std::uint64_t kept = kernel(x.data(), input.y.data(), out.data(), n);
     vector_t y = out.take();
     if (kept != n) {

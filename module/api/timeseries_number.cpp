@@ -88,7 +88,7 @@ std::size_t axis_threads() {
 bool may_share_axis(const samples_t& a, const samples_t& b) {
   const std::uint64_t n = a.n;
   if (n == 0 || n != b.n) return false;
-  if (a.x.data() == b.x.data()) return true;
+  if (a.x.same_buffer(b.x)) return true;
   return bits(a.x[0]) == bits(b.x[0]) && bits(a.x[n - 1]) == bits(b.x[n - 1]);
 }
 
@@ -132,7 +132,9 @@ PyObject* like_result(PyObject* source) {
     if (r == nullptr) throw python_error_t{};
     return r;
   }
-  // The caller sets y; x is copied without zero-filling first.
+  // The caller sets y; x is copied without zero-filling first (an index not
+  // built yet stays so).
+  if (s.x.deferred()) return axis_result(vector_t::index(n));
   vector_t x;
   x.assign(n, s.x.data());
   return axis_result(std::move(x));

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -100,12 +101,16 @@ template <typename K>
 PyObject* same_axis_op(PyObject* a, PyObject* b, const samples_t& sa, const samples_t& sb, const operator_t<K>& op) {
   const std::uint64_t n = sa.n;
   if (!may_share_axis(sa, sb)) return nullptr;
-  result_block x(n);
+  // Two sample indexes not built yet are one ascending axis: the result's x
+  // is that index too, and no axis is read.
+  const bool index = sa.x.deferred() && sa.x.same_buffer(sb.x);
+  std::optional<result_block> x;
+  if (!index) x.emplace(n);
   result_block y(n);
-  double* px = x.data();
+  double* px = index ? nullptr : x->data();
   double* py = y.data();
-  const double* ax = sa.x.data();
-  const double* bx = sb.x.data();
+  const double* ax = index ? nullptr : sa.x.data();
+  const double* bx = index ? nullptr : sb.x.data();
   const double* ay = sa.y.data();
   const double* by = sb.y.data();
   std::atomic<bool> differ{false};
@@ -113,12 +118,12 @@ PyObject* same_axis_op(PyObject* a, PyObject* b, const samples_t& sa, const samp
     const std::uint64_t end = std::min(n, (s + 1) * axis_share);
     for (std::uint64_t lo = s * axis_share; lo < end && !differ.load(std::memory_order_relaxed); lo += axis_block) {
       const std::uint64_t hi = std::min(end, lo + axis_block);
-      if (!same_axis_block(ax, bx, lo, hi, px)) differ = true;
+      if (!index && !same_axis_block(ax, bx, lo, hi, px)) differ = true;
       for (std::uint64_t k = lo; k < hi; ++k) py[k] = op.kernel(ay[k], by[k]);
     }
   });
   if (differ) return nullptr;
-  result_holder r{axis_result(x.take())};
+  result_holder r{axis_result(index ? vector_t::index(n) : x->take())};
   set_script(r.r, trenka::format("({:s}) {:s} ({:s})", name_of(a), op.text, name_of(b)));
   set_y(r.r, y.take());
   return r.release();

@@ -426,8 +426,8 @@ PyObject* timeseries_load(PyObject* o, PyObject*) {
           try {
             s->load();
             // Fresh from the sources: no write through an Array has reached them.
-            forget_written(s->x.data());
-            forget_written(s->y.data());
+            forget_written(s->x.stored());
+            forget_written(s->y.stored());
             trenka::tag::load();
           } catch (const python_error_t&) {
             throw;
@@ -463,8 +463,8 @@ void timeseries_load_many(const std::vector<PyObject*>& objects) {
   for (const std::shared_ptr<TimeSeries>& s : list) {
     if (!s->loaded()) continue;
     pin_for_operation(s);
-    forget_written(s->x.data());
-    forget_written(s->y.data());
+    forget_written(s->x.stored());
+    forget_written(s->y.stored());
     trenka::tag::load();
   }
 }

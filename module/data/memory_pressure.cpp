@@ -27,6 +27,7 @@
 #include "module/data/live_source.h"
 #include "module/data/reader.h"
 #include "module/data/records.h"
+#include "module/data/sample_index.h"
 #include "module/data/series.h"
 #include "module/data/source_buffers.h"
 #include "module/data/written_buffers.h"
@@ -51,7 +52,7 @@ PyObject* own_array(const TimeSeries& s, PyObject* TimeSeriesObject::*field, con
   if (s.owner == nullptr) return nullptr;
   PyObject* o = s.owner->*field;
   ArrayObject* a = as_array(o);
-  return a != nullptr && a->data.same_buffer(v) ? o : nullptr;
+  return a != nullptr && same_samples(a->data, v) ? o : nullptr;
 }
 
 // The holders of each buffer the series know of: the series (x, y, a pending
@@ -61,8 +62,9 @@ using holders_t = std::unordered_map<const double*, long>;
 
 void count_holders(const TimeSeries& s, holders_t& holders) {
   auto add = [&](const trenka::shared_vector<double>& v, PyObject* TimeSeriesObject::*field) {
-    if (v.data() == nullptr) return;
-    auto [it, fresh] = holders.try_emplace(v.data(), 0);
+    // A deferred index holds no memory (and is not built here).
+    if (v.stored() == nullptr) return;
+    auto [it, fresh] = holders.try_emplace(v.stored(), 0);
     if (fresh) it->second = std::max(0L, source_holds(v));
     it->second += 1;
     if (field != nullptr && own_array(s, field, v) != nullptr) it->second += 1;
@@ -78,7 +80,8 @@ bool held_by_series_only(const TimeSeries& s, PyObject* TimeSeriesObject::*field
                          const trenka::shared_vector<double>& v, const holders_t& holders) {
   PyObject* array = own_array(s, field, v);
   if (array != nullptr && Py_REFCNT(array) != 1) return false;
-  const auto it = holders.find(v.data());
+  if (v.deferred()) return true;
+  const auto it = holders.find(v.stored());
   return it != holders.end() && v.use_count() == it->second;
 }
 
@@ -87,7 +90,7 @@ bool candidate(TimeSeries& s, const holders_t& holders) {
   // An object that may not load again keeps what it has.
   if (s.owner != nullptr && (s.owner->flags & flag_loadable) == 0) return false;
   // Written through one of its Arrays: the sources no longer give these samples.
-  if (was_written(s.x.data()) || was_written(s.y.data())) {
+  if (was_written(s.x.stored()) || was_written(s.y.stored())) {
     s.modified = true;
     return false;
   }
@@ -131,8 +134,8 @@ void Bank::on_memory_pressure() {
   // freed when the last of them lets go: each unload takes one holder off.
   for (const auto& [stamp, s] : oldest) {
     if (!candidate(*s, holders)) continue;
-    const double* x = s->x.data();
-    const double* y = s->y.data();
+    const double* x = s->x.stored();
+    const double* y = s->y.stored();
     const bool x_array = own_array(*s, &TimeSeriesObject::xdata, s->x) != nullptr;
     const bool y_array = own_array(*s, &TimeSeriesObject::ydata, s->y) != nullptr;
     unload(*s);

@@ -8,6 +8,7 @@
 
 #include "module/data/bank.h"
 #include "module/data/records.h"
+#include "module/data/sample_index.h"
 #include "module/data/series.h"
 #include "module/data/source_buffers.h"
 
@@ -30,10 +31,30 @@ bool holds(const TimeSeries& s, const vector_t& v) {
   return (xa != nullptr && xa->data.same_buffer(v)) || (ya != nullptr && ya->data.same_buffer(v));
 }
 
+// Before a write through an array that holds no series' field: a deferred
+// index becomes the array's own, and a source buffer is copied unless only
+// a reader's cache names it (which then forgets it).
+void own_alone(ArrayObject& a, const std::vector<const TimeSeries*>& group) {
+  vector_t& v = a.data;
+  if (v.deferred()) {
+    v = vector_t::own_index(v.size());
+    return;
+  }
+  const long reader_holds = source_holds(v);
+  if (reader_holds < 0) return;
+  if (reader_holds == 0 && !held_beyond(v, group)) {
+    forget_source(v);
+    return;
+  }
+  vector_t copy;
+  copy.assign(v.size(), v.data());
+  v = std::move(copy);
+}
+
 }  // namespace
 
 bool held_beyond(const vector_t& v, const std::vector<const TimeSeries*>& group) {
-  if (v.data() == nullptr || v.use_count() <= 1 || !rd::bank) return false;
+  if (v.stored() == nullptr || v.use_count() <= 1 || !rd::bank) return false;
   const std::lock_guard held(rd::bank->lock);
   for (const auto& [id, s] : rd::bank->series) {
     if (!s || std::find(group.begin(), group.end(), s.get()) != group.end()) continue;
@@ -46,6 +67,13 @@ void own_field(const std::vector<TimeSeries*>& group, series_field_t field) {
   const std::vector<const TimeSeries*> members(group.begin(), group.end());
   std::vector<std::unique_ptr<series_pin_t>> pinned;
   for (TimeSeries* s : group) pinned.push_back(std::make_unique<series_pin_t>(*s));
+  // A deferred sample index is built first, by the member and by its own
+  // array alike: both then hold the one shared buffer, which the steps below
+  // copy or let the member write.
+  for (TimeSeries* s : group) {
+    (void)(s->*field).data();
+    if (ArrayObject* a = own_array(*s, field); a != nullptr && a->data.deferred()) (void)a->data.data();
+  }
   for (std::size_t i = 0; i < group.size(); ++i) {
     const vector_t old = group[i]->*field;
     if (old.empty()) continue;
@@ -86,7 +114,7 @@ void own_before_write(ArrayObject& a) {
   const vector_t& v = a.data;
   // Only the array and its series: nothing to copy.
   if (v.use_count() <= 2 && !is_source(v)) return;
-  if (!rd::bank) return;
+  if (!rd::bank) return own_alone(a, {});
   std::shared_ptr<TimeSeries> series;
   series_field_t field = &TimeSeries::x;
   {
@@ -101,9 +129,9 @@ void own_before_write(ArrayObject& a) {
       }
     }
   }
-  if (!series) return;
   // An array the series no longer holds its samples in is its own.
-  if (!(series.get()->*field).same_buffer(v)) return;
+  if (!series) return own_alone(a, {});
+  if (!rd::same_samples(series.get()->*field, v)) return own_alone(a, {series.get()});
   own_field({series.get()}, field);
 }
 

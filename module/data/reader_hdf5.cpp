@@ -135,10 +135,9 @@ class VlenReclaim {
 // sample index.
 void hand_over_tags(rto_t& request, const std::vector<double>& tags) {
   const std::uint64_t n = tags.size();
-  shared_index_t x(n);
   sample_block_t y = allocate_samples(n);
   if (n > 0) std::memcpy(y.get(), tags.data(), n * sizeof(double));
-  hand_over(request, n, x.get(), std::move(y));
+  hand_over(request, n, std::move(y));
 }
 
 }  // namespace
@@ -237,8 +236,6 @@ void ReaderHDF5::load_integer(rto_t& request, const H5::DataSet& dataset) {
 template <typename T>
 void ReaderHDF5::read_numeric(rto_t& request, const H5::DataSet& dataset, const H5::PredType& memory_type) {
   const hsize_t n = vector_length(dataset.getSpace());
-  // The index is written on other threads while the values are read.
-  shared_index_t x(n);
   sample_block_t y = allocate_touched_samples(n);
   if (n > 0) {
     if constexpr (std::is_same_v<T, double>) {
@@ -250,7 +247,7 @@ void ReaderHDF5::read_numeric(rto_t& request, const H5::DataSet& dataset, const 
       for (hsize_t i = 0; i < n; ++i) out[i] = static_cast<double>(staged[i]);
     }
   }
-  hand_over(request, n, x.get(), std::move(y));
+  hand_over(request, n, std::move(y));
 }
 
 // Texts become the tag table's numbers for (main name, text); the table is

@@ -578,12 +578,11 @@ void ReaderMAT::convert_vector(rto_t& request, matvar_t& variable) {
   const std::size_t start = d0 >= d1 ? c * d0 : c;
   const std::size_t stride = d0 >= d1 ? 1 : d0;
 
-  shared_index_t x(n);
   if constexpr (std::is_same_v<T, double>) {
     const auto plain = plain_at_.find(&variable);
     if (plain != plain_at_.end() && stride == 1) {
       sample_block_t y = allocate_samples(n);
-      if (read_plain(plain->second, start, n, y.get())) return hand_over(request, n, x.get(), std::move(y));
+      if (read_plain(plain->second, start, n, y.get())) return hand_over(request, n, std::move(y));
       // else the library reads it, or tells that the file does not give it
     }
   }
@@ -597,7 +596,7 @@ void ReaderMAT::convert_vector(rto_t& request, matvar_t& variable) {
     double* out = y.get();
     for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<double>(staged[i]);
   }
-  hand_over(request, n, x.get(), std::move(y));
+  hand_over(request, n, std::move(y));
 }
 
 // A vector is read straight from the file. A matrix is read whole once and

@@ -173,13 +173,24 @@ bool fill_time_part(const arrow::ChunkedArray& part, double* out, time_check_t& 
   }
 }
 
-// The file's times (or row index) that a load pairs the rows with.
+// The file's times (or row index) that a load pairs the rows with; no start
+// stands for the row index 0, 1, ..., which is never stored.
 struct time_span_t {
   const double* start = nullptr;
   std::uint64_t count = 0;
-  const double* data() const { return start; }
   std::uint64_t size() const { return count; }
+  double at(std::uint64_t i) const { return start != nullptr ? start[i] : static_cast<double>(i); }
+  // Rows first .. first + n - 1 into out.
+  void copy(double* out, std::uint64_t first, std::uint64_t n) const {
+    if (start != nullptr) {
+      if (n) std::memcpy(out, start + first, n * sizeof(double));
+      return;
+    }
+    for (std::uint64_t i = 0; i < n; ++i) out[i] = static_cast<double>(first + i);
+  }
 };
+
+time_span_t span_of(const trenka::shared_vector<double>& time) { return {time.stored(), time.size()}; }
 
 // The file's leaf column of a top-level double field stored as doubles, with
 // no repetition and at most nulls; -1 for every other column.
@@ -216,25 +227,26 @@ void append_rows(const arrow::ChunkedArray& column, time_span_t time, std::uint6
     if (row >= time.size()) return;
     const auto& array = static_cast<const Array&>(*chunk);
     const std::int64_t length = std::min<std::int64_t>(array.length(), static_cast<std::int64_t>(time.size() - row));
-    const double* t = time.data() + row;
     double* xs = out.x;
     double* ys = out.y;
     std::uint64_t n = out.n;
     if (array.null_count() == 0 && !time_gaps) {
-      std::memcpy(xs + n, t, static_cast<std::size_t>(length) * sizeof(double));
+      time.copy(xs + n, row, static_cast<std::uint64_t>(length));
       double* y = ys + n;
       for (std::int64_t j = 0; j < length; ++j) y[j] = value(array, j);
       n += static_cast<std::uint64_t>(length);
     } else if (array.null_count() == 0) {
       for (std::int64_t j = 0; j < length; ++j) {
-        xs[n] = t[j];
+        const double t = time.at(row + static_cast<std::uint64_t>(j));
+        xs[n] = t;
         ys[n] = value(array, j);
-        n += std::isnan(t[j]) ? 0 : 1;
+        n += std::isnan(t) ? 0 : 1;
       }
     } else {
       for (std::int64_t j = 0; j < length; ++j) {
-        if (std::isnan(t[j]) || array.IsNull(j)) continue;
-        xs[n] = t[j];
+        const double t = time.at(row + static_cast<std::uint64_t>(j));
+        if (std::isnan(t) || array.IsNull(j)) continue;
+        xs[n] = t;
         ys[n] = value(array, j);
         ++n;
       }
@@ -357,7 +369,6 @@ class column_rows_t {
     std::vector<std::int16_t> levels(defined > 0 ? batch : 0);
     double* xs = x_.get() + g.first;
     double* ys = y_.get() + g.first;
-    const double* t = time.data() + g.first;
     std::uint64_t row = 0;
     std::uint64_t n = 0;
     // While every row is kept, x is the time itself: written only once a row
@@ -370,11 +381,11 @@ class column_rows_t {
           values.ReadBatch(want, defined > 0 ? levels.data() : nullptr, nullptr, ys + n, &got_values);
       if (got <= 0) break;
       if (got_values == got && !time_gaps) {
-        if (!x_is_time) std::memcpy(xs + n, t + row, static_cast<std::size_t>(got) * sizeof(double));
+        if (!x_is_time) time.copy(xs + n, g.first + row, static_cast<std::uint64_t>(got));
         n += static_cast<std::uint64_t>(got);
       } else {
         if (x_is_time) {
-          std::memcpy(xs, t, n * sizeof(double));
+          time.copy(xs, g.first, n);
           x_is_time = false;
         }
         // The values came packed at n (nulls have none); rows left out close
@@ -384,7 +395,7 @@ class column_rows_t {
         for (std::int64_t j = 0; j < got; ++j) {
           if (defined > 0 && levels[static_cast<std::size_t>(j)] != defined) continue;
           const double v = ys[packed + static_cast<std::uint64_t>(k++)];
-          const double when = t[row + static_cast<std::uint64_t>(j)];
+          const double when = time.at(g.first + row + static_cast<std::uint64_t>(j));
           if (std::isnan(when)) continue;
           xs[n] = when;
           ys[n] = v;
@@ -417,8 +428,7 @@ class column_rows_t {
       return;
     }
     for (std::size_t g = 0; g < groups_.size(); ++g) {
-      if (x_is_time_[g] != 0)
-        std::memcpy(xs + groups_[g].first, time.data() + groups_[g].first, kept_[g] * sizeof(double));
+      if (x_is_time_[g] != 0) span_of(time).copy(xs + groups_[g].first, groups_[g].first, kept_[g]);
     }
     std::uint64_t n = 0;
     for (std::size_t g = 0; g < groups_.size(); ++g) {
@@ -499,7 +509,7 @@ bool ReaderParquet::build_time(parquet::arrow::FileReader& file, int column, col
   notice("No time-based column could be used as valid source for the time vector.");
   notice("A strictly increasing vector of indexes will be used instead for file '{:s}'", path.string());
   time_gaps_ = false;
-  set_time_vector(shared_index_t(rows_).get());
+  set_time_vector(trenka::shared_vector<double>::index(rows_));
   return false;
 }
 
@@ -575,7 +585,7 @@ bool ReaderParquet::first_time(parquet::arrow::FileReader& file, const std::vect
 void ReaderParquet::read_columns(parquet::arrow::FileReader& file, const std::vector<row_group_t>& groups,
                                  const std::vector<std::pair<int, rto_t*>>& wanted) {
   const std::uint64_t total = rows_of(groups);
-  const time_span_t time{time_vector.data(), time_vector.size()};
+  const time_span_t time = span_of(time_vector);
   std::vector<std::unique_ptr<column_rows_t>> values;
   std::vector<int> leaves;
   for (const auto& [column, request] : wanted) {

@@ -28,8 +28,9 @@ void ReaderUnpacked::load(rto_t& request) {
   const trenka::shared_vector<double> sx = s->x;
   const trenka::shared_vector<double> sy = s->y;
 
-  trenka::shared_vector<double> x;
-  x.assign(sx.size(), sx.data());
+  // A sample index not built yet stays so: it costs nothing to share.
+  trenka::shared_vector<double> x = sx.deferred() ? sx : trenka::shared_vector<double>();
+  if (!sx.deferred()) x.assign(sx.size(), sx.data());
   trenka::shared_vector<double> y;
   const std::uint64_t m = sy.size();
   y.resize(m);

@@ -92,6 +92,33 @@ trenka::shared_vector<double> shared_index_t::get() {
   return x;
 }
 
+trenka::shared_vector<double> shared_index(std::uint64_t n) {
+  // One build at a time: two holders asking at once get the one buffer.
+  const std::lock_guard lock(trenka::index_build_mutex());
+  return shared_index_t(n).get();
+}
+
+bool is_shared_index(const trenka::shared_vector<double>& v) {
+  if (v.stored() == nullptr) return false;
+  index_cache_t& c = index_cache();
+  const std::lock_guard lock(c.mutex);
+  const auto it = c.by_length.find(v.size());
+  return it != c.by_length.end() && it->second.names(v);
+}
+
+bool same_samples(const trenka::shared_vector<double>& a, const trenka::shared_vector<double>& b) {
+  if (a.same_buffer(b)) return true;
+  if (a.size() != b.size()) return false;
+  if (a.deferred()) return is_shared_index(b) && is_source(b);
+  if (b.deferred()) return is_shared_index(a) && is_source(a);
+  return false;
+}
+
+namespace {
+// Every deferred index of the data layer resolves to the one shared buffer.
+const bool builder_installed = (trenka::set_index_builder(&shared_index), true);
+}  // namespace
+
 sample_block_t allocate_touched_samples(std::uint64_t n) {
   sample_block_t block = allocate_samples(n);
   const std::uint64_t shares = (n + share_size - 1) / share_size;
@@ -106,16 +133,16 @@ sample_block_t allocate_touched_samples(std::uint64_t n) {
   return block;
 }
 
-void hand_over(rto_t& request, std::uint64_t n, trenka::shared_vector<double> x, sample_block_t y) {
+void hand_over(rto_t& request, std::uint64_t n, sample_block_t y) {
   if (request.x.empty() && request.y.empty()) {
     trenka::shared_vector<double> ys;
     ys.assign_move(n, y.release());
-    request.x.swap(x);
+    request.x = trenka::shared_vector<double>::index(n);
     request.y.swap(ys);
     return;
   }
   for (std::uint64_t i = 0; i < n; ++i) {
-    request.x.push_back(x[i]);
+    request.x.push_back(static_cast<double>(i));
     request.y.push_back(y.get()[i]);
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The sample index 0, 1, 2, ... that readers without a time axis give as x,
-// and the hand-over of a reader's two filled blocks to a load request.
+// The sample index 0, 1, 2, ... that readers without a time axis give as x
+// (deferred: built and shared on first read), and the hand-over of a reader's two filled blocks to a load request.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -57,12 +57,23 @@ class shared_index_t {
   std::unique_ptr<index_samples_t> written_;
 };
 
+// The buffer every deferred index of n samples resolves to: the one
+// shared_index_t gives, looked up and built under the lock of deferred builds.
+// The data layer installs it as the shared vectors' index builder.
+trenka::shared_vector<double> shared_index(std::uint64_t n);
+// Whether v holds the shared index buffer of its length.
+bool is_shared_index(const trenka::shared_vector<double>& v);
+// Whether a and b hold the same samples of one buffer: the same buffer, or a
+// deferred index and the shared index buffer it resolves to.
+bool same_samples(const trenka::shared_vector<double>& a, const trenka::shared_vector<double>& b);
+
 // A block of n samples whose pages a few threads have touched, so that the
 // first writes into it (a library's read) find them mapped.
 sample_block_t allocate_touched_samples(std::uint64_t n);
 
-// Gives the request x and y, n samples each: taken over whole (y accounted in
-// the memory budget) when the request is still empty, appended otherwise.
-void hand_over(rto_t& request, std::uint64_t n, trenka::shared_vector<double> x, sample_block_t y);
+// Gives the request the sample index as x (not stored until read) and y, n
+// samples each: taken over whole (y accounted in the memory budget) when the
+// request is still empty, appended otherwise.
+void hand_over(rto_t& request, std::uint64_t n, sample_block_t y);
 
 }  // namespace morvit::rd

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -26,14 +27,23 @@ using vector_t = trenka::shared_vector<double>;
 // Gives v a buffer of its own when another holder shares it or it is a
 // source buffer, so that writing through v changes nobody else's data.
 void make_private(vector_t& v) {
+  if (v.deferred()) {
+    v = vector_t::own_index(v.size());
+    return;
+  }
   if (v.empty() || (v.use_count() <= 1 && !is_source(v))) return;
   vector_t own;
   own.assign(v.size(), v.data());
   v = std::move(own);
 }
 
-// Index of the first element not less than t.
+// Index of the first element not less than t (a deferred index is not built).
 std::uint64_t first_not_less(const vector_t& v, double t) {
+  if (v.deferred()) {
+    if (!(t > 0.0)) return 0;
+    const double first = std::ceil(t);
+    return first >= static_cast<double>(v.size()) ? v.size() : static_cast<std::uint64_t>(first);
+  }
   return static_cast<std::uint64_t>(std::lower_bound(v.begin(), v.end(), t) - v.begin());
 }
 
@@ -223,6 +233,16 @@ void TimeSeries::apply_window() {
   }
   // The first sample at or past tend is kept.
   const std::uint64_t i1 = std::max(i0, std::min(first_not_less(x, tend), n - 1));
+  if (x.deferred()) {
+    // The index cut and moved to start at 0 is the index of the cut's length.
+    if (i0 > 0 || i1 + 1 < n || x.size() != y.size()) {
+      vector_t cy;
+      cy.assign(i1 - i0 + 1, y.data() + i0);
+      y = std::move(cy);
+    }
+    x = vector_t::index(i1 - i0 + 1);
+    return;
+  }
   const double x0 = x[i0];
   if (i0 > 0 || i1 + 1 < n || x.size() != y.size()) {
     vector_t cx, cy;

@@ -26,7 +26,7 @@ registry_t& registry() {
 
 // Adds `holds` reader holds to v's entry, made when missing.
 void note(const trenka::shared_vector<double>& v, long holds) {
-  if (v.data() == nullptr) return;
+  if (v.stored() == nullptr) return;
   registry_t& r = registry();
   const std::lock_guard lock(r.mutex);
   // Gone buffers leave; their addresses may come back for other buffers.
@@ -47,7 +47,7 @@ void add_reader_hold(const trenka::shared_vector<double>& v) { note(v, 1); }
 void drop_reader_hold(const trenka::shared_vector<double>& v) { note(v, -1); }
 
 void forget_source(const trenka::shared_vector<double>& v) {
-  if (v.data() == nullptr) return;
+  if (v.stored() == nullptr) return;
   registry_t& r = registry();
   const std::lock_guard lock(r.mutex);
   const auto it = r.sources.find(v.data());
@@ -55,7 +55,9 @@ void forget_source(const trenka::shared_vector<double>& v) {
 }
 
 long source_holds(const trenka::shared_vector<double>& v) {
-  if (v.data() == nullptr) return -1;
+  // A deferred index stands for the shared one, which no holder may write.
+  if (v.deferred()) return 0;
+  if (v.stored() == nullptr) return -1;
   registry_t& r = registry();
   const std::lock_guard lock(r.mutex);
   const auto it = r.sources.find(v.data());

@@ -20,10 +20,10 @@ written_t& written() {
 }  // namespace
 
 void note_written(const trenka::shared_vector<double>& v) {
-  if (v.use_count() <= 1 || v.data() == nullptr) return;
+  if (v.use_count() <= 1 || v.stored() == nullptr) return;
   written_t& w = written();
   const std::lock_guard lock(w.mutex);
-  w.buffers.insert(v.data());
+  w.buffers.insert(v.stored());
 }
 
 bool was_written(const double* data) {

@@ -41,14 +41,17 @@ TEST(SampleIndexHandOver, TakesOverAnEmptyRequestAndAppendsToAFullOne) {
     rd::rto_t request;
     rd::sample_block_t y = rd::allocate_samples(3);
     for (int i = 0; i < 3; ++i) y.get()[i] = 10.0 + i;
-    rd::hand_over(request, 3, rd::shared_index_t(3).get(), std::move(y));
-    EXPECT_EQ(request.x.capacity(), 3u);
-    EXPECT_EQ(trenka::mem::memory_used.load(), used + 6 * sizeof(double));
+    rd::hand_over(request, 3, std::move(y));
+    // x is the index, not stored: only y is accounted.
+    EXPECT_TRUE(request.x.deferred());
+    EXPECT_EQ(request.x.size(), 3u);
+    EXPECT_EQ(trenka::mem::memory_used.load(), used + 3 * sizeof(double));
 
     rd::sample_block_t more = rd::allocate_samples(2);
     more.get()[0] = 20.0;
     more.get()[1] = 21.0;
-    rd::hand_over(request, 2, rd::shared_index_t(2).get(), std::move(more));
+    rd::hand_over(request, 2, std::move(more));
+    EXPECT_FALSE(request.x.deferred());
     EXPECT_EQ(std::vector<double>(request.x.begin(), request.x.end()), (std::vector<double>{0, 1, 2, 0, 1}));
     EXPECT_EQ(std::vector<double>(request.y.begin(), request.y.end()), (std::vector<double>{10, 11, 12, 20, 21}));
   }
