@@ -311,6 +311,23 @@ PyObject* get_array(PyObject* o, void*) {
   PyObject* value = record(o)->*Field;
   if (value == nullptr) Py_RETURN_NONE;
   Py_INCREF(value);
+  // A sample index not built yet is built in the array itself, handed out
+  // to be read: the copies its reads take then share that one buffer. The
+  // array is held and its series pinned meanwhile, so that memory pressure
+  // run by the build leaves both alone.
+  if (ArrayObject* a = as_array(value); a != nullptr && a->data.deferred()) {
+    const bool built = guard(
+        [&] {
+          pin_for_operation(record(o)->series);
+          (void)a->data.data();
+          return true;
+        },
+        false);
+    if (!built) {
+      Py_DECREF(value);
+      return nullptr;
+    }
+  }
   return value;
 }
 
@@ -471,6 +488,8 @@ void timeseries_load_many(const std::vector<PyObject*>& objects) {
 
 bool reload_if_unloaded(PyObject* o) {
   TimeSeriesObject* self = record(o);
+  // Kept loaded for the calling operation, which may build x in place.
+  pin_for_operation(self->series);
   if (!self->series || (self->flags & flag_load_attempted) == 0) return true;
   if (self->xdata != nullptr && self->ydata != nullptr) return true;
   PyObject* loaded = timeseries_load(o);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/services/mem.h"
@@ -201,6 +202,144 @@ TEST(SharedVector, AssignArrayRefusedByTheBudgetFreesTheArrayAndKeepsTheVector) 
     EXPECT_EQ(values(v), (std::vector<double>{1, 2}));
   }
   EXPECT_EQ(trenka::mem::memory_used.load(), before);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<double> index_values(std::uint64_t n) {
+  std::vector<double> v(n);
+  for (std::uint64_t i = 0; i < n; ++i) v[i] = static_cast<double>(i);
+  return v;
+}
+
+// Operations on a deferred index of 5 and what each leaves: the elements,
+// whether the index is still not stored, and the bytes it then holds.
+struct DeferredCase {
+  const char* name;
+  void (*op)(vector_t&);
+  std::vector<double> elements;
+  bool still_deferred;
+  std::uint64_t bytes;
+};
+
+class SharedVectorDeferred : public ::testing::TestWithParam<DeferredCase> {};
+
+TEST_P(SharedVectorDeferred, BehavesAsTheIndexItStandsFor) {
+  const DeferredCase& c = GetParam();
+  const std::uint64_t before = trenka::mem::memory_used.load();
+  {
+    vector_t v = vector_t::index(5);
+    c.op(v);
+    EXPECT_EQ(v.deferred(), c.still_deferred);
+    EXPECT_EQ(trenka::mem::memory_used.load() - before, c.bytes);
+    EXPECT_EQ(values(v), c.elements);
+  }
+  EXPECT_EQ(trenka::mem::memory_used.load(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SharedVectorDeferred,
+    ::testing::Values(DeferredCase{"nothing", [](vector_t&) {}, {0, 1, 2, 3, 4}, true, 0},
+                      DeferredCase{"size_and_copy",
+                                   [](vector_t& v) {
+                                     const vector_t copy = v;
+                                     EXPECT_EQ(copy.size(), 5u);
+                                     EXPECT_FALSE(copy.empty());
+                                     EXPECT_EQ(copy.use_count(), 0);
+                                     EXPECT_TRUE(copy.same_buffer(v));
+                                   },
+                                   {0, 1, 2, 3, 4}, true, 0},
+                      DeferredCase{"read", [](vector_t& v) { EXPECT_EQ(v[3], 3.0); }, {0, 1, 2, 3, 4}, false, 40},
+                      DeferredCase{"back", [](vector_t& v) { EXPECT_EQ(v.back(), 4.0); }, {0, 1, 2, 3, 4}, false, 40},
+                      DeferredCase{"push_back", [](vector_t& v) { v.push_back(9); }, {0, 1, 2, 3, 4, 9}, false,
+                                   16 * sizeof(double)},
+                      DeferredCase{"shrink", [](vector_t& v) { v.resize(3); }, {0, 1, 2}, true, 0},
+                      DeferredCase{"grow", [](vector_t& v) { v.resize(6); }, {0, 0, 0, 0, 0, 0}, false, 48},
+                      DeferredCase{"assign", [](vector_t& v) {
+                                     const double two[] = {7, 8};
+                                     v.assign(2, two);
+                                   },
+                                   {7, 8}, false, 16},
+                      DeferredCase{"reserve", [](vector_t& v) { v.reserve(4); }, {}, false, 32},
+                      DeferredCase{"take_written", [](vector_t& v) { v.take_written(3); }, {}, false, 0},
+                      DeferredCase{"reset", [](vector_t& v) { v.reset(); }, {}, false, 0},
+                      DeferredCase{"swap",
+                                   [](vector_t& v) {
+                                     vector_t other = filled(2, {5, 6});
+                                     v.swap(other);
+                                     EXPECT_TRUE(other.deferred());
+                                   },
+                                   {5, 6}, false, 16}),
+    [](const ::testing::TestParamInfo<DeferredCase>& info) { return std::string(info.param.name); });
+
+TEST(SharedVectorDeferredIndex, SameBufferOnlyForAnIndexOfTheSameLength) {
+  const vector_t a = vector_t::index(4);
+  EXPECT_TRUE(a.same_buffer(vector_t::index(4)));
+  EXPECT_FALSE(a.same_buffer(vector_t::index(5)));
+  EXPECT_FALSE(a.same_buffer(vector_t::own_index(4)));
+  EXPECT_FALSE(a.same_buffer(vector_t()));
+  EXPECT_FALSE(vector_t().same_buffer(vector_t()));
+  EXPECT_TRUE(vector_t::index(0).empty());
+  EXPECT_FALSE(vector_t::index(0).deferred());
+}
+
+TEST(SharedVectorDeferredIndex, AWeakNameNeverExpiresAndLocksToTheIndex) {
+  const trenka::weak_shared_vector<double> weak{vector_t::index(3)};
+  EXPECT_FALSE(weak.expired());
+  EXPECT_TRUE(weak.names(vector_t::index(3)));
+  EXPECT_FALSE(weak.names(vector_t::index(2)));
+  const vector_t locked = weak.lock();
+  EXPECT_TRUE(locked.deferred());
+  EXPECT_EQ(values(locked), (std::vector<double>{0, 1, 2}));
+  EXPECT_TRUE(trenka::weak_shared_vector<double>{vector_t()}.expired());
+}
+
+// Readers on several threads at once build the one vector once: every thread
+// sees the same elements and one buffer is accounted.
+TEST(SharedVectorDeferredIndex, ThreadsAskingAtOnceBuildItOnce) {
+  constexpr std::uint64_t n = 200'003;
+  const std::uint64_t before = trenka::mem::memory_used.load();
+  {
+    const vector_t v = vector_t::index(n);
+    std::vector<const double*> seen(4, nullptr);
+    std::vector<double> last(4, 0.0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t) {
+      threads.emplace_back([&, t] {
+        seen[t] = v.data();
+        last[t] = v[n - 1];
+      });
+    }
+    for (auto& t : threads) t.join();
+    for (std::size_t t = 0; t < seen.size(); ++t) {
+      EXPECT_EQ(seen[t], v.stored());
+      EXPECT_EQ(last[t], static_cast<double>(n - 1));
+    }
+    EXPECT_EQ(values(v), index_values(n));
+    EXPECT_EQ(trenka::mem::memory_used.load(), before + n * sizeof(double));
+  }
+  EXPECT_EQ(trenka::mem::memory_used.load(), before);
+}
+
+// Without a builder each copy writes an index of its own; with one, every
+// copy resolves to what the builder gives.
+TEST(SharedVectorDeferredIndex, CopiesResolveThroughTheBuilder) {
+  static vector_t given;
+  given = vector_t::own_index(6);
+  trenka::set_index_builder([](std::uint64_t n) { return n == 6 ? given : vector_t::own_index(n); });
+  const vector_t a = vector_t::index(6);
+  const vector_t b = a;
+  EXPECT_EQ(a.data(), given.data());
+  EXPECT_EQ(b.data(), given.data());
+  EXPECT_EQ(values(vector_t::index(2)), (std::vector<double>{0, 1}));
+  trenka::set_index_builder(nullptr);
+  given.reset();
+  const vector_t c = vector_t::index(6);
+  const vector_t d = c;
+  EXPECT_NE(c.data(), d.data());
+  EXPECT_EQ(values(c), values(d));
 }
 
 }  // namespace

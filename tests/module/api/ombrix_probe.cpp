@@ -458,10 +458,14 @@ PyObject* set_memory_budget(PyObject*, PyObject* args) {
   return PyLong_FromUnsignedLongLong(trenka::mem::memory_bank.exchange(bytes));
 }
 
+// Bytes of loaded data the memory budget counts.
+PyObject* memory_used(PyObject*, PyObject*) { return PyLong_FromUnsignedLongLong(trenka::mem::memory_used.load()); }
+
 PyObject* is_online(PyObject*, PyObject*) { return PyBool_FromLong(trenka::rtd::is_online()); }
 
 PyMethodDef probe_methods[] = {
     {"set_memory_budget", set_memory_budget, METH_VARARGS, "Set the memory budget, giving the old one"},
+    {"memory_used", memory_used, METH_NOARGS, "Bytes of loaded data the memory budget counts"},
     {"is_online", is_online, METH_NOARGS, "The real-time online flag"},
     {"host_update", host_update, METH_NOARGS, "Rebuild the host's object list"},
     {"wrapper", wrapper, METH_VARARGS, "The wrapper of a (dotted) name, described"},

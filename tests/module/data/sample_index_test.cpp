@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "base/services/mem.h"
@@ -85,6 +86,50 @@ TEST(SharedIndex, BuiltAnewOnceNoHolderKeepsIt) {
   const trenka::shared_vector<double> fresh = rd::shared_index_t(n).get();
   EXPECT_EQ(std::vector<double>(fresh.begin(), fresh.end()), (std::vector<double>{0, 1, 2, 3, 4}));
   EXPECT_TRUE(is_source(fresh));
+}
+
+// Deferred indexes of the data layer resolve to the shared buffer of their
+// length, from any thread: separate copies (a series' x, its array, a chart's
+// copy) then hold one buffer, and writes through one reach the others.
+TEST(DeferredIndex, CopiesBuiltOnSeveralThreadsHoldTheOneSharedBuffer) {
+  constexpr std::uint64_t n = 700'001;
+  const std::uint64_t used = trenka::mem::memory_used.load();
+  {
+    std::vector<trenka::shared_vector<double>> copies(4, trenka::shared_vector<double>::index(n));
+    EXPECT_EQ(trenka::mem::memory_used.load(), used);
+    std::vector<std::thread> threads;
+    for (auto& copy : copies) threads.emplace_back([&copy] { (void)copy.data(); });
+    for (auto& t : threads) t.join();
+    for (const auto& copy : copies) EXPECT_TRUE(copy.same_buffer(copies.front()));
+    EXPECT_TRUE(is_source(copies.front()));
+    EXPECT_TRUE(rd::is_shared_index(copies.front()));
+    EXPECT_EQ(copies.back()[n - 1], static_cast<double>(n - 1));
+    EXPECT_EQ(trenka::mem::memory_used.load(), used + n * sizeof(double));
+  }
+  EXPECT_EQ(trenka::mem::memory_used.load(), used);
+}
+
+TEST(DeferredIndex, ABufferNoLongerASourceIsNotHandedOutAgain) {
+  constexpr std::uint64_t n = 11;
+  trenka::shared_vector<double> first = trenka::shared_vector<double>::index(n);
+  (void)first.data();
+  forget_source(first);
+  first[3] = 7.0;
+  const trenka::shared_vector<double> later = trenka::shared_vector<double>::index(n);
+  EXPECT_FALSE(later.same_buffer(first));
+  EXPECT_EQ(later[3], 3.0);
+  EXPECT_FALSE(rd::same_samples(later, first));
+}
+
+TEST(DeferredIndex, SameSamplesPairsAnIndexWithTheBufferItResolvesTo) {
+  constexpr std::uint64_t n = 9;
+  const auto deferred = trenka::shared_vector<double>::index(n);
+  EXPECT_TRUE(rd::same_samples(deferred, trenka::shared_vector<double>::index(n)));
+  const trenka::shared_vector<double> built = rd::shared_index(n);
+  EXPECT_TRUE(rd::same_samples(deferred, built));
+  EXPECT_TRUE(rd::same_samples(built, deferred));
+  EXPECT_FALSE(rd::same_samples(deferred, trenka::shared_vector<double>::own_index(n)));
+  EXPECT_FALSE(rd::same_samples(trenka::shared_vector<double>::index(n - 1), built));
 }
 
 }  // namespace
