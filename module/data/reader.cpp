@@ -27,6 +27,8 @@ std::string Reader::join(std::string_view parent, std::string_view name) {
 bool Reader::check_time(trenka::shared_vector<double> x) const {
   const std::uint64_t n = x.size();
   if (n == 0) return false;
+  // The sample index of two or more samples rises: not built to be checked.
+  if (x.deferred() && n > 1) return false;
   bool valid = x[n - 1] > x[0];
   for (std::uint64_t i = 0; valid && i + 1 < n; ++i) {
     if (!(x[i] <= x[i + 1])) valid = false;

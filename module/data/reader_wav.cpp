@@ -8,6 +8,7 @@
 #include "base/services/format.h"
 #include "module/data/byte_source.h"
 #include "module/data/sample_block.h"
+#include "module/data/sample_index.h"
 
 namespace morvit::rd {
 
@@ -132,11 +133,8 @@ void ReaderWAV::load(rto_t& request) {
   const std::uint64_t stride = wav.block_align;
   const std::uint64_t bytes = stride / wav.channels;
   const std::uint64_t frames = stride == 0 ? 0 : wav.data_size / stride;
-  const double dt = 1.0 / wav.sample_rate;
-
-  sample_block_t x = allocate_samples(frames);
-  for (std::uint64_t k = 0; k < frames; ++k) x.get()[k] = static_cast<double>(k) * dt;
-  request.x.assign_move(frames, x.release());
+  // Channels of one file (and files of one length and rate) share x.
+  request.x = shared_sample_times(frames, wav.sample_rate);
 
   if (wav.audio_format != format_pcm) {
     throw trenka::exc::error_t(

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -112,6 +113,30 @@ bool same_samples(const trenka::shared_vector<double>& a, const trenka::shared_v
   if (a.deferred()) return is_shared_index(b) && is_source(b);
   if (b.deferred()) return is_shared_index(a) && is_source(a);
   return false;
+}
+
+trenka::shared_vector<double> shared_sample_times(std::uint64_t n, std::uint32_t rate) {
+  if (n == 0) return {};
+  static std::mutex mutex;
+  static std::map<std::pair<std::uint64_t, std::uint32_t>, trenka::weak_shared_vector<double>> by_length;
+  const std::lock_guard lock(mutex);
+  const auto key = std::make_pair(n, rate);
+  if (const auto it = by_length.find(key); it != by_length.end()) {
+    trenka::shared_vector<double> kept = it->second.lock();
+    // A holder that wrote into it made it forget its source.
+    if (!kept.empty() && is_source(kept)) return kept;
+  }
+  const double dt = 1.0 / rate;
+  sample_block_t block = allocate_samples(n);
+  for (std::uint64_t k = 0; k < n; ++k) block.get()[k] = static_cast<double>(k) * dt;
+  trenka::shared_vector<double> x;
+  x.assign_move(n, block.release());
+  keep_source(x);
+  for (auto it = by_length.begin(); it != by_length.end();) {
+    it = it->second.expired() ? by_length.erase(it) : std::next(it);
+  }
+  by_length.insert_or_assign(key, trenka::weak_shared_vector<double>(x));
+  return x;
 }
 
 namespace {

@@ -219,6 +219,19 @@ def test_the_index_is_stored_once_and_only_when_read(om, probe, tmp_path, make):
     assert c.b.xdata[3] == 3.0 and c.b[3][0] == 3.0
 
 
+def test_the_channels_of_a_wav_file_share_their_sample_times(om, probe, tmp_path):
+    path, time, want = wav_file(tmp_path, BIG)
+    c = om.Container(path=str(path))
+    start = probe.memory_used()
+    for name in ("channel1", "channel2"):
+        getattr(c, name).load()
+    assert probe.memory_used() - start == 3 * BIG * EIGHT
+    assert xs(c.channel1) == xs(c.channel2) == time
+    c.channel1.xdata[3] = 7.0
+    assert c.channel2.xdata[3] == time[3]
+    assert ys(c.channel2) == want["b"]
+
+
 # A write into an x not read yet, and series of other files of the same
 # length: the index they share by length is never written.
 @pytest.mark.parametrize("make", INDEXED, ids=INDEXED_IDS)

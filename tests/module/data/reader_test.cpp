@@ -58,6 +58,15 @@ INSTANTIATE_TEST_SUITE_P(
                       time_case_t{"empty", {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CheckTime, PassesASampleIndexWithoutBuildingIt) {
+  FakeReader reader({}, false, "/data/run.csv");
+  const trenka::shared_vector<double> x = trenka::shared_vector<double>::index(1000);
+  capture_stdout();
+  EXPECT_FALSE(reader.check_time(x));
+  EXPECT_TRUE(x.deferred());
+  EXPECT_EQ(captured_stdout(), "");
+}
+
 }  // namespace
 
 }  // namespace morvit::test
