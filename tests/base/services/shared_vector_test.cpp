@@ -241,37 +241,44 @@ TEST_P(SharedVectorDeferred, BehavesAsTheIndexItStandsFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SharedVectorDeferred,
-    ::testing::Values(DeferredCase{"nothing", [](vector_t&) {}, {0, 1, 2, 3, 4}, true, 0},
-                      DeferredCase{"size_and_copy",
-                                   [](vector_t& v) {
-                                     const vector_t copy = v;
-                                     EXPECT_EQ(copy.size(), 5u);
-                                     EXPECT_FALSE(copy.empty());
-                                     EXPECT_EQ(copy.use_count(), 0);
-                                     EXPECT_TRUE(copy.same_buffer(v));
-                                   },
-                                   {0, 1, 2, 3, 4}, true, 0},
-                      DeferredCase{"read", [](vector_t& v) { EXPECT_EQ(v[3], 3.0); }, {0, 1, 2, 3, 4}, false, 40},
-                      DeferredCase{"back", [](vector_t& v) { EXPECT_EQ(v.back(), 4.0); }, {0, 1, 2, 3, 4}, false, 40},
-                      DeferredCase{"push_back", [](vector_t& v) { v.push_back(9); }, {0, 1, 2, 3, 4, 9}, false,
-                                   16 * sizeof(double)},
-                      DeferredCase{"shrink", [](vector_t& v) { v.resize(3); }, {0, 1, 2}, true, 0},
-                      DeferredCase{"grow", [](vector_t& v) { v.resize(6); }, {0, 0, 0, 0, 0, 0}, false, 48},
-                      DeferredCase{"assign", [](vector_t& v) {
-                                     const double two[] = {7, 8};
-                                     v.assign(2, two);
-                                   },
-                                   {7, 8}, false, 16},
-                      DeferredCase{"reserve", [](vector_t& v) { v.reserve(4); }, {}, false, 32},
-                      DeferredCase{"take_written", [](vector_t& v) { v.take_written(3); }, {}, false, 0},
-                      DeferredCase{"reset", [](vector_t& v) { v.reset(); }, {}, false, 0},
-                      DeferredCase{"swap",
-                                   [](vector_t& v) {
-                                     vector_t other = filled(2, {5, 6});
-                                     v.swap(other);
-                                     EXPECT_TRUE(other.deferred());
-                                   },
-                                   {5, 6}, false, 16}),
+    ::testing::Values(
+        DeferredCase{"nothing", [](vector_t&) {}, {0, 1, 2, 3, 4}, true, 0},
+        DeferredCase{"size_and_copy",
+                     [](vector_t& v) {
+                       const vector_t copy = v;
+                       EXPECT_EQ(copy.size(), 5u);
+                       EXPECT_FALSE(copy.empty());
+                       EXPECT_EQ(copy.use_count(), 0);
+                       EXPECT_TRUE(copy.same_buffer(v));
+                     },
+                     {0, 1, 2, 3, 4},
+                     true,
+                     0},
+        DeferredCase{"read", [](vector_t& v) { EXPECT_EQ(v[3], 3.0); }, {0, 1, 2, 3, 4}, false, 40},
+        DeferredCase{"back", [](vector_t& v) { EXPECT_EQ(v.back(), 4.0); }, {0, 1, 2, 3, 4}, false, 40},
+        DeferredCase{"push_back", [](vector_t& v) { v.push_back(9); }, {0, 1, 2, 3, 4, 9}, false, 16 * sizeof(double)},
+        DeferredCase{"shrink", [](vector_t& v) { v.resize(3); }, {0, 1, 2}, true, 0},
+        DeferredCase{"grow", [](vector_t& v) { v.resize(6); }, {0, 0, 0, 0, 0, 0}, false, 48},
+        DeferredCase{"assign",
+                     [](vector_t& v) {
+                       const double two[] = {7, 8};
+                       v.assign(2, two);
+                     },
+                     {7, 8},
+                     false,
+                     16},
+        DeferredCase{"reserve", [](vector_t& v) { v.reserve(4); }, {}, false, 32},
+        DeferredCase{"take_written", [](vector_t& v) { v.take_written(3); }, {}, false, 0},
+        DeferredCase{"reset", [](vector_t& v) { v.reset(); }, {}, false, 0},
+        DeferredCase{"swap",
+                     [](vector_t& v) {
+                       vector_t other = filled(2, {5, 6});
+                       v.swap(other);
+                       EXPECT_TRUE(other.deferred());
+                     },
+                     {5, 6},
+                     false,
+                     16}),
     [](const ::testing::TestParamInfo<DeferredCase>& info) { return std::string(info.param.name); });
 
 TEST(SharedVectorDeferredIndex, SameBufferOnlyForAnIndexOfTheSameLength) {
