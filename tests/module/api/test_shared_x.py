@@ -160,13 +160,14 @@ def test_a_batch_gives_what_single_loads_give_and_writes_stay_apart(om, tmp_path
     assert xs(pick(single, make, 0)) == time
 
 
-def test_replace_xdata_of_one_container_leaves_another_of_the_same_file(om, tmp_path):
-    path, time, want = csv_file(tmp_path)
+@pytest.mark.parametrize("make", [csv_file] + INDEXED, ids=["csv"] + INDEXED_IDS)
+def test_replace_xdata_of_one_container_leaves_another_of_the_same_file(om, tmp_path, make):
+    path, time, want = make(tmp_path)
     first = om.Container(path=str(path))
     second = om.Container(path=str(path))
     assert xs(first.a) == time
     assert xs(second.a) == time
-    new_x = [float(i) for i in range(ROWS)]
+    new_x = [float(i) * 3 for i in range(ROWS)]
     second.replace_xdata(om.TimeSeries(new_x, new_x))
     assert xs(second.a) == new_x
     assert xs(second.b) == new_x
