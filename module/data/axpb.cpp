@@ -11,6 +11,8 @@ constexpr std::uint64_t step = 8;
 // The build uses -ffp-contract=off, so a*v + b stays a rounded product followed
 // by a rounded sum, bit for bit the same as one element at a time.
 void apply_axpb(trenka::shared_vector<double>& v, double a, double b) {
+  // A sample index not built yet is the shared one: v gets an index of its own.
+  if (v.deferred()) v = trenka::shared_vector<double>::own_index(v.size());
   double* p = v.data();
   const std::uint64_t n = v.size();
   std::uint64_t i = 0;

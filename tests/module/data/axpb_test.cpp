@@ -34,4 +34,15 @@ TEST_P(ApplyAxpb, MatchesTheScalarFormBitForBit) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, ApplyAxpb, ::testing::Values(0, 1, 7, 8, 9, 16, 17));
 
+// The sample index not built yet: the vector gets its own, the shared index
+// (another copy) stays 0, 1, 2, ...
+TEST(ApplyAxpbDeferred, WritesAnIndexOfItsOwn) {
+  trenka::shared_vector<double> v = trenka::shared_vector<double>::index(5);
+  const trenka::shared_vector<double> other = v;
+  morvit::apply_axpb(v, 2.0, 1.0);
+  EXPECT_EQ(std::vector<double>(v.begin(), v.end()), (std::vector<double>{1, 3, 5, 7, 9}));
+  EXPECT_TRUE(other.deferred());
+  EXPECT_EQ(std::vector<double>(other.begin(), other.end()), (std::vector<double>{0, 1, 2, 3, 4}));
+}
+
 }  // namespace
