@@ -318,3 +318,19 @@ def test_unload_and_reload_under_a_small_budget_give_the_same_samples(om, probe,
     # A write after reloads stays in its series.
     c.a.xdata[2] = 9.0
     assert xs(c.b) == time
+
+
+# Rows left out (nulls) keep their own row numbers as x; the other columns
+# of the file still share the index.
+@pytest.mark.parametrize("kind", [pa.float64(), pa.int32(), pa.float32()], ids=str)
+def test_parquet_rows_left_out_keep_their_row_numbers(om, tmp_path, kind):
+    path = tmp_path / "gaps.parquet"
+    values = [None if i % 7 == 3 else float(i) for i in range(ROWS)]
+    table = pa.table({"a": pa.array(values, type=kind), "b": np.arange(ROWS) * 1.0})
+    pq.write_table(table, path, row_group_size=16)
+    read = pq.read_table(path)
+    kept = [i for i, v in enumerate(read["a"].to_pylist()) if v is not None]
+    c = om.Container(path=str(path))
+    assert xs(c.a) == [float(i) for i in kept]
+    assert ys(c.a) == [float(read["a"][i].as_py()) for i in kept]
+    assert xs(c.b) == [float(i) for i in range(ROWS)]
