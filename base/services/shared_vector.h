@@ -80,9 +80,11 @@ class shared_vector {
   // The elements as stored: null while deferred. Builds nothing.
   T* stored() const noexcept { return data_; }
 
-  // The elements; a deferred index is built first (which may throw).
+  // The elements; a deferred index is built first (which may throw). The load
+  // pairs with the build's publication, so a thread that sees the pointer
+  // sees the index written.
   T* data() const {
-    T* p = data_;
+    T* p = std::atomic_ref<T*>(data_).load(std::memory_order_acquire);
     if (p == nullptr && size_ != 0) [[unlikely]]
       p = build();
     return p;
