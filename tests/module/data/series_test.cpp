@@ -127,6 +127,59 @@ INSTANTIATE_TEST_SUITE_P(
                       window_case_t{"none", no_tini, no_tend, {0, 1, 2, 3, 4, 5}, {10, 11, 12, 13, 14, 15}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Gives x as the sample index, not stored, and fixed y.
+class IndexReader : public rd::Reader {
+ public:
+  explicit IndexReader(doubles y) : rd::Reader({}), y_(std::move(y)) {}
+  void scan() override {}
+  void load(rd::rto_t& request) override {
+    request.x = trenka::shared_vector<double>::index(y_.size());
+    request.y = vec(y_);
+  }
+
+ private:
+  doubles y_;
+};
+
+// The same windows over the index a reader does not store: the same samples,
+// and x stays unstored.
+TEST_P(Window, CutsAnUnstoredIndexAlike) {
+  const window_case_t& c = GetParam();
+  auto s = series({std::make_shared<IndexReader>(doubles{10, 11, 12, 13, 14, 15})});
+  s->tini = c.tini;
+  s->tend = c.tend;
+  s->load();
+  EXPECT_EQ(s->x.deferred(), !c.x.empty());
+  EXPECT_EQ(values(s->x), c.x);
+  EXPECT_EQ(values(s->y), c.y);
+}
+
+TEST_F(SeriesTest, GainOnAnUnstoredIndexWritesAnIndexOfItsOwn) {
+  auto s = series({std::make_shared<IndexReader>(doubles{10, 20, 30})});
+  auto other = series({std::make_shared<IndexReader>(doubles{1, 2, 3})});
+  s->x_gain = 2.0;
+  s->x_offset = 1.0;
+  ASSERT_EQ(s->load(), status_ok);
+  ASSERT_EQ(other->load(), status_ok);
+  EXPECT_EQ(values(s->x), (doubles{1, 3, 5}));
+  EXPECT_EQ(values(other->x), (doubles{0, 1, 2}));
+}
+
+TEST_F(SeriesTest, AWriteIntoAnUnstoredIndexStaysInItsSeries) {
+  auto a = series({std::make_shared<IndexReader>(doubles{10, 20, 30, 40})});
+  auto b = series({std::make_shared<IndexReader>(doubles{1, 2, 3, 4})});
+  ASSERT_EQ(a->load(), status_ok);
+  ASSERT_EQ(b->load(), status_ok);
+  // b reads its x first: the one shared index of length 4.
+  EXPECT_EQ(values(b->x), (doubles{0, 1, 2, 3}));
+  a->own_x();
+  EXPECT_FALSE(a->x.deferred());
+  a->x[1] = 9.0;
+  EXPECT_EQ(values(a->x), (doubles{0, 9, 2, 3}));
+  EXPECT_EQ(values(b->x), (doubles{0, 1, 2, 3}));
+  EXPECT_EQ(values(trenka::shared_vector<double>::index(4)), (doubles{0, 1, 2, 3}));
+}
+
 struct gain_case_t {
   const char* name;
   bool keeps;  // the reader keeps its vectors and hands out shared copies
