@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -148,12 +149,26 @@ void finish_chunk(ChunkLines& source, bool count_rest, delimited_chunk_t& r) {
     r.bad_line = r.lines;
   }
   if (!count_rest) return;
+  source.find_delimiters(0);
   if (!r.stopped) r.filled = r.lines;
   std::string_view line;
   while (source.next(line)) {
     ++r.lines;
     if (!blank(line)) ++r.filled;
   }
+}
+
+// The first cell and the cell at a column of a line without quotes, from
+// the line's first delimiters (up to column + 1 of them); false when the line
+// has no cell at that column.
+bool time_and_cell_at(std::string_view line, std::span<const std::size_t> ends, std::uint64_t column,
+                      std::string_view& time, std::string_view& cell) {
+  time = line.substr(0, ends.empty() ? line.size() : ends[0]);
+  if (column > ends.size()) return false;
+  const std::size_t begin = column == 0 ? 0 : ends[column - 1] + 1;
+  const std::size_t end = column < ends.size() ? ends[column] : line.size();
+  cell = line.substr(begin, end - begin);
+  return true;
 }
 
 // Time and cell of at most `most` lines of a chunk, up to a short line, into
@@ -165,6 +180,7 @@ void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t mos
   std::string_view line;
   std::string time_scratch;
   std::string cell_scratch;
+  source.find_delimiters(c.column + 1);
   while (r.lines < most && source.next(line)) {
     const std::uint64_t n = r.lines++;
     if (ends_data(line, n, r)) break;
@@ -172,7 +188,7 @@ void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t mos
     std::string_view cell;
     const bool found = source.quoted()
                            ? quoted_time_and_cell(line, c.delimiter, c.column, time, cell, time_scratch, cell_scratch)
-                           : time_and_cell(line, c.delimiter, c.column, time, cell);
+                           : time_and_cell_at(line, source.delimiters(), c.column, time, cell);
     if (source.unclosed()) {
       r.unclosed = true;
       r.bad_line = n;
@@ -227,8 +243,7 @@ void read_rows(ChunkLines& source, char delimiter, trenka::utc::type_t time_type
   std::string_view line;
   std::string time_scratch;
   std::string cell_scratch;
-  const std::size_t last_column = by_column.empty() ? 0 : columns[by_column.back()].column;
-  std::vector<std::size_t> ends(last_column + 1);
+  source.find_delimiters(by_column.empty() ? 0 : columns[by_column.back()].column + 1);
   // Column j's cell on line n: its sample, or a gap.
   auto take = [&](std::size_t j, bool found, std::string_view cell, std::uint64_t n) {
     if (!found || cell.empty()) {
@@ -265,7 +280,8 @@ void read_rows(ChunkLines& source, char delimiter, trenka::utc::type_t time_type
       }
       for (; o < by_column.size(); ++o) take(by_column[o], false, {}, n);
     } else {
-      const std::size_t count = delimiter_positions(line, delimiter, ends.size(), ends.data());
+      const std::span<const std::size_t> ends = source.delimiters();
+      const std::size_t count = ends.size();
       time = line.substr(0, count > 0 ? ends[0] : line.size());
       for (; o < by_column.size(); ++o) {
         const std::size_t j = by_column[o];

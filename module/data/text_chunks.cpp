@@ -21,7 +21,8 @@ namespace morvit::rd {
 
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
+// Small enough that the bytes read stay in the core's own cache.
+constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
 // The block grows to hold a line; the longest line and its line end fit.
 constexpr std::size_t kLargestBlock = 2 * longest_line;
 constexpr char kQuote = '"';
@@ -43,30 +44,73 @@ std::FILE* open_for_reading(const std::filesystem::path& path) {
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 
-// Index of the first LF, CR or (with `quotes`) double quote in p[0, n), else n:
-// one pass over the bytes finds both a line's end and whether it holds a quote.
-std::size_t first_break(const char* p, std::size_t n, bool quotes) {
+}  // namespace
+
+line_scan_t scan_line_plain(const char* p, std::size_t n, bool quotes, char delimiter, std::size_t most,
+                            std::size_t* at) {
+  line_scan_t s;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = p[i];
+    if (is_line_end(c) || (quotes && c == kQuote)) {
+      s.end = i;
+      return s;
+    }
+    if (c == delimiter && s.delimiters < most) at[s.delimiters++] = i;
+  }
+  s.end = n;
+  return s;
+}
+
+line_scan_t scan_line(const char* p, std::size_t n, bool quotes, char delimiter, std::size_t most, std::size_t* at) {
+  line_scan_t s;
   std::size_t i = 0;
 #if defined(__SSE2__)
+  // 32 bytes a step: a bit for each end byte and each delimiter among them.
+  constexpr std::size_t kStep = 32;
   constexpr std::size_t kLane = 16;
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i quote = _mm_set1_epi8(quotes ? kQuote : '\n');
-  for (; i + kLane <= n; i += kLane) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+  const __m128i wanted = _mm_set1_epi8(delimiter);
+  auto ends_in = [&](__m128i bytes) {
     const __m128i hit =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)), _mm_cmpeq_epi8(bytes, quote));
-    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (bits != 0) return i + static_cast<std::size_t>(__builtin_ctz(bits));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(hit));
+  };
+  auto delimiters_in = [&](__m128i bytes) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+  };
+  for (; i + kStep <= n; i += kStep) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + kLane));
+    const std::uint32_t ends = ends_in(low) | (ends_in(high) << kLane);
+    if (s.delimiters < most) {
+      std::uint32_t bits = delimiters_in(low) | (delimiters_in(high) << kLane);
+      // Only those before the end.
+      if (ends != 0) bits &= (ends & (0u - ends)) - 1;
+      for (; bits != 0 && s.delimiters < most; bits &= bits - 1) {
+        at[s.delimiters++] = i + static_cast<std::size_t>(__builtin_ctz(bits));
+      }
+    }
+    if (ends != 0) {
+      s.end = i + static_cast<std::size_t>(__builtin_ctz(ends));
+      return s;
+    }
   }
 #endif
-  for (; i < n; ++i) {
-    if (is_line_end(p[i]) || (quotes && p[i] == kQuote)) return i;
-  }
-  return n;
+  // The rest a byte at a time.
+  const std::size_t found = s.delimiters;
+  const line_scan_t rest = scan_line_plain(p + i, n - i, quotes, delimiter, most - found, at + found);
+  for (std::size_t d = found; d < found + rest.delimiters; ++d) at[d] += i;
+  s.delimiters = found + rest.delimiters;
+  s.end = i + rest.end;
+  return s;
 }
 
-}  // namespace
+void ChunkLines::find_delimiters(std::size_t most) {
+  delimiter_at_.resize(most);
+  delimiter_count_ = 0;
+}
 
 ChunkLines::ChunkLines(const std::filesystem::path& path, char delimiter, std::uint64_t begin, std::uint64_t end,
                        std::uint64_t limit, bool at_line_start)
@@ -85,7 +129,7 @@ ChunkLines::ChunkLines(const std::filesystem::path& path, char delimiter, std::u
       done_ = true;
       return;
     }
-    const std::size_t e = head_ + first_break(block_.data() + head_, tail_ - head_, false);
+    const std::size_t e = head_ + scan_line(block_.data() + head_, tail_ - head_, false, no_quotes, 0, nullptr).end;
     if (e < tail_) {
       pass_end(e);
       return;
@@ -173,7 +217,10 @@ bool ChunkLines::next(std::string_view& line) {
       done_ = true;
       return false;
     }
-    std::size_t e = head_ + first_break(block_.data() + head_, tail_ - head_, delimiter_ != no_quotes);
+    const line_scan_t s = scan_line(block_.data() + head_, tail_ - head_, delimiter_ != no_quotes, delimiter_,
+                                    delimiter_at_.size(), delimiter_at_.data());
+    delimiter_count_ = s.delimiters;
+    std::size_t e = head_ + s.end;
     if (e < tail_ && block_[e] == kQuote) {
       quoted_ = true;
       e = quoted_end();

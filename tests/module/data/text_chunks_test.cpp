@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "module/data/line_source.h"
+#include "module/data/table_cells.h"
 #include "tests/support/temp_home.h"
 
 namespace morvit::test {
@@ -179,6 +180,90 @@ TEST(ChunkLines, StartsAfterTheHeaderWhereItSays) {
   ASSERT_TRUE(head.next(line));
   EXPECT_EQ(head.offset(), 14u);
   EXPECT_EQ(chunked_lines(path, head.offset(), 1, 8), (std::vector<std::string>{"0,1", "1,2", "2,3"}));
+}
+
+// Texts whose ends, quotes and delimiters fall on and around the 16- and
+// 32-byte steps of the fast scan.
+std::vector<std::string> scan_texts() {
+  std::vector<std::string> texts = {"",
+                                    "a",
+                                    "0.5,1,2\n",
+                                    "0.5,1,2\r\n3,4,5\n",
+                                    ",,,,\n",
+                                    "t,\"a,b\",c\n",
+                                    "\"\"\"\n",
+                                    "1;2;3|4\t5,6\n",
+                                    "no end, at all, here, in, this, line, which, runs, past, sixty-four bytes"};
+  for (std::size_t at : {15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u}) {
+    for (const char* end : {"\n", "\r", "\"", ","}) {
+      std::string text;
+      for (std::size_t i = 0; i < at; ++i) text.push_back(i % 3 == 2 ? ',' : static_cast<char>('0' + i % 10));
+      text += end;
+      text += "7,8\n";
+      texts.push_back(text);
+    }
+  }
+  return texts;
+}
+
+// The fast scan against the plain one, from every start and for every length.
+TEST(ScanLine, FastAndPlainAgree) {
+  for (const std::string& text : scan_texts()) {
+    for (std::size_t from = 0; from <= text.size(); ++from) {
+      for (std::size_t n = 0; from + n <= text.size(); ++n) {
+        for (bool quotes : {false, true}) {
+          for (std::size_t most : {0u, 1u, 3u, 80u}) {
+            std::vector<std::size_t> fast(most + 1, 999);
+            std::vector<std::size_t> plain(most + 1, 999);
+            const rd::line_scan_t a = rd::scan_line(text.data() + from, n, quotes, ',', most, fast.data());
+            const rd::line_scan_t b = rd::scan_line_plain(text.data() + from, n, quotes, ',', most, plain.data());
+            ASSERT_EQ(a.end, b.end) << text << " from " << from << " n " << n;
+            ASSERT_EQ(a.delimiters, b.delimiters) << text << " from " << from << " n " << n << " most " << most;
+            ASSERT_EQ(fast, plain) << text << " from " << from << " n " << n;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(ScanLine, FindsTheEndAndTheDelimitersBeforeIt) {
+  const std::string text = "12,3456789012345678901234567890,x,\"q\n";
+  std::size_t at[8] = {};
+  const rd::line_scan_t quoted = rd::scan_line(text.data(), text.size(), true, ',', 8, at);
+  EXPECT_EQ(quoted.end, text.find('"'));
+  ASSERT_EQ(quoted.delimiters, 3u);
+  EXPECT_EQ(at[0], 2u);
+  EXPECT_EQ(at[1], 31u);
+  EXPECT_EQ(at[2], 33u);
+  const rd::line_scan_t plain = rd::scan_line(text.data(), text.size(), false, ',', 2, at);
+  EXPECT_EQ(plain.end, text.size() - 1);
+  EXPECT_EQ(plain.delimiters, 2u);
+}
+
+// The delimiters a chunk finds with each line are those the line holds.
+TEST(ChunkLines, DelimitersComeWithEachLine) {
+  const auto path = ombrix::test::scratch_dir("chunks") / "cells.txt";
+  std::string text;
+  for (const std::string& t : scan_texts()) text += t;
+  text += "a,\"b,\nc\",d\r\n,,\n";
+  ombrix::test::write_file(path, text);
+  const std::uint64_t size = std::filesystem::file_size(path);
+  for (std::size_t most : {1u, 2u, 40u}) {
+    rd::ChunkLines lines(path, ',', 0, size, size, true);
+    lines.find_delimiters(most);
+    std::string_view line;
+    int read = 0;
+    while (lines.next(line)) {
+      ++read;
+      if (lines.quoted()) continue;
+      std::vector<std::size_t> want(most);
+      want.resize(rd::delimiter_positions(line, ',', most, want.data()));
+      const std::span<const std::size_t> got = lines.delimiters();
+      EXPECT_EQ(std::vector<std::size_t>(got.begin(), got.end()), want) << line;
+    }
+    EXPECT_GT(read, 30);
+  }
 }
 
 TEST(ChunkBounds, CoverTheRangeInOrder) {
