@@ -99,8 +99,9 @@ bool next_line(LineSource& source, const std::filesystem::path& path, std::strin
   return false;
 }
 
-double convert(cell_kind_t kind, std::string_view tag_source, std::string_view cell, std::uint64_t line,
-               odd_cells_t& unread, odd_cells_t& trailing) {
+// A cell's value; the bytes from `floor` up to the cell's end may be read.
+double convert(cell_kind_t kind, std::string_view tag_source, std::string_view cell, const char* floor,
+               std::uint64_t line, odd_cells_t& unread, odd_cells_t& trailing) {
   switch (kind) {
     case cell_hexadecimal:
       return to_hexadecimal(cell);
@@ -109,7 +110,7 @@ double convert(cell_kind_t kind, std::string_view tag_source, std::string_view c
     default: {
       bool ok = true;
       bool whole = true;
-      const double value = to_number(cell, &ok, &whole);
+      const double value = to_number_within(cell, floor, &ok, &whole);
       if (!ok) {
         unread.add(cell, line);
       } else if (!whole) {
@@ -197,7 +198,8 @@ void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t mos
       ++r.gaps;
       continue;
     }
-    const double value = convert(c.kind, c.tag_source, cell, n, r.unread, r.trailing);
+    const char* floor = source.quoted() ? cell.data() : line.data();
+    const double value = convert(c.kind, c.tag_source, cell, floor, n, r.unread, r.trailing);
     if (x == nullptr && y != nullptr) {
       y[r.written++] = value;
       continue;
@@ -245,13 +247,14 @@ void read_rows(ChunkLines& source, char delimiter, trenka::utc::type_t time_type
   std::string cell_scratch;
   source.find_delimiters(by_column.empty() ? 0 : columns[by_column.back()].column + 1);
   // Column j's cell on line n: its sample, or a gap.
-  auto take = [&](std::size_t j, bool found, std::string_view cell, std::uint64_t n) {
+  auto take = [&](std::size_t j, bool found, std::string_view cell, const char* floor, std::uint64_t n) {
     if (!found || cell.empty()) {
       cells[j].skipped.push_back(n);
       columns[j].y[at + n] = 0;
       return false;
     }
-    columns[j].y[at + n] = convert(columns[j].kind, columns[j].tag_source, cell, n, cells[j].unread, cells[j].trailing);
+    columns[j].y[at + n] =
+        convert(columns[j].kind, columns[j].tag_source, cell, floor, n, cells[j].unread, cells[j].trailing);
     return true;
   };
   while (r.lines < most && source.next(line)) {
@@ -272,13 +275,14 @@ void read_rows(ChunkLines& source, char delimiter, trenka::utc::type_t time_type
       time = unquoted(line.substr(0, end), time_scratch);
       for (std::uint64_t column = 0; o < by_column.size(); ++column) {
         for (; o < by_column.size() && columns[by_column[o]].column == column; ++o) {
-          any = take(by_column[o], true, unquoted(line.substr(begin, end - begin), cell_scratch), n) || any;
+          const std::string_view cell = unquoted(line.substr(begin, end - begin), cell_scratch);
+          any = take(by_column[o], true, cell, cell.data(), n) || any;
         }
         if (end >= line.size()) break;
         begin = end + 1;
         end = cell_end(line, begin, delimiter);
       }
-      for (; o < by_column.size(); ++o) take(by_column[o], false, {}, n);
+      for (; o < by_column.size(); ++o) take(by_column[o], false, {}, nullptr, n);
     } else {
       const std::span<const std::size_t> ends = source.delimiters();
       const std::size_t count = ends.size();
@@ -287,12 +291,12 @@ void read_rows(ChunkLines& source, char delimiter, trenka::utc::type_t time_type
         const std::size_t j = by_column[o];
         const std::uint64_t c = columns[j].column;
         if (c > count) {
-          take(j, false, {}, n);
+          take(j, false, {}, nullptr, n);
           continue;
         }
         const std::size_t begin = c == 0 ? 0 : ends[c - 1] + 1;
         const std::size_t end = c < count ? ends[c] : line.size();
-        any = take(j, true, line.substr(begin, end - begin), n) || any;
+        any = take(j, true, line.substr(begin, end - begin), line.data(), n) || any;
       }
     }
     // A line no column has a cell on is a gap in every column.

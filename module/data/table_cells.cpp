@@ -1,5 +1,7 @@
 #include "module/data/table_cells.h"
 
+#include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -34,7 +36,121 @@ constexpr int kMostFractionDigits = 22;
 constexpr int kMostDigits = 19;
 constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
 
+// Eight bytes of text as one word, the first byte lowest.
+constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+constexpr std::size_t kWord = 8;
+// The fraction digits read by long_decimal fit three words.
+constexpr std::size_t kFractionWords = 3;
+
+bool eight_digits(std::uint64_t word) {
+  return (((word + 0x4646464646464646ULL) | (word - kZeros)) & 0x8080808080808080ULL) == 0;
+}
+
+// The number eight digit bytes spell, the first byte the highest digit.
+std::uint64_t eight_digit_value(std::uint64_t word) {
+  word -= kZeros;
+  word = word * 10 + (word >> 8);
+  return (((word & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
+          (((word >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >>
+         32;
+}
+
+// The word of the eight bytes at s, those before `from` read as '0'.
+std::uint64_t word_from(const char* s, const char* from) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, s, kWord);
+  const std::ptrdiff_t blank = std::clamp<std::ptrdiff_t>(from - s, 0, kWord);
+  const std::uint64_t keep = blank == kWord ? 0 : ~std::uint64_t{0} << (kWord * static_cast<std::size_t>(blank));
+  return (word & keep) | (kZeros & ~keep);
+}
+
+constexpr std::uint64_t kTens[] = {1ULL,
+                                   10ULL,
+                                   100ULL,
+                                   1000ULL,
+                                   10000ULL,
+                                   100000ULL,
+                                   1000000ULL,
+                                   10000000ULL,
+                                   100000000ULL,
+                                   1000000000ULL,
+                                   10000000000ULL,
+                                   100000000000ULL,
+                                   1000000000000ULL,
+                                   10000000000000ULL,
+                                   100000000000000ULL,
+                                   1000000000000000ULL,
+                                   10000000000000000ULL,
+                                   100000000000000000ULL,
+                                   1000000000000000000ULL,
+                                   10000000000000000000ULL};
+constexpr int kMostLongDigits = 19;
+constexpr long double kWideTens[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                     1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+
+// The wide floating point long_decimal divides in: a 64-bit significand, so
+// that every integer below 2^63 and every power of ten up to 10^19 is exact,
+// and the one rounding left to a double can be told apart when it is a tie.
+constexpr bool kWideDivision =
+    std::numeric_limits<long double>::digits == 64 && std::endian::native == std::endian::little;
+
 }  // namespace
+
+bool long_decimal(std::string_view cell, const char* floor, double& value) {
+  if constexpr (!kWideDivision) {
+    return false;
+  } else {
+    const char* p = cell.data();
+    const char* end = p + cell.size();
+    const bool negative = p < end && *p == '-';
+    p += negative ? 1 : 0;
+    const char* integer = p;
+    std::uint64_t whole = 0;
+    for (; p < end && p - integer < kMostLongDigits && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+      whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    const auto integer_digits = p - integer;
+    if (integer_digits == 0) return false;
+    const char* fraction = p;
+    if (p < end) {
+      if (*p != '.') return false;
+      fraction = p + 1;
+    }
+    const auto fraction_digits = end - fraction;
+    if (fraction_digits > kMostLongDigits || (whole != 0 && integer_digits + fraction_digits > kMostLongDigits)) {
+      return false;
+    }
+    // The fraction in three words ending at the cell's end; bytes before the
+    // fraction read as zeros. Near the floor, from a copy.
+    constexpr std::size_t kSpan = kFractionWords * kWord;
+    char copy[kSpan];
+    const char* last = end;
+    if (end - floor < static_cast<std::ptrdiff_t>(kSpan)) {
+      std::memset(copy, '0', kSpan);
+      std::memcpy(copy + kSpan - static_cast<std::size_t>(fraction_digits), fraction,
+                  static_cast<std::size_t>(fraction_digits));
+      last = copy + kSpan;
+      fraction = copy + kSpan - fraction_digits;
+    }
+    const std::uint64_t low = word_from(last - kWord, fraction);
+    const std::uint64_t middle = word_from(last - 2 * kWord, fraction);
+    const std::uint64_t high = word_from(last - kSpan, fraction);
+    if (!eight_digits(low) || !eight_digits(middle) || !eight_digits(high)) return false;
+    const std::uint64_t digits = whole * kTens[fraction_digits] + eight_digit_value(high) * kTens[2 * kWord] +
+                                 eight_digit_value(middle) * kTens[kWord] + eight_digit_value(low);
+    if (digits >= (std::uint64_t{1} << 63)) return false;
+    // One rounding to 64 bits, then one to 53: right unless the first lands
+    // exactly halfway between two doubles.
+    const long double wide = static_cast<long double>(static_cast<std::int64_t>(digits)) / kWideTens[fraction_digits];
+    std::uint64_t significand = 0;
+    std::memcpy(&significand, &wide, sizeof significand);
+    constexpr std::uint64_t kDropped = (std::uint64_t{1} << 11) - 1;
+    if ((significand & kDropped) == (std::uint64_t{1} << 10)) return false;
+    const auto magnitude = static_cast<double>(wide);
+    value = negative ? -magnitude : magnitude;
+    return true;
+  }
+}
 
 bool plain_decimal(std::string_view cell, bool plus, double& value) {
   const char* p = cell.data();
@@ -79,8 +195,16 @@ bool says_nothing(std::string_view cell) {
 }
 
 double to_number(std::string_view cell, bool* ok, bool* whole) {
+  return to_number_within(cell, cell.data(), ok, whole);
+}
+
+double to_number_within(std::string_view cell, const char* floor, bool* ok, bool* whole) {
   double value = 0;
   if (whole) *whole = true;
+  if (long_decimal(cell, floor, value)) {
+    if (ok) *ok = true;
+    return value;
+  }
   if (cell.size() <= plain_decimal_longest && plain_decimal(cell, false, value)) {
     if (ok) *ok = true;
     return value;

@@ -30,6 +30,19 @@ bool says_nothing(std::string_view cell);
 // *whole false when text other than spaces follows the number.
 double to_number(std::string_view cell, bool* ok = nullptr, bool* whole = nullptr);
 
+// The same for a cell inside a longer text whose bytes from `floor` up to the
+// cell's end may all be read: the common decimal forms are then read eight
+// digits at a time.
+double to_number_within(std::string_view cell, const char* floor, bool* ok = nullptr, bool* whole = nullptr);
+
+// The common decimal form read at full speed: an optional '-', digits, an
+// optional '.' and fraction digits, nothing else, at most 19 digits from the
+// first that is not a leading zero and at most 19 fraction digits. The value
+// is the correctly rounded one, as the general reader gives it. False, with
+// value untouched, for other texts and on targets without the wide floating
+// point it needs; the bytes from `floor` on may be read.
+bool long_decimal(std::string_view cell, const char* floor, double& value);
+
 // The common short form of a number read exactly without the general reader:
 // an optional '-' (or '+' when `plus` allows it), digits, an optional '.' and
 // fraction digits, nothing else, at most 19 digits, at most 2^53 as an integer
