@@ -257,7 +257,14 @@ void read_rows(ChunkLines& source, char delimiter, trenka::utc::type_t time_type
         convert(columns[j].kind, columns[j].tag_source, cell, floor, n, cells[j].unread, cells[j].trailing);
     return true;
   };
-  while (r.lines < most && source.next(line)) {
+  for (;;) {
+    if (columns.empty()) {
+      // Counting only: plain lines are passed over a block at a time.
+      const std::uint64_t plain = source.skip_plain_lines(most - std::min(most, r.lines));
+      r.lines += plain;
+      r.written += plain;
+    }
+    if (r.lines >= most || !source.next(line)) break;
     const std::uint64_t n = r.lines++;
     if (ends_data(line, n, r)) break;
     if (source.unclosed()) {

@@ -107,6 +107,45 @@ line_scan_t scan_line(const char* p, std::size_t n, bool quotes, char delimiter,
   return s;
 }
 
+std::uint64_t ChunkLines::skip_plain_lines(std::uint64_t most) {
+  std::uint64_t count = 0;
+#if defined(__SSE2__)
+  if (done_) return 0;
+  constexpr std::size_t kLane = 16;
+  constexpr std::size_t kShortest = 2;
+  const char* b = block_.data();
+  // Lines start before the range's end.
+  const std::size_t starts_before =
+      end_ > block_offset_ ? static_cast<std::size_t>(std::min<std::uint64_t>(end_ - block_offset_, tail_)) : 0;
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i quote = _mm_set1_epi8(delimiter_ != no_quotes ? kQuote : '\r');
+  std::size_t start = head_;
+  for (std::size_t i = head_; i + kLane <= tail_; i += kLane) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    auto ends = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+    const auto odd = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, quote))));
+    // Only the line ends before the first CR or quote.
+    if (odd != 0) ends &= (odd & (0u - odd)) - 1;
+    for (; ends != 0; ends &= ends - 1) {
+      const std::size_t e = i + static_cast<std::size_t>(__builtin_ctz(ends));
+      if (count == most || start >= starts_before || e - start < kShortest || e - start >= longest_line) {
+        head_ = start;
+        return count;
+      }
+      ++count;
+      start = e + 1;
+    }
+    if (odd != 0) break;
+  }
+  head_ = start;
+#else
+  (void)most;
+#endif
+  return count;
+}
+
 void ChunkLines::find_delimiters(std::size_t most) {
   delimiter_at_.resize(most);
   delimiter_count_ = 0;

@@ -61,6 +61,10 @@ class ChunkLines {
   // the range's end, or at a line longer than longest_line (too_long()). The
   // view is valid until the next call.
   bool next(std::string_view& line);
+  // Passes over up to `most` lines of at least two bytes that end at LF and
+  // hold no CR and no double quote, while they lie in the block read; their
+  // count. next() then goes on with the line after them. For counting lines.
+  std::uint64_t skip_plain_lines(std::uint64_t most);
   // File offset of the first byte not yet handed out.
   std::uint64_t offset() const { return block_offset_ + head_; }
   // The last line holds a double quote: its cells need the quoted reading.

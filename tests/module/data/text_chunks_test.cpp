@@ -266,6 +266,57 @@ TEST(ChunkLines, DelimitersComeWithEachLine) {
   }
 }
 
+// Lines passed over in bulk are the plain lines next() would have given, and
+// next() goes on with the line after them, in every chunk of every cutting.
+TEST(ChunkLines, PlainLinesPassedOverAreThoseNextGives) {
+  const auto path = ombrix::test::scratch_dir("chunks") / "skip.txt";
+  std::string text;
+  for (int i = 0; i < 400; ++i) {
+    text += std::to_string(i) + "," + std::string(static_cast<std::size_t>(i % 37), 'v') + "\n";
+    if (i % 50 == 7) text += "q,\"a\nb\"\n";
+    if (i % 60 == 9) text += "c\r\n";
+    if (i % 70 == 11) text += "x\n\n";
+  }
+  text += "last,no end";
+  ombrix::test::write_file(path, text);
+  const std::uint64_t size = std::filesystem::file_size(path);
+  for (std::uint64_t least : {std::uint64_t{1}, std::uint64_t{100}, size}) {
+    const std::vector<std::uint64_t> bounds = rd::chunk_bounds(0, size, least, 64);
+    for (std::uint64_t most : {std::uint64_t{1}, std::uint64_t{5}, ~std::uint64_t{0}}) {
+      std::uint64_t ended = 0;
+      std::size_t skipped = 0;
+      for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+        rd::ChunkLines each(path, ',', ended, bounds[k + 1], size, true);
+        rd::ChunkLines bulk(path, ',', ended, bounds[k + 1], size, true);
+        std::vector<std::string> want;
+        std::string_view line;
+        while (each.next(line)) want.emplace_back(line);
+        std::size_t at = 0;
+        for (;;) {
+          const std::uint64_t passed = bulk.skip_plain_lines(most);
+          ASSERT_LE(passed, most);
+          for (std::uint64_t i = 0; i < passed; ++i, ++at) {
+            ASSERT_LT(at, want.size());
+            EXPECT_GE(want[at].size(), 2u);
+            EXPECT_EQ(want[at].find_first_of("\r\"\n"), std::string::npos) << want[at];
+          }
+          skipped += passed;
+          if (!bulk.next(line)) break;
+          ASSERT_LT(at, want.size());
+          EXPECT_EQ(line, want[at++]);
+        }
+        EXPECT_EQ(at, want.size()) << "chunk " << k;
+        EXPECT_EQ(bulk.offset(), each.offset());
+        ended = each.offset();
+      }
+      EXPECT_EQ(ended, size);
+      if (most > 1 && least > 1) {
+        EXPECT_GT(skipped, 100u);
+      }
+    }
+  }
+}
+
 TEST(ChunkBounds, CoverTheRangeInOrder) {
   const std::vector<std::uint64_t> b = rd::chunk_bounds(10, 110, 30, 8);
   EXPECT_EQ(b, (std::vector<std::uint64_t>{10, 43, 76, 110}));
