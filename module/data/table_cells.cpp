@@ -100,9 +100,11 @@ bool long_decimal(std::string_view cell, const char* floor, double& value) {
   if constexpr (!kWideDivision) {
     return false;
   } else {
+    // Signs and zero integer parts come in no order: no branch on them.
+    if (cell.empty()) return false;
     const char* p = cell.data();
     const char* end = p + cell.size();
-    const bool negative = p < end && *p == '-';
+    const bool negative = *p == '-';
     p += negative ? 1 : 0;
     const char* integer = p;
     std::uint64_t whole = 0;
@@ -117,7 +119,7 @@ bool long_decimal(std::string_view cell, const char* floor, double& value) {
       fraction = p + 1;
     }
     const auto fraction_digits = end - fraction;
-    if (fraction_digits > kMostLongDigits || (whole != 0 && integer_digits + fraction_digits > kMostLongDigits)) {
+    if ((fraction_digits > kMostLongDigits) | ((whole != 0) & (integer_digits + fraction_digits > kMostLongDigits))) {
       return false;
     }
     // The fraction in three words ending at the cell's end; bytes before the
@@ -139,6 +141,12 @@ bool long_decimal(std::string_view cell, const char* floor, double& value) {
     const std::uint64_t digits = whole * kTens[fraction_digits] + eight_digit_value(high) * kTens[2 * kWord] +
                                  eight_digit_value(middle) * kTens[kWord] + eight_digit_value(low);
     if (digits >= (std::uint64_t{1} << 63)) return false;
+    if (fraction_digits == 0) {
+      // Whole numbers convert correctly rounded as they are.
+      const auto magnitude = std::bit_cast<std::uint64_t>(static_cast<double>(digits));
+      value = std::bit_cast<double>(magnitude | (static_cast<std::uint64_t>(negative) << 63));
+      return true;
+    }
     // One rounding to 64 bits, then one to 53: right unless the first lands
     // exactly halfway between two doubles.
     const long double wide = static_cast<long double>(static_cast<std::int64_t>(digits)) / kWideTens[fraction_digits];
@@ -146,8 +154,8 @@ bool long_decimal(std::string_view cell, const char* floor, double& value) {
     std::memcpy(&significand, &wide, sizeof significand);
     constexpr std::uint64_t kDropped = (std::uint64_t{1} << 11) - 1;
     if ((significand & kDropped) == (std::uint64_t{1} << 10)) return false;
-    const auto magnitude = static_cast<double>(wide);
-    value = negative ? -magnitude : magnitude;
+    const auto magnitude = std::bit_cast<std::uint64_t>(static_cast<double>(wide));
+    value = std::bit_cast<double>(magnitude | (static_cast<std::uint64_t>(negative) << 63));
     return true;
   }
 }
