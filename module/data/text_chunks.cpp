@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "base/services/exc.h"
 #include "base/services/format.h"
@@ -61,7 +64,11 @@ line_scan_t scan_line_plain(const char* p, std::size_t n, bool quotes, char deli
   return s;
 }
 
-line_scan_t scan_line(const char* p, std::size_t n, bool quotes, char delimiter, std::size_t most, std::size_t* at) {
+namespace {
+
+// 32 bytes a step with the instructions every x86-64 has.
+line_scan_t scan_line_narrow(const char* p, std::size_t n, bool quotes, char delimiter, std::size_t most,
+                             std::size_t* at) {
   line_scan_t s;
   std::size_t i = 0;
 #if defined(__SSE2__)
@@ -105,6 +112,81 @@ line_scan_t scan_line(const char* p, std::size_t n, bool quotes, char delimiter,
   s.delimiters = found + rest.delimiters;
   s.end = i + rest.end;
   return s;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define OMBRIX_WIDE_SCAN 1
+#define OMBRIX_WIDE __attribute__((target("avx2")))
+
+OMBRIX_WIDE std::uint64_t wide_ends(__m256i bytes, __m256i lf, __m256i cr, __m256i quote) {
+  const __m256i hit = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, lf), _mm256_cmpeq_epi8(bytes, cr)),
+                                      _mm256_cmpeq_epi8(bytes, quote));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
+}
+
+OMBRIX_WIDE std::uint64_t wide_hits(__m256i bytes, __m256i wanted) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, wanted)));
+}
+
+// 64 bytes a step, on processors with 32-byte lanes.
+OMBRIX_WIDE line_scan_t scan_line_wide(const char* p, std::size_t n, bool quotes, char delimiter, std::size_t most,
+                                       std::size_t* at) {
+  line_scan_t s;
+  std::size_t i = 0;
+  constexpr std::size_t kStep = 64;
+  constexpr std::size_t kLane = 32;
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i quote = _mm256_set1_epi8(quotes ? kQuote : '\n');
+  const __m256i wanted = _mm256_set1_epi8(delimiter);
+  for (; i + kStep <= n; i += kStep) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + kLane));
+    const std::uint64_t ends = wide_ends(low, lf, cr, quote) | (wide_ends(high, lf, cr, quote) << kLane);
+    if (s.delimiters < most) {
+      std::uint64_t bits = wide_hits(low, wanted) | (wide_hits(high, wanted) << kLane);
+      if (ends != 0) bits &= (ends & (0 - ends)) - 1;
+      for (; bits != 0 && s.delimiters < most; bits &= bits - 1) {
+        at[s.delimiters++] = i + static_cast<std::size_t>(__builtin_ctzll(bits));
+      }
+    }
+    if (ends != 0) {
+      s.end = i + static_cast<std::size_t>(__builtin_ctzll(ends));
+      return s;
+    }
+  }
+  const std::size_t found = s.delimiters;
+  const line_scan_t rest = scan_line_narrow(p + i, n - i, quotes, delimiter, most - found, at + found);
+  for (std::size_t d = found; d < found + rest.delimiters; ++d) at[d] += i;
+  s.delimiters = found + rest.delimiters;
+  s.end = i + rest.end;
+  return s;
+}
+
+bool wide_scan_runs() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#endif
+
+line_scanner_t widest_scanner() {
+#if defined(OMBRIX_WIDE_SCAN)
+  if (wide_scan_runs()) return scan_line_wide;
+#endif
+  return scan_line_narrow;
+}
+
+}  // namespace
+
+line_scan_t scan_line(const char* p, std::size_t n, bool quotes, char delimiter, std::size_t most, std::size_t* at) {
+  static const line_scanner_t scanner = widest_scanner();
+  return scanner(p, n, quotes, delimiter, most, at);
+}
+
+std::vector<line_scanner_t> line_scanners() {
+  std::vector<line_scanner_t> all = {scan_line_plain, scan_line_narrow};
+  if (widest_scanner() != scan_line_narrow) all.push_back(widest_scanner());
+  return all;
 }
 
 std::uint64_t ChunkLines::skip_plain_lines(std::uint64_t most) {

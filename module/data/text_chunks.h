@@ -38,11 +38,17 @@ struct line_scan_t {
   std::size_t delimiters = 0;
 };
 
-// The scan, many bytes at a time where the target allows it.
+// The scan, many bytes at a time where the target allows it: the widest form
+// this processor runs.
 line_scan_t scan_line(const char* p, std::size_t n, bool quotes, char delimiter, std::size_t most, std::size_t* at);
-// The same a byte at a time: the plain form the fast one must agree with.
+// The same a byte at a time: the plain form the fast ones must agree with.
 line_scan_t scan_line_plain(const char* p, std::size_t n, bool quotes, char delimiter, std::size_t most,
                             std::size_t* at);
+
+using line_scanner_t = line_scan_t (*)(const char* p, std::size_t n, bool quotes, char delimiter, std::size_t most,
+                                       std::size_t* at);
+// Every form of the scan this processor runs, the plain one first.
+std::vector<line_scanner_t> line_scanners();
 
 // The lines starting in [begin, end) of a file, read in blocks, never past
 // `limit`. With `at_line_start` false, begin may fall inside a line: the lines

@@ -182,8 +182,8 @@ TEST(ChunkLines, StartsAfterTheHeaderWhereItSays) {
   EXPECT_EQ(chunked_lines(path, head.offset(), 1, 8), (std::vector<std::string>{"0,1", "1,2", "2,3"}));
 }
 
-// Texts whose ends, quotes and delimiters fall on and around the 16- and
-// 32-byte steps of the fast scan.
+// Texts whose ends, quotes and delimiters fall on and around the 16-, 32-
+// and 64-byte steps of the fast scans.
 std::vector<std::string> scan_texts() {
   std::vector<std::string> texts = {"",
                                     "a",
@@ -194,7 +194,7 @@ std::vector<std::string> scan_texts() {
                                     "\"\"\"\n",
                                     "1;2;3|4\t5,6\n",
                                     "no end, at all, here, in, this, line, which, runs, past, sixty-four bytes"};
-  for (std::size_t at : {15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u}) {
+  for (std::size_t at : {15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 127u, 128u, 129u}) {
     for (const char* end : {"\n", "\r", "\"", ","}) {
       std::string text;
       for (std::size_t i = 0; i < at; ++i) text.push_back(i % 3 == 2 ? ',' : static_cast<char>('0' + i % 10));
@@ -206,21 +206,42 @@ std::vector<std::string> scan_texts() {
   return texts;
 }
 
-// The fast scan against the plain one, from every start and for every length.
+struct scan_way_t {
+  bool quotes;
+  std::size_t most;
+  rd::line_scanner_t scan;
+};
+
+// Each scanner with quotes honoured or not and a few delimiter counts wanted.
+std::vector<scan_way_t> combinations(const std::vector<rd::line_scanner_t>& scanners) {
+  std::vector<scan_way_t> all;
+  for (rd::line_scanner_t scan : scanners) {
+    for (bool quotes : {false, true}) {
+      for (std::size_t most : {0u, 1u, 3u, 80u}) all.push_back({quotes, most, scan});
+    }
+  }
+  return all;
+}
+
+// Every fast scan against the plain one, from every start and for every length.
 TEST(ScanLine, FastAndPlainAgree) {
+  const std::vector<rd::line_scanner_t> scanners = rd::line_scanners();
+  ASSERT_GE(scanners.size(), 2u);
+  ASSERT_EQ(scanners[0], &rd::scan_line_plain);
+  std::vector<rd::line_scanner_t> fast_ones(scanners.begin() + 1, scanners.end());
+  fast_ones.push_back(&rd::scan_line);
+  const std::vector<scan_way_t> ways = combinations(fast_ones);
   for (const std::string& text : scan_texts()) {
     for (std::size_t from = 0; from <= text.size(); ++from) {
       for (std::size_t n = 0; from + n <= text.size(); ++n) {
-        for (bool quotes : {false, true}) {
-          for (std::size_t most : {0u, 1u, 3u, 80u}) {
-            std::vector<std::size_t> fast(most + 1, 999);
-            std::vector<std::size_t> plain(most + 1, 999);
-            const rd::line_scan_t a = rd::scan_line(text.data() + from, n, quotes, ',', most, fast.data());
-            const rd::line_scan_t b = rd::scan_line_plain(text.data() + from, n, quotes, ',', most, plain.data());
-            ASSERT_EQ(a.end, b.end) << text << " from " << from << " n " << n;
-            ASSERT_EQ(a.delimiters, b.delimiters) << text << " from " << from << " n " << n << " most " << most;
-            ASSERT_EQ(fast, plain) << text << " from " << from << " n " << n;
-          }
+        for (const auto& [quotes, most, scan] : ways) {
+          std::vector<std::size_t> fast(most + 1, 999);
+          std::vector<std::size_t> plain(most + 1, 999);
+          const rd::line_scan_t a = scan(text.data() + from, n, quotes, ',', most, fast.data());
+          const rd::line_scan_t b = rd::scan_line_plain(text.data() + from, n, quotes, ',', most, plain.data());
+          ASSERT_EQ(a.end, b.end) << text << " from " << from << " n " << n;
+          ASSERT_EQ(a.delimiters, b.delimiters) << text << " from " << from << " n " << n << " most " << most;
+          ASSERT_EQ(fast, plain) << text << " from " << from << " n " << n;
         }
       }
     }
