@@ -85,12 +85,13 @@ constexpr std::uint64_t kTens[] = {1ULL,
                                    1000000000000000000ULL,
                                    10000000000000000000ULL};
 constexpr int kMostLongDigits = 19;
-constexpr long double kWideTens[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-                                     1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+// 10^-k rounded to 64 bits, each within 2^-64 of its value.
+constexpr long double kWideTenths[] = {1e0L,   1e-1L,  1e-2L,  1e-3L,  1e-4L,  1e-5L,  1e-6L,  1e-7L,  1e-8L,  1e-9L,
+                                       1e-10L, 1e-11L, 1e-12L, 1e-13L, 1e-14L, 1e-15L, 1e-16L, 1e-17L, 1e-18L, 1e-19L};
 
-// The wide floating point long_decimal divides in: a 64-bit significand, so
-// that every integer below 2^63 and every power of ten up to 10^19 is exact,
-// and the one rounding left to a double can be told apart when it is a tie.
+// The wide floating point long_decimal multiplies in: a 64-bit significand,
+// so that every integer below 2^63 is exact and the product lies within two
+// of its last units of the true quotient.
 constexpr bool kWideDivision =
     std::numeric_limits<long double>::digits == 64 && std::endian::native == std::endian::little;
 
@@ -147,13 +148,16 @@ bool long_decimal(std::string_view cell, const char* floor, double& value) {
       value = std::bit_cast<double>(magnitude | (static_cast<std::uint64_t>(negative) << 63));
       return true;
     }
-    // One rounding to 64 bits, then one to 53: right unless the first lands
-    // exactly halfway between two doubles.
-    const long double wide = static_cast<long double>(static_cast<std::int64_t>(digits)) / kWideTens[fraction_digits];
+    // The product is off by less than two units of its last bit: rounding it
+    // to a double is right unless it lies that close to halfway between two
+    // doubles (the 11 bits dropped near 0x400).
+    const long double wide = static_cast<long double>(static_cast<std::int64_t>(digits)) * kWideTenths[fraction_digits];
     std::uint64_t significand = 0;
     std::memcpy(&significand, &wide, sizeof significand);
     constexpr std::uint64_t kDropped = (std::uint64_t{1} << 11) - 1;
-    if ((significand & kDropped) == (std::uint64_t{1} << 10)) return false;
+    constexpr std::uint64_t kHalfway = std::uint64_t{1} << 10;
+    constexpr std::uint64_t kDoubt = 3;
+    if (((significand & kDropped) - (kHalfway - kDoubt)) <= 2 * kDoubt) return false;
     const auto magnitude = std::bit_cast<std::uint64_t>(static_cast<double>(wide));
     value = std::bit_cast<double>(magnitude | (static_cast<std::uint64_t>(negative) << 63));
     return true;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -313,6 +314,37 @@ TEST(LongDecimal, AgreesWithTheGeneralReader) {
     ASSERT_TRUE(ok && whole) << text;
   }
   EXPECT_GT(taken, 200000);
+}
+
+// The hard cases of rounding: 19-digit decimals within a unit of their last
+// digit of halfway between two doubles, below, at and above it.
+TEST(LongDecimal, RoundsRightNearHalfway) {
+  if (std::numeric_limits<long double>::digits != 64) GTEST_SKIP() << "no 64-bit significand here";
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  int taken = 0;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int integer_digits = 1 + static_cast<int>(state % 4);
+    const double low = std::ldexp(static_cast<double>(state >> 11), -53) * 9 + 1;
+    const double scaled = low * std::pow(10.0, integer_digits - 1);
+    const long double halfway =
+        (static_cast<long double>(scaled) + std::nextafter(scaled, std::numeric_limits<double>::infinity())) / 2;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*Lf", 19 - integer_digits, halfway);
+    std::string cell(text);
+    for (int step : {-1, 0, 1}) {
+      std::string near = cell;
+      // One unit more or less in the last digit (no carry past a 9 or a 0).
+      char& last = near.back();
+      if ((step < 0 && last == '0') || (step > 0 && last == '9')) continue;
+      last = static_cast<char>(last + step);
+      double got = 0;
+      if (!rd::long_decimal(near, near.data(), got)) continue;
+      ++taken;
+      ASSERT_EQ(got, general(near)) << near;
+    }
+  }
+  EXPECT_GT(taken, 5000);
 }
 
 struct time_cell_case_t {
