@@ -59,8 +59,6 @@ struct delimited_chunk_t {
   std::uint64_t bad_line = 0;   // ... this one, counted from the chunk's first line
   odd_cells_t unread;           // no number
   odd_cells_t trailing;         // a number and then text
-  std::vector<double> x;        // the samples, when the chunk has no place in the request yet
-  std::vector<double> y;
 };
 
 namespace {
@@ -173,11 +171,10 @@ bool time_and_cell_at(std::string_view line, std::span<const std::size_t> ends, 
 }
 
 // Time and cell of at most `most` lines of a chunk, up to a short line, into
-// x and y (room for `most` samples) or, when both are null, into the result's
-// own vectors. With x null and y not, the time is known already: cells only.
-// With `count_rest` the lines after a short line are counted too.
+// x and y (room for `most` samples). With x null the time is known already:
+// cells only.
 void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t most, double* x, double* y,
-                bool count_rest, delimited_chunk_t& r) {
+                delimited_chunk_t& r) {
   std::string_view line;
   std::string time_scratch;
   std::string cell_scratch;
@@ -199,22 +196,11 @@ void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t mos
       continue;
     }
     const char* floor = source.quoted() ? cell.data() : line.data();
-    const double value = convert(c.kind, c.tag_source, cell, floor, n, r.unread, r.trailing);
-    if (x == nullptr && y != nullptr) {
-      y[r.written++] = value;
-      continue;
-    }
-    const double t = time_of(time, c.time_type);
-    if (x != nullptr) {
-      x[r.written] = t;
-      y[r.written] = value;
-    } else {
-      r.x.push_back(t);
-      r.y.push_back(value);
-    }
+    y[r.written] = convert(c.kind, c.tag_source, cell, floor, n, r.unread, r.trailing);
+    if (x != nullptr) x[r.written] = time_of(time, c.time_type);
     ++r.written;
   }
-  finish_chunk(source, count_rest, r);
+  finish_chunk(source, false, r);
 }
 
 // One request of a batch pass: its column, how its cells read and where its
@@ -526,6 +512,20 @@ void ReaderDelimited::keep_layout(const std::shared_ptr<layout_t>& fresh,
   reserve_size = fresh->reserve_size();
 }
 
+std::shared_ptr<const ReaderDelimited::layout_t> ReaderDelimited::counted_layout(const stamp_t& stamp,
+                                                                                 std::uint64_t header_lines_now) {
+  std::shared_ptr<layout_t> fresh = head_layout(stamp, header_lines_now);
+  const std::vector<batch_column_t> none;
+  const std::vector<std::size_t> no_order;
+  keep_layout(fresh, read_chunks(*fresh, true, false,
+                                 [&](ChunkLines& source, std::size_t, std::uint64_t most, bool, delimited_chunk_t& r) {
+                                   std::vector<batch_cells_t> cells;
+                                   read_rows(source, delimiter, trenka::utc::unknown, none, no_order, most, nullptr, 0,
+                                             true, r, cells);
+                                 }));
+  return fresh;
+}
+
 void ReaderDelimited::check_counted(const layout_t& l, const std::vector<delimited_chunk_t>& results) const {
   for (std::size_t k = 0; k < results.size(); ++k) {
     const delimited_chunk_t& r = results[k];
@@ -549,7 +549,7 @@ void ReaderDelimited::check_counted(const layout_t& l, const std::vector<delimit
 }
 
 std::uint64_t ReaderDelimited::gather(const layout_t& l, std::vector<delimited_chunk_t>& results, const rto_t& request,
-                                      double* x, double* y, bool in_place) const {
+                                      double* x, double* y) const {
   // Where each chunk's samples go, up to the chunk where the data ends.
   std::vector<std::uint64_t> to(results.size(), 0);
   std::size_t used = 0;
@@ -567,21 +567,12 @@ std::uint64_t ReaderDelimited::gather(const layout_t& l, std::vector<delimited_c
     add_odd_cells(trailing, trailing_line, r.trailing, chunk_line);
     if (r.stopped) break;
   }
-  if (in_place) {
-    // Down only, in order: a chunk never moves over one not yet moved.
-    for (std::size_t k = 0; k < used; ++k) {
-      const std::uint64_t n = results[k].written;
-      if (n == 0 || to[k] == l.first[k]) continue;
-      if (x != nullptr) std::memmove(x + to[k], x + l.first[k], n * sizeof(double));
-      std::memmove(y + to[k], y + l.first[k], n * sizeof(double));
-    }
-  } else {
-    run_chunks(used, hardware_threads(), [&](std::size_t k) {
-      const delimited_chunk_t& r = results[k];
-      if (r.written == 0) return;
-      std::memcpy(x + to[k], r.x.data(), r.written * sizeof(double));
-      std::memcpy(y + to[k], r.y.data(), r.written * sizeof(double));
-    });
+  // Down only, in order: a chunk never moves over one not yet moved.
+  for (std::size_t k = 0; k < used; ++k) {
+    const std::uint64_t n = results[k].written;
+    if (n == 0 || to[k] == l.first[k]) continue;
+    if (x != nullptr) std::memmove(x + to[k], x + l.first[k], n * sizeof(double));
+    std::memmove(y + to[k], y + l.first[k], n * sizeof(double));
   }
   const std::string column(request.full_name);
   notice_odd_cells(unread, unread_line, column, path, "are not numbers and read as nan");
@@ -636,31 +627,17 @@ void ReaderDelimited::load(rto_t& request) {
   if (known && fill_request && load_on_kept_time(*known, pass, in_order, request)) return;
   std::uint64_t samples = 0;
   std::vector<delimited_chunk_t> results;
-  if (known) {
-    // The lines of each chunk are known: chunks write in place, then the gaps
-    // that skipped lines left are closed.
-    make_room(known->reserve_size());
-    double* px = x.data();
-    double* py = y.data();
-    results = read_chunks(*known, false, in_order,
-                          [&](ChunkLines& source, std::size_t k, std::uint64_t most, bool, delimited_chunk_t& r) {
-                            read_chunk(source, pass, most, px + known->first[k], py + known->first[k], false, r);
-                          });
-    samples = gather(*known, results, request, x.data(), y.data(), true);
-  } else {
-    // First load of this file as it is: each chunk fills vectors of its own,
-    // counts its lines and finds its first line's start, which gives the
-    // layout for the next loads.
-    std::shared_ptr<layout_t> fresh = head_layout(stamp, header->header_lines);
-    results = read_chunks(*fresh, true, in_order,
-                          [&](ChunkLines& source, std::size_t, std::uint64_t most, bool, delimited_chunk_t& r) {
-                            read_chunk(source, pass, most, nullptr, nullptr, true, r);
-                          });
-    keep_layout(fresh, results);
-    known = fresh;
-    make_room(fresh->reserve_size());
-    samples = gather(*fresh, results, request, x.data(), y.data(), false);
-  }
+  // The first load of this file as it is counts the lines first: chunks
+  // then write in place, and the gaps that skipped lines left are closed.
+  if (!known) known = counted_layout(stamp, header->header_lines);
+  make_room(known->reserve_size());
+  double* px = x.data();
+  double* py = y.data();
+  results = read_chunks(*known, false, in_order,
+                        [&](ChunkLines& source, std::size_t k, std::uint64_t most, bool, delimited_chunk_t& r) {
+                          read_chunk(source, pass, most, px + known->first[k], py + known->first[k], r);
+                        });
+  samples = gather(*known, results, request, x.data(), y.data());
   x.take_written(samples);
   y.take_written(samples);
   if (fill_request) {
@@ -719,7 +696,7 @@ bool ReaderDelimited::load_on_kept_time(const layout_t& l, const delimited_pass_
   double* py = y.data();
   std::vector<delimited_chunk_t> results = read_chunks(
       l, false, in_order, [&](ChunkLines& source, std::size_t k, std::uint64_t most, bool, delimited_chunk_t& r) {
-        read_chunk(source, pass, most, nullptr, py + l.first[k], false, r);
+        read_chunk(source, pass, most, nullptr, py + l.first[k], r);
       });
   std::uint64_t lines = 0;
   for (const delimited_chunk_t& r : results) {
@@ -728,7 +705,7 @@ bool ReaderDelimited::load_on_kept_time(const layout_t& l, const delimited_pass_
   }
   // A line without this column's cell: its x differs from the time column.
   if (data_gaps(results) != 0 || lines != time.size()) return false;
-  y.take_written(gather(l, results, request, nullptr, py, true));
+  y.take_written(gather(l, results, request, nullptr, py));
   request.x = std::move(time);
   request.y = std::move(y);
   if (replaced) notice_time_replaced();
@@ -772,20 +749,8 @@ void ReaderDelimited::load_batch(std::vector<rto_t>& requests) {
     const std::lock_guard lock(layout_mutex_);
     if (layout_ && layout_->stamp == stamp && layout_->lines_before == header->header_lines) l = layout_;
   }
-  if (!l) {
-    // Lines are counted first, so that every chunk then writes in place.
-    std::shared_ptr<layout_t> fresh = head_layout(stamp, header->header_lines);
-    const std::vector<batch_column_t> none;
-    const std::vector<std::size_t> no_order;
-    keep_layout(fresh,
-                read_chunks(*fresh, true, false,
-                            [&](ChunkLines& source, std::size_t, std::uint64_t most, bool, delimited_chunk_t& r) {
-                              std::vector<batch_cells_t> cells;
-                              read_rows(source, delimiter, header->time_type, none, no_order, most, nullptr, 0, true, r,
-                                        cells);
-                            }));
-    l = fresh;
-  }
+  // Lines are counted first, so that every chunk then writes in place.
+  if (!l) l = counted_layout(stamp, header->header_lines);
 
   // Every buffer is reserved before the pass.
   trenka::shared_vector<double> x;
