@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -66,6 +67,31 @@ line_scan_t scan_line_plain(const char* p, std::size_t n, bool quotes, char deli
 
 namespace {
 
+// Takes a step's delimiters (a bit each, from the step's first byte at i)
+// that lie before its first end; true, with the end set, when the step holds
+// one.
+template <typename bits_t>
+bool take_step(bits_t ends, bits_t hits, std::size_t i, std::size_t most, std::size_t* at, line_scan_t& s) {
+  if (ends != 0) hits &= (ends & (0 - ends)) - 1;
+  for (; hits != 0 && s.delimiters < most; hits &= hits - 1) {
+    at[s.delimiters++] = i + static_cast<std::size_t>(std::countr_zero(hits));
+  }
+  if (ends == 0) return false;
+  s.end = i + static_cast<std::size_t>(std::countr_zero(ends));
+  return true;
+}
+
+// What the bytes before i gave, joined with a scan of those from i on.
+line_scan_t scan_rest(line_scanner_t scan, line_scan_t s, std::size_t i, const char* p, std::size_t n, bool quotes,
+                      char delimiter, std::size_t most, std::size_t* at) {
+  const std::size_t found = s.delimiters;
+  const line_scan_t rest = scan(p + i, n - i, quotes, delimiter, most - found, at + found);
+  for (std::size_t d = found; d < found + rest.delimiters; ++d) at[d] += i;
+  s.delimiters = found + rest.delimiters;
+  s.end = i + rest.end;
+  return s;
+}
+
 // 32 bytes a step with the instructions every x86-64 has.
 line_scan_t scan_line_narrow(const char* p, std::size_t n, bool quotes, char delimiter, std::size_t most,
                              std::size_t* at) {
@@ -91,27 +117,11 @@ line_scan_t scan_line_narrow(const char* p, std::size_t n, bool quotes, char del
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + kLane));
     const std::uint32_t ends = ends_in(low) | (ends_in(high) << kLane);
-    if (s.delimiters < most) {
-      std::uint32_t bits = delimiters_in(low) | (delimiters_in(high) << kLane);
-      // Only those before the end.
-      if (ends != 0) bits &= (ends & (0u - ends)) - 1;
-      for (; bits != 0 && s.delimiters < most; bits &= bits - 1) {
-        at[s.delimiters++] = i + static_cast<std::size_t>(__builtin_ctz(bits));
-      }
-    }
-    if (ends != 0) {
-      s.end = i + static_cast<std::size_t>(__builtin_ctz(ends));
-      return s;
-    }
+    if (take_step(ends, delimiters_in(low) | (delimiters_in(high) << kLane), i, most, at, s)) return s;
   }
 #endif
   // The rest a byte at a time.
-  const std::size_t found = s.delimiters;
-  const line_scan_t rest = scan_line_plain(p + i, n - i, quotes, delimiter, most - found, at + found);
-  for (std::size_t d = found; d < found + rest.delimiters; ++d) at[d] += i;
-  s.delimiters = found + rest.delimiters;
-  s.end = i + rest.end;
-  return s;
+  return scan_rest(scan_line_plain, s, i, p, n, quotes, delimiter, most, at);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -143,24 +153,9 @@ OMBRIX_WIDE line_scan_t scan_line_wide(const char* p, std::size_t n, bool quotes
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + kLane));
     const std::uint64_t ends = wide_ends(low, lf, cr, quote) | (wide_ends(high, lf, cr, quote) << kLane);
-    if (s.delimiters < most) {
-      std::uint64_t bits = wide_hits(low, wanted) | (wide_hits(high, wanted) << kLane);
-      if (ends != 0) bits &= (ends & (0 - ends)) - 1;
-      for (; bits != 0 && s.delimiters < most; bits &= bits - 1) {
-        at[s.delimiters++] = i + static_cast<std::size_t>(__builtin_ctzll(bits));
-      }
-    }
-    if (ends != 0) {
-      s.end = i + static_cast<std::size_t>(__builtin_ctzll(ends));
-      return s;
-    }
+    if (take_step(ends, wide_hits(low, wanted) | (wide_hits(high, wanted) << kLane), i, most, at, s)) return s;
   }
-  const std::size_t found = s.delimiters;
-  const line_scan_t rest = scan_line_narrow(p + i, n - i, quotes, delimiter, most - found, at + found);
-  for (std::size_t d = found; d < found + rest.delimiters; ++d) at[d] += i;
-  s.delimiters = found + rest.delimiters;
-  s.end = i + rest.end;
-  return s;
+  return scan_rest(scan_line_narrow, s, i, p, n, quotes, delimiter, most, at);
 }
 
 bool wide_scan_runs() {
