@@ -11,10 +11,11 @@
 //            column_kind -> the data cut into byte ranges (chunks), read side
 //            by side: time and cell of each line -> the chunks' samples one
 //            after another -> time check
-//            The first load also counts each chunk's lines and finds where
-//            each chunk's first line starts (a range may begin inside a
-//            quoted cell): the layout, kept while the file keeps its size and
-//            time stamp; later loads then write in place, reserved once.
+//            The first load counts each chunk's lines first (no cell read)
+//            and finds where each chunk's first line starts (a range may
+//            begin inside a quoted cell): the layout, kept while the file
+//            keeps its size and time stamp; every load writes in place,
+//            reserved once.
 //            A load whose column has a cell on every data line keeps its x
 //            (weakly: while some series holds it); the loads after it read
 //            only their column's cells and share that x.
