@@ -148,6 +148,14 @@ bool long_decimal(std::string_view cell, const char* floor, double& value) {
       value = std::bit_cast<double>(magnitude | (static_cast<std::uint64_t>(negative) << 63));
       return true;
     }
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Products round to 64 bits only under the extended precision control,
+    // the usual one; a library may have set another.
+    unsigned short control = 0;
+    __asm__("fnstcw %0" : "=m"(control));
+    constexpr unsigned short kPrecision = 0x300;
+    if ((control & kPrecision) != kPrecision) return false;
+#endif
     // The product is off by less than two units of its last bit: rounding it
     // to a double is right unless it lies that close to halfway between two
     // doubles (the 11 bits dropped near 0x400).

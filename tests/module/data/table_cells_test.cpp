@@ -347,6 +347,25 @@ TEST(LongDecimal, RoundsRightNearHalfway) {
   EXPECT_GT(taken, 5000);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Under another precision control the fast reader steps aside and the general
+// one still gives the right value.
+TEST(LongDecimal, StepsAsideUnderAnotherPrecision) {
+  const std::string cell = "1.8267565599574231";
+  double value = 0;
+  ASSERT_TRUE(rd::long_decimal(cell, cell.data(), value));
+  unsigned short saved = 0;
+  __asm__ volatile("fnstcw %0" : "=m"(saved));
+  const unsigned short doubles = static_cast<unsigned short>((saved & ~0x300) | 0x200);
+  __asm__ volatile("fldcw %0" : : "m"(doubles));
+  const bool taken = rd::long_decimal(cell, cell.data(), value);
+  const double number = rd::to_number(cell);
+  __asm__ volatile("fldcw %0" : : "m"(saved));
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(number, general(cell));
+}
+#endif
+
 struct time_cell_case_t {
   const char* name;
   std::string line;
