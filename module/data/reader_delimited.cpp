@@ -106,9 +106,12 @@ double convert(cell_kind_t kind, std::string_view tag_source, std::string_view c
     case cell_text:
       return trenka::tag::fetch_or_create(tag_source, cell);
     default: {
+      // Most cells are plain decimals.
+      double value = 0;
+      if (long_decimal(cell, floor, value)) return value;
       bool ok = true;
       bool whole = true;
-      const double value = to_number_within(cell, floor, &ok, &whole);
+      value = to_number_within(cell, floor, &ok, &whole);
       if (!ok) {
         unread.add(cell, line);
       } else if (!whole) {
