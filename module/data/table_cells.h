@@ -36,11 +36,13 @@ double to_number(std::string_view cell, bool* ok = nullptr, bool* whole = nullpt
 double to_number_within(std::string_view cell, const char* floor, bool* ok = nullptr, bool* whole = nullptr);
 
 // The common decimal form read at full speed: an optional '-', digits, an
-// optional '.' and fraction digits, nothing else, at most 19 digits from the
-// first that is not a leading zero and at most 19 fraction digits. The value
-// is the correctly rounded one, as the general reader gives it. False, with
-// value untouched, for other texts and on targets without the wide floating
-// point it needs; the bytes from `floor` on may be read.
+// optional '.' and fraction digits, nothing else; at most 19 fraction digits,
+// at most 19 digits in all unless the integer part is zero, and below 2^63 as
+// an integer of all its digits. The value is the correctly rounded one, as
+// the general reader gives it. False, with value untouched, for other texts,
+// for the few values too near halfway between two doubles to tell, and where
+// the wide floating point it needs is missing; the bytes from `floor` up to
+// the cell's end may be read.
 bool long_decimal(std::string_view cell, const char* floor, double& value);
 
 // The common short form of a number read exactly without the general reader:
