@@ -160,19 +160,6 @@ void finish_chunk(ChunkLines& source, bool count_rest, delimited_chunk_t& r) {
   }
 }
 
-// The first cell and the cell at a column of a line without quotes, from
-// the line's first delimiters (up to column + 1 of them); false when the line
-// has no cell at that column.
-bool time_and_cell_at(std::string_view line, std::span<const std::size_t> ends, std::uint64_t column,
-                      std::string_view& time, std::string_view& cell) {
-  time = line.substr(0, ends.empty() ? line.size() : ends[0]);
-  if (column > ends.size()) return false;
-  const std::size_t begin = column == 0 ? 0 : ends[column - 1] + 1;
-  const std::size_t end = column < ends.size() ? ends[column] : line.size();
-  cell = line.substr(begin, end - begin);
-  return true;
-}
-
 // Time and cell of at most `most` lines of a chunk, up to a short line, into
 // x and y (room for `most` samples). With x null the time is known already:
 // cells only.

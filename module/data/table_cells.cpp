@@ -377,46 +377,18 @@ std::uint64_t count_delimiters(std::string_view line, char delimiter) {
 
 bool time_and_cell(std::string_view line, char delimiter, std::uint64_t column, std::string_view& time,
                    std::string_view& cell) {
-  // Delimiters are counted; the k-th one ends cell k - 1. Wanted: the ends of
-  // cells 0, column - 1 and column.
-  const char* p = line.data();
-  const std::size_t n = line.size();
-  std::size_t time_end = n;
-  std::size_t cell_begin = column == 0 ? 0 : n + 1;
-  std::size_t cell_end = n;
-  std::uint64_t seen = 0;
-  // Takes the delimiter at i; true when nothing more is wanted.
-  auto take = [&](std::size_t i) {
-    ++seen;
-    if (seen == 1) time_end = i;
-    if (seen == column) cell_begin = i + 1;
-    if (seen == column + 1) {
-      cell_end = i;
-      return true;
-    }
-    return false;
-  };
-  std::size_t i = 0;
-  bool done = false;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: a bit for each delimiter among them.
-  constexpr std::size_t kLane = 16;
-  const __m128i wanted = _mm_set1_epi8(delimiter);
-  for (; !done && i + kLane <= n; i += kLane) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
-    while (bits != 0 && !done) {
-      done = take(i + static_cast<std::size_t>(__builtin_ctz(bits)));
-      bits &= bits - 1;
-    }
-  }
-#endif
-  for (; !done && i < n; ++i) {
-    if (p[i] == delimiter) done = take(i);
-  }
-  if (cell_begin > n) return false;
-  time = std::string_view(p, time_end);
-  cell = std::string_view(p + cell_begin, cell_end - cell_begin);
+  std::vector<std::size_t> ends(column + 1);
+  ends.resize(delimiter_positions(line, delimiter, ends.size(), ends.data()));
+  return time_and_cell_at(line, ends, column, time, cell);
+}
+
+bool time_and_cell_at(std::string_view line, std::span<const std::size_t> ends, std::uint64_t column,
+                      std::string_view& time, std::string_view& cell) {
+  time = line.substr(0, ends.empty() ? line.size() : ends[0]);
+  if (column > ends.size()) return false;
+  const std::size_t begin = column == 0 ? 0 : ends[column - 1] + 1;
+  const std::size_t end = column < ends.size() ? ends[column] : line.size();
+  cell = line.substr(begin, end - begin);
   return true;
 }
 

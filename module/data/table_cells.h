@@ -4,6 +4,7 @@
 // numbers, hexadecimal integers or texts (numbered through the tag table).
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,11 @@ bool cell_at(std::string_view line, char delimiter, std::uint64_t column, std::s
 // in one walk; false when the line has no cell at that column.
 bool time_and_cell(std::string_view line, char delimiter, std::uint64_t column, std::string_view& time,
                    std::string_view& cell);
+
+// The same from the line's first delimiters (up to column + 1 of them, as
+// delimiter_positions finds them).
+bool time_and_cell_at(std::string_view line, std::span<const std::size_t> ends, std::uint64_t column,
+                      std::string_view& time, std::string_view& cell);
 
 // The same for a line that holds quotes.
 bool quoted_time_and_cell(std::string_view line, char delimiter, std::uint64_t column, std::string_view& time,
