@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -58,8 +59,6 @@ struct delimited_chunk_t {
   std::uint64_t bad_line = 0;   // ... this one, counted from the chunk's first line
   odd_cells_t unread;           // no number
   odd_cells_t trailing;         // a number and then text
-  std::vector<double> x;        // the samples, when the chunk has no place in the request yet
-  std::vector<double> y;
 };
 
 namespace {
@@ -98,17 +97,21 @@ bool next_line(LineSource& source, const std::filesystem::path& path, std::strin
   return false;
 }
 
-double convert(cell_kind_t kind, std::string_view tag_source, std::string_view cell, std::uint64_t line,
-               odd_cells_t& unread, odd_cells_t& trailing) {
+// A cell's value; the bytes from `floor` up to the cell's end may be read.
+double convert(cell_kind_t kind, std::string_view tag_source, std::string_view cell, const char* floor,
+               std::uint64_t line, odd_cells_t& unread, odd_cells_t& trailing) {
   switch (kind) {
     case cell_hexadecimal:
       return to_hexadecimal(cell);
     case cell_text:
       return trenka::tag::fetch_or_create(tag_source, cell);
     default: {
+      // Most cells are plain decimals.
+      double value = 0;
+      if (long_decimal(cell, floor, value)) return value;
       bool ok = true;
       bool whole = true;
-      const double value = to_number(cell, &ok, &whole);
+      value = to_number_within(cell, floor, &ok, &whole);
       if (!ok) {
         unread.add(cell, line);
       } else if (!whole) {
@@ -148,6 +151,7 @@ void finish_chunk(ChunkLines& source, bool count_rest, delimited_chunk_t& r) {
     r.bad_line = r.lines;
   }
   if (!count_rest) return;
+  source.find_delimiters(0);
   if (!r.stopped) r.filled = r.lines;
   std::string_view line;
   while (source.next(line)) {
@@ -157,14 +161,14 @@ void finish_chunk(ChunkLines& source, bool count_rest, delimited_chunk_t& r) {
 }
 
 // Time and cell of at most `most` lines of a chunk, up to a short line, into
-// x and y (room for `most` samples) or, when both are null, into the result's
-// own vectors. With x null and y not, the time is known already: cells only.
-// With `count_rest` the lines after a short line are counted too.
+// x and y (room for `most` samples). With x null the time is known already:
+// cells only.
 void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t most, double* x, double* y,
-                bool count_rest, delimited_chunk_t& r) {
+                delimited_chunk_t& r) {
   std::string_view line;
   std::string time_scratch;
   std::string cell_scratch;
+  source.find_delimiters(c.column + 1);
   while (r.lines < most && source.next(line)) {
     const std::uint64_t n = r.lines++;
     if (ends_data(line, n, r)) break;
@@ -172,7 +176,7 @@ void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t mos
     std::string_view cell;
     const bool found = source.quoted()
                            ? quoted_time_and_cell(line, c.delimiter, c.column, time, cell, time_scratch, cell_scratch)
-                           : time_and_cell(line, c.delimiter, c.column, time, cell);
+                           : time_and_cell_at(line, source.delimiters(), c.column, time, cell);
     if (source.unclosed()) {
       r.unclosed = true;
       r.bad_line = n;
@@ -181,22 +185,12 @@ void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t mos
       ++r.gaps;
       continue;
     }
-    const double value = convert(c.kind, c.tag_source, cell, n, r.unread, r.trailing);
-    if (x == nullptr && y != nullptr) {
-      y[r.written++] = value;
-      continue;
-    }
-    const double t = time_of(time, c.time_type);
-    if (x != nullptr) {
-      x[r.written] = t;
-      y[r.written] = value;
-    } else {
-      r.x.push_back(t);
-      r.y.push_back(value);
-    }
+    const char* floor = source.quoted() ? cell.data() : line.data();
+    y[r.written] = convert(c.kind, c.tag_source, cell, floor, n, r.unread, r.trailing);
+    if (x != nullptr) x[r.written] = time_of(time, c.time_type);
     ++r.written;
   }
-  finish_chunk(source, count_rest, r);
+  finish_chunk(source, false, r);
 }
 
 // One request of a batch pass: its column, how its cells read and where its
@@ -227,19 +221,26 @@ void read_rows(ChunkLines& source, char delimiter, trenka::utc::type_t time_type
   std::string_view line;
   std::string time_scratch;
   std::string cell_scratch;
-  const std::size_t last_column = by_column.empty() ? 0 : columns[by_column.back()].column;
-  std::vector<std::size_t> ends(last_column + 1);
+  source.find_delimiters(by_column.empty() ? 0 : columns[by_column.back()].column + 1);
   // Column j's cell on line n: its sample, or a gap.
-  auto take = [&](std::size_t j, bool found, std::string_view cell, std::uint64_t n) {
+  auto take = [&](std::size_t j, bool found, std::string_view cell, const char* floor, std::uint64_t n) {
     if (!found || cell.empty()) {
       cells[j].skipped.push_back(n);
       columns[j].y[at + n] = 0;
       return false;
     }
-    columns[j].y[at + n] = convert(columns[j].kind, columns[j].tag_source, cell, n, cells[j].unread, cells[j].trailing);
+    columns[j].y[at + n] =
+        convert(columns[j].kind, columns[j].tag_source, cell, floor, n, cells[j].unread, cells[j].trailing);
     return true;
   };
-  while (r.lines < most && source.next(line)) {
+  for (;;) {
+    if (columns.empty()) {
+      // Counting only: plain lines are passed over a block at a time.
+      const std::uint64_t plain = source.skip_plain_lines(most - std::min(most, r.lines));
+      r.lines += plain;
+      r.written += plain;
+    }
+    if (r.lines >= most || !source.next(line)) break;
     const std::uint64_t n = r.lines++;
     if (ends_data(line, n, r)) break;
     if (source.unclosed()) {
@@ -257,26 +258,28 @@ void read_rows(ChunkLines& source, char delimiter, trenka::utc::type_t time_type
       time = unquoted(line.substr(0, end), time_scratch);
       for (std::uint64_t column = 0; o < by_column.size(); ++column) {
         for (; o < by_column.size() && columns[by_column[o]].column == column; ++o) {
-          any = take(by_column[o], true, unquoted(line.substr(begin, end - begin), cell_scratch), n) || any;
+          const std::string_view cell = unquoted(line.substr(begin, end - begin), cell_scratch);
+          any = take(by_column[o], true, cell, cell.data(), n) || any;
         }
         if (end >= line.size()) break;
         begin = end + 1;
         end = cell_end(line, begin, delimiter);
       }
-      for (; o < by_column.size(); ++o) take(by_column[o], false, {}, n);
+      for (; o < by_column.size(); ++o) take(by_column[o], false, {}, nullptr, n);
     } else {
-      const std::size_t count = delimiter_positions(line, delimiter, ends.size(), ends.data());
+      const std::span<const std::size_t> ends = source.delimiters();
+      const std::size_t count = ends.size();
       time = line.substr(0, count > 0 ? ends[0] : line.size());
       for (; o < by_column.size(); ++o) {
         const std::size_t j = by_column[o];
         const std::uint64_t c = columns[j].column;
         if (c > count) {
-          take(j, false, {}, n);
+          take(j, false, {}, nullptr, n);
           continue;
         }
         const std::size_t begin = c == 0 ? 0 : ends[c - 1] + 1;
         const std::size_t end = c < count ? ends[c] : line.size();
-        any = take(j, true, line.substr(begin, end - begin), n) || any;
+        any = take(j, true, line.substr(begin, end - begin), line.data(), n) || any;
       }
     }
     // A line no column has a cell on is a gap in every column.
@@ -499,6 +502,20 @@ void ReaderDelimited::keep_layout(const std::shared_ptr<layout_t>& fresh,
   reserve_size = fresh->reserve_size();
 }
 
+std::shared_ptr<const ReaderDelimited::layout_t> ReaderDelimited::counted_layout(const stamp_t& stamp,
+                                                                                 std::uint64_t header_lines_now) {
+  std::shared_ptr<layout_t> fresh = head_layout(stamp, header_lines_now);
+  const std::vector<batch_column_t> none;
+  const std::vector<std::size_t> no_order;
+  keep_layout(fresh, read_chunks(*fresh, true, false,
+                                 [&](ChunkLines& source, std::size_t, std::uint64_t most, bool, delimited_chunk_t& r) {
+                                   std::vector<batch_cells_t> cells;
+                                   read_rows(source, delimiter, trenka::utc::unknown, none, no_order, most, nullptr, 0,
+                                             true, r, cells);
+                                 }));
+  return fresh;
+}
+
 void ReaderDelimited::check_counted(const layout_t& l, const std::vector<delimited_chunk_t>& results) const {
   for (std::size_t k = 0; k < results.size(); ++k) {
     const delimited_chunk_t& r = results[k];
@@ -522,7 +539,7 @@ void ReaderDelimited::check_counted(const layout_t& l, const std::vector<delimit
 }
 
 std::uint64_t ReaderDelimited::gather(const layout_t& l, std::vector<delimited_chunk_t>& results, const rto_t& request,
-                                      double* x, double* y, bool in_place) const {
+                                      double* x, double* y) const {
   // Where each chunk's samples go, up to the chunk where the data ends.
   std::vector<std::uint64_t> to(results.size(), 0);
   std::size_t used = 0;
@@ -540,21 +557,12 @@ std::uint64_t ReaderDelimited::gather(const layout_t& l, std::vector<delimited_c
     add_odd_cells(trailing, trailing_line, r.trailing, chunk_line);
     if (r.stopped) break;
   }
-  if (in_place) {
-    // Down only, in order: a chunk never moves over one not yet moved.
-    for (std::size_t k = 0; k < used; ++k) {
-      const std::uint64_t n = results[k].written;
-      if (n == 0 || to[k] == l.first[k]) continue;
-      if (x != nullptr) std::memmove(x + to[k], x + l.first[k], n * sizeof(double));
-      std::memmove(y + to[k], y + l.first[k], n * sizeof(double));
-    }
-  } else {
-    run_chunks(used, hardware_threads(), [&](std::size_t k) {
-      const delimited_chunk_t& r = results[k];
-      if (r.written == 0) return;
-      std::memcpy(x + to[k], r.x.data(), r.written * sizeof(double));
-      std::memcpy(y + to[k], r.y.data(), r.written * sizeof(double));
-    });
+  // Down only, in order: a chunk never moves over one not yet moved.
+  for (std::size_t k = 0; k < used; ++k) {
+    const std::uint64_t n = results[k].written;
+    if (n == 0 || to[k] == l.first[k]) continue;
+    if (x != nullptr) std::memmove(x + to[k], x + l.first[k], n * sizeof(double));
+    std::memmove(y + to[k], y + l.first[k], n * sizeof(double));
   }
   const std::string column(request.full_name);
   notice_odd_cells(unread, unread_line, column, path, "are not numbers and read as nan");
@@ -609,31 +617,17 @@ void ReaderDelimited::load(rto_t& request) {
   if (known && fill_request && load_on_kept_time(*known, pass, in_order, request)) return;
   std::uint64_t samples = 0;
   std::vector<delimited_chunk_t> results;
-  if (known) {
-    // The lines of each chunk are known: chunks write in place, then the gaps
-    // that skipped lines left are closed.
-    make_room(known->reserve_size());
-    double* px = x.data();
-    double* py = y.data();
-    results = read_chunks(*known, false, in_order,
-                          [&](ChunkLines& source, std::size_t k, std::uint64_t most, bool, delimited_chunk_t& r) {
-                            read_chunk(source, pass, most, px + known->first[k], py + known->first[k], false, r);
-                          });
-    samples = gather(*known, results, request, x.data(), y.data(), true);
-  } else {
-    // First load of this file as it is: each chunk fills vectors of its own,
-    // counts its lines and finds its first line's start, which gives the
-    // layout for the next loads.
-    std::shared_ptr<layout_t> fresh = head_layout(stamp, header->header_lines);
-    results = read_chunks(*fresh, true, in_order,
-                          [&](ChunkLines& source, std::size_t, std::uint64_t most, bool, delimited_chunk_t& r) {
-                            read_chunk(source, pass, most, nullptr, nullptr, true, r);
-                          });
-    keep_layout(fresh, results);
-    known = fresh;
-    make_room(fresh->reserve_size());
-    samples = gather(*fresh, results, request, x.data(), y.data(), false);
-  }
+  // The first load of this file as it is counts the lines first: chunks
+  // then write in place, and the gaps that skipped lines left are closed.
+  if (!known) known = counted_layout(stamp, header->header_lines);
+  make_room(known->reserve_size());
+  double* px = x.data();
+  double* py = y.data();
+  results = read_chunks(*known, false, in_order,
+                        [&](ChunkLines& source, std::size_t k, std::uint64_t most, bool, delimited_chunk_t& r) {
+                          read_chunk(source, pass, most, px + known->first[k], py + known->first[k], r);
+                        });
+  samples = gather(*known, results, request, x.data(), y.data());
   x.take_written(samples);
   y.take_written(samples);
   if (fill_request) {
@@ -692,7 +686,7 @@ bool ReaderDelimited::load_on_kept_time(const layout_t& l, const delimited_pass_
   double* py = y.data();
   std::vector<delimited_chunk_t> results = read_chunks(
       l, false, in_order, [&](ChunkLines& source, std::size_t k, std::uint64_t most, bool, delimited_chunk_t& r) {
-        read_chunk(source, pass, most, nullptr, py + l.first[k], false, r);
+        read_chunk(source, pass, most, nullptr, py + l.first[k], r);
       });
   std::uint64_t lines = 0;
   for (const delimited_chunk_t& r : results) {
@@ -701,7 +695,7 @@ bool ReaderDelimited::load_on_kept_time(const layout_t& l, const delimited_pass_
   }
   // A line without this column's cell: its x differs from the time column.
   if (data_gaps(results) != 0 || lines != time.size()) return false;
-  y.take_written(gather(l, results, request, nullptr, py, true));
+  y.take_written(gather(l, results, request, nullptr, py));
   request.x = std::move(time);
   request.y = std::move(y);
   if (replaced) notice_time_replaced();
@@ -745,20 +739,8 @@ void ReaderDelimited::load_batch(std::vector<rto_t>& requests) {
     const std::lock_guard lock(layout_mutex_);
     if (layout_ && layout_->stamp == stamp && layout_->lines_before == header->header_lines) l = layout_;
   }
-  if (!l) {
-    // Lines are counted first, so that every chunk then writes in place.
-    std::shared_ptr<layout_t> fresh = head_layout(stamp, header->header_lines);
-    const std::vector<batch_column_t> none;
-    const std::vector<std::size_t> no_order;
-    keep_layout(fresh,
-                read_chunks(*fresh, true, false,
-                            [&](ChunkLines& source, std::size_t, std::uint64_t most, bool, delimited_chunk_t& r) {
-                              std::vector<batch_cells_t> cells;
-                              read_rows(source, delimiter, header->time_type, none, no_order, most, nullptr, 0, true, r,
-                                        cells);
-                            }));
-    l = fresh;
-  }
+  // Lines are counted first, so that every chunk then writes in place.
+  if (!l) l = counted_layout(stamp, header->header_lines);
 
   // Every buffer is reserved before the pass.
   trenka::shared_vector<double> x;

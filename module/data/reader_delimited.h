@@ -11,10 +11,11 @@
 //            column_kind -> the data cut into byte ranges (chunks), read side
 //            by side: time and cell of each line -> the chunks' samples one
 //            after another -> time check
-//            The first load also counts each chunk's lines and finds where
-//            each chunk's first line starts (a range may begin inside a
-//            quoted cell): the layout, kept while the file keeps its size and
-//            time stamp; later loads then write in place, reserved once.
+//            The first load counts each chunk's lines first (no cell read)
+//            and finds where each chunk's first line starts (a range may
+//            begin inside a quoted cell): the layout, kept while the file
+//            keeps its size and time stamp; every load writes in place,
+//            reserved once.
 //            A load whose column has a cell on every data line keeps its x
 //            (weakly: while some series holds it); the loads after it read
 //            only their column's cells and share that x.
@@ -117,12 +118,16 @@ class ReaderDelimited : public Reader {
   // line starts; else it reads no more lines than the layout counted.
   std::vector<delimited_chunk_t> read_chunks(const layout_t& layout, bool counting, bool in_order,
                                              const chunk_reader_t& read_lines) const;
+  // The layout of the file at `stamp` measured by a pass that counts lines
+  // only, kept for the next loads.
+  std::shared_ptr<const layout_t> counted_layout(const stamp_t& stamp, std::uint64_t header_lines);
   // Takes what a counting pass found as the layout for the next loads.
   void keep_layout(const std::shared_ptr<layout_t>& fresh, const std::vector<delimited_chunk_t>& results);
-  // The samples of the chunks up to the end of the data, one after another at
-  // x and y; their count. Names the cells that are no numbers in one notice.
+  // The samples of the chunks, written in place, closed up to the end of the
+  // data at x and y; their count. Names the cells that are no numbers in one
+  // notice.
   std::uint64_t gather(const layout_t& layout, std::vector<delimited_chunk_t>& results, const rto_t& request, double* x,
-                       double* y, bool in_place) const;
+                       double* y) const;
 
   // Reports what a counting pass found past the data, and its failures.
   void check_counted(const layout_t& layout, const std::vector<delimited_chunk_t>& results) const;

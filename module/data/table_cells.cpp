@@ -1,5 +1,7 @@
 #include "module/data/table_cells.h"
 
+#include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -34,7 +36,141 @@ constexpr int kMostFractionDigits = 22;
 constexpr int kMostDigits = 19;
 constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
 
+// Eight bytes of text as one word, the first byte lowest.
+constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+constexpr std::size_t kWord = 8;
+// The fraction digits read by long_decimal fit three words.
+constexpr std::size_t kFractionWords = 3;
+
+bool eight_digits(std::uint64_t word) {
+  return (((word + 0x4646464646464646ULL) | (word - kZeros)) & 0x8080808080808080ULL) == 0;
+}
+
+// The number eight digit bytes spell, the first byte the highest digit.
+std::uint64_t eight_digit_value(std::uint64_t word) {
+  word -= kZeros;
+  word = word * 10 + (word >> 8);
+  return (((word & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
+          (((word >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >>
+         32;
+}
+
+// The word of the eight bytes at s, those before `from` read as '0'.
+std::uint64_t word_from(const char* s, const char* from) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, s, kWord);
+  const std::ptrdiff_t blank = std::clamp<std::ptrdiff_t>(from - s, 0, kWord);
+  const std::uint64_t keep = blank == kWord ? 0 : ~std::uint64_t{0} << (kWord * static_cast<std::size_t>(blank));
+  return (word & keep) | (kZeros & ~keep);
+}
+
+constexpr std::uint64_t kTens[] = {1ULL,
+                                   10ULL,
+                                   100ULL,
+                                   1000ULL,
+                                   10000ULL,
+                                   100000ULL,
+                                   1000000ULL,
+                                   10000000ULL,
+                                   100000000ULL,
+                                   1000000000ULL,
+                                   10000000000ULL,
+                                   100000000000ULL,
+                                   1000000000000ULL,
+                                   10000000000000ULL,
+                                   100000000000000ULL,
+                                   1000000000000000ULL,
+                                   10000000000000000ULL,
+                                   100000000000000000ULL,
+                                   1000000000000000000ULL,
+                                   10000000000000000000ULL};
+constexpr int kMostLongDigits = 19;
+// 10^-k rounded to 64 bits, each within 2^-64 of its value.
+constexpr long double kWideTenths[] = {1e0L,   1e-1L,  1e-2L,  1e-3L,  1e-4L,  1e-5L,  1e-6L,  1e-7L,  1e-8L,  1e-9L,
+                                       1e-10L, 1e-11L, 1e-12L, 1e-13L, 1e-14L, 1e-15L, 1e-16L, 1e-17L, 1e-18L, 1e-19L};
+
+// The wide floating point long_decimal multiplies in: a 64-bit significand,
+// so that every integer below 2^63 is exact and the product lies within two
+// of its last units of the true quotient.
+constexpr bool kWideDivision =
+    std::numeric_limits<long double>::digits == 64 && std::endian::native == std::endian::little;
+
 }  // namespace
+
+bool long_decimal(std::string_view cell, const char* floor, double& value) {
+  if constexpr (!kWideDivision) {
+    return false;
+  } else {
+    // Signs and zero integer parts come in no order: no branch on them.
+    if (cell.empty()) return false;
+    const char* p = cell.data();
+    const char* end = p + cell.size();
+    const bool negative = *p == '-';
+    p += negative ? 1 : 0;
+    const char* integer = p;
+    std::uint64_t whole = 0;
+    for (; p < end && p - integer < kMostLongDigits && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+      whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    const auto integer_digits = p - integer;
+    if (integer_digits == 0) return false;
+    const char* fraction = p;
+    if (p < end) {
+      if (*p != '.') return false;
+      fraction = p + 1;
+    }
+    const auto fraction_digits = end - fraction;
+    if ((fraction_digits > kMostLongDigits) | ((whole != 0) & (integer_digits + fraction_digits > kMostLongDigits))) {
+      return false;
+    }
+    // The fraction in three words ending at the cell's end; bytes before the
+    // fraction read as zeros. Near the floor, from a copy.
+    constexpr std::size_t kSpan = kFractionWords * kWord;
+    char copy[kSpan];
+    const char* last = end;
+    if (end - floor < static_cast<std::ptrdiff_t>(kSpan)) {
+      std::memset(copy, '0', kSpan);
+      std::memcpy(copy + kSpan - static_cast<std::size_t>(fraction_digits), fraction,
+                  static_cast<std::size_t>(fraction_digits));
+      last = copy + kSpan;
+      fraction = copy + kSpan - fraction_digits;
+    }
+    const std::uint64_t low = word_from(last - kWord, fraction);
+    const std::uint64_t middle = word_from(last - 2 * kWord, fraction);
+    const std::uint64_t high = word_from(last - kSpan, fraction);
+    if (!eight_digits(low) || !eight_digits(middle) || !eight_digits(high)) return false;
+    const std::uint64_t digits = whole * kTens[fraction_digits] + eight_digit_value(high) * kTens[2 * kWord] +
+                                 eight_digit_value(middle) * kTens[kWord] + eight_digit_value(low);
+    if (digits >= (std::uint64_t{1} << 63)) return false;
+    if (fraction_digits == 0) {
+      // Whole numbers convert correctly rounded as they are.
+      const auto magnitude = std::bit_cast<std::uint64_t>(static_cast<double>(digits));
+      value = std::bit_cast<double>(magnitude | (static_cast<std::uint64_t>(negative) << 63));
+      return true;
+    }
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Products round to 64 bits only under the extended precision control,
+    // the usual one; a library may have set another.
+    unsigned short control = 0;
+    __asm__("fnstcw %0" : "=m"(control));
+    constexpr unsigned short kPrecision = 0x300;
+    if ((control & kPrecision) != kPrecision) return false;
+#endif
+    // The product is off by less than two units of its last bit: rounding it
+    // to a double is right unless it lies that close to halfway between two
+    // doubles (the 11 bits dropped near 0x400).
+    const long double wide = static_cast<long double>(static_cast<std::int64_t>(digits)) * kWideTenths[fraction_digits];
+    std::uint64_t significand = 0;
+    std::memcpy(&significand, &wide, sizeof significand);
+    constexpr std::uint64_t kDropped = (std::uint64_t{1} << 11) - 1;
+    constexpr std::uint64_t kHalfway = std::uint64_t{1} << 10;
+    constexpr std::uint64_t kDoubt = 3;
+    if (((significand & kDropped) - (kHalfway - kDoubt)) <= 2 * kDoubt) return false;
+    const auto magnitude = std::bit_cast<std::uint64_t>(static_cast<double>(wide));
+    value = std::bit_cast<double>(magnitude | (static_cast<std::uint64_t>(negative) << 63));
+    return true;
+  }
+}
 
 bool plain_decimal(std::string_view cell, bool plus, double& value) {
   const char* p = cell.data();
@@ -79,8 +215,16 @@ bool says_nothing(std::string_view cell) {
 }
 
 double to_number(std::string_view cell, bool* ok, bool* whole) {
+  return to_number_within(cell, cell.data(), ok, whole);
+}
+
+double to_number_within(std::string_view cell, const char* floor, bool* ok, bool* whole) {
   double value = 0;
   if (whole) *whole = true;
+  if (long_decimal(cell, floor, value)) {
+    if (ok) *ok = true;
+    return value;
+  }
   if (cell.size() <= plain_decimal_longest && plain_decimal(cell, false, value)) {
     if (ok) *ok = true;
     return value;
@@ -233,46 +377,18 @@ std::uint64_t count_delimiters(std::string_view line, char delimiter) {
 
 bool time_and_cell(std::string_view line, char delimiter, std::uint64_t column, std::string_view& time,
                    std::string_view& cell) {
-  // Delimiters are counted; the k-th one ends cell k - 1. Wanted: the ends of
-  // cells 0, column - 1 and column.
-  const char* p = line.data();
-  const std::size_t n = line.size();
-  std::size_t time_end = n;
-  std::size_t cell_begin = column == 0 ? 0 : n + 1;
-  std::size_t cell_end = n;
-  std::uint64_t seen = 0;
-  // Takes the delimiter at i; true when nothing more is wanted.
-  auto take = [&](std::size_t i) {
-    ++seen;
-    if (seen == 1) time_end = i;
-    if (seen == column) cell_begin = i + 1;
-    if (seen == column + 1) {
-      cell_end = i;
-      return true;
-    }
-    return false;
-  };
-  std::size_t i = 0;
-  bool done = false;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: a bit for each delimiter among them.
-  constexpr std::size_t kLane = 16;
-  const __m128i wanted = _mm_set1_epi8(delimiter);
-  for (; !done && i + kLane <= n; i += kLane) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
-    while (bits != 0 && !done) {
-      done = take(i + static_cast<std::size_t>(__builtin_ctz(bits)));
-      bits &= bits - 1;
-    }
-  }
-#endif
-  for (; !done && i < n; ++i) {
-    if (p[i] == delimiter) done = take(i);
-  }
-  if (cell_begin > n) return false;
-  time = std::string_view(p, time_end);
-  cell = std::string_view(p + cell_begin, cell_end - cell_begin);
+  std::vector<std::size_t> ends(column + 1);
+  ends.resize(delimiter_positions(line, delimiter, ends.size(), ends.data()));
+  return time_and_cell_at(line, ends, column, time, cell);
+}
+
+bool time_and_cell_at(std::string_view line, std::span<const std::size_t> ends, std::uint64_t column,
+                      std::string_view& time, std::string_view& cell) {
+  time = line.substr(0, ends.empty() ? line.size() : ends[0]);
+  if (column > ends.size()) return false;
+  const std::size_t begin = column == 0 ? 0 : ends[column - 1] + 1;
+  const std::size_t end = column < ends.size() ? ends[column] : line.size();
+  cell = line.substr(begin, end - begin);
   return true;
 }
 

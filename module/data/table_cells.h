@@ -4,6 +4,7 @@
 // numbers, hexadecimal integers or texts (numbered through the tag table).
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,21 @@ bool says_nothing(std::string_view cell);
 // letter case; no leading '+' or white space). NaN and *ok false when there is none;
 // *whole false when text other than spaces follows the number.
 double to_number(std::string_view cell, bool* ok = nullptr, bool* whole = nullptr);
+
+// The same for a cell inside a longer text whose bytes from `floor` up to the
+// cell's end may all be read: the common decimal forms are then read eight
+// digits at a time.
+double to_number_within(std::string_view cell, const char* floor, bool* ok = nullptr, bool* whole = nullptr);
+
+// The common decimal form read at full speed: an optional '-', digits, an
+// optional '.' and fraction digits, nothing else; at most 19 fraction digits,
+// at most 19 digits in all unless the integer part is zero, and below 2^63 as
+// an integer of all its digits. The value is the correctly rounded one, as
+// the general reader gives it. False, with value untouched, for other texts,
+// for the few values too near halfway between two doubles to tell, and where
+// the wide floating point it needs is missing; the bytes from `floor` up to
+// the cell's end may be read.
+bool long_decimal(std::string_view cell, const char* floor, double& value);
 
 // The common short form of a number read exactly without the general reader:
 // an optional '-' (or '+' when `plus` allows it), digits, an optional '.' and
@@ -66,6 +82,11 @@ bool cell_at(std::string_view line, char delimiter, std::uint64_t column, std::s
 // in one walk; false when the line has no cell at that column.
 bool time_and_cell(std::string_view line, char delimiter, std::uint64_t column, std::string_view& time,
                    std::string_view& cell);
+
+// The same from the line's first delimiters (up to column + 1 of them, as
+// delimiter_positions finds them).
+bool time_and_cell_at(std::string_view line, std::span<const std::size_t> ends, std::uint64_t column,
+                      std::string_view& time, std::string_view& cell);
 
 // The same for a line that holds quotes.
 bool quoted_time_and_cell(std::string_view line, char delimiter, std::uint64_t column, std::string_view& time,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -9,6 +10,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include "base/services/exc.h"
@@ -21,7 +25,8 @@ namespace morvit::rd {
 
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
+// Small enough that the bytes read stay in the core's own cache.
+constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
 // The block grows to hold a line; the longest line and its line end fit.
 constexpr std::size_t kLargestBlock = 2 * longest_line;
 constexpr char kQuote = '"';
@@ -43,30 +48,185 @@ std::FILE* open_for_reading(const std::filesystem::path& path) {
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 
-// Index of the first LF, CR or (with `quotes`) double quote in p[0, n), else n:
-// one pass over the bytes finds both a line's end and whether it holds a quote.
-std::size_t first_break(const char* p, std::size_t n, bool quotes) {
+}  // namespace
+
+line_scan_t scan_line_plain(const char* p, std::size_t n, bool quotes, char delimiter, std::size_t most,
+                            std::size_t* at) {
+  line_scan_t s;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = p[i];
+    if (is_line_end(c) || (quotes && c == kQuote)) {
+      s.end = i;
+      return s;
+    }
+    if (c == delimiter && s.delimiters < most) at[s.delimiters++] = i;
+  }
+  s.end = n;
+  return s;
+}
+
+namespace {
+
+// Takes a step's delimiters (a bit each, from the step's first byte at i)
+// that lie before its first end; true, with the end set, when the step holds
+// one.
+template <typename bits_t>
+bool take_step(bits_t ends, bits_t hits, std::size_t i, std::size_t most, std::size_t* at, line_scan_t& s) {
+  if (ends != 0) hits &= (ends & (0 - ends)) - 1;
+  for (; hits != 0 && s.delimiters < most; hits &= hits - 1) {
+    at[s.delimiters++] = i + static_cast<std::size_t>(std::countr_zero(hits));
+  }
+  if (ends == 0) return false;
+  s.end = i + static_cast<std::size_t>(std::countr_zero(ends));
+  return true;
+}
+
+// What the bytes before i gave, joined with a scan of those from i on.
+line_scan_t scan_rest(line_scanner_t scan, line_scan_t s, std::size_t i, const char* p, std::size_t n, bool quotes,
+                      char delimiter, std::size_t most, std::size_t* at) {
+  const std::size_t found = s.delimiters;
+  const line_scan_t rest = scan(p + i, n - i, quotes, delimiter, most - found, at + found);
+  for (std::size_t d = found; d < found + rest.delimiters; ++d) at[d] += i;
+  s.delimiters = found + rest.delimiters;
+  s.end = i + rest.end;
+  return s;
+}
+
+// 32 bytes a step with the instructions every x86-64 has.
+line_scan_t scan_line_narrow(const char* p, std::size_t n, bool quotes, char delimiter, std::size_t most,
+                             std::size_t* at) {
+  line_scan_t s;
   std::size_t i = 0;
 #if defined(__SSE2__)
+  // 32 bytes a step: a bit for each end byte and each delimiter among them.
+  constexpr std::size_t kStep = 32;
   constexpr std::size_t kLane = 16;
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i quote = _mm_set1_epi8(quotes ? kQuote : '\n');
-  for (; i + kLane <= n; i += kLane) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+  const __m128i wanted = _mm_set1_epi8(delimiter);
+  auto ends_in = [&](__m128i bytes) {
     const __m128i hit =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)), _mm_cmpeq_epi8(bytes, quote));
-    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (bits != 0) return i + static_cast<std::size_t>(__builtin_ctz(bits));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(hit));
+  };
+  auto delimiters_in = [&](__m128i bytes) {
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+  };
+  for (; i + kStep <= n; i += kStep) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + kLane));
+    const std::uint32_t ends = ends_in(low) | (ends_in(high) << kLane);
+    if (take_step(ends, delimiters_in(low) | (delimiters_in(high) << kLane), i, most, at, s)) return s;
   }
 #endif
-  for (; i < n; ++i) {
-    if (is_line_end(p[i]) || (quotes && p[i] == kQuote)) return i;
+  // The rest a byte at a time.
+  return scan_rest(scan_line_plain, s, i, p, n, quotes, delimiter, most, at);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define OMBRIX_WIDE_SCAN 1
+#define OMBRIX_WIDE __attribute__((target("avx2")))
+
+OMBRIX_WIDE std::uint64_t wide_ends(__m256i bytes, __m256i lf, __m256i cr, __m256i quote) {
+  const __m256i hit = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, lf), _mm256_cmpeq_epi8(bytes, cr)),
+                                      _mm256_cmpeq_epi8(bytes, quote));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
+}
+
+OMBRIX_WIDE std::uint64_t wide_hits(__m256i bytes, __m256i wanted) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, wanted)));
+}
+
+// 64 bytes a step, on processors with 32-byte lanes.
+OMBRIX_WIDE line_scan_t scan_line_wide(const char* p, std::size_t n, bool quotes, char delimiter, std::size_t most,
+                                       std::size_t* at) {
+  line_scan_t s;
+  std::size_t i = 0;
+  constexpr std::size_t kStep = 64;
+  constexpr std::size_t kLane = 32;
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i quote = _mm256_set1_epi8(quotes ? kQuote : '\n');
+  const __m256i wanted = _mm256_set1_epi8(delimiter);
+  for (; i + kStep <= n; i += kStep) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + kLane));
+    const std::uint64_t ends = wide_ends(low, lf, cr, quote) | (wide_ends(high, lf, cr, quote) << kLane);
+    if (take_step(ends, wide_hits(low, wanted) | (wide_hits(high, wanted) << kLane), i, most, at, s)) return s;
   }
-  return n;
+  return scan_rest(scan_line_narrow, s, i, p, n, quotes, delimiter, most, at);
+}
+
+bool wide_scan_runs() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#endif
+
+line_scanner_t widest_scanner() {
+#if defined(OMBRIX_WIDE_SCAN)
+  if (wide_scan_runs()) return scan_line_wide;
+#endif
+  return scan_line_narrow;
 }
 
 }  // namespace
+
+line_scan_t scan_line(const char* p, std::size_t n, bool quotes, char delimiter, std::size_t most, std::size_t* at) {
+  static const line_scanner_t scanner = widest_scanner();
+  return scanner(p, n, quotes, delimiter, most, at);
+}
+
+std::vector<line_scanner_t> line_scanners() {
+  std::vector<line_scanner_t> all = {scan_line_plain, scan_line_narrow};
+  if (widest_scanner() != scan_line_narrow) all.push_back(widest_scanner());
+  return all;
+}
+
+std::uint64_t ChunkLines::skip_plain_lines(std::uint64_t most) {
+  std::uint64_t count = 0;
+#if defined(__SSE2__)
+  if (done_) return 0;
+  constexpr std::size_t kLane = 16;
+  constexpr std::size_t kShortest = 2;
+  const char* b = block_.data();
+  // Lines start before the range's end.
+  const std::size_t starts_before =
+      end_ > block_offset_ ? static_cast<std::size_t>(std::min<std::uint64_t>(end_ - block_offset_, tail_)) : 0;
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i quote = _mm_set1_epi8(delimiter_ != no_quotes ? kQuote : '\r');
+  std::size_t start = head_;
+  for (std::size_t i = head_; i + kLane <= tail_; i += kLane) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    auto ends = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+    const auto odd = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, quote))));
+    // Only the line ends before the first CR or quote.
+    if (odd != 0) ends &= (odd & (0u - odd)) - 1;
+    for (; ends != 0; ends &= ends - 1) {
+      const std::size_t e = i + static_cast<std::size_t>(__builtin_ctz(ends));
+      if (count == most || start >= starts_before || e - start < kShortest || e - start >= longest_line) {
+        head_ = start;
+        return count;
+      }
+      ++count;
+      start = e + 1;
+    }
+    if (odd != 0) break;
+  }
+  head_ = start;
+#else
+  (void)most;
+#endif
+  return count;
+}
+
+void ChunkLines::find_delimiters(std::size_t most) {
+  delimiter_at_.resize(most);
+  delimiter_count_ = 0;
+}
 
 ChunkLines::ChunkLines(const std::filesystem::path& path, char delimiter, std::uint64_t begin, std::uint64_t end,
                        std::uint64_t limit, bool at_line_start)
@@ -85,7 +245,7 @@ ChunkLines::ChunkLines(const std::filesystem::path& path, char delimiter, std::u
       done_ = true;
       return;
     }
-    const std::size_t e = head_ + first_break(block_.data() + head_, tail_ - head_, false);
+    const std::size_t e = head_ + scan_line(block_.data() + head_, tail_ - head_, false, no_quotes, 0, nullptr).end;
     if (e < tail_) {
       pass_end(e);
       return;
@@ -173,7 +333,10 @@ bool ChunkLines::next(std::string_view& line) {
       done_ = true;
       return false;
     }
-    std::size_t e = head_ + first_break(block_.data() + head_, tail_ - head_, delimiter_ != no_quotes);
+    const line_scan_t s = scan_line(block_.data() + head_, tail_ - head_, delimiter_ != no_quotes, delimiter_,
+                                    delimiter_at_.size(), delimiter_at_.data());
+    delimiter_count_ = s.delimiters;
+    std::size_t e = head_ + s.end;
     if (e < tail_ && block_[e] == kQuote) {
       quoted_ = true;
       e = quoted_end();

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,26 @@ namespace morvit::rd {
 inline constexpr char no_quotes = '\0';
 // The longest line read, in bytes.
 inline constexpr std::uint64_t longest_line = std::uint64_t{64} << 20;
+
+// What a scan of a line's bytes found: the index of its end (the first LF or
+// CR, or with `quotes` the first double quote), else the byte count; and the
+// delimiters before that end, at most `most` of them, written to `at`.
+struct line_scan_t {
+  std::size_t end = 0;
+  std::size_t delimiters = 0;
+};
+
+// The scan, many bytes at a time where the target allows it: the widest form
+// this processor runs.
+line_scan_t scan_line(const char* p, std::size_t n, bool quotes, char delimiter, std::size_t most, std::size_t* at);
+// The same a byte at a time: the plain form the fast ones must agree with.
+line_scan_t scan_line_plain(const char* p, std::size_t n, bool quotes, char delimiter, std::size_t most,
+                            std::size_t* at);
+
+using line_scanner_t = line_scan_t (*)(const char* p, std::size_t n, bool quotes, char delimiter, std::size_t most,
+                                       std::size_t* at);
+// Every form of the scan this processor runs, the plain one first.
+std::vector<line_scanner_t> line_scanners();
 
 // The lines starting in [begin, end) of a file, read in blocks, never past
 // `limit`. With `at_line_start` false, begin may fall inside a line: the lines
@@ -46,6 +67,10 @@ class ChunkLines {
   // the range's end, or at a line longer than longest_line (too_long()). The
   // view is valid until the next call.
   bool next(std::string_view& line);
+  // Passes over up to `most` lines of at least two bytes that end at LF and
+  // hold no CR and no double quote, while they lie in the block read; their
+  // count. next() then goes on with the line after them. For counting lines.
+  std::uint64_t skip_plain_lines(std::uint64_t most);
   // File offset of the first byte not yet handed out.
   std::uint64_t offset() const { return block_offset_ + head_; }
   // The last line holds a double quote: its cells need the quoted reading.
@@ -55,6 +80,12 @@ class ChunkLines {
   bool unclosed() const { return unclosed_; }
   // Reading stopped at a line longer than longest_line.
   bool too_long() const { return too_long_; }
+  // From now on each line's first `most` delimiters are found while its end
+  // is looked for (with a delimiter given).
+  void find_delimiters(std::size_t most);
+  // Where in the last line its first delimiters lie, at most the count asked
+  // for; only for a line that holds no quote.
+  std::span<const std::size_t> delimiters() const { return {delimiter_at_.data(), delimiter_count_}; }
 
  private:
   // Keeps the unread bytes, reads more after them; false at the limit.
@@ -76,6 +107,8 @@ class ChunkLines {
   std::uint64_t end_ = 0;
   std::uint64_t limit_ = 0;
   char delimiter_ = no_quotes;
+  std::vector<std::size_t> delimiter_at_;
+  std::size_t delimiter_count_ = 0;
   bool done_ = false;
   bool quoted_ = false;
   bool unclosed_ = false;

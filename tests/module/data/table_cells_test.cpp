@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace morvit::test {
@@ -26,9 +29,8 @@ TEST_P(CellKind, FromTheFirstCharacters) { EXPECT_EQ(rd::kind_of(GetParam().cell
 
 INSTANTIATE_TEST_SUITE_P(Cases, CellKind,
                          ::testing::Values(kind_case_t{"0x1A", rd::cell_hexadecimal},
-                                           kind_case_t{"0X1a", rd::cell_hexadecimal},
-                                           kind_case_t{"ON", rd::cell_text}, kind_case_t{"nan", rd::cell_text},
-                                           kind_case_t{"1.5e-3", rd::cell_number},
+                                           kind_case_t{"0X1a", rd::cell_hexadecimal}, kind_case_t{"ON", rd::cell_text},
+                                           kind_case_t{"nan", rd::cell_text}, kind_case_t{"1.5e-3", rd::cell_number},
                                            kind_case_t{"-2", rd::cell_number}, kind_case_t{"", rd::cell_number},
                                            kind_case_t{"0", rd::cell_number},
                                            kind_case_t{"\"quoted\"", rd::cell_number}));
@@ -58,11 +60,11 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 INSTANTIATE_TEST_SUITE_P(Cases, Number,
                          ::testing::Values(number_case_t{"1.5e-3", 1.5e-3, true}, number_case_t{"-42", -42, true},
                                            number_case_t{"3.25V", 3.25, true}, number_case_t{"INF", kInf, true},
-                                           number_case_t{"-Infinity", -kInf, true},
-                                           number_case_t{"NaN", kNaN, true}, number_case_t{"1e999", kInf, true},
-                                           number_case_t{"-1e999", -kInf, true}, number_case_t{"1e-999", 0, true},
-                                           number_case_t{"+1", kNaN, false}, number_case_t{" 1", kNaN, false},
-                                           number_case_t{"N/A", kNaN, false}, number_case_t{"", kNaN, false}));
+                                           number_case_t{"-Infinity", -kInf, true}, number_case_t{"NaN", kNaN, true},
+                                           number_case_t{"1e999", kInf, true}, number_case_t{"-1e999", -kInf, true},
+                                           number_case_t{"1e-999", 0, true}, number_case_t{"+1", kNaN, false},
+                                           number_case_t{" 1", kNaN, false}, number_case_t{"N/A", kNaN, false},
+                                           number_case_t{"", kNaN, false}));
 
 struct hex_case_t {
   const char* cell;
@@ -73,13 +75,12 @@ class Hexadecimal : public ::testing::TestWithParam<hex_case_t> {};
 
 TEST_P(Hexadecimal, Base16Clamped) { EXPECT_DOUBLE_EQ(rd::to_hexadecimal(GetParam().cell), GetParam().value); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Hexadecimal,
-    ::testing::Values(hex_case_t{"0x1A", 26}, hex_case_t{"26", 38}, hex_case_t{"  -0x10", -16},
-                      hex_case_t{"0xffZ", 255}, hex_case_t{"zz", 0}, hex_case_t{"0x", 0},
-                      hex_case_t{"0x7fffffffffffffff", 9223372036854775807.0},
-                      hex_case_t{"0xffffffffffffffffff", 9223372036854775807.0},
-                      hex_case_t{"-0xffffffffffffffffff", -9223372036854775808.0}));
+INSTANTIATE_TEST_SUITE_P(Cases, Hexadecimal,
+                         ::testing::Values(hex_case_t{"0x1A", 26}, hex_case_t{"26", 38}, hex_case_t{"  -0x10", -16},
+                                           hex_case_t{"0xffZ", 255}, hex_case_t{"zz", 0}, hex_case_t{"0x", 0},
+                                           hex_case_t{"0x7fffffffffffffff", 9223372036854775807.0},
+                                           hex_case_t{"0xffffffffffffffffff", 9223372036854775807.0},
+                                           hex_case_t{"-0xffffffffffffffffff", -9223372036854775808.0}));
 
 TEST(CellAt, CountsColumnsFromZero) {
   std::string_view cell;
@@ -187,21 +188,21 @@ TEST_P(PlainDecimal, TakesOnlyExactForms) {
   EXPECT_EQ(value, want) << c.cell;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PlainDecimal,
-    ::testing::Values(plain_case_t{"0.001", false, true}, plain_case_t{"-12.5", false, true},
-                      plain_case_t{"-0", false, true}, plain_case_t{"7.", false, true},
-                      plain_case_t{"+3.25", true, true}, plain_case_t{"+3.25", false, false},
-                      plain_case_t{"9007199254740992", false, true}, plain_case_t{"9007199254740993", false, false},
-                      plain_case_t{"0.9007199254740992", false, true},
-                      plain_case_t{"0.000000000000000001", false, true},
-                      plain_case_t{"0.0000000000000000001", false, false},
-                      plain_case_t{"0000000000000000000012", false, false},
-                      plain_case_t{"1.0857523573012156", false, false}, plain_case_t{"1e5", false, false},
-                      plain_case_t{".5", false, false}, plain_case_t{"", false, false},
-                      plain_case_t{"-", false, false}, plain_case_t{"+-1", true, false},
-                      plain_case_t{"1.2.3", false, false}, plain_case_t{"12 ", false, false},
-                      plain_case_t{"nan", false, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, PlainDecimal,
+                         ::testing::Values(plain_case_t{"0.001", false, true}, plain_case_t{"-12.5", false, true},
+                                           plain_case_t{"-0", false, true}, plain_case_t{"7.", false, true},
+                                           plain_case_t{"+3.25", true, true}, plain_case_t{"+3.25", false, false},
+                                           plain_case_t{"9007199254740992", false, true},
+                                           plain_case_t{"9007199254740993", false, false},
+                                           plain_case_t{"0.9007199254740992", false, true},
+                                           plain_case_t{"0.000000000000000001", false, true},
+                                           plain_case_t{"0.0000000000000000001", false, false},
+                                           plain_case_t{"0000000000000000000012", false, false},
+                                           plain_case_t{"1.0857523573012156", false, false},
+                                           plain_case_t{"1e5", false, false}, plain_case_t{".5", false, false},
+                                           plain_case_t{"", false, false}, plain_case_t{"-", false, false},
+                                           plain_case_t{"+-1", true, false}, plain_case_t{"1.2.3", false, false},
+                                           plain_case_t{"12 ", false, false}, plain_case_t{"nan", false, false}));
 
 // Many decimals of up to 16 digits, compared with the general reader.
 TEST(PlainDecimal, AgreesWithTheGeneralReader) {
@@ -223,6 +224,147 @@ TEST(PlainDecimal, AgreesWithTheGeneralReader) {
   }
   EXPECT_GT(taken, 100000);
 }
+
+// The general reader's value of a text, the oracle of the fast reader.
+double general(std::string_view text) {
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// Whether the fast reader takes a text, and bit for bit what it gives: read
+// in place with room before it and from a copy near the start of the text.
+void expect_like_general(std::string_view text, bool taken) {
+  for (std::size_t room : {0u, 3u, 40u}) {
+    const std::string buffer = std::string(room, '9') + std::string(text);
+    const std::string_view cell(buffer.data() + room, text.size());
+    double value = -7.0;
+    ASSERT_EQ(rd::long_decimal(cell, buffer.data(), value), taken) << text << " room " << room;
+    if (!taken) {
+      EXPECT_EQ(value, -7.0);
+      continue;
+    }
+    const double want = general(text);
+    EXPECT_EQ(std::signbit(value), std::signbit(want)) << text;
+    EXPECT_EQ(value, want) << text << " room " << room;
+  }
+}
+
+struct long_case_t {
+  const char* cell;
+  bool taken;
+};
+
+class LongDecimal : public ::testing::TestWithParam<long_case_t> {};
+
+TEST_P(LongDecimal, TakesTheCommonFormsOnly) {
+  if (std::numeric_limits<long double>::digits != 64) GTEST_SKIP() << "no 64-bit significand here";
+  expect_like_general(GetParam().cell, GetParam().taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongDecimal,
+    ::testing::Values(long_case_t{"1.8267565599574231", true}, long_case_t{"-0.21870283448871197", true},
+                      long_case_t{"0.001", true}, long_case_t{"-0", true}, long_case_t{"-0.000", true},
+                      long_case_t{"7.", true}, long_case_t{"12345678", true}, long_case_t{"1234567890123456789", true},
+                      long_case_t{"0.1234567890123456789", true}, long_case_t{"123456789.0123456789", true},
+                      long_case_t{"12345678901234567890", false}, long_case_t{"1234567890.0123456789", false},
+                      long_case_t{"9999999999999999999", false}, long_case_t{"9223372036854775807", true},
+                      long_case_t{"9007199254740993", true}, long_case_t{"9007199254740995", true},
+                      long_case_t{"9007199254740993.0", false}, long_case_t{"4503599627370497.5", false},
+                      long_case_t{"4503599627370496.5", false}, long_case_t{"-4503599627370496.50", false},
+                      long_case_t{"0.30000000000000004", true}, long_case_t{"0.1", true},
+                      long_case_t{"9007199254740994", true}, long_case_t{"0000000000000000000012", false},
+                      long_case_t{"0.00000000000000000001", false}, long_case_t{"1e5", false}, long_case_t{".5", false},
+                      long_case_t{"+1.5", false}, long_case_t{"", false}, long_case_t{"-", false},
+                      long_case_t{"1.2.3", false}, long_case_t{"12 ", false}, long_case_t{"1.5x", false},
+                      long_case_t{"1.0000000x", false}, long_case_t{"1./", false}, long_case_t{"1.:", false},
+                      long_case_t{"nan", false}, long_case_t{"--1", false}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+// Many decimals of 15 to 19 digits with the point anywhere, against the
+// general reader; number cells come the same through to_number.
+TEST(LongDecimal, AgreesWithTheGeneralReader) {
+  if (std::numeric_limits<long double>::digits != 64) GTEST_SKIP() << "no 64-bit significand here";
+  std::uint64_t state = 0x2545F4914F6CDD1DULL;
+  int taken = 0;
+  const std::string room(24, '5');
+  for (int i = 0; i < 300000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int digits = 15 + static_cast<int>((state >> 7) % 5);
+    std::string text = std::to_string((state >> 1) % 10000000000000000000ULL);
+    text.insert(0, static_cast<std::size_t>(std::max(0, digits - static_cast<int>(text.size()))), '0');
+    text.resize(static_cast<std::size_t>(digits));
+    const std::size_t point = 1 + (state >> 40) % static_cast<std::uint64_t>(digits);
+    if (point < text.size()) text.insert(point, ".");
+    if ((state & 1) != 0) text.insert(0, "-");
+    const std::string buffer = room + text;
+    const std::string_view cell(buffer.data() + room.size(), text.size());
+    double got = 0;
+    const double want = general(text);
+    // With no room before the cell the fraction is read from a copy.
+    if (rd::long_decimal(cell, i % 3 == 0 ? cell.data() : buffer.data(), got)) {
+      ++taken;
+      ASSERT_EQ(got, want) << text;
+      ASSERT_EQ(std::signbit(got), std::signbit(want)) << text;
+    }
+    bool ok = false;
+    bool whole = false;
+    ASSERT_EQ(rd::to_number(text, &ok, &whole), want) << text;
+    ASSERT_TRUE(ok && whole) << text;
+  }
+  EXPECT_GT(taken, 200000);
+}
+
+// The hard cases of rounding: 19-digit decimals within a unit of their last
+// digit of halfway between two doubles, below, at and above it.
+TEST(LongDecimal, RoundsRightNearHalfway) {
+  if (std::numeric_limits<long double>::digits != 64) GTEST_SKIP() << "no 64-bit significand here";
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  int taken = 0;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int integer_digits = 1 + static_cast<int>(state % 4);
+    const double low = std::ldexp(static_cast<double>(state >> 11), -53) * 9 + 1;
+    const double scaled = low * std::pow(10.0, integer_digits - 1);
+    const long double halfway =
+        (static_cast<long double>(scaled) + std::nextafter(scaled, std::numeric_limits<double>::infinity())) / 2;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*Lf", 19 - integer_digits, halfway);
+    std::string cell(text);
+    for (int step : {-1, 0, 1}) {
+      std::string near = cell;
+      // One unit more or less in the last digit (no carry past a 9 or a 0).
+      char& last = near.back();
+      if ((step < 0 && last == '0') || (step > 0 && last == '9')) continue;
+      last = static_cast<char>(last + step);
+      double got = 0;
+      if (!rd::long_decimal(near, near.data(), got)) continue;
+      ++taken;
+      ASSERT_EQ(got, general(near)) << near;
+    }
+  }
+  EXPECT_GT(taken, 5000);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Under another precision control the fast reader steps aside and the general
+// one still gives the right value.
+TEST(LongDecimal, StepsAsideUnderAnotherPrecision) {
+  const std::string cell = "1.8267565599574231";
+  double value = 0;
+  ASSERT_TRUE(rd::long_decimal(cell, cell.data(), value));
+  unsigned short saved = 0;
+  __asm__ volatile("fnstcw %0" : "=m"(saved));
+  const unsigned short doubles = static_cast<unsigned short>((saved & ~0x300) | 0x200);
+  __asm__ volatile("fldcw %0" : : "m"(doubles));
+  const bool taken = rd::long_decimal(cell, cell.data(), value);
+  const double number = rd::to_number(cell);
+  __asm__ volatile("fldcw %0" : : "m"(saved));
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(number, general(cell));
+}
+#endif
 
 struct time_cell_case_t {
   const char* name;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "module/data/line_source.h"
+#include "module/data/table_cells.h"
 #include "tests/support/temp_home.h"
 
 namespace morvit::test {
@@ -179,6 +180,162 @@ TEST(ChunkLines, StartsAfterTheHeaderWhereItSays) {
   ASSERT_TRUE(head.next(line));
   EXPECT_EQ(head.offset(), 14u);
   EXPECT_EQ(chunked_lines(path, head.offset(), 1, 8), (std::vector<std::string>{"0,1", "1,2", "2,3"}));
+}
+
+// Texts whose ends, quotes and delimiters fall on and around the 16-, 32-
+// and 64-byte steps of the fast scans.
+std::vector<std::string> scan_texts() {
+  std::vector<std::string> texts = {"",
+                                    "a",
+                                    "0.5,1,2\n",
+                                    "0.5,1,2\r\n3,4,5\n",
+                                    ",,,,\n",
+                                    "t,\"a,b\",c\n",
+                                    "\"\"\"\n",
+                                    "1;2;3|4\t5,6\n",
+                                    "no end, at all, here, in, this, line, which, runs, past, sixty-four bytes"};
+  for (std::size_t at : {15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 127u, 128u, 129u}) {
+    for (const char* end : {"\n", "\r", "\"", ","}) {
+      std::string text;
+      for (std::size_t i = 0; i < at; ++i) text.push_back(i % 3 == 2 ? ',' : static_cast<char>('0' + i % 10));
+      text += end;
+      text += "7,8\n";
+      texts.push_back(text);
+    }
+  }
+  return texts;
+}
+
+struct scan_way_t {
+  bool quotes;
+  std::size_t most;
+  rd::line_scanner_t scan;
+};
+
+// Each scanner with quotes honoured or not and a few delimiter counts wanted.
+std::vector<scan_way_t> combinations(const std::vector<rd::line_scanner_t>& scanners) {
+  std::vector<scan_way_t> all;
+  for (rd::line_scanner_t scan : scanners) {
+    for (bool quotes : {false, true}) {
+      for (std::size_t most : {0u, 1u, 3u, 80u}) all.push_back({quotes, most, scan});
+    }
+  }
+  return all;
+}
+
+// Every fast scan against the plain one, from every start and for every length.
+TEST(ScanLine, FastAndPlainAgree) {
+  const std::vector<rd::line_scanner_t> scanners = rd::line_scanners();
+  ASSERT_GE(scanners.size(), 2u);
+  ASSERT_EQ(scanners[0], &rd::scan_line_plain);
+  std::vector<rd::line_scanner_t> fast_ones(scanners.begin() + 1, scanners.end());
+  fast_ones.push_back(&rd::scan_line);
+  const std::vector<scan_way_t> ways = combinations(fast_ones);
+  for (const std::string& text : scan_texts()) {
+    for (std::size_t from = 0; from <= text.size(); ++from) {
+      for (std::size_t n = 0; from + n <= text.size(); ++n) {
+        for (const auto& [quotes, most, scan] : ways) {
+          std::vector<std::size_t> fast(most + 1, 999);
+          std::vector<std::size_t> plain(most + 1, 999);
+          const rd::line_scan_t a = scan(text.data() + from, n, quotes, ',', most, fast.data());
+          const rd::line_scan_t b = rd::scan_line_plain(text.data() + from, n, quotes, ',', most, plain.data());
+          ASSERT_EQ(a.end, b.end) << text << " from " << from << " n " << n;
+          ASSERT_EQ(a.delimiters, b.delimiters) << text << " from " << from << " n " << n << " most " << most;
+          ASSERT_EQ(fast, plain) << text << " from " << from << " n " << n;
+        }
+      }
+    }
+  }
+}
+
+TEST(ScanLine, FindsTheEndAndTheDelimitersBeforeIt) {
+  const std::string text = "12,3456789012345678901234567890,x,\"q\n";
+  std::size_t at[8] = {};
+  const rd::line_scan_t quoted = rd::scan_line(text.data(), text.size(), true, ',', 8, at);
+  EXPECT_EQ(quoted.end, text.find('"'));
+  ASSERT_EQ(quoted.delimiters, 3u);
+  EXPECT_EQ(at[0], 2u);
+  EXPECT_EQ(at[1], 31u);
+  EXPECT_EQ(at[2], 33u);
+  const rd::line_scan_t plain = rd::scan_line(text.data(), text.size(), false, ',', 2, at);
+  EXPECT_EQ(plain.end, text.size() - 1);
+  EXPECT_EQ(plain.delimiters, 2u);
+}
+
+// The delimiters a chunk finds with each line are those the line holds.
+TEST(ChunkLines, DelimitersComeWithEachLine) {
+  const auto path = ombrix::test::scratch_dir("chunks") / "cells.txt";
+  std::string text;
+  for (const std::string& t : scan_texts()) text += t;
+  text += "a,\"b,\nc\",d\r\n,,\n";
+  ombrix::test::write_file(path, text);
+  const std::uint64_t size = std::filesystem::file_size(path);
+  for (std::size_t most : {1u, 2u, 40u}) {
+    rd::ChunkLines lines(path, ',', 0, size, size, true);
+    lines.find_delimiters(most);
+    std::string_view line;
+    int read = 0;
+    while (lines.next(line)) {
+      ++read;
+      if (lines.quoted()) continue;
+      std::vector<std::size_t> want(most);
+      want.resize(rd::delimiter_positions(line, ',', most, want.data()));
+      const std::span<const std::size_t> got = lines.delimiters();
+      EXPECT_EQ(std::vector<std::size_t>(got.begin(), got.end()), want) << line;
+    }
+    EXPECT_GT(read, 30);
+  }
+}
+
+// Lines passed over in bulk are the plain lines next() would have given, and
+// next() goes on with the line after them, in every chunk of every cutting.
+TEST(ChunkLines, PlainLinesPassedOverAreThoseNextGives) {
+  const auto path = ombrix::test::scratch_dir("chunks") / "skip.txt";
+  std::string text;
+  for (int i = 0; i < 400; ++i) {
+    text += std::to_string(i) + "," + std::string(static_cast<std::size_t>(i % 37), 'v') + "\n";
+    if (i % 50 == 7) text += "q,\"a\nb\"\n";
+    if (i % 60 == 9) text += "c\r\n";
+    if (i % 70 == 11) text += "x\n\n";
+  }
+  text += "last,no end";
+  ombrix::test::write_file(path, text);
+  const std::uint64_t size = std::filesystem::file_size(path);
+  for (std::uint64_t least : {std::uint64_t{1}, std::uint64_t{100}, size}) {
+    const std::vector<std::uint64_t> bounds = rd::chunk_bounds(0, size, least, 64);
+    for (std::uint64_t most : {std::uint64_t{1}, std::uint64_t{5}, ~std::uint64_t{0}}) {
+      std::uint64_t ended = 0;
+      std::size_t skipped = 0;
+      for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+        rd::ChunkLines each(path, ',', ended, bounds[k + 1], size, true);
+        rd::ChunkLines bulk(path, ',', ended, bounds[k + 1], size, true);
+        std::vector<std::string> want;
+        std::string_view line;
+        while (each.next(line)) want.emplace_back(line);
+        std::size_t at = 0;
+        for (;;) {
+          const std::uint64_t passed = bulk.skip_plain_lines(most);
+          ASSERT_LE(passed, most);
+          for (std::uint64_t i = 0; i < passed; ++i, ++at) {
+            ASSERT_LT(at, want.size());
+            EXPECT_GE(want[at].size(), 2u);
+            EXPECT_EQ(want[at].find_first_of("\r\"\n"), std::string::npos) << want[at];
+          }
+          skipped += passed;
+          if (!bulk.next(line)) break;
+          ASSERT_LT(at, want.size());
+          EXPECT_EQ(line, want[at++]);
+        }
+        EXPECT_EQ(at, want.size()) << "chunk " << k;
+        EXPECT_EQ(bulk.offset(), each.offset());
+        ended = each.offset();
+      }
+      EXPECT_EQ(ended, size);
+      if (most > 1 && least > 1) {
+        EXPECT_GT(skipped, 100u);
+      }
+    }
+  }
 }
 
 TEST(ChunkBounds, CoverTheRangeInOrder) {
