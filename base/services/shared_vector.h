@@ -95,6 +95,8 @@ class shared_vector {
   // Holders of the buffer (0 without one, deferred too).
   long use_count() const noexcept { return buffer_.use_count(); }
 
+  // Each access checks for a deferred index (a call the compiler must plan
+  // for): loops over many elements take data() once.
   T& operator[](std::uint64_t i) const { return data()[i]; }
   T* begin() const { return data(); }
   T* end() const { return data() + size_; }

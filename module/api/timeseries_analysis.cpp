@@ -150,9 +150,10 @@ PyObject* extreme(PyObject* o, const char* name) {
         const vector_t y = loaded_y(o);
         const std::uint64_t n = y.size();
         if (n == 0) return raise_error(PyExc_ValueError, "{:s}", "No data");
-        double best = y[0];
+        const double* ys = y.data();
+        double best = ys[0];
         for (std::uint64_t i = 1; i < n; ++i) {
-          const double v = y[i];
+          const double v = ys[i];
           if (Largest ? (best < v || best == v) : v < best) best = v;
         }
         return float_result(best);
@@ -259,7 +260,8 @@ void inspect_values(const vector_t& v, char axis, bool increasing_test) {
   const std::uint64_t n = v.size();
   if (increasing_test) {
     bool increasing = true;
-    for (std::uint64_t i = 1; i < n && increasing; ++i) increasing = v[i] > v[i - 1];
+    const double* vs = v.data();
+    for (std::uint64_t i = 1; i < n && increasing; ++i) increasing = vs[i] > vs[i - 1];
     notice("{:s}", increasing ? "X-axis values are strictly increasing" : "X-axis values are not strictly increasing");
   }
   std::uint64_t infinite = 0;
@@ -340,8 +342,10 @@ PyObject* timeseries_avg(PyObject* o, PyObject*) {
         const double span = x[x.size() - 1] - x[0];
         // No time passes: there is no average to give.
         if (span == 0.0) return float_result(std::numeric_limits<double>::quiet_NaN());
+        const double* xs = x.data();
+        const double* ys = y.data();
         double total = 0.0;
-        for (std::uint64_t i = 1; i < n; ++i) total += (x[i] - x[i - 1]) * y[i - 1] / span;
+        for (std::uint64_t i = 1; i < n; ++i) total += (xs[i] - xs[i - 1]) * ys[i - 1] / span;
         return float_result(total);
       },
       static_cast<PyObject*>(nullptr));
@@ -404,8 +408,9 @@ PyObject* timeseries_index(PyObject* o, PyObject* args, PyObject* kwargs) {
         load_or_throw(o);
         const op_t op = op_of(op_text);
         const vector_t y = pinned(record(o)->ydata);
+        const double* ys = y.data();
         for (std::uint64_t i = 0; i < y.size(); ++i) {
-          if (meets(y[i], op, value)) return PyLong_FromUnsignedLongLong(i);
+          if (meets(ys[i], op, value)) return PyLong_FromUnsignedLongLong(i);
         }
         return raise_error(PyExc_ValueError, "{:s}", "Could not find sample that match the criteria");
       },
@@ -529,7 +534,8 @@ PyObject* timeseries_sort(PyObject* o, PyObject*) {
         // travels with its index, so the sort reads its keys in order.
         const std::uint64_t n = x.size();
         std::vector<keyed_t> order(n);
-        for (std::uint64_t i = 0; i < n; ++i) order[i] = {x[i], i};
+        const double* xs = x.data();
+        for (std::uint64_t i = 0; i < n; ++i) order[i] = {xs[i], i};
         // Stable: samples with equal times keep their order on every platform.
         std::stable_sort(order.begin(), order.end(),
                          [](const keyed_t& a, const keyed_t& b) { return time_before(a.x, b.x); });
@@ -537,7 +543,8 @@ PyObject* timeseries_sort(PyObject* o, PyObject*) {
         note_modified(o);
         for (std::uint64_t i = 0; i < n; ++i) sorted[i] = order[i].x;
         xa->data.assign(n, sorted.data());
-        for (std::uint64_t i = 0; i < n; ++i) sorted[i] = y[order[i].index];
+        const double* ys = y.data();
+        for (std::uint64_t i = 0; i < n; ++i) sorted[i] = ys[order[i].index];
         ya->data.assign(n, sorted.data());
         Py_RETURN_NONE;
       },
