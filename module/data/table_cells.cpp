@@ -142,20 +142,22 @@ bool long_decimal(std::string_view cell, const char* floor, double& value) {
     const std::uint64_t digits = whole * kTens[fraction_digits] + eight_digit_value(high) * kTens[2 * kWord] +
                                  eight_digit_value(middle) * kTens[kWord] + eight_digit_value(low);
     if (digits >= (std::uint64_t{1} << 63)) return false;
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Products round to 64 bits, to nearest, only under the usual control
+    // word; a library may have set another.
+    unsigned short control = 0;
+    __asm__("fnstcw %0" : "=m"(control));
+    // Extended precision (0x300) and rounding to nearest (0 in 0xc00).
+    constexpr unsigned short kPrecision = 0x300;
+    constexpr unsigned short kRounding = 0xc00;
+    if ((control & (kPrecision | kRounding)) != kPrecision) return false;
+#endif
     if (fraction_digits == 0) {
-      // Whole numbers convert correctly rounded as they are.
+      // Whole numbers convert correctly rounded (to nearest) as they are.
       const auto magnitude = std::bit_cast<std::uint64_t>(static_cast<double>(digits));
       value = std::bit_cast<double>(magnitude | (static_cast<std::uint64_t>(negative) << 63));
       return true;
     }
-#if defined(__x86_64__) && defined(__GNUC__)
-    // Products round to 64 bits only under the extended precision control,
-    // the usual one; a library may have set another.
-    unsigned short control = 0;
-    __asm__("fnstcw %0" : "=m"(control));
-    constexpr unsigned short kPrecision = 0x300;
-    if ((control & kPrecision) != kPrecision) return false;
-#endif
     // The product is off by less than two units of its last bit: rounding it
     // to a double is right unless it lies that close to halfway between two
     // doubles (the 11 bits dropped near 0x400).

@@ -348,21 +348,25 @@ TEST(LongDecimal, RoundsRightNearHalfway) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Under another precision control the fast reader steps aside and the general
-// one still gives the right value.
-TEST(LongDecimal, StepsAsideUnderAnotherPrecision) {
-  const std::string cell = "1.8267565599574231";
-  double value = 0;
-  ASSERT_TRUE(rd::long_decimal(cell, cell.data(), value));
-  unsigned short saved = 0;
-  __asm__ volatile("fnstcw %0" : "=m"(saved));
-  const unsigned short doubles = static_cast<unsigned short>((saved & ~0x300) | 0x200);
-  __asm__ volatile("fldcw %0" : : "m"(doubles));
-  const bool taken = rd::long_decimal(cell, cell.data(), value);
-  const double number = rd::to_number(cell);
-  __asm__ volatile("fldcw %0" : : "m"(saved));
-  EXPECT_FALSE(taken);
-  EXPECT_EQ(number, general(cell));
+// Under another precision or rounding control the fast reader steps aside
+// and the general one still gives the right value.
+TEST(LongDecimal, StepsAsideUnderAnotherControl) {
+  // A fraction, and a whole number past 2^53 that must round too.
+  for (const std::string cell : {"1.8267565599574231", "-12345678901234567"}) {
+    double value = 0;
+    ASSERT_TRUE(rd::long_decimal(cell, cell.data(), value)) << cell;
+    unsigned short saved = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(saved));
+    // Precision to doubles; rounding down, up and towards zero.
+    for (const unsigned short control : {0x200, 0x700, 0xb00, 0xf00}) {
+      const unsigned short other = static_cast<unsigned short>((saved & ~0xf00) | control);
+      __asm__ volatile("fldcw %0" : : "m"(other));
+      const bool taken = rd::long_decimal(cell, cell.data(), value);
+      __asm__ volatile("fldcw %0" : : "m"(saved));
+      EXPECT_FALSE(taken) << cell << " " << std::hex << control;
+    }
+    EXPECT_EQ(rd::to_number(cell), general(cell)) << cell;
+  }
 }
 #endif
 
