@@ -9,7 +9,7 @@
 
 namespace morvit::rd {
 
-std::unique_ptr<Bank> bank;
+std::unique_ptr<Bank>& bank = *new std::unique_ptr<Bank>;
 
 Bank::~Bank() {
   containers.clear();

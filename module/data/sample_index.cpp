@@ -22,8 +22,10 @@ struct index_cache_t {
 };
 
 index_cache_t& index_cache() {
-  static index_cache_t c;
-  return c;
+  // Never destroyed: loads and frees after the static destructors at exit
+  // still reach it.
+  static auto* c = new index_cache_t;
+  return *c;
 }
 
 // Writing is memory-bound: more writers than this gain nothing.
@@ -117,9 +119,14 @@ bool same_samples(const trenka::shared_vector<double>& a, const trenka::shared_v
 
 trenka::shared_vector<double> shared_sample_times(std::uint64_t n, std::uint32_t rate) {
   if (n == 0) return {};
-  static std::mutex mutex;
-  static std::map<std::pair<std::uint64_t, std::uint32_t>, trenka::weak_shared_vector<double>> by_length;
-  const std::lock_guard lock(mutex);
+  // Never destroyed, as the index cache.
+  struct times_cache_t {
+    std::mutex mutex;
+    std::map<std::pair<std::uint64_t, std::uint32_t>, trenka::weak_shared_vector<double>> by_length;
+  };
+  static auto* cache = new times_cache_t;
+  auto& by_length = cache->by_length;
+  const std::lock_guard lock(cache->mutex);
   const auto key = std::make_pair(n, rate);
   if (const auto it = by_length.find(key); it != by_length.end()) {
     trenka::shared_vector<double> kept = it->second.lock();

@@ -20,8 +20,10 @@ struct registry_t {
 };
 
 registry_t& registry() {
-  static registry_t r;
-  return r;
+  // Never destroyed: buffers freed after the static destructors at exit
+  // still reach it.
+  static auto* r = new registry_t;
+  return *r;
 }
 
 // Adds `holds` reader holds to v's entry, made when missing.

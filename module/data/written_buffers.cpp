@@ -13,8 +13,10 @@ struct written_t {
 };
 
 written_t& written() {
-  static written_t w;
-  return w;
+  // Never destroyed: Python objects freed after the static destructors at exit
+  // still reach it.
+  static auto* w = new written_t;
+  return *w;
 }
 
 }  // namespace
