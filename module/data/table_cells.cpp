@@ -7,9 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "module/data/text_chunks.h"
 
 namespace morvit::rd {
 
@@ -380,7 +378,7 @@ std::uint64_t count_delimiters(std::string_view line, char delimiter) {
 bool time_and_cell(std::string_view line, char delimiter, std::uint64_t column, std::string_view& time,
                    std::string_view& cell) {
   std::vector<std::size_t> ends(column + 1);
-  ends.resize(delimiter_positions(line, delimiter, ends.size(), ends.data()));
+  ends.resize(scan_line(line.data(), line.size(), false, delimiter, ends.size(), ends.data()).delimiters);
   return time_and_cell_at(line, ends, column, time, cell);
 }
 
@@ -392,29 +390,6 @@ bool time_and_cell_at(std::string_view line, std::span<const std::size_t> ends, 
   const std::size_t end = column < ends.size() ? ends[column] : line.size();
   cell = line.substr(begin, end - begin);
   return true;
-}
-
-std::size_t delimiter_positions(std::string_view line, char delimiter, std::size_t most, std::size_t* at) {
-  const char* p = line.data();
-  const std::size_t n = line.size();
-  std::size_t found = 0;
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  constexpr std::size_t kLane = 16;
-  const __m128i wanted = _mm_set1_epi8(delimiter);
-  for (; found < most && i + kLane <= n; i += kLane) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
-    while (bits != 0 && found < most) {
-      at[found++] = i + static_cast<std::size_t>(__builtin_ctz(bits));
-      bits &= bits - 1;
-    }
-  }
-#endif
-  for (; found < most && i < n; ++i) {
-    if (p[i] == delimiter) at[found++] = i;
-  }
-  return found;
 }
 
 }  // namespace morvit::rd

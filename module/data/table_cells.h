@@ -84,7 +84,8 @@ bool time_and_cell(std::string_view line, char delimiter, std::uint64_t column, 
                    std::string_view& cell);
 
 // The same from the line's first delimiters (up to column + 1 of them, as
-// delimiter_positions finds them).
+// scan_line finds them): cell c runs from after delimiter c - 1 (or the start)
+// to delimiter c (or the end).
 bool time_and_cell_at(std::string_view line, std::span<const std::size_t> ends, std::uint64_t column,
                       std::string_view& time, std::string_view& cell);
 
@@ -97,11 +98,6 @@ std::string_view first_cell(std::string_view line, char delimiter, std::string& 
 
 // Every cell of a line, in order.
 std::vector<std::string> cells_of(std::string_view line, char delimiter);
-
-// The indexes of the first `most` delimiters of a line without quotes, into
-// `at`; their count. Cell c of the line then runs from after delimiter c - 1
-// (or the start) to delimiter c (or the end), and exists when c <= the count.
-std::size_t delimiter_positions(std::string_view line, char delimiter, std::size_t most, std::size_t* at);
 
 // Delimiters that cut the line into cells (those inside quoted cells are text).
 std::uint64_t count_delimiters(std::string_view line, char delimiter);

@@ -279,7 +279,7 @@ TEST(ChunkLines, DelimitersComeWithEachLine) {
       ++read;
       if (lines.quoted()) continue;
       std::vector<std::size_t> want(most);
-      want.resize(rd::delimiter_positions(line, ',', most, want.data()));
+      want.resize(rd::scan_line_plain(line.data(), line.size(), false, ',', most, want.data()).delimiters);
       const std::span<const std::size_t> got = lines.delimiters();
       EXPECT_EQ(std::vector<std::size_t>(got.begin(), got.end()), want) << line;
     }
