@@ -4,7 +4,6 @@
 #include <iterator>
 #include <map>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 
 #include "module/data/source_buffers.h"
@@ -16,15 +15,46 @@ namespace {
 
 // One share of the index: a few huge pages, so shares fault in their own pages.
 constexpr std::uint64_t share_size = std::uint64_t{1} << 18;
-struct index_cache_t {
-  std::mutex mutex;
-  std::unordered_map<std::uint64_t, trenka::weak_shared_vector<double>> by_length;
+// Source buffers of x by key, named without being held. A buffer a holder
+// wrote into (which made it forget its source) is not handed out again.
+template <typename Key>
+class source_cache_t {
+ public:
+  trenka::shared_vector<double> find(const Key& key) {
+    const std::lock_guard lock(mutex_);
+    const auto it = kept_.find(key);
+    if (it == kept_.end()) return {};
+    trenka::shared_vector<double> v = it->second.lock();
+    if (!v.empty() && !is_source(v)) v.reset();
+    return v;
+  }
+  // v becomes a source buffer, handed out for key from then on.
+  void keep(const Key& key, const trenka::shared_vector<double>& v) {
+    keep_source(v);
+    const std::lock_guard lock(mutex_);
+    std::erase_if(kept_, [](const auto& entry) { return entry.second.expired(); });
+    kept_.insert_or_assign(key, trenka::weak_shared_vector<double>(v));
+  }
+  bool names(const Key& key, const trenka::shared_vector<double>& v) {
+    const std::lock_guard lock(mutex_);
+    const auto it = kept_.find(key);
+    return it != kept_.end() && it->second.names(v);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<Key, trenka::weak_shared_vector<double>> kept_;
 };
 
-index_cache_t& index_cache() {
-  // Never destroyed: loads and frees after the static destructors at exit
-  // still reach it.
-  static auto* c = new index_cache_t;
+// Never destroyed: loads and frees after the static destructors at exit still
+// reach them.
+source_cache_t<std::uint64_t>& index_cache() {
+  static auto* c = new source_cache_t<std::uint64_t>;
+  return *c;
+}
+
+source_cache_t<std::pair<std::uint64_t, std::uint32_t>>& times_cache() {
+  static auto* c = new source_cache_t<std::pair<std::uint64_t, std::uint32_t>>;
   return *c;
 }
 
@@ -68,15 +98,7 @@ sample_block_t index_samples_t::get() {
   return std::move(block_);
 }
 
-shared_index_t::shared_index_t(std::uint64_t n) : n_(n) {
-  {
-    index_cache_t& c = index_cache();
-    const std::lock_guard lock(c.mutex);
-    const auto it = c.by_length.find(n);
-    if (it != c.by_length.end()) kept_ = it->second.lock();
-  }
-  // A holder that wrote into it made it forget its source.
-  if (!kept_.empty() && !is_source(kept_)) kept_.reset();
+shared_index_t::shared_index_t(std::uint64_t n) : n_(n), kept_(index_cache().find(n)) {
   if (kept_.empty() && n > 0) written_ = std::make_unique<index_samples_t>(n);
 }
 
@@ -85,13 +107,7 @@ trenka::shared_vector<double> shared_index_t::get() {
   trenka::shared_vector<double> x;
   x.assign_move(n_, written_->get().release());
   written_.reset();
-  keep_source(x);
-  index_cache_t& c = index_cache();
-  const std::lock_guard lock(c.mutex);
-  for (auto it = c.by_length.begin(); it != c.by_length.end();) {
-    it = it->second.expired() ? c.by_length.erase(it) : std::next(it);
-  }
-  c.by_length.insert_or_assign(n_, trenka::weak_shared_vector<double>(x));
+  index_cache().keep(n_, x);
   return x;
 }
 
@@ -102,11 +118,7 @@ trenka::shared_vector<double> shared_index(std::uint64_t n) {
 }
 
 bool is_shared_index(const trenka::shared_vector<double>& v) {
-  if (v.stored() == nullptr) return false;
-  index_cache_t& c = index_cache();
-  const std::lock_guard lock(c.mutex);
-  const auto it = c.by_length.find(v.size());
-  return it != c.by_length.end() && it->second.names(v);
+  return v.stored() != nullptr && index_cache().names(v.size(), v);
 }
 
 bool same_samples(const trenka::shared_vector<double>& a, const trenka::shared_vector<double>& b) {
@@ -119,30 +131,16 @@ bool same_samples(const trenka::shared_vector<double>& a, const trenka::shared_v
 
 trenka::shared_vector<double> shared_sample_times(std::uint64_t n, std::uint32_t rate) {
   if (n == 0) return {};
-  // Never destroyed, as the index cache.
-  struct times_cache_t {
-    std::mutex mutex;
-    std::map<std::pair<std::uint64_t, std::uint32_t>, trenka::weak_shared_vector<double>> by_length;
-  };
-  static auto* cache = new times_cache_t;
-  auto& by_length = cache->by_length;
-  const std::lock_guard lock(cache->mutex);
+  // One build at a time, as for the index: two loads asking at once get one buffer.
+  const std::lock_guard lock(trenka::index_build_mutex());
   const auto key = std::make_pair(n, rate);
-  if (const auto it = by_length.find(key); it != by_length.end()) {
-    trenka::shared_vector<double> kept = it->second.lock();
-    // A holder that wrote into it made it forget its source.
-    if (!kept.empty() && is_source(kept)) return kept;
-  }
+  trenka::shared_vector<double> x = times_cache().find(key);
+  if (!x.empty()) return x;
   const double dt = 1.0 / rate;
   sample_block_t block = allocate_samples(n);
   for (std::uint64_t k = 0; k < n; ++k) block.get()[k] = static_cast<double>(k) * dt;
-  trenka::shared_vector<double> x;
   x.assign_move(n, block.release());
-  keep_source(x);
-  for (auto it = by_length.begin(); it != by_length.end();) {
-    it = it->second.expired() ? by_length.erase(it) : std::next(it);
-  }
-  by_length.insert_or_assign(key, trenka::weak_shared_vector<double>(x));
+  times_cache().keep(key, x);
   return x;
 }
 
