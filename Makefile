@@ -5,8 +5,9 @@ BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
 BUILD_TSAN ?= build-tsan
 # The test programs whose threads ThreadSanitizer checks, without the tests
-# that start the real interpreter.
+# that start the real interpreter (this build makes no Python module).
 TSAN_TESTS ?= test_ui_workspace_tree test_ui_modelbuilder test_ui_workspace_console
+TSAN_SKIP  ?= *RealModule*:ModelFile.SavedFileRunsInTheModule
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 PY         := .venv/bin/python
@@ -48,7 +49,7 @@ $(BUILD_TSAN)/build.ninja: | setup
 
 test-tsan: setup $(BUILD_TSAN)/build.ninja
 	cmake --build $(BUILD_TSAN) --target $(TSAN_TESTS) -j $(JOBS)
-	for t in $(TSAN_TESTS); do TSAN_OPTIONS=halt_on_error=1 $(BUILD_TSAN)/tests/$$t --gtest_filter=-*RealModule* || exit 1; done
+	for t in $(TSAN_TESTS); do TSAN_OPTIONS=halt_on_error=1 $(BUILD_TSAN)/tests/$$t --gtest_filter=-$(TSAN_SKIP) || exit 1; done
 
 bench: build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench/figure.h"
-#include "platform/blocks/blocks.h"
-#include "platform/blocks/exec_model.h"
+#include "blocks/blocks.h"
+#include "blocks/exec_model.h"
 
 namespace {
 

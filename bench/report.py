@@ -44,6 +44,9 @@ SCALING = [
     ("mesh_chart.steady.300", "mesh_chart.first.300", 0.2),
     ("console.frame.100MB", "console.frame.1MB", 2.0),
     ("console.frame_new_line.100MB", "console.frame_new_line.1MB", 2.0),
+    # Model.run per step flat within 20 % from 10^4 to 10^6 steps.
+    ("model_run_1e5", "model_run_1e4", 12.0),
+    ("model_run_1e6", "model_run_1e4", 120.0),
 ]
 
 # Figures of ours held to a time of their own: (figure, goal in seconds).
@@ -77,6 +80,13 @@ GOALS = {
 # Loading one dataset of a file without a time axis, every column of a
 # Parquet file, same-axis arithmetic and the spectrum against their peers.
 GOALS["hdf5_1e7.load_one"] = (1.1, 1.2)
+# A fresh process's first load of one dataset, its file's check included.
+GOALS["hdf5.first_load"] = (1.1, None)
+# Model.run against the same model as a plain Python loop and as its
+# generated C compiled with -O2.
+for _size in ("1e4", "1e5", "1e6"):
+    GOALS[f"model_run_{_size}/python_loop"] = (0.3, None)
+    GOALS[f"model_run_vs_c_{_size}/generated_c"] = (3.0, None)
 GOALS["mat_v5.load_one"] = (1.1, 1.2)
 GOALS["parquet_1e7.load_all"] = (1.1, None)
 GOALS["series_add_same_axis_1e7"] = (1.2, None)

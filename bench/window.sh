@@ -16,7 +16,7 @@ py="$root/.venv/bin/python"
 source "$root/tests/ui/xvfb.sh"
 source "$root/bench/window/quiet.sh"
 scenes=("$@")
-[ ${#scenes[@]} -gt 0 ] || scenes=(line tree console editor export idle)
+[ ${#scenes[@]} -gt 0 ] || scenes=(line fft tree console editor export idle)
 UI_TIMEOUT=${UI_TIMEOUT:-60}
 
 xvfb_start
@@ -63,6 +63,19 @@ click() {
   sleep 0.5
 }
 
+# The CPU share over 10 s with the pointer resting at ($2, $3) of the window,
+# once the hover's own frames (a hint appearing and fading) have passed:
+# "idle.hover.$1 ticks hz seconds settled" in the marks.
+hover_idle() {
+  local name=$1 settled before after
+  xdo mousemove $(at "$2" "$3")
+  settled=$(wait_quiet "$APP_PID")
+  before=$(cpu_ticks "$APP_PID")
+  sleep 10
+  after=$(cpu_ticks "$APP_PID")
+  echo "idle.hover.$name $((after - before)) $(getconf CLK_TCK) 10 $settled" >>"$work/marks.txt"
+}
+
 # The views' buttons at the window's left edge.
 editor_button=(21 71)
 output_button=(21 96)
@@ -82,6 +95,24 @@ for scene in "${scenes[@]}"; do
       t1=$(date +%s.%N)
       echo "idle $((after - before)) $(getconf CLK_TCK) $t0 $t1" >>"$work/marks.txt"
       echo "idle.settle $settled $((before - shown))" >>"$work/marks.txt"
+      # The pointer resting: nine points over the page of charts, a legend,
+      # the time bar, the tree, the ribbon, the left bar, then the model
+      # canvas (F3) and its toolbar.
+      app_window
+      page_w=$((WIDTH - 2 * 40 - 300))
+      page_h=$((HEIGHT - 60 - 35 - 70 - 20))
+      points=()
+      for fy in 10 50 90; do
+        for fx in 10 50 90; do
+          points+=("page.$fx.$fy $((40 + page_w * fx / 100)) $((80 + page_h * fy / 100))")
+        done
+      done
+      points+=("legend 100 104" "timebar $((40 + page_w / 2)) 68" "tree $((WIDTH - 200)) 250"
+        "ribbon $((WIDTH / 2)) 30" "leftbar 20 300")
+      for point in "${points[@]}"; do hover_idle $point; done
+      xdo key F3
+      hover_idle model.canvas $((WIDTH / 2)) $((HEIGHT / 2))
+      hover_idle model.toolbar 100 30
       finish_scene idle
       ;;
     tree)

@@ -1,3 +1,13 @@
+set(OMBRIX_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/support/lsan.supp)
+# Sanitizer builds: the leak suppressions, and Python objects in plain malloc
+# blocks, which the leak checker scans (it does not scan the interpreter's own
+# arenas, so what only they point to would read as leaked).
+# GCC 12's leak checker can take a garbage record of dynamic TLS (seen at the
+# program's exit after a PDF export) and crash in its scan; without the
+# interception it scans no dynamic TLS, which can add reports, never hide one.
+set(OMBRIX_SANITIZER_ENV "LSAN_OPTIONS=suppressions=${OMBRIX_LSAN_SUPPRESSIONS}" "PYTHONMALLOC=malloc"
+  "ASAN_OPTIONS=intercept_tls_get_addr=0")
+
 # Sources of a folder, picked up by name so that new files need no list edits.
 function(ombrix_sources out)
   set(_all)
@@ -25,9 +35,21 @@ function(ombrix_gtest name dir)
   endif()
   set(_env "")
   if(OMBRIX_SANITIZE)
-    set(_env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp")
+    set(_env ${OMBRIX_SANITIZER_ENV})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES FIXTURES_REQUIRED ombrix_fixtures ENVIRONMENT "${_env}")
+endfunction()
+
+# Sanitizer builds: every plain test of the calling folder (scripts that start
+# the program, pytest suites) reads the leak suppressions too.
+function(ombrix_sanitizer_env)
+  if(NOT OMBRIX_SANITIZE)
+    return()
+  endif()
+  get_property(_tests DIRECTORY PROPERTY TESTS)
+  foreach(_test IN LISTS _tests)
+    set_property(TEST ${_test} APPEND PROPERTY ENVIRONMENT ${OMBRIX_SANITIZER_ENV})
+  endforeach()
 endfunction()

@@ -53,6 +53,22 @@ mkdir -p "$fuzz/seeds/fuzz_text_editor"
 printf '\x0cdef f(x):\n\t\x17\x01a\x01\xc3\x45\x0d\x04\xe0\x80\n\x10\x11' > "$fuzz/seeds/fuzz_text_editor/seed0"
 printf '\x07a\r\nb\xf0\x9f\t\x0c\x17\x02\x03\x0e\x0d\x03x\xfc\n\x10\x10\x11\x11' > "$fuzz/seeds/fuzz_text_editor/seed1"
 
+# Model files: a.txt, then b.txt and c.txt after NUL bytes; references by
+# name, nested subsystems with an enable, a reference that fans out, a cycle.
+mkdir -p "$fuzz/seeds/fuzz_model_file"
+refsys() { printf '{"refsys": {"id": %d, "parent": %d, "properties": {"path": {"kind": 14, "value": "%s"}}}}' "$@"; }
+{
+  printf '{"blocks": [{"constant": {"id": 1, "parent": 0, "properties": {"expression": {"kind": 12, "value": 2.5}}}},'
+  printf ' {"subsys": {"id": 2, "parent": 0}}, {"enable": {"id": 3, "parent": 2}}, {"subsys": {"id": 4, "parent": 2}},'
+  printf ' {"time": {"id": 5, "parent": 4}}, {"to_workspace": {"id": 6, "parent": 4, "nIn": 1}}, '
+  refsys 7 0 b.txt
+  printf '], "links": [{"srcId": 1, "dstId": 2, "srcPort": 0, "dstPort": -1}, {"srcId": 5, "dstId": 6}],'
+  printf ' "model": {"tf": {"kind": 12, "value": 2}, "ts": {"kind": 12, "value": 0.5}}}\0'
+  printf '{"blocks": ['; refsys 1 0 c.txt; printf ', '; refsys 2 0 c.txt; printf ']}\0'
+  printf '{"blocks": [{"abs": {"id": 1, "parent": 0, "nIn": 1}}, '; refsys 2 0 a.txt; printf ']}'
+} > "$fuzz/seeds/fuzz_model_file/seed0"
+printf '{"blocks": [%s]}' "$(refsys 1 0 a.txt)" > "$fuzz/seeds/fuzz_model_file/seed1"
+
 # A small fixture cut short, for readers whose fixtures are all larger than 64 KiB.
 for target in fuzz_ardupilot_bin fuzz_ardupilot_txt fuzz_mat fuzz_hdf5 fuzz_wav; do
   dir="$fuzz/seeds/$target"

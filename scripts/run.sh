@@ -26,4 +26,8 @@ if ! ls "$build"/bin/ombrix.*.so >/dev/null 2>&1; then
   exit 0
 fi
 echo "ombrix: no display (DISPLAY is not set); running the module-mode job on $file instead."
-PYTHONPATH="$build/bin" exec "$root/.venv/bin/python" "$root/scripts/open_file.py" "$file"
+# A sanitizer build's module needs the sanitizer runtime loaded first: its
+# tests' interpreter wrapper does that.
+python="$root/.venv/bin/python"
+[ -x "$build/tests/python-sanitized" ] && python="$build/tests/python-sanitized"
+PYTHONPATH="$build/bin" exec "$python" "$root/scripts/open_file.py" "$file"

@@ -6,7 +6,7 @@
 namespace python {
 namespace {
 
-constexpr std::size_t kind_count = 4;
+constexpr std::size_t kind_count = 6;
 std::array<std::atomic<PyTypeObject*>, kind_count> registered{};
 
 }  // namespace
@@ -23,6 +23,14 @@ bool is_module_object(PyObject* object, module_type_t kind) {
   // The base chain holds the type that fixes the layout of every subclass.
   for (PyTypeObject* type = Py_TYPE(object); type != nullptr; type = type->tp_base) {
     if (type == wanted) return true;
+  }
+  return false;
+}
+
+bool carries_flags(PyObject* object) {
+  for (module_type_t kind : {module_type_t::timeseries, module_type_t::mesh, module_type_t::container,
+                             module_type_t::result, module_type_t::model}) {
+    if (is_module_object(object, kind)) return true;
   }
   return false;
 }

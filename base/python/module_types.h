@@ -6,7 +6,11 @@
 
 namespace python {
 
-enum class module_type_t : int { timeseries = 0, mesh, container, array };
+enum class module_type_t : int { timeseries = 0, mesh, container, array, result, model };
+
+// True when `object` is of one of the module's types that carry a flag word
+// (TimeSeries, Mesh, Container, Result, Model).
+bool carries_flags(PyObject* object);
 
 // Called by the module once its types are ready; null unregisters.
 void register_module_type(module_type_t kind, PyTypeObject* type);

@@ -4,9 +4,15 @@
 #include <array>
 #include <map>
 #include <mutex>
+#include <set>
+#include <system_error>
+#include <tuple>
+#include <utility>
 
 #include "base/services/config.h"
+#include "base/services/lasting.h"
 #include "base/services/log.h"
+#include "platform/os/elf_check.h"
 #include "platform/os/file_trust.h"
 
 namespace trenka::sys {
@@ -25,7 +31,21 @@ struct remembered_t {
 };
 
 remembered_t& remembered() {
-  static remembered_t state;
+  static auto& state = trenka::lasting<remembered_t>();
+  return state;
+}
+
+// What the loader check found, by file version; and the entries already named
+// as uninspectable, so that each is named once.
+struct checked_t {
+  using version_t = std::tuple<std::string, std::uintmax_t, std::filesystem::file_time_type>;
+  std::mutex mutex;
+  std::map<version_t, bool> loadable;
+  std::set<std::pair<std::string, int>> uninspectable;
+};
+
+checked_t& checked() {
+  static auto& state = trenka::lasting<checked_t>();
   return state;
 }
 
@@ -68,6 +88,40 @@ bool plugin_trusted(const std::filesystem::path& file) {
   if (reason.empty()) return true;
   log::write_format(log::warn, "Plugin '{:s}' skipped: the file is {:s}", file.string(), reason);
   return false;
+}
+
+bool plugin_entry_regular(const std::filesystem::directory_entry& entry) {
+  std::error_code ec;
+  const auto status = entry.status(ec);
+  if (!ec) return std::filesystem::is_regular_file(status);
+  auto& state = checked();
+  const std::lock_guard lock(state.mutex);
+  if (state.uninspectable.emplace(entry.path().string(), ec.value()).second) {
+    log::write_format(log::warn, "Plugin folder entry '{:s}' skipped: it cannot be inspected ({:s})",
+                      entry.path().string(), ec.message());
+  }
+  return false;
+}
+
+bool plugin_loadable(const std::filesystem::path& file) {
+  std::error_code size_error, time_error;
+  const auto size = std::filesystem::file_size(file, size_error);
+  const auto time = std::filesystem::last_write_time(file, time_error);
+  auto& state = checked();
+  checked_t::version_t version{file.string(), size_error ? 0 : size, time_error ? decltype(time){} : time};
+  const bool stable = !size_error && !time_error;
+  if (stable) {
+    const std::lock_guard lock(state.mutex);
+    if (const auto it = state.loadable.find(version); it != state.loadable.end()) return it->second;
+  }
+  const std::string defect = ombrix::os::library_defect(file);
+  const bool loadable = defect.empty();
+  const std::lock_guard lock(state.mutex);
+  const bool first = !stable || state.loadable.emplace(version, loadable).second;
+  if (!loadable && first) {
+    log::write_format(log::warn, "Plugin '{:s}' skipped: the file is {:s}", file.string(), defect);
+  }
+  return loadable;
 }
 
 void plugin_remember(const plugin_t& plugin) {

@@ -35,6 +35,17 @@ bool plugin_enabled(const std::filesystem::path& file);
 // file (see platform/os/file_trust.h).
 bool plugin_trusted(const std::filesystem::path& file);
 
+// Whether a folder entry is a regular file. An entry whose status cannot be
+// read (a loop of symbolic links, a vanished target) counts as none and is
+// named in one notice in the log.
+bool plugin_entry_regular(const std::filesystem::directory_entry& entry);
+
+// Whether a library file may be handed to the dynamic loader: a complete
+// shared library, its segments inside the file (platform/os/elf_check.h). The
+// answer is kept per path, size and modification time; a file that fails is
+// named in one notice in the log per version of it.
+bool plugin_loadable(const std::filesystem::path& file);
+
 // Keeps the description of a plug-in that was listed while enabled.
 void plugin_remember(const plugin_t& plugin);
 

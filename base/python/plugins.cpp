@@ -11,6 +11,7 @@
 #include "base/python/plugins_python.h"
 #include "base/python/runtime.h"
 #include "base/services/config.h"
+#include "base/services/lasting.h"
 #include "base/services/log.h"
 #include "base/services/sys.h"
 
@@ -25,7 +26,7 @@ struct loader_cache_t {
 };
 
 loader_cache_t& loader_cache() {
-  static loader_cache_t cache;
+  static auto& cache = lasting<loader_cache_t>();
   return cache;
 }
 
@@ -94,6 +95,17 @@ plugin_t describe(const dll::Loader& loader, const std::filesystem::path& file) 
   return p;
 }
 
+// The first export that reading a file needs and the library lacks; null when
+// it has them all. A plug-in that accepts a file it cannot open is passed over
+// for that file, so that the next reader gets its chance.
+const char* missing_reader_export(const dll::Loader& loader) {
+  for (const char* name : {"GetConfigCount", "GetConfigKey", "Initialize", "GetParameterCount", "GetParameterName",
+                           "Load"}) {
+    if (loader.symbol(name) == nullptr) return name;
+  }
+  return nullptr;
+}
+
 // The configuration store adds every plug-in key to the selected preset when
 // it loads the full configuration. Installed when the library is loaded, so
 // it is in place whichever start-up (application or module) runs, and the
@@ -117,7 +129,7 @@ std::shared_ptr<dll::Loader> plugin_load(const std::filesystem::path& file, bool
   auto& cache = loader_cache();
   const std::lock_guard lock(cache.mutex);
   if (const auto it = cache.loaders.find(file); it != cache.loaders.end()) return it->second;
-  if (!plugin_trusted(file)) return {};
+  if (!plugin_trusted(file) || !plugin_loadable(file)) return {};
   std::shared_ptr<dll::Loader> loader;
   try {
     loader = std::make_shared<dll::Loader>(file);
@@ -131,7 +143,7 @@ std::shared_ptr<dll::Loader> plugin_load(const std::filesystem::path& file, bool
 }
 
 std::shared_ptr<dll::Loader> plugin_load_entry(const std::filesystem::directory_entry& entry, bool test_switch) {
-  if (!entry.is_regular_file()) return {};
+  if (!plugin_entry_regular(entry)) return {};
   return plugin_load(entry.path(), test_switch);
 }
 
@@ -144,7 +156,13 @@ std::shared_ptr<dll::Loader> plugin_compatible(const std::filesystem::path& data
       auto loader = plugin_load_entry(entry, true);
       if (!loader) continue;
       const auto is_compatible = require_function<IsCompatible_t>(*loader, "IsCompatible");
-      if (is_compatible(path.c_str()) != 0) return loader;
+      if (is_compatible(path.c_str()) == 0) continue;
+      if (const char* missing = missing_reader_export(*loader)) {
+        log::write_format(log::warn, "Plugin '{:s}' passed over for '{:s}': Could not load function '{:s}'",
+                          entry.path().string(), path, missing);
+        continue;
+      }
+      return loader;
     } catch (const std::exception& e) {
       log::write(log::info, e.what());
     }
@@ -160,7 +178,7 @@ std::vector<plugin_t> plugin_list() {
   const auto& folder = plugin_path();
   if (folder.empty()) return result;
   for (const auto& entry : plugin_entries(folder)) {
-    if (!entry.is_regular_file() || plugin_kind(entry.path()) != plugin_kind_t::native) continue;
+    if (plugin_kind(entry.path()) != plugin_kind_t::native || !plugin_entry_regular(entry)) continue;
     if (!plugin_enabled(entry.path())) {
       result.push_back(plugin_switched_off(entry.path()));
       continue;

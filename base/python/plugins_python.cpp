@@ -242,6 +242,10 @@ PyObject* plugin_import(const std::filesystem::path& file, bool test_switch) {
   if (trenka::sys::plugin_kind(file) != plugin_kind_t::python || !python_bound()) return nullptr;
   if (test_switch && !trenka::sys::plugin_enabled(file)) return nullptr;
   if (!trenka::sys::plugin_trusted(file)) return nullptr;
+  // A compiled extension module is mapped by the dynamic loader like any library.
+  if (!std::string_view(file.filename().native()).ends_with(python_suffix) && !trenka::sys::plugin_loadable(file)) {
+    return nullptr;
+  }
   PyObject* module = nullptr;
   std::string error;
   {
@@ -261,7 +265,9 @@ void* plugin_compatible(const std::filesystem::path& data) {
   if (folder.empty() || !python_bound()) return nullptr;
   const std::string path = data.string();
   for (const auto& entry : trenka::sys::plugin_entries(folder)) {
-    if (!entry.is_regular_file()) continue;
+    if (trenka::sys::plugin_kind(entry.path()) != plugin_kind_t::python || !trenka::sys::plugin_entry_regular(entry)) {
+      continue;
+    }
     PyObject* imported = plugin_import(entry.path(), true);
     if (imported == nullptr) continue;
     const python::gil_scope_t scope("plugin_compatible");
@@ -295,7 +301,9 @@ std::vector<plugin_t> plugin_list() {
   const auto& folder = trenka::sys::plugin_path();
   if (folder.empty() || !python_bound()) return result;
   for (const auto& entry : trenka::sys::plugin_entries(folder)) {
-    if (!entry.is_regular_file() || trenka::sys::plugin_kind(entry.path()) != plugin_kind_t::python) continue;
+    if (trenka::sys::plugin_kind(entry.path()) != plugin_kind_t::python || !trenka::sys::plugin_entry_regular(entry)) {
+      continue;
+    }
     if (!trenka::sys::plugin_enabled(entry.path())) {
       result.push_back(trenka::sys::plugin_switched_off(entry.path()));
       continue;

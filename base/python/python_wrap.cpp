@@ -101,12 +101,16 @@ bool PythonWrap::is_initialized() { return python::Py_DecRef != nullptr; }
 void PythonWrap::initialize_full() {
   trace_scope_t trace("initialize_full");
   std::filesystem::path library = trenka::sys::python_path() / runtime_file_name;
+  // The program's own runtime runs inside the virtual environment the build
+  // recorded; a runtime the user chose runs as its own interpreter.
+  std::filesystem::path venv = recorded_venv(trenka::sys::python_path());
   const var_t setting = trenka::config::get("general", "python311");
   if (setting.kind == var_t::k_text && setting.value.text != nullptr &&
       std::strlen(setting.value.text) >= minimum_setting_length) {
     library = setting.value.text;
+    venv.clear();
   }
-  load_library(runtime_, library);
+  load_library(runtime_, library, venv);
   try {
     import_modules();
   } catch (...) {

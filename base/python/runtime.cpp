@@ -1,6 +1,7 @@
 #include "base/python/runtime.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -32,24 +33,33 @@ F function(const runtime_t& runtime, std::string_view name) {
 // Points the runtime at its own prefix, whatever environment the process was
 // started from: without a home the runtime takes the first "python3" on PATH
 // as its executable, and one inside a virtual environment makes that
-// environment the prefix. The program name is the runtime's own interpreter,
-// so nothing on PATH is consulted. Both texts must outlive the interpreter.
-void set_home(const runtime_t& runtime, const std::filesystem::path& library) {
-  const std::filesystem::path home = runtime_home(library);
-  if (home.empty()) return;
+// environment the prefix. The program name is the interpreter chosen for the
+// runtime, so nothing on PATH is consulted; inside a virtual environment the
+// runtime's `site` finds its pyvenv.cfg beside that name and adds the
+// environment's packages. Both texts must outlive the interpreter.
+void set_home(const runtime_t& runtime, const std::filesystem::path& library, const std::filesystem::path& venv) {
+  const interpreter_t interpreter = choose_interpreter(library, venv);
+  if (interpreter.home.empty()) return;
   auto set_python_home = reinterpret_cast<set_home_t>(runtime.library.symbol("Py_SetPythonHome"));
   auto set_program_name = reinterpret_cast<set_home_t>(runtime.library.symbol("Py_SetProgramName"));
   auto decode_locale = reinterpret_cast<decode_locale_t>(runtime.library.symbol("Py_DecodeLocale"));
   if (set_python_home == nullptr || set_program_name == nullptr || decode_locale == nullptr) return;
   static wchar_t* home_text = nullptr;
   static wchar_t* program_text = nullptr;
-  wchar_t* decoded_home = decode_locale(home.c_str(), nullptr);
-  wchar_t* decoded_program = decode_locale((home / "bin" / "python3.11").c_str(), nullptr);
+  wchar_t* decoded_home = decode_locale(interpreter.home.c_str(), nullptr);
+  wchar_t* decoded_program = decode_locale(interpreter.program.c_str(), nullptr);
   if (decoded_home == nullptr || decoded_program == nullptr) return;
   home_text = decoded_home;
   program_text = decoded_program;
   set_python_home(home_text);
   set_program_name(program_text);
+  if (interpreter.venv.empty()) {
+    trenka::log::write_format(trenka::log::warn, "Python runs as '{:s}', without a virtual environment",
+                              interpreter.program.string());
+  } else {
+    trenka::log::write_format(trenka::log::info, "Python runs as '{:s}' in the virtual environment '{:s}'",
+                              interpreter.program.string(), interpreter.venv.string());
+  }
 }
 
 // Undoes a start that failed part way: the interpreter is ended if it was
@@ -71,7 +81,7 @@ void abandon(runtime_t& runtime) noexcept {
   runtime.library = trenka::dll::Loader();
 }
 
-void start(runtime_t& runtime, const std::filesystem::path& library) {
+void start(runtime_t& runtime, const std::filesystem::path& library, const std::filesystem::path& venv) {
   capi::bind([&runtime](const char* name) { return runtime.library.symbol(name); });
   auto initialize_ex = function<initialize_ex_t>(runtime, "Py_InitializeEx");
   auto is_initialized = function<is_initialized_t>(runtime, "Py_IsInitialized");
@@ -80,7 +90,7 @@ void start(runtime_t& runtime, const std::filesystem::path& library) {
   if (is_initialized() != 0) return;
 
   append_inittab("redir", init_redir);
-  set_home(runtime, library);
+  set_home(runtime, library, venv);
   initialize_ex(0);
   if (is_initialized() == 0) throw std::runtime_error("Python has failed to initialize");
   PyObject* redir = import_module("redir");
@@ -106,14 +116,14 @@ void* get_function(const runtime_t& runtime, std::string_view name) {
   return address;
 }
 
-void load_library(runtime_t& runtime, const std::filesystem::path& library) {
+void load_library(runtime_t& runtime, const std::filesystem::path& library, const std::filesystem::path& venv) {
   try {
     runtime.library = trenka::dll::Loader(library, trenka::dll::Loader::scope_t::global);
   } catch (const std::exception& e) {
     throw std::runtime_error(e.what());
   }
   try {
-    start(runtime, library);
+    start(runtime, library, venv);
   } catch (...) {
     abandon(runtime);
     throw;
@@ -128,6 +138,40 @@ std::filesystem::path runtime_home(const std::filesystem::path& library) {
     if (std::filesystem::is_regular_file(dir / "lib" / "python3.11" / "os.py", ec)) return dir;
   }
   return {};
+}
+
+namespace {
+
+// A folder holding pyvenv.cfg and the interpreter a virtual environment names.
+bool is_venv(const std::filesystem::path& folder) {
+  std::error_code ec;
+  return !folder.empty() && std::filesystem::is_regular_file(folder / "pyvenv.cfg", ec) &&
+         std::filesystem::exists(folder / venv_program, ec);
+}
+
+}  // namespace
+
+std::filesystem::path recorded_venv(const std::filesystem::path& runtime_folder) {
+  std::ifstream file(runtime_folder / venv_file_name);
+  std::string line;
+  if (!file || !std::getline(file, line)) return {};
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  const std::filesystem::path folder(line);
+  if (!folder.is_absolute() || !is_venv(folder)) return {};
+  return folder;
+}
+
+interpreter_t choose_interpreter(const std::filesystem::path& library, const std::filesystem::path& venv) {
+  interpreter_t interpreter;
+  interpreter.home = runtime_home(library);
+  if (interpreter.home.empty()) return interpreter;
+  if (is_venv(venv)) {
+    interpreter.venv = venv;
+    interpreter.program = venv / venv_program;
+  } else {
+    interpreter.program = interpreter.home / venv_program;
+  }
+  return interpreter;
 }
 
 int get_minor_version() {

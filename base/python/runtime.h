@@ -27,10 +27,19 @@ struct runtime_t {
 // The library's file name inside the Python runtime folder.
 inline constexpr const char* runtime_file_name = "libpython3.11.so.1.0";
 
+// The file of the Python runtime folder that names the virtual environment the
+// program's interpreter runs in: one line, the environment's folder.
+inline constexpr const char* venv_file_name = "venv.txt";
+
+// The interpreter inside a virtual environment (and inside a runtime's home).
+inline constexpr const char* venv_program = "bin/python3.11";
+
 // Loads the runtime, binds the table and starts the interpreter with the lock
-// released. Throws std::runtime_error; on failure nothing stays bound,
-// started or loaded.
-void load_library(runtime_t& runtime, const std::filesystem::path& library);
+// released, as the interpreter of `venv` when that is a virtual environment
+// (see `choose_interpreter`). Throws std::runtime_error; on failure nothing
+// stays bound, started or loaded.
+void load_library(runtime_t& runtime, const std::filesystem::path& library,
+                  const std::filesystem::path& venv = {});
 
 // A function of the loaded runtime by name; throws std::runtime_error
 // "Could not load function '<name>'" when it has none.
@@ -73,5 +82,21 @@ void pyout(std::string_view text);
 // The folder that holds the runtime's standard library ("<home>/lib/python3.11"),
 // searched upwards from the library's real location; empty when not found.
 std::filesystem::path runtime_home(const std::filesystem::path& library);
+
+// The virtual environment that `venv_file_name` in the runtime folder names;
+// empty when the file is missing or does not name an absolute folder holding
+// pyvenv.cfg and `venv_program`.
+std::filesystem::path recorded_venv(const std::filesystem::path& runtime_folder);
+
+// How the runtime starts: the home that holds its standard library, and the
+// program name it runs as. The program is `venv`'s interpreter when `venv` is
+// a virtual environment (its `site` then adds the environment's packages),
+// else the home's own; all empty when the library has no home.
+struct interpreter_t {
+  std::filesystem::path home;
+  std::filesystem::path program;
+  std::filesystem::path venv;  // empty: no virtual environment
+};
+interpreter_t choose_interpreter(const std::filesystem::path& library, const std::filesystem::path& venv);
 
 }  // namespace python

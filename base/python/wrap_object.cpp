@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "base/python/gil_scope.h"
 #include "base/python/module_records.h"
 #include "base/python/module_types.h"
 #include "base/python/runtime.h"
+#include "base/services/lasting.h"
+#include "base/services/log.h"
 
 namespace python {
 namespace {
@@ -65,6 +69,18 @@ trenka::shared_vector<double> member_vector(PyObject* object, module_type_t kind
   return reinterpret_cast<records::array_t*>(array)->data;
 }
 
+// A flag word that cannot be written (a subclass that made "flags" read-only)
+// is logged once per type and otherwise ignored: the tree writes flags after
+// every job, and the workspace's console is no place for it. The caller holds
+// the interpreter lock, which guards the set.
+void report_flags_failure(const char* type_name) {
+  static auto& reported = trenka::lasting<std::set<std::string>>();
+  std::string error = python::PyErr_Occurred() != nullptr ? get_error() : std::string();
+  if (!reported.insert(type_name).second) return;
+  trenka::log::write_format(trenka::log::warn, "Cannot write the flags of a '{:s}' object: {:s}", type_name,
+                            error);
+}
+
 }  // namespace
 
 std::shared_ptr<IPythonWrapObject> make_wrapper(wrapper_kind_t kind, std::string_view name, std::string_view key,
@@ -90,7 +106,11 @@ PythonWrapObject::PythonWrapObject(std::string_view name, std::string_view key, 
   python::Py_IncRef(object);
   long long value = 0;
   if (integer_attribute(object, "id64", value, true)) id_ = static_cast<std::uint64_t>(value);
-  if (integer_attribute(object, "flags", value, false)) flags_ = static_cast<std::int32_t>(value);
+  // Only the module's own types carry the tree's flag word; any other object's
+  // "flags" (a numpy array's, a DataFrame's) means something else.
+  if (carries_flags(object) && integer_attribute(object, "flags", value, false)) {
+    flags_ = static_cast<std::int32_t>(value);
+  }
 
   if (ancestors.size() >= max_depth || !walkable(object)) return;
   if (std::find(ancestors.begin(), ancestors.end(), object) != ancestors.end()) return;
@@ -157,12 +177,13 @@ std::string PythonWrapObject::get_repr() {
 }
 
 void PythonWrapObject::write_flags() {
-  if (ref_.object == nullptr || python::PyObject_HasAttrString(ref_.object, "flags") == 0) return;
+  if (!carries_flags(ref_.object)) return;
   // The low 32 bits as an unsigned value: the module's flag members take no
   // negative numbers, so bit 31 must not turn into a sign.
   PyObject* value = python::PyLong_FromUnsignedLongLong(static_cast<std::uint32_t>(flags_));
-  if (value == nullptr || python::PyObject_SetAttrString(ref_.object, "flags", value) != 0) print_error();
+  const bool written = value != nullptr && python::PyObject_SetAttrString(ref_.object, "flags", value) == 0;
   if (value != nullptr) python::Py_DecRef(value);
+  if (!written) report_flags_failure(Py_TYPE(ref_.object)->tp_name);
 }
 
 void PythonWrapObject::set_flag_on(std::int32_t bits) {

@@ -20,6 +20,8 @@
 #include <system_error>
 
 #include "base/services/format.h"
+#include "base/services/json_depth.h"
+#include "base/services/lasting.h"
 #include "base/services/log.h"
 #include "base/services/sys.h"
 #include "platform/os/replace_file.h"
@@ -44,7 +46,7 @@ std::recursive_mutex& store_mutex() {
 }
 
 plugin_keys_source_t& plugin_keys_source() {
-  static plugin_keys_source_t source;
+  static auto& source = lasting<plugin_keys_source_t>();
   return source;
 }
 
@@ -117,26 +119,58 @@ std::string read_joined_lines(const std::filesystem::path& path) {
   return text;
 }
 
-// Rethrows a type error of the JSON library naming the file and the place in it.
-[[noreturn]] void throw_at(const json::type_error& e, std::string_view where) {
-  std::string text = e.what();
-  if (const auto end = text.find("] "); end != std::string::npos) text.erase(0, end + 2);
-  throw json::type_error::create(
-      e.id, fmt_ns::format("\"{:s}\", {:s}: {:s}", sys::config_path().string(), where, text),
-      nullptr);
+// Parsed as strict JSON, refused when nested deeper than a copy or the writer
+// can follow: such a file is unreadable, and kept aside like one.
+json parse_limited(const std::string& text) {
+  json_depth::check(text);
+  return json::parse(text);
 }
 
+// Every operation reads the file again: the notices of one file content are
+// written by the first read only.
+struct notices_t {
+  std::size_t last_text = 0;  // hash of the last text that had notices
+  std::size_t text = 0;       // hash of the text being read
+  bool quiet = false;         // its notices were written before
+  bool written = false;       // this read found a mistyped value
+};
+
+notices_t& notices() {
+  static auto& state = lasting<notices_t>();
+  return state;
+}
+
+// A value of the wrong JSON type: one notice naming the file and the key; the
+// field keeps its default and every other value is read as usual.
+void notice_wrong_type(const json::type_error& e, std::string_view where) {
+  notices_t& state = notices();
+  // Reads before the log is open (its severity is a setting) write nothing.
+  if (!log::is_started()) return;
+  state.written = true;
+  if (state.quiet) return;
+  std::string text = e.what();
+  if (const auto end = text.find("] "); end != std::string::npos) text.erase(0, end + 2);
+  log::write_format(log::warn, "Configuration file \"{:s}\", {:s}: {:s}; its default is used",
+                    sys::config_path().string(), where, text);
+}
+
+// read() when it fits; false, after the notice, when the JSON type is wrong.
 template <typename F>
-decltype(auto) at(std::string_view where, F read) {
+bool at(std::string_view where, F read) {
   try {
-    return read();
+    read();
+    return true;
   } catch (const json::type_error& e) {
-    throw_at(e, where);
+    notice_wrong_type(e, where);
+    return false;
   }
 }
 
-const json::object_t& as_object(const json& j, std::string_view where) {
-  return at(where, [&]() -> const json::object_t& { return j.get_ref<const json::object_t&>(); });
+// The object, or null after the notice when the value is of another type.
+const json::object_t* as_object(const json& j, std::string_view where) {
+  const json::object_t* out = nullptr;
+  at(where, [&] { out = &j.get_ref<const json::object_t&>(); });
+  return out;
 }
 
 // Any number (a fraction truncated toward zero, out of range giving the most
@@ -159,11 +193,11 @@ template <typename T, typename Read>
 void read_key(const json& section, std::string_view name, const char* key, T& field, Read read) {
   const auto it = section.find(key);
   if (it == section.end()) return;
-  field = at(fmt_ns::format("key \"{:s}\".\"{:s}\"", name, key), [&] { return read(*it); });
+  at(fmt_ns::format("key \"{:s}\".\"{:s}\"", name, key), [&] { field = read(*it); });
 }
 
 void read_general(const json& section, std::string_view name, config_t& cfg) {
-  as_object(section, fmt_ns::format("section \"{:s}\"", name));
+  if (as_object(section, fmt_ns::format("section \"{:s}\"", name)) == nullptr) return;
   read_key(section, name, "autosave", cfg.autosave, read_string);
   read_key(section, name, "log", cfg.log, read_string);
   read_key(section, name, "python311", cfg.python311, read_string);
@@ -188,13 +222,12 @@ void read_plain_sections(const json& root, config_t& cfg) {
 }
 
 void read_recent(const json& list, config_t& cfg) {
-  const auto& elements = at("section \"recent\"", [&]() -> const json::array_t& {
-    return list.get_ref<const json::array_t&>();
-  });
-  for (size_t i = 0; i < elements.size(); ++i) {
-    const json& element = elements[i];
+  const json::array_t* elements = nullptr;
+  if (!at("section \"recent\"", [&] { elements = &list.get_ref<const json::array_t&>(); })) return;
+  for (size_t i = 0; i < elements->size(); ++i) {
+    const json& element = (*elements)[i];
     const std::string name = fmt_ns::format("recent[{:d}]", i);
-    as_object(element, name);
+    if (as_object(element, name) == nullptr) continue;
     recent_entry_t entry;
     int32_t type = static_cast<int32_t>(recent_t::data);
     read_key(element, name, "type", type, read_int);
@@ -211,9 +244,11 @@ void read_recent(const json& list, config_t& cfg) {
 }
 
 void read_plugins(const json& section, config_t& cfg) {
-  for (const auto& [name, value] : as_object(section, "section \"plugins\"")) {
-    cfg.plugins.emplace(name, at(fmt_ns::format("key \"plugins\".\"{:s}\"", name),
-                                 [&value = value] { return value.get<bool>(); }));
+  const json::object_t* plugins = as_object(section, "section \"plugins\"");
+  if (plugins == nullptr) return;
+  for (const auto& [name, value] : *plugins) {
+    at(fmt_ns::format("key \"plugins\".\"{:s}\"", name),
+       [&, &name = name, &value = value] { cfg.plugins.emplace(name, value.get<bool>()); });
   }
 }
 
@@ -221,20 +256,22 @@ void read_plugins(const json& section, config_t& cfg) {
 void read_texts(const json& values, std::string_view where,
                 std::unordered_map<std::string, std::string>& out,
                 std::initializer_list<std::string_view> skip = {}) {
-  for (const auto& [key, value] : as_object(values, where)) {
+  const json::object_t* members = as_object(values, where);
+  if (members == nullptr) return;
+  for (const auto& [key, value] : *members) {
     if (std::find(skip.begin(), skip.end(), key) != skip.end()) continue;
-    out[key] = at(fmt_ns::format("{:s} key \"{:s}\"", where, key),
-                  [&value = value] { return value.get<std::string>(); });
+    at(fmt_ns::format("{:s} key \"{:s}\"", where, key),
+       [&, &key = key, &value = value] { out[key] = value.get<std::string>(); });
   }
 }
 
-void read_presets(const json& root, config_t& cfg) {
+void read_presets(const json::object_t& presets, const json& root, config_t& cfg) {
   std::string selected(default_preset);
-  if (const auto general = root.find("general"); general != root.end()) {
+  if (const auto general = root.find("general"); general != root.end() && general->is_object()) {
     read_key(*general, "general", "preset", selected, read_string);
   }
   // The object's members come in ascending byte order of their names.
-  for (const auto& [name, values] : as_object(root.at("presets"), "section \"presets\"")) {
+  for (const auto& [name, values] : presets) {
     cfg.presets.push_back(preset_t{name, {}});
     read_texts(values, fmt_ns::format("preset \"{:s}\"", name), cfg.presets.back().values);
     if (name == selected) cfg.preset = cfg.presets.size() - 1;
@@ -254,24 +291,39 @@ bool migrate_legacy(const json& root, config_t& cfg) {
   return true;
 }
 
-// Reads the file into cfg; throws on failure. Returns false when the file held
-// valid JSON that is not an object (read as an empty configuration).
-bool load_into(config_t& cfg) {
-  const json root = json::parse(read_joined_lines(sys::config_path()));
-  if (root.is_object()) {
-    if (const auto it = root.find("general"); it != root.end()) {
-      read_general(*it, "general", cfg);
-    } else if (const auto legacy = root.find("settings"); legacy != root.end()) {
-      read_general(*legacy, "settings", cfg);
-    }
-    read_plain_sections(root, cfg);
-    if (const auto it = root.find("recent"); it != root.end()) read_recent(*it, cfg);
-    if (const auto it = root.find("plugins"); it != root.end()) read_plugins(*it, cfg);
-    if (root.contains("presets")) {
-      read_presets(root, cfg);
+// The sections of an object root; true when it held the presets.
+bool read_sections(const json& root, config_t& cfg) {
+  if (!root.is_object()) return false;
+  if (const auto it = root.find("general"); it != root.end()) {
+    read_general(*it, "general", cfg);
+  } else if (const auto legacy = root.find("settings"); legacy != root.end()) {
+    read_general(*legacy, "settings", cfg);
+  }
+  read_plain_sections(root, cfg);
+  if (const auto it = root.find("recent"); it != root.end()) read_recent(*it, cfg);
+  if (const auto it = root.find("plugins"); it != root.end()) read_plugins(*it, cfg);
+  // "presets" of another type counts as absent.
+  if (const auto it = root.find("presets"); it != root.end()) {
+    if (const json::object_t* presets = as_object(*it, "section \"presets\"")) {
+      read_presets(*presets, root, cfg);
       return true;
     }
   }
+  return false;
+}
+
+// Reads the file into cfg; throws on failure. Returns false when the file held
+// valid JSON that is not an object (read as an empty configuration).
+bool load_into(config_t& cfg) {
+  const std::string text = read_joined_lines(sys::config_path());
+  const json root = parse_limited(text);
+  notices_t& state = notices();
+  state.text = std::hash<std::string>{}(text);
+  state.quiet = state.text == state.last_text;
+  state.written = false;
+  const bool presets = read_sections(root, cfg);
+  if (state.written) state.last_text = state.text;
+  if (presets) return true;
   // Only an actual legacy layout is rewritten; a file that merely has no preset
   // with keys is left as it is.
   if (migrate_legacy(root, cfg)) save_safe(cfg);
@@ -340,7 +392,7 @@ bool open_section(std::string_view name) {
 void keep_unknown(json& root) {
   json old;
   try {
-    old = json::parse(read_joined_lines(sys::config_path()));
+    old = parse_limited(read_joined_lines(sys::config_path()));
   } catch (const std::exception&) {
     return;
   }

@@ -58,8 +58,11 @@ class Logger {
   void write(severity_t severity, std::string_view message) {
     if (severity < threshold_) return;
     try {
-      std::string& label = sys::thread_label();
-      if (label.empty()) label = thread_hash_label(ombrix::os::current_thread_id());
+      std::string label(sys::thread_label());
+      if (label.empty()) {
+        label = thread_hash_label(ombrix::os::current_thread_id());
+        sys::set_thread_label(label);
+      }
       std::string line = fmt_ns::format("{:s} ## {:s} ## {:s} ## {:s}\n", utc::now_as_str_03(), label,
                                         severity_name(severity), message);
       std::size_t written = std::fwrite(line.data(), 1, line.size(), stream_);

@@ -1,4 +1,5 @@
 #include "base/services/str.h"
+#include "base/services/lasting.h"
 
 #include <cmath>
 #include <cstdint>
@@ -32,7 +33,7 @@ class Engine {
 };
 
 Engine& engine() {
-  static Engine instance;
+  static auto& instance = lasting<Engine>();
   return instance;
 }
 

@@ -44,7 +44,11 @@ bool is_thread_main();
 // Names the calling thread for debuggers and the log's thread column.
 void set_thread_name(std::string_view name);
 // The calling thread's label in the log; empty until named or first logged.
-std::string& thread_label();
+// Kept in trivially destructible storage (base/services/lasting.h), cut to
+// thread_label_size bytes.
+inline constexpr std::size_t thread_label_size = 63;
+std::string_view thread_label();
+void set_thread_label(std::string_view label);
 
 // File helpers.
 bool exists(const std::filesystem::path& path);

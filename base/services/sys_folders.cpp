@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/services/format.h"
+#include "base/services/lasting.h"
 #include "base/services/sys.h"
 #include "base/services/utc.h"
 #include "platform/os/file_system.h"
@@ -27,7 +28,7 @@ struct folders_t {
 };
 
 folders_t& folders() {
-  static folders_t f;
+  static auto& f = lasting<folders_t>();
   return f;
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -16,13 +17,25 @@ bool is_thread_main() {
   return id != 0 && id == ombrix::os::current_thread_id();
 }
 
-std::string& thread_label() {
-  thread_local std::string label;
-  return label;
+namespace {
+
+struct label_t {
+  char text[thread_label_size];
+  std::uint8_t size;
+};
+thread_local label_t label{};
+
+}  // namespace
+
+std::string_view thread_label() { return {label.text, label.size}; }
+
+void set_thread_label(std::string_view text) {
+  label.size = static_cast<std::uint8_t>(std::min(text.size(), thread_label_size));
+  std::copy_n(text.data(), label.size, label.text);
 }
 
 void set_thread_name(std::string_view name) {
-  thread_label() = std::string(name);
+  set_thread_label(name);
   ombrix::os::set_current_thread_name(name);
 }
 

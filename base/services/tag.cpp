@@ -15,6 +15,7 @@
 
 #include "base/services/config.h"
 #include "base/services/format.h"
+#include "base/services/lasting.h"
 #include "base/services/log.h"
 #include "base/services/sys.h"
 #include "base/services/table_file.h"
@@ -60,7 +61,7 @@ struct state_t {
 };
 
 state_t& state() {
-  static state_t s;
+  static auto& s = lasting<state_t>();
   return s;
 }
 

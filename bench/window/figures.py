@@ -142,9 +142,36 @@ def idle(frames, marks):
     settle_s, settle_ticks = marks["idle.settle"]
     row("idle.page 30 s", share, "%", "<= 1 % of one core", share <= 1.0,
         f"after {settle_s} s for the hint's fade-out ({int(settle_ticks) / int(hz):.1f} CPU s)")
+    for name, values in marks.items():
+        if not name.startswith("idle.hover."):
+            continue
+        ticks, hz, seconds, settled = values
+        share = 100.0 * int(ticks) / int(hz) / float(seconds)
+        quiet = int(settled) < 120
+        row(f"{name} {seconds} s", share, "%", "<= 1 % of one core", share <= 1.0 and quiet,
+            f"pointer resting; quiet after {settled} s" if quiet else "never quiet within 120 s")
 
 
-SCENES = {"line": line, "tree": tree, "console": console, "editor": editor, "export": export, "idle": idle}
+FFT_FRAME_GOAL_MS = 100.0
+
+
+def fft(frames, marks):
+    t0, t1 = float(marks["fft.start"][0]), float(marks["fft.end"][0])
+    window = [f for f in frames if t0 <= f.start < t1]
+    if not window:
+        row("fft.200 charts max frame", float("nan"), "ms", f"<= {FFT_FRAME_GOAL_MS:.0f} ms", False, "no frame")
+        return
+    # CPU time, as the other window figures: on a shared machine the wall time
+    # of a frame also holds the time the process waited for a core.
+    worst = max(window, key=lambda f: f.cpu)
+    sent_s = float(marks["fft.sent"][0]) - t0
+    row("fft.200 charts max frame", worst.cpu, "ms", f"<= {FFT_FRAME_GOAL_MS:.0f} ms",
+        worst.cpu <= FFT_FRAME_GOAL_MS,
+        f"{len(window)} frames, median {median_cpu(window):.1f} ms, longest wall {max(f.wall for f in window):.0f} ms, "
+        f"sent in {sent_s:.1f} s")
+
+
+SCENES = {"line": line, "fft": fft, "tree": tree, "console": console, "editor": editor, "export": export, "idle": idle}
 
 if __name__ == "__main__":
     scene, folder = sys.argv[1], sys.argv[2]

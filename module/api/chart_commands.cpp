@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "base/python/host.h"
 #include "base/services/format.h"
@@ -52,6 +53,39 @@ PyObject *none() { Py_RETURN_NONE; }
   throw python_error_t{};
 }
 
+// The page sides, in points, that the save handler takes.
+constexpr unsigned long max_save_side = 16384;
+
+// One side of a save size: empty (the printer's default) or a whole number
+// from 1 to max_save_side.
+bool save_side_fits(std::string_view side) {
+  if (side.empty()) return true;
+  if (side.size() > 5) return false;
+  unsigned long value = 0;
+  for (const char c : side) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return value >= 1 && value <= max_save_side;
+}
+
+// A size the save handler honours: none, "a4", "letter" (any case) or two
+// sides joined by "x"; anything else would silently become the default.
+void check_save_size(const char *size) {
+  if (size == nullptr || size[0] == '\0') return;
+  std::string lower(size);
+  for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == "a4" || lower == "letter") return;
+  const auto x = lower.find('x');
+  if (x != std::string::npos && (x > 0 || x + 1 < lower.size()) &&
+      save_side_fits(std::string_view(lower).substr(0, x)) && save_side_fits(std::string_view(lower).substr(x + 1))) {
+    return;
+  }
+  fail(PyExc_ValueError,
+       trenka::format("Size '{:s}' is not A4, Letter or WIDTHxHEIGHT with whole sides from 1 to {:d}", size,
+                      max_save_side));
+}
+
 template <typename... Args>
 bool parse(PyObject *args, PyObject *kwargs, const char *format, const char *const *keywords, Args... out) {
   return PyArg_ParseTupleAndKeywords(args, kwargs, format, const_cast<char **>(keywords), out...) != 0;
@@ -79,8 +113,9 @@ void share(ilc::dto_vector_t &field, const trenka::shared_vector<double> *v) {
 }
 
 // The name under which the workspace knows the object: a top-level variable
-// holding it, else its entry in the host's list as last built, else "n/a".
-// Rebuilding the host's whole list here would cost O(workspace) per plot.
+// holding it, else its entry in the host's list rebuilt now, else "n/a". The
+// list is rebuilt only when the quick search finds nothing, since that costs
+// O(workspace) per plot.
 std::string workspace_name(PyObject *object, std::uint64_t id64) {
   if (PyObject *main = PyImport_AddModule("__main__")) {
     PyObject *globals = PyModule_GetDict(main);
@@ -94,6 +129,7 @@ std::string workspace_name(PyObject *object, std::uint64_t id64) {
   }
   python::IPythonWrap *host = python::wrap();
   if (host == nullptr) return unknown_name;
+  host->update();
   auto found = host->find_by_id(id64);
   if (!found) return unknown_name;
   return std::string(found->get_name());
@@ -122,7 +158,7 @@ PyObject *chart_command(std::uint32_t id, ilc::dto_chart_t &record, PyObject *id
 
 PyObject *chart_dispatch(std::uint32_t msg_id, ilc::dto_chart_t &record, PyObject *obj, const char *name) {
   std::string chosen;
-  if (obj != nullptr && obj != Py_None) {
+  if (obj != nullptr) {
     if (!has_type_name(obj, "TimeSeries", timeseries_type))
       fail(PyExc_TypeError, "Argument must be a ombrix.TimeSeries object");
     auto *ts = reinterpret_cast<TimeSeriesObject *>(obj);
@@ -313,6 +349,7 @@ PyObject *chart_save(PyObject *, PyObject *args, PyObject *kwargs) {
         ilc::dto_chart_save_t record;
         copy_whole(record.path, path, "path");
         copy_whole(record.size, size, "size");
+        check_save_size(size);
         record.id = optional_u64(id);
         std::string message;
         if (!trenka::sys::write_check(path, message)) fail(PyExc_PermissionError, message);

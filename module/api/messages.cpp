@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/services/lasting.h"
 #include "base/services/log.h"
 #include "base/services/rtd.h"
 #include "module/api/guard.h"
@@ -9,7 +10,7 @@
 
 namespace morvit::fn {
 
-std::unique_ptr<handler_t> ui_callback;
+std::unique_ptr<handler_t>& ui_callback = trenka::lasting<std::unique_ptr<handler_t>>();
 
 namespace {
 

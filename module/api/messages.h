@@ -16,8 +16,8 @@ namespace morvit::fn {
 using trenka::ilc::djb2;
 using handler_t = std::function<void(std::shared_ptr<trenka::ilc::msgdata_t>)>;
 
-// Made by the module's start-up, destroyed by its clean-up.
-extern std::unique_ptr<handler_t> ui_callback;
+// Made by the module's start-up, destroyed by its clean-up; the holder is lasting.
+extern std::unique_ptr<handler_t>& ui_callback;
 
 // Copies the record into a new message and hands it to the handler.
 void post_message(std::uint32_t id, const trenka::ilc::dto_error_t& record);

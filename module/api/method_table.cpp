@@ -1,25 +1,10 @@
-// The module's 98 functions, in table order. Functions that are not built yet
-// raise NotImplementedError naming themselves.
-#include <algorithm>
-#include <cstddef>
+// The module's 98 functions, in table order.
 
 #include "module/api/functions.h"
 
 namespace morvit::fn {
 
 namespace {
-
-template <std::size_t N>
-struct name_t {
-  constexpr name_t(const char (&text)[N]) { std::copy_n(text, N, chars); }
-  char chars[N];
-};
-
-template <name_t Name>
-PyObject* later(PyObject*, PyObject*, PyObject*) {
-  PyErr_Format(PyExc_NotImplementedError, "Function '%s' is not implemented yet", Name.chars);
-  return nullptr;
-}
 
 // Positional entries are called with (self, args) only.
 template <native_t F>
@@ -41,10 +26,6 @@ PyCFunction with_keywords() {
   { name, with_keywords<fn>(), pk, doc }
 #define OMBRIX_P(name, fn, doc) \
   { name, positional<fn>, p, doc }
-#define OMBRIX_LATER_PK(name, doc) \
-  { name, with_keywords<later<name>>(), pk, doc }
-#define OMBRIX_LATER_P(name, doc) \
-  { name, positional<later<name>>, p, doc }
 
 PyMethodDef method_table[] = {
     OMBRIX_P("callback", callback, "Internal use only"),
@@ -161,8 +142,6 @@ PyMethodDef method_table[] = {
 
 #undef OMBRIX_PK
 #undef OMBRIX_P
-#undef OMBRIX_LATER_PK
-#undef OMBRIX_LATER_P
 
 static_assert(sizeof(method_table) / sizeof(method_table[0]) == method_count + 1);
 

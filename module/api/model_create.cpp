@@ -30,7 +30,7 @@
 #include "module/api/owned.h"
 #include "module/api/timeseries_type.h"
 #include "module/data/report.h"
-#include "platform/blocks/blocks.h"
+#include "blocks/blocks.h"
 
 namespace morvit::fn {
 

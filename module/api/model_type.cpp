@@ -24,13 +24,16 @@
 #include "base/services/ilc.h"
 #include "base/services/log.h"
 #include "base/services/timer.h"
+#include "module/api/array_engine.h"
 #include "module/api/array_type.h"
 #include "module/api/convert.h"
 #include "module/api/guard.h"
 #include "module/api/result_type.h"
+#include "module/api/timeseries_type.h"
 #include "module/data/report.h"
-#include "platform/blocks/blocks.h"
-#include "platform/blocks/result_text.h"
+#include "blocks/blocks.h"
+#include "blocks/result_text.h"
+#include "blocks/run_result.h"
 
 namespace morvit::fn {
 
@@ -357,6 +360,37 @@ PyObject* model_run(PyObject* o, PyObject*) {
       },
       static_cast<PyObject*>(nullptr));
 }
+
+// A run's recorded series as a plain series over the run's own buffers: no
+// sample is copied or passes through a Python object.
+PyObject* recorded_series(trenka::shared_vector<double> x, trenka::shared_vector<double> y) {
+  return guard(
+      [&]() -> PyObject* {
+        PyObject* made = create_timeseries();
+        if (made == nullptr) return nullptr;
+        auto* self = reinterpret_cast<TimeSeriesObject*>(made);
+        PyObject* xa = array_from_vector(std::move(x));
+        PyObject* ya = xa != nullptr ? array_from_vector(std::move(y)) : nullptr;
+        if (ya == nullptr) {
+          Py_XDECREF(xa);
+          Py_DECREF(made);
+          return nullptr;
+        }
+        Py_XSETREF(self->xdata, xa);
+        Py_XSETREF(self->ydata, ya);
+        return made;
+      },
+      static_cast<PyObject*>(nullptr));
+}
+
+// The block library makes a run's series through the module while it is loaded.
+struct series_maker_registration_t {
+  series_maker_registration_t() { trenka::exec::set_series_maker(recorded_series); }
+  ~series_maker_registration_t() { trenka::exec::set_series_maker(nullptr); }
+  series_maker_registration_t(const series_maker_registration_t&) = delete;
+  series_maker_registration_t& operator=(const series_maker_registration_t&) = delete;
+};
+const series_maker_registration_t series_maker_registration;
 
 PyObject* model_validate(PyObject* o, PyObject*) {
   return guard(

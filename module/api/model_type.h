@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/blocks/result.h"
+#include "blocks/result.h"
 
 namespace trenka {
 class IExecModel;

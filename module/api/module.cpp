@@ -30,6 +30,7 @@
 #include "module/api/messages.h"
 #include "module/data/archives.h"
 #include "module/data/bank.h"
+#include "module/data/hdf5_check.h"
 #include "module/data/records.h"
 #include "ui/shell/entry.h"
 
@@ -68,6 +69,8 @@ void register_types() {
   python::register_module_type(python::module_type_t::timeseries, &fn::timeseries_type);
   python::register_module_type(python::module_type_t::mesh, &fn::mesh_type);
   python::register_module_type(python::module_type_t::container, &fn::container_type);
+  python::register_module_type(python::module_type_t::result, &fn::result_type);
+  python::register_module_type(python::module_type_t::model, &fn::model_type);
 }
 
 PyObject* module_clear_at_exit(PyObject*, PyObject*);
@@ -119,6 +122,8 @@ void module_init() {
     throw;
   }
   replace(rd::bank, std::make_unique<rd::Bank>());
+  // Ready before the first HDF5 file is opened.
+  rd::start_hdf5_checker();
   auto archives = std::make_unique<rd::archive_map_t>(archive_buckets);
   archives->max_load_factor(1.0f);
   replace(rd::archives, std::move(archives));

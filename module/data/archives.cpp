@@ -8,11 +8,12 @@
 #include <unistd.h>
 
 #include "base/services/format.h"
+#include "base/services/lasting.h"
 #include "base/services/sys.h"
 
 namespace morvit::rd {
 
-std::unique_ptr<archive_map_t> archives;
+std::unique_ptr<archive_map_t>& archives = trenka::lasting<std::unique_ptr<archive_map_t>>();
 
 namespace {
 

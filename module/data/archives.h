@@ -31,9 +31,9 @@ struct archive_t {
 };
 
 // Registered archives by absolute path. Made by the module's start-up and
-// destroyed by its clean-up (before the bank).
+// destroyed by its clean-up (before the bank); the holder is lasting.
 using archive_map_t = std::unordered_map<std::string, std::unique_ptr<archive_t>>;
-extern std::unique_ptr<archive_map_t> archives;
+extern std::unique_ptr<archive_map_t>& archives;
 
 // The registry key of an archive path: absolute and normalised.
 std::string archive_key(std::string_view archive_path);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/services/lasting.h"
 #include "base/services/num.h"
 #include "module/data/container.h"
 #include "module/data/reader_detached.h"
@@ -9,7 +10,7 @@
 
 namespace morvit::rd {
 
-std::unique_ptr<Bank>& bank = *new std::unique_ptr<Bank>;
+std::unique_ptr<Bank>& bank = trenka::lasting<std::unique_ptr<Bank>>();
 
 Bank::~Bank() {
   containers.clear();

@@ -71,9 +71,8 @@ class Bank {
   void register_container(const std::shared_ptr<Container>& c);
 };
 
-// Made by the module's start-up, destroyed by its clean-up. The holder itself
-// outlives the static destructors: objects the interpreter frees after them
-// at exit still find the bank, or none.
+// Made by the module's start-up, destroyed by its clean-up; the holder is
+// lasting (base/services/lasting.h): objects freed at exit find the bank, or none.
 extern std::unique_ptr<Bank>& bank;
 
 }  // namespace morvit::rd

@@ -1,8 +1,8 @@
 // The reader choice: the first test that succeeds decides.
 //
-//   path as given -> exists? -> plug-ins (native, then Python)
+//   path as given -> exists? -> regular file? -> plug-ins (native, then Python)
 //   -> archive (extract, then the choice again on its first file, one level deep)
-//   -> regular file? -> HDF5 -> .mat -> .xlsx
+//   -> HDF5 -> .mat -> .xlsx
 //   -> binary format named by both extension and magic (WAVE, Parquet, ArduPilot binary)
 //   -> delimited probe (tab , ; |)
 //   -> Parquet -> ArduPilot binary -> ArduPilot text -> WAVE -> not compatible
@@ -109,6 +109,8 @@ std::shared_ptr<Reader> Bank::choose_reader(std::string_view path, int archive_d
   trace_scope traced("create_reader_from_file");
   const fs::path p = fs::path(std::string(path));
   if (!trenka::sys::exists(p)) throw trenka::exc::error_t(trenka::format("File {} not found", p.string()));
+  // Before any reader or plug-in opens it: a FIFO would block the open.
+  if (!is_regular(p)) throw trenka::exc::error_t(kNotCompatible);
 
   if (auto reader = plugin_reader_for(p)) return reader;
 
@@ -120,7 +122,6 @@ std::shared_ptr<Reader> Bank::choose_reader(std::string_view path, int archive_d
     return choose_reader(record.files.front(), archive_depth + 1);
   }
 
-  if (!is_regular(p)) throw trenka::exc::error_t(kNotCompatible);
   if (auto reader = built_in(p)) return reader;
   throw trenka::exc::error_t(kNotCompatible);
 }
@@ -131,6 +132,7 @@ std::shared_ptr<Reader> Bank::create_reader_from_file(std::string_view path, std
   const fs::path q = fs::path(std::string(plugin));
   if (!trenka::sys::exists(p)) throw trenka::exc::error_t(trenka::format("File {:s} not found", p.string()));
   if (!trenka::sys::exists(q)) throw trenka::exc::error_t(trenka::format("Plugin {:s} not found", q.string()));
+  if (!is_regular(p)) throw trenka::exc::error_t(kNotCompatible);
   return make_named_plugin_reader(p, q);
 }
 

@@ -2,6 +2,8 @@
 // HDF5 files are walked first by a small program of ours, in a process of its
 // own, before the reader opens them here: a damaged or hostile file can corrupt
 // the library's memory, and that must end the helper, never the user's process.
+// The program runs once per process as a server whose forks walk the files, so
+// a check costs a fork, not a program start.
 #include <filesystem>
 
 namespace morvit::rd {
@@ -14,12 +16,23 @@ inline constexpr const char* hdf5_check_program = "ombrix_hdf5_check";
 inline constexpr int hdf5_check_walked = 0;
 inline constexpr int hdf5_check_refused = 3;
 
+// The argument that makes the program a server of checks (see its main.cpp),
+// and the wall-clock limit of one check in seconds.
+inline constexpr const char* hdf5_check_serve = "--serve";
+inline constexpr unsigned hdf5_check_seconds = 30;
+
 // Throws an error naming the file when the check program crashed, was killed
 // or ran out of time on it. A file that passed is not checked again while its
 // size and modification time stay the same.
 void check_hdf5_file(const std::filesystem::path& path);
 
-// The same check, always run.
+// The same check, always run: by the check server of this process (started
+// on first use, or earlier by start_hdf5_checker), or, when the server cannot
+// answer, by a run of the program of its own.
 void run_hdf5_check(const std::filesystem::path& path);
+
+// Starts the check server without waiting for it, so that the first file
+// opened finds it ready; later calls do nothing. Never throws.
+void start_hdf5_checker() noexcept;
 
 }  // namespace morvit::rd

@@ -3,6 +3,8 @@
 
 #include <Python.h>
 
+#include <utility>
+
 #include "base/python/plugin_folder.h"
 #include "base/python/plugins.h"
 #include "base/python/plugins_python.h"
@@ -14,8 +16,8 @@
 namespace morvit::rd {
 
 std::shared_ptr<Reader> plugin_reader_for(const std::filesystem::path& p) {
-  // Each reader asks discovery again when it is made.
-  if (trenka::sys::plugin_compatible(p)) return std::make_shared<ReaderPluginDLLFile>(p);
+  // The walk runs once: a plug-in passed over is named once per opening.
+  if (auto loader = trenka::sys::plugin_compatible(p)) return std::make_shared<ReaderPluginDLLFile>(p, std::move(loader));
   if (void* module = dovant::pyd::plugin_compatible(p)) {
     {
       const PyGILState_STATE gil = PyGILState_Ensure();

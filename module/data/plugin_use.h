@@ -60,9 +60,10 @@ class use_counts_t {
   std::map<Plugin, std::map<std::string, use_t>> uses_;
 };
 
+// Both lasting (base/services/lasting.h): readers freed at exit release here.
 // By plug-in library path.
-extern use_counts_t<std::string> dll_use_counts;
+extern use_counts_t<std::string>& dll_use_counts;
 // By Python module object (identity).
-extern use_counts_t<const void*> pyd_use_counts;
+extern use_counts_t<const void*>& pyd_use_counts;
 
 }  // namespace morvit::rd

@@ -11,13 +11,14 @@
 #include "base/services/config.h"
 #include "base/services/exc.h"
 #include "base/services/format.h"
+#include "base/services/lasting.h"
 #include "base/services/log.h"
 #include "module/data/plugin_use.h"
 #include "module/data/report.h"
 
 namespace morvit::rd {
 
-use_counts_t<std::string> dll_use_counts;
+use_counts_t<std::string>& dll_use_counts = trenka::lasting<use_counts_t<std::string>>();
 
 namespace {
 
@@ -177,6 +178,9 @@ void ReaderPluginDLL::load(rto_t& request) {
 
 ReaderPluginDLLFile::ReaderPluginDLLFile(std::filesystem::path data)
     : ReaderPluginDLL(data, trenka::sys::plugin_compatible(data), "Error while loading compatible plugin") {}
+
+ReaderPluginDLLFile::ReaderPluginDLLFile(std::filesystem::path data, std::shared_ptr<trenka::dll::Loader> found)
+    : ReaderPluginDLL(std::move(data), std::move(found), "Error while loading compatible plugin") {}
 
 ReaderPluginDLLFile::ReaderPluginDLLFile(std::filesystem::path data, const std::filesystem::path& plugin)
     : ReaderPluginDLL(std::move(data), plugin) {}

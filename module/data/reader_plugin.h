@@ -73,6 +73,9 @@ class ReaderPluginDLLFile : public ReaderPluginDLL {
   // The first enabled plug-in whose IsCompatible accepts the file; throws
   // "Error while loading compatible plugin" when none does.
   explicit ReaderPluginDLLFile(std::filesystem::path data);
+  // The plug-in the reader choice found for the file (the same throw when
+  // `found` is empty).
+  ReaderPluginDLLFile(std::filesystem::path data, std::shared_ptr<trenka::dll::Loader> found);
   // A plug-in named by the user.
   ReaderPluginDLLFile(std::filesystem::path data, const std::filesystem::path& plugin);
 };

@@ -13,6 +13,7 @@
 #include "base/services/config.h"
 #include "base/services/exc.h"
 #include "base/services/format.h"
+#include "base/services/lasting.h"
 #include "base/services/log.h"
 #include "module/data/plugin_use.h"
 #include "module/data/reader_plugin.h"
@@ -20,7 +21,7 @@
 
 namespace morvit::rd {
 
-use_counts_t<const void*> pyd_use_counts;
+use_counts_t<const void*>& pyd_use_counts = trenka::lasting<use_counts_t<const void*>>();
 
 namespace {
 

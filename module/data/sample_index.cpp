@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/services/lasting.h"
 #include "module/data/source_buffers.h"
 #include "module/data/text_chunks.h"
 
@@ -46,16 +47,14 @@ class source_cache_t {
   std::map<Key, trenka::weak_shared_vector<double>> kept_;
 };
 
-// Never destroyed: loads and frees after the static destructors at exit still
-// reach them.
 source_cache_t<std::uint64_t>& index_cache() {
-  static auto* c = new source_cache_t<std::uint64_t>;
-  return *c;
+  static auto& c = trenka::lasting<source_cache_t<std::uint64_t>>();
+  return c;
 }
 
 source_cache_t<std::pair<std::uint64_t, std::uint32_t>>& times_cache() {
-  static auto* c = new source_cache_t<std::pair<std::uint64_t, std::uint32_t>>;
-  return *c;
+  static auto& c = trenka::lasting<source_cache_t<std::pair<std::uint64_t, std::uint32_t>>>();
+  return c;
 }
 
 // Writing is memory-bound: more writers than this gain nothing.

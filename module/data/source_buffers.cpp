@@ -1,4 +1,5 @@
 #include "module/data/source_buffers.h"
+#include "base/services/lasting.h"
 
 #include <algorithm>
 #include <iterator>
@@ -20,10 +21,8 @@ struct registry_t {
 };
 
 registry_t& registry() {
-  // Never destroyed: buffers freed after the static destructors at exit
-  // still reach it.
-  static auto* r = new registry_t;
-  return *r;
+  static auto& r = trenka::lasting<registry_t>();
+  return r;
 }
 
 // Adds `holds` reader holds to v's entry, made when missing.

@@ -1,4 +1,5 @@
 #include "module/data/written_buffers.h"
+#include "base/services/lasting.h"
 
 #include <mutex>
 #include <unordered_set>
@@ -13,10 +14,8 @@ struct written_t {
 };
 
 written_t& written() {
-  // Never destroyed: Python objects freed after the static destructors at exit
-  // still reach it.
-  static auto* w = new written_t;
-  return *w;
+  static auto& w = trenka::lasting<written_t>();
+  return w;
 }
 
 }  // namespace

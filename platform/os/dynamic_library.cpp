@@ -1,6 +1,9 @@
 #include "platform/os/dynamic_library.h"
 
 #include <dlfcn.h>
+#include <link.h>
+
+#include <vector>
 
 namespace ombrix::os {
 
@@ -22,6 +25,21 @@ void* find_symbol(void* handle, const char* name) {
 }
 
 void* find_global_symbol(const char* name) { return dlsym(RTLD_DEFAULT, name); }
+
+void keep_loaded_libraries(std::string_view name_part) {
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+          static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  // A no-load open of a loaded library only adds the flag (and a reference).
+  for (const std::string& name : names) {
+    if (name.find(name_part) != std::string::npos) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+}
 
 void close_library(void* handle) {
   if (handle != nullptr) dlclose(handle);

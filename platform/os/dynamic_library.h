@@ -5,6 +5,7 @@
 // pass absolute paths, so LD_LIBRARY_PATH never decides which file loads.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace ombrix::os {
 
@@ -26,6 +27,10 @@ void* find_symbol(void* handle, const char* name);
 // Address of a symbol among everything loaded into the process with global
 // visibility (the executable and its global libraries), or null.
 void* find_global_symbol(const char* name);
+
+// Keeps every library already loaded whose path contains `name_part` mapped
+// until the process ends, whoever closes it.
+void keep_loaded_libraries(std::string_view name_part);
 
 // Drops one reference to an open library; null does nothing.
 void close_library(void* handle);

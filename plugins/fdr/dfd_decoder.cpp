@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "plugins/fdr/file_handle.h"
@@ -122,7 +123,50 @@ std::vector<SamplePlan> plan_samples(const Parameter& p) {
   return plan;
 }
 
+bool word_block(const Block& block) {
+  if (block[kTypeAt] != kWordBlockType || block[kCheckAt] > kMaxCheck) return false;
+  const uint32_t sync = word_at(block, 0);
+  for (uint32_t s : kSyncWords)
+    if (s == sync) return true;
+  return false;
+}
+
 }  // namespace
+
+recording_check_t check_recording(const char* path) {
+  recording_check_t out;
+  const std::string name(path);
+  const File file = open_file(path, "rb");
+  if (!file) {
+    std::error_code error;
+    const bool exists = std::filesystem::exists(name, error);
+    out.error = exists ? "File '" + name + "' is not a regular file\n" : "File '" + name + "' does not exist\n";
+    return out;
+  }
+  Block block;
+  std::size_t whole = 0;
+  bool found = false;
+  std::size_t got = 0;
+  while ((got = std::fread(block.data(), 1, kBlockSize, file.get())) == kBlockSize) {
+    ++whole;
+    if (word_block(block)) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    out.error = whole == 0 && got == 0 ? "File '" + name + "' is empty\n"
+                                       : "File '" + name + "' is not a flight-data recording\n";
+    return out;
+  }
+  std::error_code error;
+  const auto size = std::filesystem::file_size(name, error);
+  if (!error && size % kBlockSize != 0) {
+    out.note = "File '" + name + "' ends in a cut block: its last " + std::to_string(size % kBlockSize) +
+               " bytes are not read\n";
+  }
+  return out;
+}
 
 void read_dfd(Parameter& parameter, const char* path) {
   if (!parameter.times.empty()) return;
@@ -142,9 +186,10 @@ void read_dfd(Parameter& parameter, const char* path) {
     parameter.values.reserve(room);
   }
 
-  int32_t total = 0;
-  for (const Piece& piece : plan.front().pieces) total += piece.bits;
-  const uint32_t sign_bit = 1u << (total - 1);
+  // The sign bit counts every line read for the parameter, a fourth line
+  // merged into component 2 too; beyond 32 bits no raw value holds it.
+  const int32_t total = parameter.total_bits;
+  const uint32_t sign_bit = total >= 1 && total <= kMaxRawBits ? 1u << (total - 1) : 0u;
   const bool twos_complement = parameter.sign_mode == kTwosComplement;
   const double scale = parameter.scale;
   auto& times = parameter.times;

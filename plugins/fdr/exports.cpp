@@ -1,15 +1,17 @@
 // The reader plug-in's C exports: descriptions and the one configuration key
 // (the mapping table's path), then per data file:
 //
-//   Initialize -> read_table (once per path) -> parameters_by_file[path]
+//   Initialize -> check_recording, read_table (once per path) -> parameters_by_file[path]
 //   GetParameterCount, GetParameterName -> the file's parameters
 //   Load -> read_dfd (once per parameter) -> arrays kept until Terminate
 //   Terminate -> the file's entry removed with its samples
 //
 // No exception leaves an export: a failure becomes the export's failure
 // result, with its text in the calling thread's error message.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -29,16 +31,33 @@ namespace fdrdeck {
 
 // The files this library has read: path text (its bytes) -> parameters in
 // table order. The mutex keeps host threads that open different files from
-// corrupting it; the arrays handed out stay valid until Terminate.
-std::map<std::string, std::vector<Parameter>> parameters_by_file;
+// corrupting it; the arrays handed out stay valid until Terminate. Never
+// destroyed, and the messages below are trivially destructible: the host may
+// terminate files while the process exits, after this library's statics and
+// the thread's thread-locals are gone.
+std::map<std::string, std::vector<Parameter>>& parameters_by_file =
+    *new std::map<std::string, std::vector<Parameter>>;
 
 namespace {
 
 std::mutex files_mutex;
 
 // The calling thread's texts of the last failed call and of the last call.
-thread_local std::string error_message;
-thread_local std::string info_message;
+// A message text, cut to `capacity` bytes.
+struct message_t {
+  static constexpr std::size_t capacity = 4095;
+  char text[capacity + 1];
+
+  void operator=(std::string_view s) {
+    const std::size_t n = std::min(s.size(), capacity);
+    std::memcpy(text, s.data(), n);
+    text[n] = '\0';
+  }
+  void clear() { text[0] = '\0'; }
+  const char* c_str() const { return text; }
+};
+thread_local message_t error_message{};
+thread_local message_t info_message{};
 
 constexpr uint8_t kOk = 0;
 constexpr uint8_t kFailed = 1;
@@ -135,7 +154,13 @@ OMBRIX_PLUGIN_EXPORT uint8_t Initialize(const char* path, const char* const* val
       fdrdeck::error_message = "File '" + table + "' does not exist\n";
       return fdrdeck::kFailed;
     }
-    fdrdeck::info_message = fdrdeck::read_table(file.get(), parameters);
+    // A file that is no recording is refused before anything is listed.
+    const fdrdeck::recording_check_t recording = fdrdeck::check_recording(path);
+    if (!recording.error.empty()) {
+      fdrdeck::error_message = recording.error;
+      return fdrdeck::kFailed;
+    }
+    fdrdeck::info_message = fdrdeck::read_table(file.get(), parameters) + recording.note;
     return fdrdeck::kOk;
   });
 }

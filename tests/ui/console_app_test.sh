@@ -30,68 +30,63 @@ first_line_y=92
 field_y=$((HEIGHT - 52))
 run_file_y=$((HEIGHT - 78))
 click() { xdo mousemove --window "$WID" "$1" "$2" click 1; sleep 0.3; }
-# A key held for a few frames: a press and release within one frame is lost.
-press() {
-  xdo keydown "$1"
-  sleep 0.15
-  xdo keyup "$1"
-  sleep 0.15
-}
+press() { xdo key "$1"; }
 clipboard() { xclip -o -selection clipboard 2>/dev/null; }
-count_log() { grep -c -- "$1" "$(ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1)"; }
-# Waits until the log has more than $2 lines matching $1.
-wait_more() {
-  for _ in $(seq 1 200); do
-    [ "$(count_log "$1")" -gt "$2" ] && return 0
+# Waits until the command "$@" succeeds.
+wait_until() {
+  for ((i = 0; i < UI_TIMEOUT * 20; i++)); do
+    "$@" && return 0
     sleep 0.05
   done
-  capture /tmp/i50_fail.png; ui_fail "no new '$1' in the log"
+  ui_fail "never true: $*"
 }
 # The console's text: shown, clicked, all selected and copied.
 copy_console() {
   click "$editor_x" "$output_y"
   click 600 "$first_line_y"
+  printf '' | xclip -i -selection clipboard
   press ctrl+a
   press ctrl+c
-  sleep 0.3
+  wait_until clipboard_filled
   clipboard
 }
+clipboard_filled() { [ -n "$(clipboard)" ]; }
 # The badge glyph hangs from the button's centre to its bottom right.
 mark() { pixel $((X + 27)) $((Y + 100)); }
+marked() { [ "$(mark)" != "$unmarked" ]; }
+unmarked_again() { [ "$(mark)" = "$unmarked" ]; }
 
 # 1. A line in the input box while the editor is shown.
 click "$editor_x" "$editor_y"
 unmarked=$(mark)
 click 300 "$field_y"
 xdo type --delay 20 'print(1+1)'
-sleep 0.3
+stdout=$(count_log 'append_stdout \[leave\]')
 press Return
-wait_log 'append_stdout \[leave\]'
-sleep 0.5
+wait_more 'append_stdout \[leave\]' "$stdout"
 # The Output button's mark; gone once the console shows.
-[ "$(mark)" != "$unmarked" ] || ui_fail "output while the editor is shown did not mark the Output button"
+wait_until marked
 text=$(copy_console)
 printf '%s\n' "$text" | grep -qx '2' || ui_fail "the console does not show 2: '$text'"
-sleep 0.3
-[ "$(mark)" = "$unmarked" ] || ui_fail "the Output mark stayed after showing the console"
+wait_until unmarked_again
 
 # 2. An error: its traceback reaches the console.
 click 300 "$field_y"
 xdo type --delay 20 '1/0'
-sleep 0.3
+stderr=$(count_log 'append_stderr \[leave\]')
 press Return
-wait_log 'append_stderr \[leave\]'
-sleep 0.5
+wait_more 'append_stderr \[leave\]' "$stderr"
 text=$(copy_console)
 printf '%s\n' "$text" | grep -q '^Traceback (most recent call last):' || ui_fail "no traceback: '$text'"
 printf '%s\n' "$text" | grep -q '^ZeroDivisionError: division by zero' || ui_fail "no error line: '$text'"
 
 # 3. The history: Up brings the last line back.
 click 300 "$field_y"
+stdout=$(count_log 'append_stdout \[leave\]')
 press Up
 press Up
 press Return
-sleep 1
+wait_more 'append_stdout \[leave\]' "$stdout"
 text=$(copy_console)
 [ "$(printf '%s\n' "$text" | grep -cx '2')" -eq 2 ] || ui_fail "Up Up Enter did not run print(1+1) again: '$text'"
 
@@ -102,14 +97,12 @@ xdo type --delay 20 'print("from the editor")'
 stdout=$(count_log 'append_stdout \[leave\]')
 press F5
 wait_more 'append_stdout \[leave\]' "$stdout"
-sleep 0.3
 text=$(copy_console)
 printf '%s\n' "$text" | grep -qx 'from the editor' || ui_fail "F5 did not run the editor: '$text'"
 
 # 5. Run Python File, answered with the prepared script.
 click 59 "$run_file_y"
 wait_log 'ombrix File-1 ## trace ## run_file \[leave\]'
-sleep 0.5
 text=$(copy_console)
 printf '%s\n' "$text" | grep -qx 'from a file 42' || ui_fail "Run Python File did not run the script: '$text'"
 

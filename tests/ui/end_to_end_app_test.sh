@@ -39,13 +39,7 @@ PY
 printf '%s\n' "$csv" "$work/window.pdf" "$work/window.png" "$work/workspace.py" >"$work/answers.txt"
 export OMBRIX_TEST_DIALOG_ANSWERS=$work/answers.txt
 
-# A chord held like a finger would, so that a frame sees it.
-chord() {
-  xdo keydown --window "$wid" "$1"
-  sleep 0.15
-  xdo keyup --window "$wid" "$1"
-  sleep 0.2
-}
+chord() { xdo key --window "$wid" "$1"; }
 # A click at a point of the window; each step gets a frame of its own.
 click() {
   xdo mousemove $(at "$1" "$2")
@@ -58,18 +52,6 @@ click() {
 park() {
   xdo mousemove $(at $((WIDTH - 250)) 450)
   sleep 0.8
-}
-# Lines of the log that match.
-log_count() { grep -Ec -- "$1" "$log"; }
-# Waits until more than $2 lines of the log match $1.
-wait_more() {
-  local regex=$1 before=$2 seconds=${3:-$UI_TIMEOUT} i
-  for ((i = 0; i < seconds * 20; i++)); do
-    (($(log_count "$regex") > before)) && return 0
-    kill -0 "$APP_PID" 2>/dev/null || ui_fail "the program ended while waiting for '$regex'"
-    sleep 0.05
-  done
-  ui_fail "no new line matched '$regex' within ${seconds}s"
 }
 # Waits until the pixel at a point of the window is (or, with "not", is not) the colour.
 wait_pixel() {
@@ -123,7 +105,7 @@ no_traceback
 # picked and dragged onto it.
 row_y() { echo $((100 + 20 * $1 + 9)); }
 tree_x=$((WIDTH - 250))
-double_click_until 'create_chart \[leave\]' $(at "$tree_x" "$(row_y 1)")
+double_click 'create_chart \[leave\]' $(at "$tree_x" "$(row_y 1)")
 park
 wait_colours "$work/first.png" $series_red
 for colour in $series_blue $series_green; do
@@ -133,7 +115,7 @@ done
 click "$tree_x" 450  # beside the rows: the selection is cleared
 click "$tree_x" "$(row_y 2)"
 shift_click "$tree_x" "$(row_y 3)"
-drops=$(log_count 'accept_drop \[leave\]')
+drops=$(count_log 'accept_drop \[leave\]')
 xdo mousemove $(at "$tree_x" "$(row_y 3)")
 sleep 0.3
 xdo mousedown 1
@@ -150,7 +132,7 @@ wait_colours "$work/plotted.png" $series_red $series_blue $series_green
 
 # 3. A left drag across the chart from x 400 to 900 zooms (the plot spans
 # about 55 to 1245 for 0 to 200 s); the ribbon's fields follow the time view.
-zooms=$(log_count 'Ribbon\.on_time_value_changed \[leave\]')
+zooms=$(count_log 'Ribbon\.on_time_value_changed \[leave\]')
 xdo mousemove $(at 400 400)
 sleep 0.3
 xdo mousedown 1
@@ -197,7 +179,7 @@ sys.exit(0 if 50 <= a <= 66 and 134 <= b <= 150 else 1)' "$initial" "$final" ||
 # 4. Export to Image File: PDF (the dialog's first choice), PNG, clipboard.
 image_export() {  # TARGET_ROW_Y PATHED
   local saves
-  saves=$(log_count 'on_export \[leave\]')
+  saves=$(count_log 'on_export \[leave\]')
   click 340 30
   wait_pixel 540 280 $dialog_bg
   sleep 0.3
@@ -207,7 +189,7 @@ image_export() {  # TARGET_ROW_Y PATHED
   wait_pixel 415 "$1" $chosen_row
   if [ "$2" = 1 ]; then
     local dialogs
-    dialogs=$(log_count 'on_dialog \[leave\]')
+    dialogs=$(count_log 'on_dialog \[leave\]')
     click 689 255
     wait_more 'on_dialog \[leave\]' "$dialogs"
     sleep 0.3
@@ -259,7 +241,7 @@ n=$("$XCAPTURE" --count 0 0 4000 4000 $series_blue 12 "$work/clipboard.png") || 
 click 373 30
 wait_pixel 540 280 $dialog_bg
 sleep 0.3
-dialogs=$(log_count 'on_dialog \[leave\]')
+dialogs=$(count_log 'on_dialog \[leave\]')
 click 1079 171
 wait_more 'on_dialog \[leave\]' "$dialogs"
 sleep 0.3

@@ -34,7 +34,8 @@ export OMBRIX_TEST_SCRIPT="$work/scenario.py" SCENARIO_WORK="$work" OMBRIX_BENCH
 app_start "$OMBRIX_BIN/ombrix_app"
 wait_line "$work/report.txt" '^scenario done '
 wait_line "$work/frames.txt" ' chart\.save'
-sleep 0.5
+# The frames the reader checks, however slowly a loaded machine draws them.
+wait_lines "$work/frames.txt" '^[0-9]' 10
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
 

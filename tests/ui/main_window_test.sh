@@ -36,11 +36,7 @@ xdo mousemove --window "$wid" 600 400 click 1
 for pair in F1:TB1 F2:TB2 F3:TB3 F4:TB4; do
   key=${pair%%:*}
   tab=${pair##*:}
-  # Held like a finger would: a press and release inside one 50 ms idle turn
-  # never reach a frame.
-  xdo keydown --window "$wid" "$key"
-  sleep 0.15
-  xdo keyup --window "$wid" "$key"
+  xdo key --window "$wid" "$key"
   wait_log "$tab\.on_visible \[enter\]" 5
 done
 wait_log 'Settings\.on_load_safe \[enter\]' 5

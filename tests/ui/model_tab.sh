@@ -12,13 +12,7 @@
 # window's top-left corner.
 MODEL_SCALE=${MODEL_SCALE:-1}
 
-# Holds a key like a finger would: a press and release inside one idle turn
-# never reach a frame.
-model_key() {
-  xdo keydown --window "$MODEL_WID" "$1"
-  sleep 0.15
-  xdo keyup --window "$MODEL_WID" "$1"
-}
+model_key() { xdo key --window "$MODEL_WID" "$1"; }
 
 model_tab_start() {
   local answers=$1

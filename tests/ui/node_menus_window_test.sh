@@ -34,17 +34,6 @@ app_window
 W=$WIDTH
 H=$HEIGHT
 row_y() { echo $((100 + 20 * $1 + 9)); }
-log_file() { ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1; }
-# Waits until the log holds more than $2 lines matching $1.
-wait_more() {
-  local i
-  for ((i = 0; i < UI_TIMEOUT * 20; i++)); do
-    (($(grep -Ec -- "$1" "$(log_file)") > $2)) && return 0
-    sleep 0.05
-  done
-  ui_fail "no new line matched '$1'"
-}
-count_of() { grep -Ec -- "$1" "$(log_file)"; }
 row_text() { "$XCAPTURE" --count $(at $((W - 320)) $(($(row_y "$1") - 8))) 260 16 $text_grey 12; }
 # Opens the menu of row $1 at x $2 and leaves the pointer on its entry at $3 pixels below.
 menu_at() {
@@ -85,7 +74,7 @@ EOF
 
 # Other Functions (the last submenu) opens on the left; Accumulate is its first entry.
 [ "$(row_text 4)" -lt 5 ] || ui_fail "row 4 shows text before Accumulate"
-rebuilds=$(count_of 'update_step1 \[leave\]')
+rebuilds=$(count_log 'update_step1 \[leave\]')
 menu_at 1 $menu_x 467
 xdo mousemove $(at $((menu_x - 130)) $(($(row_y 1) + 467)))
 sleep 0.4
@@ -115,7 +104,7 @@ case "$header" in *Flaps*) ui_fail "the export holds an unselected series: '$hea
 
 # A double click plots Airspeed; A·X + B with bias 100 on the container shifts
 # the chart's time axis, so the page is drawn differently.
-double_click_until 'create_chart \[leave\]' $(at $menu_x "$(row_y 1)")
+double_click 'create_chart \[leave\]' $(at $menu_x "$(row_y 1)")
 xdo mousemove $(at 600 400)
 sleep 1
 capture "$work/before.png"
@@ -126,7 +115,7 @@ xdo mousemove $(at $((menu_x - 191)) $(($(row_y 0) + 123))) click 1
 sleep 0.2
 xdo key ctrl+a type 100
 sleep 0.3
-axpb=$(count_of 'apply_bias_gain \[leave\]')
+axpb=$(count_log 'apply_bias_gain \[leave\]')
 xdo mousemove $(at $((menu_x - 221)) $(($(row_y 0) + 156)))
 sleep 0.4
 choose
@@ -169,7 +158,7 @@ sleep 1
 menu_at 6 $menu_x 57
 choose
 sleep 0.5
-[ "$(count_of 'on_menu_inspect \[enter\]')" = 0 ] || ui_fail "Inspect ran while online"
+[ "$(count_log 'on_menu_inspect \[enter\]')" = 0 ] || ui_fail "Inspect ran while online"
 menu_at 6 $menu_x 17
 choose
 case "$(clipboard)" in

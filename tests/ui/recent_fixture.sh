@@ -34,9 +34,6 @@ settings_app_start() {
   wait_log 'Main loop is ready to start'
   WID=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
   [ -n "$WID" ] || ui_fail "no window named 'ombrix 24.12.0'"
-  # Held like a finger would: a press and release inside one idle turn never reach a frame.
-  xdo keydown --window "$WID" F1
-  sleep 0.15
-  xdo keyup --window "$WID" F1
+  xdo key --window "$WID" F1
   wait_log 'TB1\.on_visible \[leave\]' 5
 }

@@ -18,19 +18,8 @@ cp "$OMBRIX_SOURCE_DIR/examples/flight.csv" "$data/second.csv"
 printf '%s\t%s\n' "$data/flight.csv" "$data/second.csv" >"$data/answers.txt"
 export OMBRIX_TEST_DIALOG_ANSWERS=$data/answers.txt
 
-# A chord held like a finger would, so that a frame sees it.
-chord() {
-  xdo keydown --window "$wid" "$1"
-  sleep 0.15
-  xdo keyup --window "$wid" "$1"
-  sleep 0.2
-}
-
-# Text typed one held key at a time (letters and digits).
-type_held() {
-  local i
-  for ((i = 0; i < ${#1}; i++)); do chord "${1:i:1}"; done
-}
+chord() { xdo key --window "$wid" "$1"; }
+type_keys() { xdo type --window "$wid" "$1"; }
 
 start() {
   app_start "$OMBRIX_BIN/ombrix_app"
@@ -60,7 +49,7 @@ no_traceback
 
 # Double click on the first series (rows 20 pixels apart from y 100: flight,
 # then its series) plots it.
-double_click_until 'create_chart \[leave\]' $((X + WIDTH - 250)) $((Y + 100 + 20 + 9))
+double_click 'create_chart \[leave\]' $((X + WIDTH - 250)) $((Y + 100 + 20 + 9))
 sleep 0.5
 
 # INITIAL: after undo, the two export buttons and two gaps, 180 pixels wide.
@@ -68,7 +57,7 @@ initial_x=$((WIDTH * 18 / 100 + 138 + 60))
 xdo mousemove $((X + initial_x)) $((Y + 30)) click 1
 sleep 0.2
 chord ctrl+a
-type_held 10
+type_keys 10
 chord Return
 wait_log 'Ribbon\.on_page_time_tini \[leave\]'
 wait_log 'ombrix Main ## trace ## sync \[leave\]'
@@ -76,7 +65,7 @@ wait_log 'ombrix Main ## trace ## sync \[leave\]'
 xdo mousemove $((X + initial_x)) $((Y + 30)) click 1
 sleep 0.2
 chord ctrl+a
-type_held abc
+type_keys abc
 chord Return
 wait_log 'Status: Invalid time values\.'
 

@@ -29,12 +29,7 @@ picture() {
   sleep 0.6
   capture "$SCENARIO_PICTURES/shell_${theme}_${step}_$1.png"
 }
-press() {
-  # Held like a finger would: a press and release inside one idle turn never reach a frame.
-  xdo keydown --window "$WID" "$1"
-  sleep 0.15
-  xdo keyup --window "$WID" "$1"
-}
+press() { xdo key --window "$WID" "$1"; }
 # Waits until the log holds at least N lines matching REGEX.
 wait_count() {
   local regex=$1 n=$2 i log

@@ -10,10 +10,12 @@
 #                                     sets APP_PID, APP_HOME, APP_OUT
 #   wait_line FILE REGEX [SECONDS]    waits until a line of FILE matches (extended regex)
 #   wait_log REGEX [SECONDS]          the same for the newest log file under APP_HOME
-#   double_click_until REGEX X Y      a double click at screen X Y, again (three tries,
-#                                     5 s apart) until the log holds one more line matching
+#   wait_lines FILE REGEX N [SECONDS] waits until N lines of FILE match
+#   log_file                          the newest log file under APP_HOME
+#   double_click REGEX X Y            one double click at screen X Y; waits until the log
+#                                     holds one more line matching
 #   shift_click X Y                   a click with Shift held at a point of the window
-#                                     (app_window), each step in a frame of its own
+#                                     (app_window)
 #   xdo ARGS...                       xdotool on the test's display
 #   capture FILE.png                  the whole screen as a PNG
 #   pixel X Y [FILE.png]              the pixel as rrggbb (screen, or a captured file)
@@ -76,7 +78,9 @@ xvfb_start() {
   (while kill -0 $$ 2>/dev/null; do sleep 1; done; kill -TERM "$XVFB_PID" 2>/dev/null) </dev/null >/dev/null 2>&1 &
   _ui_pids+=($!)
   for _ in $(seq 1 200); do
-    display=$(head -n 1 "$dir/display" 2>/dev/null)
+    # The file may not exist yet (the server's redirection comes later), and
+    # callers may run under set -e.
+    display=$(head -n 1 "$dir/display" 2>/dev/null || true)
     [ -n "$display" ] && break
     kill -0 "$XVFB_PID" 2>/dev/null || break
     sleep 0.05
@@ -120,10 +124,48 @@ wait_line() {
   ui_fail "no line matched '$regex' in $file within ${seconds}s"
 }
 
+wait_lines() {
+  local file=$1 regex=$2 count=$3 seconds=${4:-$UI_TIMEOUT} i
+  for ((i = 0; i < seconds * 20; i++)); do
+    [ -f "$file" ] && (($(grep -Ec -- "$regex" "$file") >= count)) && return 0
+    if [ -n "${APP_PID:-}" ] && ! kill -0 "$APP_PID" 2>/dev/null; then
+      [ -f "$file" ] && (($(grep -Ec -- "$regex" "$file") >= count)) && return 0
+      ui_fail "the program ended before $count lines matched '$regex' in $file"
+    fi
+    sleep 0.05
+  done
+  ui_fail "fewer than $count lines matched '$regex' in $file within ${seconds}s"
+}
+
+log_file() {
+  ls -t "$APP_HOME"/.ombrix/logs/*.txt 2>/dev/null | head -n 1 || true
+}
+
+# Lines of the newest log that match $1 (an extended regex).
+count_log() {
+  local log
+  log=$(log_file)
+  if [ -z "$log" ]; then echo 0; return; fi
+  grep -Ec -- "$1" "$log"
+}
+
+# Waits until more than $2 lines of the newest log match $1.
+wait_more() {
+  local regex=$1 before=$2 seconds=${3:-$UI_TIMEOUT} i
+  for ((i = 0; i < seconds * 20; i++)); do
+    (($(count_log "$regex") > before)) && return 0
+    if [ -n "${APP_PID:-}" ] && ! kill -0 "$APP_PID" 2>/dev/null; then
+      ui_fail "the program ended while waiting for '$regex'"
+    fi
+    sleep 0.05
+  done
+  ui_fail "no new line matched '$regex' within ${seconds}s"
+}
+
 wait_log() {
   local regex=$1 seconds=${2:-$UI_TIMEOUT} i log
   for ((i = 0; i < seconds * 20; i++)); do
-    log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt 2>/dev/null | head -n 1)
+    log=$(log_file)
     [ -n "$log" ] && break
     sleep 0.05
   done
@@ -131,32 +173,20 @@ wait_log() {
   wait_line "$log" "$regex" "$seconds"
 }
 
-# Under load both clicks of a double click can reach one frame and count as
-# one: the click is repeated only when the log shows no new matching line.
-double_click_until() {
-  local regex=$1 x=$2 y=$3 try i log before
-  log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt 2>/dev/null | head -n 1)
+# The window hands every click to a frame of its own, however long the
+# frames are: one double click is enough.
+double_click() {
+  local regex=$1 x=$2 y=$3 log before
+  log=$(log_file)
   [ -n "$log" ] || ui_fail "no log file under $APP_HOME/.ombrix/logs"
   before=$(grep -Ec -- "$regex" "$log")
-  for try in 1 2 3; do
-    xdo mousemove "$x" "$y" click --repeat 2 --delay 80 1
-    for ((i = 0; i < 100; i++)); do
-      (($(grep -Ec -- "$regex" "$log") > before)) && return 0
-      sleep 0.05
-    done
-  done
-  ui_fail "no new line matched '$regex' after three double clicks"
+  xdo mousemove "$x" "$y" click --repeat 2 --delay 80 1
+  wait_lines "$log" "$regex" $((before + 1))
 }
 
 shift_click() {
-  xdo keydown shift
-  sleep 0.2
   xdo mousemove $(at "$1" "$2")
-  sleep 0.2
-  xdo click 1
-  sleep 0.3  # the click reaches a frame while Shift is still held
-  xdo keyup shift
-  sleep 0.2
+  xdo keydown shift click 1 keyup shift
 }
 
 # The program's main window: its id in `wid`, its place and size in X, Y,

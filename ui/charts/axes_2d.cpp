@@ -47,18 +47,26 @@ void boxed_text(gfx::Painter& painter, const gfx::rgba_t& fill, const gfx::rgba_
 }
 
 // Calls out(v, px) for each x tick on the area: first_tick, then every
-// next_tick value, skipping px <= 10 and ending at px >= W.
+// next_tick value, skipping px <= 10 and ending at px >= W. An area with no
+// room past the edge has no ticks; a walk that is over (+inf) or lost (NaN)
+// ends, and so does one that outlasts the scaler's tick limit, whatever the
+// pixels do.
 template <class Out>
 void walk_x_ticks(Scaler& sx, double width, Out&& out) {
+  if (!(width > edge)) return;
   sx.first_tick();
-  for (;;) {
+  for (int k = 0; k <= Scaler::max_ticks; ++k) {
     const double v = sx.next_tick();
+    if (!std::isfinite(v)) break;
     const double px = std::round(sx.to_pixel(v, width, 1, 0));
-    if (!(px < width)) break;  // also ends a walk that is over (+inf) or lost (NaN)
+    if (!(px < width)) break;
     if (px <= edge) continue;
     out(v, px);
   }
 }
+
+// A plot area with room to draw in: charts squeezed to nothing draw no axes.
+bool has_room(const gfx::Painter& painter) { return painter.area_width() > 0.0 && painter.area_height() > 0.0; }
 
 double y_of(const Scaler& s, double v, double height) { return s.to_pixel(v, height, -1, 1); }
 
@@ -75,6 +83,7 @@ chart_colours_t chart_colours(int theme) {
 }
 
 void draw_axis_x(gfx::Painter& painter, Scaler& sx, std::uint64_t flags) {
+  if (!has_room(painter)) return;
   const double width = painter.area_width(), height = painter.area_height();
   if (flags & flag_x_tick_auto) {
     if (auto* linear = dynamic_cast<ScalerLinear*>(&sx)) linear->step = linear->tick_step(width);
@@ -96,6 +105,7 @@ bool align_zero(ScalerLinear& left, ScalerLinear& right, sides_t sides, std::uin
 }
 
 void draw_axis_y(gfx::Painter& painter, ScalerLinear& left, ScalerLinear& right, sides_t sides, std::uint64_t flags) {
+  if (!has_room(painter)) return;
   const double width = painter.area_width(), height = painter.area_height();
   if (sides.left) left.autoscale(height, flags & flag_left_tick_auto, flags & flag_left_limits_auto);
   if (sides.right) right.autoscale(height, flags & flag_right_tick_auto, flags & flag_right_limits_auto);
@@ -118,6 +128,7 @@ void draw_axis_y(gfx::Painter& painter, ScalerLinear& left, ScalerLinear& right,
 }
 
 void draw_labels_x(gfx::Painter& painter, Scaler& sx, std::uint64_t flags, std::string_view xlabel) {
+  if (!has_room(painter)) return;
   const double width = painter.area_width(), height = painter.area_height();
   const chart_colours_t colours = chart_colours(painter.theme());
   const formatter_t format = x_formatter(flags);
@@ -142,6 +153,7 @@ bool boxes_meet(const area_box_t& a, const area_box_t& b) {
 
 void draw_labels_y(gfx::Painter& painter, const Scaler& left, const Scaler& right, sides_t sides,
                    const area_box_t* keep_clear) {
+  if (!has_room(painter)) return;
   const double width = painter.area_width(), height = painter.area_height();
   const chart_colours_t colours = chart_colours(painter.theme());
   const Scaler& primary = sides.left ? left : right;
@@ -155,12 +167,15 @@ void draw_labels_y(gfx::Painter& painter, const Scaler& left, const Scaler& righ
     if (keep_clear != nullptr && boxes_meet(*keep_clear, {x, top, size.width + 2, size.height + 1})) return;
     boxed_text(painter, colours.chart_bg, colours.faint, colours.text, x, top, size, text);
   };
+  // The right column shows the right scaler's values on the left grid's rows,
+  // which lie this far apart.
+  const double right_spacing = primary.step * (right.view_max - right.view_min) / (primary.view_max - primary.view_min);
   for (int k = 1; k <= Scaler::max_ticks; ++k) {
     const double v = primary.view_min + k * primary.step;
     const double y = y_of(primary, v, height);
     if (!(y > edge)) break;
     label(format_tick_number(v, primary.step), y, at_right);
-    if (both) label(format_tick_number(right.to_value(y, height, -1, 1), right.step), y, true);
+    if (both) label(format_tick_number(right.to_value(y, height, -1, 1), right_spacing), y, true);
   }
 }
 

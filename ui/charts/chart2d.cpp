@@ -54,9 +54,10 @@ std::vector<series_draw_t> draw_views(const series_list_t& list, std::int32_t th
   return views;
 }
 
-void write_series_lines(trenka::sys::File& file, series_list_t& list, const Chart& chart, bool full) {
+void write_series_lines(trenka::sys::File& file, series_list_t& list, const Chart& chart, bool full,
+                        std::string_view keywords) {
   std::vector<series_script_t> lines;
-  for (const auto& s : list) lines.push_back({series_script_ref(*s, full), s->side, s->style});
+  for (const auto& s : list) lines.push_back({series_script_ref(*s, full) + std::string(keywords), s->side, s->style});
   for (const auto& line : series_script_lines(chart.kind, chart.name, lines)) file.print("{:s}", line);
 }
 
@@ -92,9 +93,10 @@ void Chart2D::clear_flag(std::uint64_t bits) { flags &= ~bits; }
 
 void Chart2D::write_script(trenka::sys::File& file, bool settings, bool full) {
   if (kind.empty()) return;
-  write_series_lines(file, sources.empty() ? series : sources, *this, full);
+  write_series_lines(file, sources.empty() ? series : sources, *this, full, series_keywords());
   if (!settings) return;
-  for (const auto& line : settings_script_lines(name, flags, *scaler_left, *scaler_right)) file.print("{:s}", line);
+  if (writes_settings())
+    for (const auto& line : settings_script_lines(name, flags, *scaler_left, *scaler_right)) file.print("{:s}", line);
   write_objects(file);
 }
 

@@ -24,7 +24,8 @@ series_draw_t draw_view(dco_t& series, std::int32_t theme);
 std::vector<series_draw_t> draw_views(const series_list_t& list, std::int32_t theme);
 
 // The lines of `list` for the chart's script: "ombrix.<kind>(id=..., ...)".
-void write_series_lines(trenka::sys::File& file, series_list_t& list, const Chart& chart, bool full);
+void write_series_lines(trenka::sys::File& file, series_list_t& list, const Chart& chart, bool full,
+                        std::string_view keywords = {});
 
 class Chart2D : public Chart {
  public:
@@ -51,6 +52,12 @@ class Chart2D : public Chart {
   void calc_range_z() override {}
 
  protected:
+  // Keywords after the series reference in each series line (", nfft=...");
+  // none by default.
+  virtual std::string series_keywords() const { return {}; }
+  // Whether the settings lines (y limits, ticks, fit) are written: not by a
+  // chart whose y axis the user never sets.
+  virtual bool writes_settings() const { return true; }
   // Transforms of the three scalers for the painter's area.
   void set_transforms(gfx::Painter& painter);
   // Frees series i's palette entry and erases it; false when out of range.
@@ -82,6 +89,10 @@ class Chart2DBool : public Chart2DLine {
   // The left axis spans the lanes: [0, n + 1], step 1.
   void calc_range_y() override;
   void draw_series(gfx::Painter& painter) override;
+
+ protected:
+  // Its lanes fix the y axis: no limits or ticks to write.
+  bool writes_settings() const override { return false; }
 };
 
 }  // namespace selkar::tb4::ch

@@ -118,7 +118,7 @@ void Chart2DXCorr::set_view_x(double a, double b) {
   find_visible_range(sources, a, b);
   for (std::size_t k = 0; k < series.size() && k + 1 < sources.size(); ++k) {
     dco_t& shown = *series[k];
-    correlate(window_of(*sources[k + 1]), window_of(*sources[0]), shown.x, shown.y);
+    correlate(window_of(*sources[0]), window_of(*sources[k + 1]), shown.x, shown.y);
     shown.first = 0;
     shown.end = shown.x.size();
   }

@@ -185,13 +185,22 @@ void Chart2DFFT::add_series(std::shared_ptr<dco_t> item) {
 void Chart2DFFT::remove_series_at(std::size_t index) {
   if (!erase_series(index)) return;
   erase_at(sources, index);
+  if (index < computed_.size()) computed_.erase(computed_.begin() + static_cast<std::ptrdiff_t>(index));
   after_removal();
 }
 
+// Every chart follows each change of the shared time axis, and each new chart
+// changes it: only a series whose visible window moved is transformed again.
 void Chart2DFFT::set_view_x(double a, double b) {
   find_visible_range(sources, a, b);
+  computed_.resize(series.size());
   for (std::size_t k = 0; k < series.size() && k < sources.size(); ++k) {
-    trenka::dsp::fft_t r = trenka::dsp::fft(window_of(*sources[k]), false);
+    const dco_t &source = *sources[k];
+    const trenka::dsp::arg_t window = window_of(source);
+    const window_key_t key{&source, window.x, window.y, window.first, window.end};
+    if (computed_[k] == key) continue;
+    computed_[k] = key;
+    trenka::dsp::fft_t r = trenka::dsp::fft(window, false);
     dco_t &shown = *series[k];
     shown.x.assign_array(r.count, std::move(r.freq));
     shown.y.assign_array(r.count, std::move(r.value));
@@ -293,7 +302,10 @@ void Chart2DHistogram::set_view_x(double a, double b) {
 void Chart2DHistogram::calc_range_y() {
   Chart2D::calc_range_y();
   for (Scaler *s : {scaler_left.get(), scaler_right.get()}) {
-    if (s->data_min < 0) s->data_min = 0;
+    // Bars stand on 0, so their axis reaches it however high every count is;
+    // an unused side keeps its unknown range.
+    const bool used = s->data_min <= s->data_max;
+    if (s->data_min < 0 || (used && (flags & flag_bars))) s->data_min = 0;
     if (s->view_min < 0) s->view_min = 0;
   }
 }
@@ -530,6 +542,10 @@ void Chart2DSpectro::set_view_x(double a, double b) {
   scaler_x->set_view_range(a, b);
   find_visible_range(sources, a, b);
   recompute();
+}
+
+std::string Chart2DSpectro::series_keywords() const {
+  return ", nfft=" + std::to_string(nfft) + ", overlap=" + python::python_number(overlap);
 }
 
 void Chart2DSpectro::reset_view_x() {

@@ -48,6 +48,19 @@ class Chart2DFFT : public Chart2D {
   void set_view_x(double a, double b) override;
   void zoom_x(double a, double b) override;
   void draw_series(gfx::Painter &painter) override;
+
+ private:
+  // What a series' transform was computed from: the source, its buffers and
+  // its visible window.
+  struct window_key_t {
+    const dco_t *source = nullptr;
+    const double *x = nullptr;
+    const double *y = nullptr;
+    std::uint64_t first = 0;
+    std::uint64_t end = 0;
+    bool operator==(const window_key_t &) const = default;
+  };
+  std::vector<window_key_t> computed_;
 };
 
 class Chart2DHistogram : public Chart2D {
@@ -123,6 +136,12 @@ class Chart2DSpectro : public Chart2D {
   void zoom_x(double a, double b) override { set_view_x(a, b); }
   void reset_view_x() override;
   void draw_series(gfx::Painter &painter) override;
+
+ protected:
+  // The FFT length and overlap shown, so that a replay computes the same cells.
+  std::string series_keywords() const override;
+
+ public:
 
   cell_matrix_t cells;
   cell_blocks_t blocks;

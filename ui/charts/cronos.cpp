@@ -64,6 +64,21 @@ time_window_t time_bar_window(std::int64_t position, double shown_min,
   return window;
 }
 
+time_window_t next_view(time_window_t view, time_window_t old_limits,
+                        time_window_t limits) {
+  const double lo = std::min(limits.min, limits.max);
+  // A view of all the data keeps showing all of it.
+  if (old_limits.min < old_limits.max && view.min == old_limits.min &&
+      view.max == old_limits.max)
+    return {lo, limits.max};
+  const time_window_t clamped{std::clamp(view.min, lo, limits.max),
+                              std::clamp(view.max, lo, limits.max)};
+  // A view that the new limits leave empty would show no chart at all.
+  if (clamped.min < clamped.max || !(lo < limits.max))
+    return clamped;
+  return {lo, limits.max};
+}
+
 void Cronos::zoom(double a, double b) {
   trace_t trace("zoom");
   if (!finite(a, b))
@@ -95,6 +110,7 @@ void Cronos::zoom(double a, double b, ch::Page *page) {
 void Cronos::calculate_limits(bool known) {
   trace_t trace("calculate_limits");
   ++calculations;
+  const time_window_t old_limits{limits_min, limits_max};
   limits_min = no_min;
   limits_max = no_max;
   if (pages != nullptr)
@@ -105,8 +121,10 @@ void Cronos::calculate_limits(bool known) {
     return;
   const double old_min = view_min;
   const double old_max = view_max;
-  view_min = std::clamp(view_min, std::min(limits_min, limits_max), limits_max);
-  view_max = std::clamp(view_max, std::min(limits_min, limits_max), limits_max);
+  const time_window_t view = next_view({view_min, view_max}, old_limits,
+                                       {limits_min, limits_max});
+  view_min = view.min;
+  view_max = view.max;
   if ((view_min != old_min || view_max != old_max) && on_view_changed)
     on_view_changed();
 }

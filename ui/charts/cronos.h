@@ -66,6 +66,13 @@ time_window_t time_bar_window(std::int64_t position, double shown_min,
                               double shown_max, double limits_min,
                               double limits_max);
 
+// The view after the limits changed from `old_limits` to `limits`: the whole
+// new limits when the view showed the whole old ones, or when clamping would
+// leave it empty (a view wholly outside the new limits, or one that merely
+// touches them); else clamped into them.
+time_window_t next_view(time_window_t view, time_window_t old_limits,
+                        time_window_t limits);
+
 class Cronos {
 public:
   static constexpr double no_min = 1e50;
@@ -78,7 +85,7 @@ public:
   // The global view when the page follows it, else that page's own view.
   void zoom(double a, double b, ch::Page *page);
   // The limits over every chart with bit 35 of every following page; the view
-  // is clamped into them when any were found. Without `known` each chart
+  // follows them when any were found (next_view). Without `known` each chart
   // first recomputes its x data limits.
   void calculate_limits(bool known);
   // Pushes the view to every following page.

@@ -43,9 +43,9 @@ std::uint64_t pair_in_time(const trenka::dsp::arg_t& first, const trenka::dsp::a
   return count;
 }
 
-void correlate(const trenka::dsp::arg_t& source, const trenka::dsp::arg_t& reference, trenka::shared_vector<double>& x,
+void correlate(const trenka::dsp::arg_t& reference, const trenka::dsp::arg_t& source, trenka::shared_vector<double>& x,
                trenka::shared_vector<double>& y) {
-  trenka::dsp::xcorr_t r = trenka::dsp::xcorr_fast(source, reference);
+  trenka::dsp::xcorr_t r = trenka::dsp::xcorr_fast(reference, source);
   x.assign_array(r.count, std::move(r.lag));
   y.assign_array(r.count, std::move(r.value));
 }

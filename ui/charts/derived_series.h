@@ -19,11 +19,12 @@ class Scaler;
 std::uint64_t pair_in_time(const trenka::dsp::arg_t& first, const trenka::dsp::arg_t& second,
                            trenka::shared_vector<double>& x, trenka::shared_vector<double>& y);
 
-// The cross-correlation of a source window against the reference window: x
-// receives the lags (in samples, from minus the reference window's length up
-// to the source window's length minus 1) and y the sums, both arrays handed
-// over to the vectors. Long windows go through the FFT.
-void correlate(const trenka::dsp::arg_t& source, const trenka::dsp::arg_t& reference, trenka::shared_vector<double>& x,
+// The cross-correlation of the reference window with a source window, as
+// `trenka::dsp::xcorr(reference, source)`: lag L pairs reference[j + L] with
+// source[j], so a source that lags the reference by d samples peaks at -d.
+// x receives the lags in samples and y the sums, both arrays handed over to
+// the vectors. Long windows go through the FFT.
+void correlate(const trenka::dsp::arg_t& reference, const trenka::dsp::arg_t& source, trenka::shared_vector<double>& x,
                trenka::shared_vector<double>& y);
 
 // The value zoom of an x scaler to [a, b]: zooming out past both ends of the

@@ -74,7 +74,7 @@ void ObjectDataTip::draw(gfx::Painter& painter) {
   if (!point(width, height, x, y) || series->hidden != 0) return;
   if (!(x >= 0.0 && x <= width && y >= 0.0 && y <= height)) return;
   painter.use_font_small();
-  if (text_format != tb4::time_format) update_text();
+  if (text_format != tb4::time_format || !text_views_known) update_text();
   const gfx::extent_t size = painter.measure_text(geometry->text);
   double left = 0.0, top = 0.0;
   box(x, y, size.width, size.height, width, left, top);
@@ -83,7 +83,7 @@ void ObjectDataTip::draw(gfx::Painter& painter) {
   const double ey = top <= y ? top + size.height : top;
   painter.circle(marker, x, y, point_radius, tip_line_width);
   painter.line(marker, x, y, ex, ey, tip_line_width);
-  const gfx::rgba_t colour = color_or(datatip_color);
+  const gfx::rgba_t colour = color_or(unset_color(painter.theme()));
   painter.fill_rectangle(colour, left, top, size.width, size.height);
   painter.text(contrast_color(colour), left, top, geometry->text);
 }
@@ -152,8 +152,10 @@ void ObjectDataTip::snap(double px, double py, double width, double height) {
 
 void ObjectDataTip::write_script(trenka::sys::File& file, std::string_view chart_ref) {
   if (series == nullptr) return;
-  // The module names the series by its full name only.
-  file.print("ombrix.datatip(chart={:s}, name={:s}, x={:s}{:s})", chart_ref, python::python_literal(series->full_name),
+  // The module names the series by its full name, else by the name the chart
+  // shows, which the replayed chart finds it by.
+  const std::string& shown = series->full_name.empty() ? series->name : series->full_name;
+  file.print("ombrix.datatip(chart={:s}, name={:s}, x={:s}{:s})", chart_ref, python::python_literal(shown),
              python::python_number(geometry->x), color_suffix());
 }
 

@@ -12,6 +12,7 @@
 #include "ui/shell/metrics.h"
 #include "ui/shell/redraw.h"
 #include "ui/shell/status.h"
+#include "ui/shell/theme.h"
 #include "ui/shell/trackers.h"
 
 namespace selkar::tb4::ch {
@@ -106,7 +107,12 @@ void Object::run_popup() {
     constexpr ImGuiColorEditFlags picker = ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoLabel |
                                            ImGuiColorEditFlags_NoSidePreview | ImGuiColorEditFlags_NoOptions |
                                            ImGuiColorEditFlags_DisplayRGB | ImGuiColorEditFlags_DisplayHex;
-    if (ImGui::ColorPicker3(label.c_str(), &g.color.r, picker)) {
+    // Without a colour of its own the object draws in its default: the
+    // picker starts from that, never from the unset (-1, -1, -1).
+    const gfx::rgba_t drawn = color_or(unset_color(theme::live_index()));
+    float shown[3] = {drawn.r, drawn.g, drawn.b};
+    if (ImGui::ColorPicker3(label.c_str(), shown, picker)) {
+      g.color = {shown[0], shown[1], shown[2], g.color.a};
       g.has_color = 1;
       raise_frames_100();
     }

@@ -134,6 +134,8 @@ void Object::update_geometry(double width, double height) {
   layout(painter, width, height);
 }
 
+gfx::rgba_t Object::unset_color(int theme) const { return chart_colours(theme).text; }
+
 gfx::rgba_t Object::color_or(const gfx::rgba_t& fallback) const {
   return geometry->has_color != 0 ? geometry->color : fallback;
 }
@@ -183,7 +185,7 @@ void ObjectCircle::layout(gfx::Painter&, double width, double height) {
 
 void ObjectCircle::draw(gfx::Painter& painter) {
   const double width = painter.area_width(), height = painter.area_height();
-  const gfx::rgba_t colour = color_or(chart_colours(painter.theme()).text);
+  const gfx::rgba_t colour = color_or(unset_color(painter.theme()));
   painter.circle(colour, x_pixel(*chart, geometry->x, width), y_pixel(shape_scaler_y(), geometry->y, height),
                  chart->scaler_x->length_to_pixel(geometry->w, width), shape_line_width);
 }
@@ -216,7 +218,7 @@ void ObjectQuad::layout(gfx::Painter&, double width, double height) {
 
 void ObjectQuad::draw(gfx::Painter& painter) {
   layout(painter, painter.area_width(), painter.area_height());
-  painter.rectangle(color_or(chart_colours(painter.theme()).text), geometry->px, geometry->py, geometry->pw,
+  painter.rectangle(color_or(unset_color(painter.theme())), geometry->px, geometry->py, geometry->pw,
                     geometry->ph, shape_line_width);
 }
 
@@ -248,7 +250,7 @@ void ObjectText::layout(gfx::Painter& painter, double width, double height) {
 void ObjectText::draw(gfx::Painter& painter) {
   const double width = painter.area_width(), height = painter.area_height();
   painter.use_font_medium();
-  painter.text(color_or(chart_colours(painter.theme()).text), x_pixel(*chart, geometry->x, width),
+  painter.text(color_or(unset_color(painter.theme())), x_pixel(*chart, geometry->x, width),
                y_pixel(shape_scaler_y(), geometry->y, height), geometry->text);
 }
 
@@ -280,7 +282,7 @@ void ObjectFlagEW::draw(gfx::Painter& painter) {
   const double width = painter.area_width(), height = painter.area_height();
   const gfx::extent_t size = flag_extent(painter, geometry->text);
   const double y = y_pixel(shape_scaler_y(), geometry->y, height);
-  const gfx::rgba_t colour = color_or(flag_color(painter.theme()));
+  const gfx::rgba_t colour = color_or(unset_color(painter.theme()));
   double left = 0.0, top = y - size.height / 2.0;
   clear_of_legend(*chart, painter, size, false, left, top);
   painter.fill_rectangle(colour, left, top, size.width, size.height);
@@ -309,7 +311,7 @@ void ObjectFlagNS::draw(gfx::Painter& painter) {
   const double width = painter.area_width(), height = painter.area_height();
   const gfx::extent_t size = flag_extent(painter, geometry->text);
   const double x = x_pixel(*chart, geometry->x, width);
-  const gfx::rgba_t colour = color_or(flag_color(painter.theme()));
+  const gfx::rgba_t colour = color_or(unset_color(painter.theme()));
   double left = x - size.width / 2.0, top = 0.0;
   clear_of_legend(*chart, painter, size, true, left, top);
   painter.fill_rectangle(colour, left, top, size.width, size.height);
@@ -333,7 +335,7 @@ void ObjectMark::layout(gfx::Painter&, double width, double height) {
 
 void ObjectMark::draw(gfx::Painter& painter) {
   const double width = painter.area_width(), height = painter.area_height();
-  gfx::rgba_t colour = color_or(object_color(painter.theme()));
+  gfx::rgba_t colour = color_or(unset_color(painter.theme()));
   colour.a = mark_alpha;
   painter.fill_rectangle(colour, x_pixel(*chart, geometry->x, width), 0.0,
                          chart->scaler_x->length_to_pixel(geometry->w, width), height);
@@ -365,8 +367,10 @@ void ObjectDataTip::update_text() {
   if (chart == nullptr || series == nullptr) return;
   const Scaler& xs = *chart->scaler_x;
   const Scaler& ys = series != nullptr && series->side != 0 ? *chart->scaler_right : *chart->scaler_left;
-  const std::string x_text = time_text(geometry->x, text_resolution * (xs.view_max - xs.view_min), text_format);
-  const std::string y_text = trenka::str::from_flt(geometry->y, text_resolution * (ys.view_max - ys.view_min));
+  const double x_span = xs.view_max - xs.view_min, y_span = ys.view_max - ys.view_min;
+  text_views_known = std::isfinite(x_span) && x_span > 0.0 && std::isfinite(y_span) && y_span > 0.0;
+  const std::string x_text = time_text(geometry->x, text_resolution * x_span, text_format);
+  const std::string y_text = trenka::str::from_flt(geometry->y, text_resolution * y_span);
   geometry->text = trenka::format(" X: {:s} \n Y: {:s} ", x_text, y_text);
   if (const std::string tag = trenka::tag::get(series->name, geometry->y); !tag.empty())
     geometry->text += "(" + tag + ") ";

@@ -102,6 +102,9 @@ class Object : public Item {
   virtual void update_geometry(double width, double height);
   // The hit box for an area of width x height, measuring with `painter`.
   virtual void layout(gfx::Painter& painter, double width, double height);
+  // The colour the object draws in when it has none of its own: the theme's
+  // text colour unless a kind says otherwise.
+  virtual gfx::rgba_t unset_color(int theme) const;
 
   // One frame of pointer handling over the drawing area at screen (x0, y0).
   void interact(double x0, double y0, double width, double height);
@@ -177,6 +180,7 @@ class ObjectFlagEW : public Object {
  public:
   ObjectFlagEW(Chart* chart, const gfx::rgba_t& color, double y, std::string_view text);
   int layer() const override { return layer_flags; }
+  gfx::rgba_t unset_color(int theme) const override { return flag_color(theme); }
   void write_script(trenka::sys::File& file, std::string_view chart_ref) override;
   void draw(gfx::Painter& painter) override;
   void move_by(double width, double height) override;
@@ -188,6 +192,7 @@ class ObjectFlagNS : public Object {
  public:
   ObjectFlagNS(Chart* chart, std::shared_ptr<obj2d_t> shared);
   int layer() const override { return layer_flags; }
+  gfx::rgba_t unset_color(int theme) const override { return flag_color(theme); }
   void draw(gfx::Painter& painter) override;
   void move_by(double width, double height) override;
   void layout(gfx::Painter& painter, double width, double height) override;
@@ -198,6 +203,7 @@ class ObjectMark : public Object {
  public:
   ObjectMark(Chart* chart, std::shared_ptr<obj2d_t> shared);
   int layer() const override { return layer_panels; }
+  gfx::rgba_t unset_color(int theme) const override { return object_color(theme); }
   void draw(gfx::Painter& painter) override;
   void move_by(double width, double height) override;
   void layout(gfx::Painter& painter, double width, double height) override;
@@ -213,6 +219,7 @@ class ObjectDataTip : public Object {
   // end); without a series it sits nowhere.
   ObjectDataTip(Chart* chart, const gfx::rgba_t& color, double x, dco_t* series);
   int layer() const override { return layer_datatips; }
+  gfx::rgba_t unset_color(int) const override { return datatip_color; }
   void write_script(trenka::sys::File& file, std::string_view chart_ref) override;
   void draw(gfx::Painter& painter) override;
   void move_by(double width, double height) override;
@@ -230,7 +237,9 @@ class ObjectDataTip : public Object {
   // size w x h within the area.
   bool point(double width, double height, double& x, double& y) const;
   void box(double px, double py, double w, double h, double width, double& left, double& top) const;
-  // " X: <x> \n Y: <y> " in the current time format, then the tag of y.
+  // " X: <x> \n Y: <y> " in the current time format, then the tag of y. Built
+  // before the chart's views are known (a tip made by a script before the
+  // first frame), it is built again when drawn.
   void update_text();
 
   double offset_x = default_offset;
@@ -239,6 +248,7 @@ class ObjectDataTip : public Object {
   double last_x = -1.0;     // the last pointer position snapped to
   double last_y = -1.0;
   int text_format = 0;
+  bool text_views_known = false;  // the text was built at known x and y views
 };
 
 // A synoptic gauge: x minimum, y maximum; px, py, pw its box (ph 32).
@@ -250,6 +260,7 @@ class ObjectGauge : public Object {
   ObjectGauge(Chart* chart, const gfx::rgba_t& color, double px, double py, double width, double min, double max,
               std::shared_ptr<dco_t> series);
   int layer() const override { return layer_shapes; }
+  gfx::rgba_t unset_color(int) const override { return default_color; }
   void write_script(trenka::sys::File& file, std::string_view chart_ref) override;
   void draw(gfx::Painter& painter) override;
   void move_by(double width, double height) override;

@@ -184,7 +184,9 @@ extent_t PainterCairo::measure_text(std::string_view text) {
   for_each_line(dotted, [&](const std::string& line) {
     cairo_text_extents_t extents;
     cairo_text_extents(context_, line.c_str(), &extents);
-    size.width = std::max(size.width, extents.width);
+    // From the pen position to the ink's right end: a box of this width from
+    // where the text is drawn holds its last glyph whole.
+    size.width = std::max(size.width, extents.x_bearing + extents.width);
     size.height += extents.height + line_gap;
   });
   return size;

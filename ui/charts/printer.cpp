@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/python/host.h"
 #include "base/python/runtime.h"
@@ -29,6 +32,10 @@ namespace {
 
 constexpr double long_side = 1188.0;
 constexpr double short_side = 840.0;
+// A page's cells fill it but for this edge; a chart keeps this far inside
+// its cell, so that neighbouring charts' labels never meet.
+constexpr double page_edge = 10.0;
+constexpr double cell_inset = 6.0;
 
 bool unset(double size) { return !(size > 0.0); }
 
@@ -110,8 +117,8 @@ void Printer::draw_page(ch::Page* page, gfx::Painter& painter) {
   }
   // A page without charts draws nothing and keeps the grid unset.
   if (charts.empty() || rows == 0) return;
-  const double cell_w = (painter.surface_width() - 20.0) / static_cast<double>(columns);
-  const double cell_h = (painter.surface_height() - 20.0) / static_cast<double>(rows);
+  const double cell_w = (painter.surface_width() - 2 * page_edge) / static_cast<double>(columns);
+  const double cell_h = (painter.surface_height() - 2 * page_edge) / static_cast<double>(rows);
   std::uint64_t column = 0;
   std::uint64_t row = 0;
   for (const auto& chart : charts) {
@@ -119,8 +126,12 @@ void Printer::draw_page(ch::Page* page, gfx::Painter& painter) {
       painter.new_page();
       row = 0;
     }
-    painter.set_area(10.0 + cell_w * static_cast<double>(column), 10.0 + cell_h * static_cast<double>(row), cell_w,
-                     cell_h);
+    // The cell on the surface, from (10, 10); the chart's area lies inside it,
+    // clear of its neighbours' (set_area adds the painter's margins).
+    const double cell_x = page_edge + cell_w * static_cast<double>(column);
+    const double cell_y = page_edge + cell_h * static_cast<double>(row);
+    painter.set_area(cell_x + cell_inset - painter.margin_x(), cell_y + cell_inset - painter.margin_y(),
+                     std::max(0.0, cell_w - 2 * cell_inset), std::max(0.0, cell_h - 2 * cell_inset));
     if (chart) chart->draw(painter);
     if (++column == columns) {
       column = 0;
@@ -196,6 +207,42 @@ void write_replicated(trenka::sys::File& file, const TB4& owner) {
   file.print("");
 }
 
+// A chart's statements, as the chart writes them, inside a guard of its own:
+// a chart whose series the script cannot name (made in Python, a model's
+// result) is skipped with one printed line and the charts after it still come
+// back. The chart writes to `scratch`, which is read back and indented.
+void write_guarded_chart(trenka::sys::File& file, ch::Chart& chart, const std::filesystem::path& scratch,
+                         bool details, bool backup) {
+  {
+    trenka::sys::File part(scratch, trenka::sys::File::mode_write);
+    chart.write_script(part, details, backup);
+    if (std::fflush(part.handle()) != 0 || std::ferror(part.handle()) != 0)
+      throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(),
+                              "cannot write '" + scratch.string() + "'");
+  }
+  std::ifstream in(scratch, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  // Comments alone would leave the guard without a statement.
+  const bool statements =
+      std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return !line.empty() && line[0] != '#'; });
+  if (!statements) {
+    for (const std::string& line : lines) file.print("{:s}", line);
+    return;
+  }
+  file.print("try:");
+  for (const std::string& line : lines) {
+    if (line.empty())
+      file.print("");
+    else
+      file.print("    {:s}", line);
+  }
+  file.print("except Exception as error:");
+  file.print("    print('Chart %r not restored: %s' % ({:s}, error))", python::python_literal(chart.name));
+  file.print("");
+}
+
 void write_configuration(trenka::sys::File& file, const TB4& owner, bool backup) {
   std::vector<std::string> lines;
   switch (time_format) {
@@ -237,6 +284,7 @@ bool PrinterPYC::print_pages(const std::filesystem::path& path, const std::vecto
   }
   // Written beside the target and moved over it whole: never a half script.
   const std::filesystem::path part = path.parent_path() / ("." + path.filename().string() + ".part");
+  const std::filesystem::path scratch = path.parent_path() / ("." + path.filename().string() + ".chart");
   try {
     {
       trenka::sys::File file(part, trenka::sys::File::mode_write);
@@ -253,7 +301,7 @@ bool PrinterPYC::print_pages(const std::filesystem::path& path, const std::vecto
                    std::isfinite(page->columns) ? static_cast<std::int64_t>(page->columns) : std::int64_t{1});
         file.print("");
         for (const auto& chart : page->charts)
-          if (chart) chart->write_script(file, details, backup);
+          if (chart) write_guarded_chart(file, *chart, scratch, details, backup);
         file.print("");
       }
       if (details) write_replicated(file, workspace);
@@ -262,9 +310,12 @@ bool PrinterPYC::print_pages(const std::filesystem::path& path, const std::vecto
         throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(),
                                 "cannot write '" + path.string() + "'");
     }
+    std::error_code ignored;
+    std::filesystem::remove(scratch, ignored);
     std::filesystem::rename(part, path);
   } catch (...) {
     std::error_code ignored;
+    std::filesystem::remove(scratch, ignored);
     std::filesystem::remove(part, ignored);
     throw;
   }

@@ -50,11 +50,43 @@ void walk_thinned(const Scaler& sx, const Scaler& sy, const series_draw_t& s, do
   }
 }
 
+// Calls draw(x1, y1, x2, y2) for the segments of a polyline through the
+// visible points, thinned as walk_thinned; a sample whose x or y is not
+// finite ends the line (at the last finite sample before it) and the next
+// finite sample starts a new one, so that a gap in the data stays a gap.
+template <class Draw>
+void walk_line(const Scaler& sx, const Scaler& sy, const series_draw_t& s, double distance, Draw&& draw) {
+  const std::uint64_t end = visible_end(s);
+  bool seeded = false, pending = false;
+  double lx = 0.0, ly = 0.0, pending_x = 0.0, pending_y = 0.0;
+  for (std::uint64_t i = s.first; i < end; ++i) {
+    const double px = sx.to_screen(s.x[i]);
+    const double py = sy.to_screen(s.y[i]);
+    if (!std::isfinite(px) || !std::isfinite(py)) {
+      if (seeded && pending) draw(lx, ly, pending_x, pending_y);
+      seeded = pending = false;
+      continue;
+    }
+    if (seeded && !(std::fabs(px - lx) > distance || std::fabs(py - ly) > distance)) {
+      pending = true;
+      pending_x = px;
+      pending_y = py;
+      continue;
+    }
+    if (seeded) draw(lx, ly, px, py);
+    seeded = true;
+    pending = false;
+    lx = px;
+    ly = py;
+  }
+}
+
 // The finite samples of one pixel column, on screen.
 struct column_t {
   double first_x, first_y;  // the column's first sample
   double last_x, last_y;    // and its last
   double top, bottom;       // rows of its extreme y values, top <= bottom
+  bool gap_before;          // a sample that is not finite since the column before
 };
 
 // Whether the visible window is drawn per pixel column; makes the summary
@@ -112,9 +144,11 @@ void scan_columns(const Scaler& sx, const series_draw_t& s, std::vector<MinMaxSu
   const auto screen_x = [&](std::uint64_t i) { return sx.to_screen(s.x[i]); };
   const double last_px = screen_x(end - 1);
   std::uint64_t i = s.first;
+  bool gap = false;
   while (i < end) {
     const double px = screen_x(i);
     if (!std::isfinite(px)) {
+      gap = true;
       ++i;
       continue;
     }
@@ -136,7 +170,10 @@ void scan_columns(const Scaler& sx, const series_draw_t& s, std::vector<MinMaxSu
     if (f < j && s.summary->range(i, j, vlo, vhi)) {
       std::uint64_t l = j - 1;
       while (!std::isfinite(s.y[l])) --l;
-      out.push_back({s.x[f], s.y[f], s.x[l], s.y[l], vlo, vhi});
+      out.push_back({s.x[f], s.y[f], s.x[l], s.y[l], vlo, vhi, gap || f > i});
+      gap = l + 1 < j;
+    } else {
+      gap = true;
     }
     i = j;
   }
@@ -173,7 +210,7 @@ void for_each_column(const Scaler& sx, const Scaler& sy, const series_draw_t& s,
   for (const MinMaxSummary::column_t& c : columns_of(sx, s)) {
     const double ya = sy.to_screen(c.lo), yb = sy.to_screen(c.hi);
     out(column_t{sx.to_screen(c.first_x), sy.to_screen(c.first_y), sx.to_screen(c.last_x), sy.to_screen(c.last_y),
-                 std::min(ya, yb), std::max(ya, yb)});
+                 std::min(ya, yb), std::max(ya, yb), c.gap_before});
   }
 }
 
@@ -191,14 +228,15 @@ bool join_covered(const column_t& a, const column_t& b) {
 void draw_series_line(gfx::Painter& painter, const Scaler& sx, const Scaler& sy, const series_draw_t& s) {
   const double width = width_of(s);
   if (!by_columns(painter, s)) {
-    walk_thinned(sx, sy, s, line_thinning,
-                 [&](double x1, double y1, double x2, double y2) { painter.line(s.colour, x1, y1, x2, y2, width); });
+    walk_line(sx, sy, s, line_thinning,
+              [&](double x1, double y1, double x2, double y2) { painter.line(s.colour, x1, y1, x2, y2, width); });
     return;
   }
   bool joined = false;
   column_t last{};
   for_each_column(sx, sy, s, [&](const column_t& c) {
-    if (joined && !join_covered(last, c)) painter.line(s.colour, last.last_x, last.last_y, c.first_x, c.first_y, width);
+    if (joined && !c.gap_before && !join_covered(last, c))
+      painter.line(s.colour, last.last_x, last.last_y, c.first_x, c.first_y, width);
     if (c.top < c.bottom) painter.line(s.colour, c.first_x, c.top, c.first_x, c.bottom, width);
     joined = true;
     last = c;

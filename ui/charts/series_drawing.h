@@ -2,7 +2,9 @@
 // Drawings of chart series: polylines, dots, Boolean lanes, scatter markers
 // and stems. Every drawing walks only the visible window and thins its points
 // in screen space: a point is drawn when it lies more than 2 pixels (stems: 1)
-// from the last drawn one. Samples whose x or y is not finite are skipped.
+// from the last drawn one. Samples whose x or y is not finite are skipped by
+// dots, lanes and stems and break a polyline: the line ends at the last finite
+// sample before them and starts again at the first after them.
 //
 // Polylines and stems of many more samples than pixel columns draw, instead,
 // per pixel column: a line through the column's smallest and largest y and a

@@ -29,9 +29,12 @@ class MinMaxSummary {
   std::uint64_t builds() const { return builds_; }
 
   // One pixel column of a drawn window in data values: its first and last
-  // finite sample and its smallest and largest y.
+  // finite sample and its smallest and largest y; gap_before: a sample that
+  // is not finite lies between the previous column's last finite sample and
+  // this column's first.
   struct column_t {
     double first_x, first_y, last_x, last_y, lo, hi;
+    bool gap_before = false;
   };
   // The columns of the window drawn last, which the drawing keeps for the
   // next frame while the window, its place on screen and the summary hold.

@@ -7,7 +7,10 @@
 
 namespace selkar::tb4::ch {
 
-// The value at the resolution's precision.
+// The value with as many decimals as the resolution (the step between
+// labels) needs to be written, up to six: labels 2.5 apart read "2.5",
+// "5.0". Steps below 1e-6, and coarse steps of values beyond 1e10, in the
+// exponent form of `trenka::str::from_flt`.
 std::string format_tick_number(double value, double resolution);
 
 // The value as a time by the global time format: 1 clock time, 2 Unix time,

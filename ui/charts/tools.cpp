@@ -297,7 +297,7 @@ void ToolFlagNS::on_left_dragged() {
 
 void ToolFlagNS::on_left_released() {
   Chart* on = target();
-  if (on == nullptr || gesture_length(start, current) <= min_gesture_px) return;
+  if (on == nullptr) return;
   tool_workspace().create_flag(no_color, value_x(*on, current.x), default_label);
 }
 
@@ -323,7 +323,7 @@ void ToolFlagEW::on_left_dragged() {
 
 void ToolFlagEW::on_left_released() {
   Chart* on = target();
-  if (on == nullptr || gesture_length(start, current) <= min_gesture_px) return;
+  if (on == nullptr) return;
   on->create_flag(no_color, value_y(*on, current.y), default_label);
 }
 
@@ -340,7 +340,7 @@ void ToolText::on_left_pressed() {
 
 void ToolText::on_left_released() {
   Chart* on = target();
-  if (on == nullptr || gesture_length(start, current) <= min_gesture_px) return;
+  if (on == nullptr) return;
   on->create_text(no_color, value_x(*on, current.x), value_y(*on, current.y), default_text);
 }
 

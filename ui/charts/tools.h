@@ -181,7 +181,8 @@ class ToolCircle : public Tool {
 };
 
 inline constexpr int tool_count = 7;
-// A creating tool makes nothing for a gesture this short or shorter (pixels).
+// The mark, rectangle and circle tools make nothing for a gesture this short
+// or shorter (pixels); the text and flag tools place their object at a click.
 inline constexpr float min_gesture_px = 2.0f;
 
 // Builds the table on first use, makes entry `index` (0..6) current.

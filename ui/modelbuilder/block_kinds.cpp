@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/services/format.h"
-#include "platform/blocks/blocks.h"
+#include "blocks/blocks.h"
 
 namespace selkar::tb3 {
 namespace {
@@ -140,7 +140,9 @@ void ViewBlockKind::update_from_properties() {
 }
 
 void ViewBlockKind::set_value(std::size_t, const var_t& v) {
-  if (kind_.label_form == value) label = trenka::format("{:g}", static_cast<double>(v));
+  if (kind_.label_form != value) return;
+  label_value = static_cast<double>(v);
+  label = trenka::format("{:g}", *label_value);
 }
 
 std::string_view ViewBlockKind::inport_name(std::size_t index) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/blocks/properties.h"
+#include "blocks/properties.h"
 #include "ui/modelbuilder/view_block.h"
 
 namespace selkar::tb3 {

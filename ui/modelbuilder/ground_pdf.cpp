@@ -1,5 +1,8 @@
 // "Export To PDF": the subsystem shown, on a page of its blocks' bounding box
-// grown by 32, with the box's top-left corner at the page's origin.
+// grown by 32, with the box's top-left corner at the page's origin. The box
+// holds the names drawn under the blocks too, measured in the font the page
+// will have (its size follows the page's height, so the box is found again
+// until it stays the same).
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -8,6 +11,7 @@
 #include <system_error>
 
 #include "base/services/log.h"
+#include "ui/charts/painter_cairo.h"
 #include "ui/charts/painter_pdf.h"
 #include "ui/modelbuilder/ground.h"
 #include "ui/modelbuilder/view_block.h"
@@ -28,14 +32,59 @@ struct box_t {
   double max_y = -std::numeric_limits<double>::infinity();
 };
 
-box_t bounding_box(const ViewBlockSubSys& subsystem) {
+constexpr int most_fittings = 4;
+
+bool operator==(const box_t& a, const box_t& b) {
+  return a.min_x == b.min_x && a.min_y == b.min_y && a.max_x == b.max_x && a.max_y == b.max_y;
+}
+
+void include(box_t& box, double x0, double y0, double x1, double y1) {
+  box.min_x = std::min(box.min_x, x0);
+  box.min_y = std::min(box.min_y, y0);
+  box.max_x = std::max(box.max_x, x1);
+  box.max_y = std::max(box.max_y, y1);
+}
+
+box_t blocks_box(const ViewBlockSubSys& subsystem) {
   box_t box;
   for (const auto& child : subsystem.children) {
     const trenka::PropertiesBlock& p = *child->properties;
-    box.min_x = std::min<double>(box.min_x, p.x);
-    box.min_y = std::min<double>(box.min_y, p.y);
-    box.max_x = std::max<double>(box.max_x, p.x + p.w);
-    box.max_y = std::max<double>(box.max_y, p.y + p.h);
+    include(box, p.x, p.y, p.x + p.w, p.y + p.h);
+  }
+  return box;
+}
+
+// Measures texts as a page of the given size would draw them, on a surface
+// of its own that is never written anywhere.
+class MeasuringPainter final : public gfx::PainterCairo {
+ public:
+  MeasuringPainter(double width, double height) : PainterCairo(width, height) {
+    attach(image_surface(1, 1, {}), 1.0, {});
+  }
+  void new_page() override {}
+  void finish() override {}
+};
+
+double page_width(const box_t& box) { return box.max_x - box.min_x + Ground::pdf_extra; }
+double page_height(const box_t& box) { return box.max_y - box.min_y + Ground::pdf_extra; }
+
+// The blocks and the names under them, as ViewBlock::draw places the names.
+box_t bounding_box(const ViewBlockSubSys& subsystem) {
+  const box_t blocks = blocks_box(subsystem);
+  box_t box = blocks;
+  for (int round = 0; round < most_fittings; ++round) {
+    MeasuringPainter page(page_width(box), page_height(box));
+    page.use_font_small();
+    box_t grown = blocks;
+    for (const auto& child : subsystem.children) {
+      const trenka::PropertiesBlock& p = *child->properties;
+      if (p.name.empty()) continue;
+      const gfx::extent_t size = page.measure_text(p.name);
+      const double x = p.x + (p.w - size.width) / 2.0;
+      include(grown, x, p.y + p.h, x + size.width, p.y + p.h + size.height);
+    }
+    if (grown == box) break;
+    box = grown;
   }
   return box;
 }
@@ -108,7 +157,7 @@ class MovedPainter final : public gfx::Painter {
 
 void write_pdf(const ViewBlockSubSys& subsystem, const std::filesystem::path& path) {
   const box_t box = bounding_box(subsystem);
-  gfx::PainterPDF pdf(path, box.max_x - box.min_x + Ground::pdf_extra, box.max_y - box.min_y + Ground::pdf_extra);
+  gfx::PainterPDF pdf(path, page_width(box), page_height(box));
   try {
     MovedPainter page(pdf, -box.min_x, -box.min_y);
     for (const auto& child : subsystem.children) child->draw(page);

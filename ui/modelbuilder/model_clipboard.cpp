@@ -9,7 +9,7 @@
 #include <unordered_set>
 
 #include "base/services/log.h"
-#include "platform/blocks/model_ids.h"
+#include "blocks/model_ids.h"
 #include "ui/modelbuilder/model_json.h"
 #include "ui/modelbuilder/tb3.h"
 #include "ui/modelbuilder/view_block_subsys.h"

@@ -1,9 +1,7 @@
 #include "ui/modelbuilder/model_json.h"
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -13,7 +11,8 @@
 #include "base/services/config.h"
 #include "base/services/format.h"
 #include "base/services/log.h"
-#include "platform/blocks/model_ids.h"
+#include "blocks/model_ids.h"
+#include "blocks/model_text.h"
 #include "platform/os/replace_file.h"
 #include "ui/modelbuilder/block_kinds.h"
 #include "ui/modelbuilder/tb3.h"
@@ -63,22 +62,36 @@ fs::path canonical_of(const fs::path& path) {
   return out;
 }
 
-// The whole file parsed; throws with the path named.
+// The whole file parsed, within the block library's limits; throws with the
+// path named.
 nlohmann::json read_model(const fs::path& path) {
-  std::error_code error;
-  if (fs::is_directory(path, error)) {
-    throw std::runtime_error(trenka::format("Cannot read '{:s}': it is a folder.", path.string()));
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(trenka::format("Cannot open '{:s}'.", path.string()));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw std::runtime_error(trenka::format("Cannot read '{:s}'.", path.string()));
+  std::string text;
   try {
-    return parse(text.str());
+    text = trenka::json::read_model_text(path);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(trenka::format("Cannot read '{:s}': {:s}.", path.string(), e.what()));
+  }
+  try {
+    return parse(text);
   } catch (const std::exception& e) {
     throw std::runtime_error(trenka::format("'{:s}' is not a model file: {:s}", path.string(), e.what()));
   }
+}
+
+// Refuses a model file whose references would make the model hold more blocks
+// than the block library takes, `held` counting the blocks it holds already.
+void check_expansion(const fs::path& path, std::size_t held) {
+  const std::size_t limit = trenka::json::k_max_model_blocks;
+  if (held + trenka::json::count_model_blocks(path, limit) > limit) {
+    throw std::runtime_error(
+        trenka::format("Cannot load '{:s}': {:s}.", path.string(), trenka::json::too_many_blocks_text()));
+  }
+}
+
+std::size_t blocks_held() {
+  std::size_t held = 0;
+  if (root_subsystem) root_subsystem->for_each([&held](ViewBlock*) { ++held; });
+  return held;
 }
 
 bool has_blocks(const nlohmann::json& doc) { return doc.is_object() && doc.contains("blocks"); }
@@ -112,7 +125,7 @@ std::string_view refuse_reference(const ViewBlock& target, const fs::path& file)
 
 }  // namespace
 
-nlohmann::json parse(std::string_view text) { return nlohmann::json::parse(text.begin(), text.end()); }
+nlohmann::json parse(std::string_view text) { return trenka::json::parse_model_text(text); }
 
 void append_blocks(ViewBlock& top, nlohmann::json& doc, bool references) {
   top.for_each([&doc, references](ViewBlock* view) {
@@ -193,6 +206,7 @@ bool load(const std::filesystem::path& path) {
   nlohmann::json doc;
   try {
     doc = read_model(path);
+    check_expansion(path, 0);
   } catch (const std::exception& e) {
     show_fail(e.what());
     return true;
@@ -232,6 +246,8 @@ bool load_reference(const std::filesystem::path& path, std::uint64_t id) {
     }
     nlohmann::json doc = read_model(path);
     if (!has_blocks(doc)) return false;
+    // The outermost reference counts for the ones it brings.
+    if (files_being_read.empty()) check_expansion(path, blocks_held());
     const reading_t reading(canonical);
     const auto ids = trenka::json::renew_ids(doc, id);
     trenka::json::keep_links_within(doc, ids);

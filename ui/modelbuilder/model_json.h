@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/blocks/result.h"
+#include "blocks/result.h"
 
 namespace selkar::tb3 {
 

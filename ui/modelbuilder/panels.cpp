@@ -8,7 +8,7 @@
 
 #include "base/services/log.h"
 #include "base/services/sys.h"
-#include "platform/blocks/blocks.h"
+#include "blocks/blocks.h"
 #include "ui/modelbuilder/ground.h"
 #include "ui/modelbuilder/tb3.h"
 #include "ui/modelbuilder/view_block_subsys.h"

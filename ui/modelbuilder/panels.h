@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/blocks/result.h"
+#include "blocks/result.h"
 #include "ui/charts/gfx.h"
 #include "ui/shell/button.h"
 #include "ui/shell/text_fields.h"

@@ -5,9 +5,10 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
+#include "base/services/format.h"
 #include "base/services/num.h"
 #include "base/services/str.h"
-#include "platform/blocks/blocks.h"
+#include "blocks/blocks.h"
 #include "ui/charts/painter.h"
 #include "ui/modelbuilder/editor_context.h"
 #include "ui/shell/metrics.h"
@@ -43,20 +44,23 @@ constexpr std::string_view ellipsis = "...";
 
 }  // namespace
 
-fitted_text_t fit_text(gfx::Painter& painter, std::string_view text, double room) {
-  fitted_text_t fitted{std::string(text), painter.measure_text(text)};
-  if (fitted.size.width <= room) return fitted;
+namespace {
+
+// The longest head of `text` (whole UTF-8 characters) that fits with "..."
+// and `tail` after it; empty when not even the stops and the tail fit.
+fitted_text_t fit_head(gfx::Painter& painter, std::string_view text, std::string_view tail, double room) {
   // Heads that end on a character boundary, shortest first.
   std::vector<std::size_t> heads;
   for (std::size_t i = 0; i < text.size(); ++i)
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) heads.push_back(i);
+  if (heads.empty()) heads.push_back(0);
   // The longest head whose shortened text fits: heads[lo - 1] once the search ends.
   std::size_t lo = 0;
   std::size_t hi = heads.size();
-  fitted = {};
+  fitted_text_t fitted;
   while (lo < hi) {
     const std::size_t mid = (lo + hi) / 2;
-    std::string shown = std::string(text.substr(0, heads[mid])) + std::string(ellipsis);
+    std::string shown = std::string(text.substr(0, heads[mid])) + std::string(ellipsis) + std::string(tail);
     const gfx::extent_t size = painter.measure_text(shown);
     if (size.width <= room) {
       if (shown.size() > fitted.text.size()) fitted = {std::move(shown), size};
@@ -64,6 +68,45 @@ fitted_text_t fit_text(gfx::Painter& painter, std::string_view text, double room
     } else {
       hi = mid;
     }
+  }
+  return fitted;
+}
+
+// The digits that end a text, such as a port's number.
+std::string_view trailing_digits(std::string_view text) {
+  std::size_t start = text.size();
+  while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') --start;
+  return text.substr(start);
+}
+
+constexpr int most_digits = 6;  // as "{:g}"
+
+}  // namespace
+
+fitted_text_t fit_text(gfx::Painter& painter, std::string_view text, double room) {
+  fitted_text_t fitted{std::string(text), painter.measure_text(text)};
+  if (fitted.size.width <= room) return fitted;
+  return fit_head(painter, text, {}, room);
+}
+
+fitted_text_t fit_port_name(gfx::Painter& painter, std::string_view text, double room) {
+  const std::string_view tail = trailing_digits(text);
+  if (tail.empty() || tail.size() == text.size()) return fit_text(painter, text, room);
+  fitted_text_t fitted{std::string(text), painter.measure_text(text)};
+  if (fitted.size.width <= room) return fitted;
+  fitted = fit_head(painter, text.substr(0, text.size() - tail.size()), tail, room);
+  if (!fitted.text.empty()) return fitted;
+  // Not even the stops fit: the number alone, when it does.
+  const gfx::extent_t size = painter.measure_text(tail);
+  return size.width <= room ? fitted_text_t{std::string(tail), size} : fitted_text_t{};
+}
+
+fitted_text_t fit_number(gfx::Painter& painter, double value, double room) {
+  fitted_text_t fitted;
+  for (int digits = most_digits; digits >= 1; --digits) {
+    fitted.text = trenka::format("{:.{}g}", value, digits);
+    fitted.size = painter.measure_text(fitted.text);
+    if (fitted.size.width <= room) break;
   }
   return fitted;
 }
@@ -155,7 +198,7 @@ void ViewBlock::draw(gfx::Painter& painter) {
     painter.fill_rectangle(fg, c.x - g / 2.0, c.y - g / 2.0, g, g);
     const std::string_view name = inport_name(static_cast<std::size_t>(i));
     if (name.empty()) continue;
-    const fitted_text_t shown = fit_text(painter, name, port_room);
+    const fitted_text_t shown = fit_port_name(painter, name, port_room);
     if (!shown.text.empty()) painter.text(fg, c.x - g / 2.0 + 1.5 * g, c.y - g / 2.0 - 0.5 * g, shown.text);
   }
   for (std::int16_t j = 0; j < n_out; ++j) {
@@ -163,7 +206,7 @@ void ViewBlock::draw(gfx::Painter& painter) {
     painter.fill_rectangle(fg, c.x - g / 2.0, c.y - g / 2.0, g, g);
     const std::string_view name = outport_name(static_cast<std::size_t>(j));
     if (name.empty()) continue;
-    const fitted_text_t shown = fit_text(painter, name, port_room);
+    const fitted_text_t shown = fit_port_name(painter, name, port_room);
     if (!shown.text.empty())
       painter.text(fg, p.x + p.w - g - g / 2.0 - shown.size.width, c.y - g / 2.0 - g / 2.0, shown.text);
   }
@@ -173,7 +216,8 @@ void ViewBlock::draw(gfx::Painter& painter) {
     // even that room is too small.
     const double left = n_in > 0 ? g : outline_line;
     const double right = n_out > 0 ? g : outline_line;
-    const fitted_text_t shown = fit_text(painter, label, p.w - left - right);
+    const double room = p.w - left - right;
+    const fitted_text_t shown = label_value ? fit_number(painter, *label_value, room) : fit_text(painter, label, room);
     double x = (p.w - shown.size.width) / 2.0;
     if (shown.size.width > p.w - 2.0 * std::max(left, right)) x = left + (p.w - left - right - shown.size.width) / 2.0;
     if (!shown.text.empty()) painter.text(fg, x + p.x, (p.h - shown.size.height) / 2.0 + p.y, shown.text);

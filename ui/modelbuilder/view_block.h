@@ -16,13 +16,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/services/var.h"
-#include "platform/blocks/properties.h"
+#include "blocks/properties.h"
 #include "ui/charts/painter.h"
 #include "ui/modelbuilder/link.h"
 
@@ -132,6 +133,9 @@ class ViewBlock : public std::enable_shared_from_this<ViewBlock> {
   std::int32_t operator_index = 0;
   std::vector<std::string_view> operators;  // static texts
   std::string label;
+  // Set when the label shows a value: then drawn from the number itself, so
+  // that a narrow block shortens its digits, never its exponent.
+  std::optional<double> label_value;
   std::shared_ptr<trenka::PropertiesBlock> properties;
 
  private:
@@ -179,6 +183,13 @@ struct fitted_text_t {
   gfx::extent_t size;
 };
 fitted_text_t fit_text(gfx::Painter& painter, std::string_view text, double room);
+// A port name within `room`: as fit_text, but the digits that end the name
+// (its number) are kept after the "...", or shown alone when nothing more fits.
+fitted_text_t fit_port_name(gfx::Painter& painter, std::string_view text, double room);
+// A number within `room`: "{:g}" with the most significant digits (6 at most)
+// that fit, the exponent always whole; one digit when nothing fits, drawn
+// wider than the room rather than cut.
+fitted_text_t fit_number(gfx::Painter& painter, double value, double room);
 
 // Size of a block with these port counts: w 70, h max(n_in, n_out) * 26 + 8.
 inline constexpr float block_width = 70.0f;

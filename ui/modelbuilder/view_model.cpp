@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "base/services/log.h"
-#include "platform/blocks/blocks.h"
-#include "platform/blocks/result_text.h"
+#include "blocks/blocks.h"
+#include "blocks/result_text.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 #include "ui/shell/redraw.h"
 #include "ui/shell/status.h"

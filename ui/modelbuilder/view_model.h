@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "base/services/var.h"
-#include "platform/blocks/result.h"
+#include "blocks/result.h"
 
 namespace trenka {
 class IExecModel;

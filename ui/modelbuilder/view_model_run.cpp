@@ -10,7 +10,7 @@
 #include "base/python/host.h"
 #include "base/services/log.h"
 #include "base/services/sys.h"
-#include "platform/blocks/blocks.h"
+#include "blocks/blocks.h"
 #include "ui/modelbuilder/tb3.h"
 #include "ui/modelbuilder/view_model.h"
 #include "ui/shell/app_window.h"

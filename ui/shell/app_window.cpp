@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -36,6 +37,9 @@ std::atomic<bool> realtime_online{false};
 namespace {
 
 constexpr float about_button_factor = 1.2f;
+// The queued work one frame takes on: a flood of chart commands from a script
+// spreads over several frames, which keep the window answering.
+constexpr std::chrono::milliseconds frame_task_budget{40};
 
 constexpr const char* glyph_about = "\xEA\x80\x80";       // U+A000
 constexpr const char* glyph_docs = "\xEE\xA1\x95";        // U+E855
@@ -180,7 +184,8 @@ void AppWindow::frame(bool render) {
                                      ImGuiWindowFlags_NoNavFocus;
   ImGui::Begin("App", nullptr, flags);
 
-  tasks::drain();
+  tasks::drain(frame_task_budget);
+  if (tasks::pending() > 0) raise_frames_2();
   Selector& sel = selector();
   draw_workspace(sel.index(), width, height, render);
   sel.draw();

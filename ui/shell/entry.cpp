@@ -9,6 +9,7 @@
 #include <exception>
 #include <iostream>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "base/services/app.h"
@@ -124,6 +125,11 @@ int init_cmd(int argc, char** argv) {
               << std::endl;
     return 127;
   }
+  // The child finds the program's module; the environment it runs in is left
+  // as it was.
+  std::error_code ec;
+  const std::filesystem::path program_folder = std::filesystem::absolute(trenka::sys::app_path(), ec);
+  setenv("PYTHONPATH", selkar::child_python_path(program_folder, std::getenv("PYTHONPATH")).c_str(), 1);
   try {
     return trenka::sys::exec_argv_and_print(python, argc, argv);
   } catch (...) {

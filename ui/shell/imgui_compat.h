@@ -7,7 +7,8 @@
 // `chord_t` names a GLFW key plus the exact Ctrl/Shift/Alt state; it fires when
 // the key went down this frame (no repeat), the modifiers match exactly, the
 // window that owns the item (or one of its children) has the focus, the item is
-// not disabled and no popup is open.
+// not disabled and no popup is open. While a text field is active, the keys it
+// uses itself (see text_field_key) stay in the field.
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -31,12 +32,36 @@ struct chord_state_t {
   bool window_focused = false;
   bool item_disabled = false;
   bool popup_open = false;
+  bool text_field_active = false;
 };
+
+// A key a text field acts on itself: Ctrl+Z/Y/A/C/V/X (undo, redo, select all,
+// copy, paste, cut) and, with any modifiers, the arrows, Home, End, Delete,
+// Backspace and Enter. Keys are compared through ImGui's key map, the one the
+// fields read.
+inline bool text_field_key(const chord_t& chord) {
+  const auto is = [&](ImGuiKey key) { return chord.key == ImGui::GetKeyIndex(key); };
+  if (chord.ctrl && !chord.shift && !chord.alt)
+    for (ImGuiKey key : {ImGuiKey_Z, ImGuiKey_Y, ImGuiKey_A, ImGuiKey_C, ImGuiKey_V, ImGuiKey_X})
+      if (is(key)) return true;
+  for (ImGuiKey key : {ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_UpArrow, ImGuiKey_DownArrow, ImGuiKey_Home,
+                       ImGuiKey_End, ImGuiKey_Delete, ImGuiKey_Backspace, ImGuiKey_Enter, ImGuiKey_KeyPadEnter})
+    if (is(key)) return true;
+  return false;
+}
 
 // The firing rule itself.
 inline bool chord_fires(const chord_t& chord, const chord_state_t& s) {
   return chord.key >= 0 && s.key_pressed && s.ctrl == chord.ctrl && s.shift == chord.shift && s.alt == chord.alt &&
-         s.window_focused && !s.item_disabled && !s.popup_open;
+         s.window_focused && !s.item_disabled && !s.popup_open && !(s.text_field_active && text_field_key(chord));
+}
+
+// A text field holds the keyboard: it is the active item, or was until this
+// frame (a field that took Enter lets go of it within the same frame).
+inline bool text_field_active() {
+  const ImGuiContext& g = *GImGui;
+  const ImGuiID field = g.InputTextState.ID;
+  return field != 0 && (g.ActiveId == field || g.ActiveIdPreviousFrame == field);
 }
 
 // The state for `chord` inside the window being built (call where the owning
@@ -51,6 +76,7 @@ inline chord_state_t chord_state(const chord_t& chord) {
   s.window_focused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
   s.item_disabled = (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) != 0;
   s.popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup);
+  s.text_field_active = text_field_active();
   return s;
 }
 
@@ -119,6 +145,21 @@ inline void recover_frame(error_log_t log, void* user_data) {
   if (GImGui == nullptr || !GImGui->WithinFrameScope) return;
   ImGui::ErrorCheckEndFrameRecover(log, user_data);
   ImGui::EndFrame();
+}
+
+// ---- style ---------------------------------------------------------------
+
+// After the style's colours were replaced inside a frame: each colour pushed
+// before comes back, when popped, as the new style holds it. Only the first
+// push of a colour saved the style's own value; later pushes keep theirs.
+inline void rebase_pushed_colours() {
+  if (GImGui == nullptr) return;
+  bool seen[ImGuiCol_COUNT] = {};
+  for (ImGuiColorMod& mod : GImGui->ColorStack) {
+    if (mod.Col < 0 || mod.Col >= ImGuiCol_COUNT || seen[mod.Col]) continue;
+    seen[mod.Col] = true;
+    mod.BackupValue = GImGui->Style.Colors[mod.Col];
+  }
 }
 
 // ---- font atlas ----------------------------------------------------------

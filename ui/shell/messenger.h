@@ -27,7 +27,7 @@ class Messenger {
   // 0 ".png", 1 ".jpeg", 2 ".bmp" (exact case), else -1.
   static int encoder_for(const std::filesystem::path& path);
 
-  // Presses selector button n (0..3); the main window sets it. Unset: logged.
+  // Presses selector button n (0..3); the workspace selector sets it. Unset: logged.
   static inline std::function<void(int)> press_selector;
 
  private:

@@ -10,9 +10,12 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "base/services/config.h"
 #include "base/services/log.h"
+#include "platform/os/dynamic_library.h"
+#include "ui/shell/input_queue.h"
 #include "ui/shell/redraw.h"
 #include "ui/shell/trace.h"
 
@@ -26,6 +29,90 @@ constexpr int usable_side = 200;
 constexpr std::int64_t caret_period_ms = 200;
 constexpr double reference_dpi = 96.0;
 constexpr const char* window_title = "ombrix 24.12.0";
+constexpr int mouse_buttons = 5;
+static_assert(sizeof(ImGuiIO::MouseDown) == mouse_buttons * sizeof(bool));
+// ImGui's clock moves at least this much from one frame to the next.
+constexpr double min_frame_step = 1e-4;
+
+// Input handed to ImGui frame by frame (input_queue.h).
+struct input_state_t {
+  input_queue_t queue;
+  bool buttons[mouse_buttons] = {};
+  double clock = -1.0;  // ImGui's time at the previous frame
+  double mouse_x = 0.0;  // where the previous frame saw the mouse
+  double mouse_y = 0.0;
+  // The cursor as the window's events moved it (a live query would give
+  // where it is by the time a button event is read).
+  bool cursor_known = false;
+  double cursor_x = 0.0;
+  double cursor_y = 0.0;
+};
+input_state_t input;
+
+// The GLFW_MOD_* bit of a modifier key and its twin on the other side; 0 for
+// other keys.
+std::pair<int, int> modifier_of(int key) {
+  switch (key) {
+    case GLFW_KEY_LEFT_CONTROL: return {GLFW_MOD_CONTROL, GLFW_KEY_RIGHT_CONTROL};
+    case GLFW_KEY_RIGHT_CONTROL: return {GLFW_MOD_CONTROL, GLFW_KEY_LEFT_CONTROL};
+    case GLFW_KEY_LEFT_SHIFT: return {GLFW_MOD_SHIFT, GLFW_KEY_RIGHT_SHIFT};
+    case GLFW_KEY_RIGHT_SHIFT: return {GLFW_MOD_SHIFT, GLFW_KEY_LEFT_SHIFT};
+    case GLFW_KEY_LEFT_ALT: return {GLFW_MOD_ALT, GLFW_KEY_RIGHT_ALT};
+    case GLFW_KEY_RIGHT_ALT: return {GLFW_MOD_ALT, GLFW_KEY_LEFT_ALT};
+    case GLFW_KEY_LEFT_SUPER: return {GLFW_MOD_SUPER, GLFW_KEY_RIGHT_SUPER};
+    case GLFW_KEY_RIGHT_SUPER: return {GLFW_MOD_SUPER, GLFW_KEY_LEFT_SUPER};
+    default: return {0, 0};
+  }
+}
+
+// Hands the next frame's queued input to ImGui, after the back end's new frame
+// (which polls the buttons: the queue's state replaces them). ImGui's clock
+// follows the events it is handed, so clicks that waited behind a long frame
+// keep the time between them and still make a double click.
+void hand_input() {
+  using kind_t = input_event_t::kind_t;
+  ImGuiIO& io = ImGui::GetIO();
+  // Where the previous frame saw the mouse; a cursor the back end cannot see
+  // takes every click where it happened.
+  const bool mouse_seen = ImGui::IsMousePosValid(&io.MousePos);
+  const double mouse_x = mouse_seen ? input.mouse_x : std::nan("");
+  const input_frame_t taken = input.queue.take_frame(mouse_x, input.mouse_y);
+  const std::vector<input_event_t>& frame = taken.events;
+  if (taken.moves && mouse_seen) io.MousePos = ImVec2(static_cast<float>(taken.x), static_cast<float>(taken.y));
+  const double now = glfwGetTime();
+  double at = now;
+  const input_event_t* last_change = nullptr;
+  for (const input_event_t& e : frame) {
+    if (e.kind == kind_t::character) {
+      io.AddInputCharacter(static_cast<unsigned int>(e.code));
+      continue;
+    }
+    if (e.kind == kind_t::key) {
+      if (e.code >= 0 && e.code < IM_ARRAYSIZE(io.KeysDown)) io.KeysDown[e.code] = e.down;
+    } else if (e.code >= 0 && e.code < mouse_buttons) {
+      input.buttons[e.code] = e.down;
+      if (mouse_seen) io.MousePos = ImVec2(static_cast<float>(e.x), static_cast<float>(e.y));
+    }
+    at = e.time;
+    last_change = &e;
+  }
+  for (int i = 0; i < mouse_buttons; ++i) io.MouseDown[i] = input.buttons[i];
+  input.mouse_x = io.MousePos.x;
+  input.mouse_y = io.MousePos.y;
+  if (last_change != nullptr) {
+    io.KeyCtrl = (last_change->mods & GLFW_MOD_CONTROL) != 0;
+    io.KeyShift = (last_change->mods & GLFW_MOD_SHIFT) != 0;
+    io.KeyAlt = (last_change->mods & GLFW_MOD_ALT) != 0;
+    io.KeySuper = (last_change->mods & GLFW_MOD_SUPER) != 0;
+  }
+  double t = std::min(at, now);
+  if (input.clock >= 0.0) {
+    t = std::max(t, input.clock + min_frame_step);
+    io.DeltaTime = static_cast<float>(t - input.clock);
+  }
+  input.clock = t;
+  if (!input.queue.empty()) raise_frames_2();
+}
 
 // Runs one callback body; nothing it throws leaves through GLFW's C frames.
 template <typename F>
@@ -127,12 +214,14 @@ void Platform::initialize() {
   ImGui_ImplOpenGL3_Init();
   trenka::log::write(trenka::log::trace, "ImGui: Initializing OpenGL [finish]");
 
-  // After the back end's own: ours replace its key and mouse-button callbacks
-  // and forward to them; its other callbacks stay.
+  // After the back end's own: ours replace its key, mouse-button and character
+  // callbacks and queue their events; its other callbacks stay.
   glfwSetWindowSizeCallback(window, on_size);
   glfwSetWindowIconifyCallback(window, on_iconify);
   glfwSetKeyCallback(window, on_key);
   glfwSetMouseButtonCallback(window, on_mouse_button);
+  glfwSetCharCallback(window, on_char);
+  glfwSetCursorPosCallback(window, on_cursor);
   glfwSetDropCallback(window, on_drop);
   trenka::log::write(trenka::log::trace, "Platform initialized successfully");
 }
@@ -144,14 +233,20 @@ void Platform::shutdown() {
   trenka::config::set("window", "maximized", glfwGetWindowAttrib(window, GLFW_MAXIMIZED));
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();
+  // Mesa's dispatch table and driver keep blocks until the process ends; kept
+  // mapped past glfwTerminate, their globals still point to them at exit, so
+  // a leak checker does not count them.
+  for (const char* part : {"libglapi", "_dri.so", "libgallium"}) ombrix::os::keep_loaded_libraries(part);
   glfwDestroyWindow(window);
   glfwTerminate();
   window = nullptr;
+  input = input_state_t{};
 }
 
 void Platform::new_frame() {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
+  hand_input();
   ImGui::NewFrame();
   caret_rule();
 }
@@ -216,19 +311,63 @@ void Platform::on_iconify(GLFWwindow*, int iconified) {
   });
 }
 
-void Platform::on_key(GLFWwindow* w, int key, int scancode, int action, int mods) {
+void Platform::on_key(GLFWwindow* w, int key, int, int action, int mods) {
   guarded([&] {
     raise_frames_20();
-    ImGui_ImplGlfw_KeyCallback(w, key, scancode, action, mods);
+    if (key < 0 || action == GLFW_REPEAT) return;
+    input_event_t e;
+    e.kind = input_event_t::kind_t::key;
+    e.code = key;
+    e.down = action == GLFW_PRESS;
+    e.mods = mods;
+    // A modifier key's own event carries the state before it.
+    if (const auto [bit, twin] = modifier_of(key); bit != 0) {
+      e.modifier = true;
+      const bool held = e.down || glfwGetKey(w, twin) == GLFW_PRESS;
+      e.mods = held ? (mods | bit) : (mods & ~bit);
+    }
+    e.time = glfwGetTime();
+    input.queue.push(e);
   });
 }
 
 void Platform::on_mouse_button(GLFWwindow* w, int button, int action, int mods) {
   guarded([&] {
     raise_frames_2();
-    ImGui_ImplGlfw_MouseButtonCallback(w, button, action, mods);
+    input_event_t e;
+    e.kind = input_event_t::kind_t::button;
+    e.code = button;
+    e.down = action == GLFW_PRESS;
+    e.mods = mods;
+    e.time = glfwGetTime();
+    if (input.cursor_known) {
+      e.x = input.cursor_x;
+      e.y = input.cursor_y;
+    } else {
+      glfwGetCursorPos(w, &e.x, &e.y);
+    }
+    input.queue.push(e);
   });
 }
+
+void Platform::on_char(GLFWwindow*, unsigned int code_point) {
+  guarded([&] {
+    raise_frames_20();
+    input_event_t e;
+    e.kind = input_event_t::kind_t::character;
+    e.code = static_cast<int>(code_point);
+    e.time = glfwGetTime();
+    input.queue.push(e);
+  });
+}
+
+void Platform::on_cursor(GLFWwindow*, double x, double y) {
+  input.cursor_known = true;
+  input.cursor_x = x;
+  input.cursor_y = y;
+}
+
+std::size_t Platform::input_pending() { return input.queue.size(); }
 
 void Platform::on_drop(GLFWwindow*, int count, const char** paths) {
   guarded([&] {

@@ -3,13 +3,16 @@
 // back ends; the input callbacks that wake the event-driven main loop; DPI.
 //
 //   initialize: GLFW, hints, clamped size, window, centred on its monitor,
-//               context, back ends, our callbacks (key and mouse forwarded)
-//   new_frame:  back-end frames, ImGui::NewFrame, caret rule
+//               context, back ends, our callbacks (keys, mouse buttons and
+//               characters queued: input_queue.h)
+//   new_frame:  back-end frames, the next frame's queued input (the loop kept
+//               awake while more waits), ImGui::NewFrame, caret rule
 //   update_dpi: content scale x 96 (X11: Xft.dpi, fixed for the run)
 //   shutdown:   geometry saved to the settings, back ends and window gone
 //
 // Every callback catches everything it meets and logs it: no exception
 // unwinds through GLFW's C frames. Everything here belongs to the main thread.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -76,6 +79,10 @@ class Platform {
   static void on_iconify(GLFWwindow* window, int iconified);
   static void on_key(GLFWwindow* window, int key, int scancode, int action, int mods);
   static void on_mouse_button(GLFWwindow* window, int button, int action, int mods);
+  static void on_char(GLFWwindow* window, unsigned int code_point);
+  static void on_cursor(GLFWwindow* window, double x, double y);
+  // Key, button and character events not yet handed to ImGui.
+  static std::size_t input_pending();
   static void on_drop(GLFWwindow* window, int count, const char** paths);
 };
 

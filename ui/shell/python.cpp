@@ -21,6 +21,7 @@
 #include "ui/shell/tasks.h"
 #include "ui/shell/trace.h"
 #include "ui/workspace/tb4_class.h"
+#include "ui/workspace/tree_node.h"
 
 namespace selkar {
 namespace {
@@ -81,6 +82,42 @@ std::string open_statement(const std::filesystem::path& file) {
 
 std::string merge_statement(const std::filesystem::path& file) {
   return trenka::format("ombrix.merge(path={:s})", python::python_literal(file.string()));
+}
+
+// The first source file of the Container bound to `name`; empty when the name
+// holds no Container. The list is rebuilt first: a job just before may have
+// bound the name.
+std::string container_path(python::IPythonWrap& wrap, const std::string& name) {
+  const tb4::host_lock_t lock(&wrap);
+  wrap.update();
+  const auto object = wrap.find_by_name(name.c_str());
+  if (object == nullptr) return {};
+  const char* type = object->get_type_name();
+  if (type == nullptr || std::string_view(type) != "Container") return {};
+  const std::vector<std::string> paths = object->call_get_path();
+  return paths.empty() ? std::string() : paths.front();
+}
+
+// A text job. `rebinds` names the variable an open statement binds: when it
+// held another file's Container, one console line says which file it holds now.
+void start_text_job(std::string text, bool record, std::string rebinds) {
+  start_job([text = std::move(text), record, rebinds = std::move(rebinds)] {
+    trenka::sys::set_thread_name(job_thread_name("Text", Python::text_jobs.fetch_add(1) + 1));
+    guarded("process_text", [&] {
+      if (python::IPythonWrap* wrap = Python::host(); wrap != nullptr) {
+        const std::string held = rebinds.empty() ? std::string() : container_path(*wrap, rebinds);
+        const bool ran = wrap->run_text(text, record) == 0;
+        if (ran && !held.empty()) {
+          const std::string holds = container_path(*wrap, rebinds);
+          if (!holds.empty() && holds != held) {
+            Python::append_stdout(
+                trenka::format("Variable '{:s}' now holds '{:s}' (it held '{:s}')\n", rebinds, holds, held));
+          }
+        }
+      }
+      tb4::workspace.tree.update_step1();
+    });
+  });
 }
 
 std::string without_cr(std::string text) {
@@ -161,21 +198,13 @@ void Python::process_file(const std::filesystem::path& file) {
   });
 }
 
-void Python::process_text(std::string_view text, bool record) {
-  start_job([text = std::string(text), record] {
-    trenka::sys::set_thread_name(job_thread_name("Text", text_jobs.fetch_add(1) + 1));
-    guarded("process_text", [&] {
-      if (python::IPythonWrap* wrap = host(); wrap != nullptr) wrap->run_text(text, record);
-      tb4::workspace.tree.update_step1();
-    });
-  });
-}
+void Python::process_text(std::string_view text, bool record) { start_text_job(std::string(text), record, {}); }
 
 void Python::open_file(const std::filesystem::path& file) {
   trace_method_t trace("Python", "open_file");
   log_debug("Opening file '{:s}'", file.string());
   trenka::config::push_recent(file.string(), recent_t::data);
-  process_text(open_statement(file), true);
+  start_text_job(open_statement(file), true, python_identifier(file.stem().string()));
 }
 
 void Python::merge_file(const std::filesystem::path& file) {
@@ -192,7 +221,8 @@ void Python::merge_files(const std::vector<std::filesystem::path>& files, bool o
     if (i == 0 && open_first) log_debug("Opening file '{:s}'", files[i].string());
     text += (i == 0 && open_first ? open_statement(files[i]) : merge_statement(files[i])) + "\n";
   }
-  if (!text.empty()) process_text(text, true);
+  if (text.empty()) return;
+  start_text_job(std::move(text), true, open_first ? python_identifier(files.front().stem().string()) : std::string());
 }
 
 void Python::open_clipboard() {

@@ -5,6 +5,7 @@
 //
 //   open_file / merge_file / open_clipboard / close_all -> process_text
 //   process_text, process_file -> job thread: run -> tree rebuild -> guard
+//   open_file: a variable that held another file's Container is named in the console
 //   export_* -> run_text on the calling thread -> status bar
 //   run_realtime (its own thread) -> poll, read, UI steps posted to the frame
 //

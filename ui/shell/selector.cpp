@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include "ui/shell/app_window.h"
+#include "ui/shell/messenger.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
 #include "ui/shell/redraw.h"
@@ -31,6 +32,8 @@ constexpr std::array<selector_button_t, 4> selector_buttons = {{
     {"\xEE\xA0\xB0", "Charts\nF4", GLFW_KEY_F4},         // U+E830
 }};
 constexpr const char* badge_glyph = "\xEE\xA1\x9D";  // U+E85D
+
+Selector* current_selector = nullptr;
 
 void tell_visible(std::size_t index) {
   switch (index) {
@@ -69,6 +72,20 @@ Selector::Selector() {
     button.action = [this, i] { on_select(i); };
   }
   on_select(data_workspace);
+  // The newest selector answers; one replaced later leaves it be.
+  current_selector = this;
+  Messenger::press_selector = [](int button) {
+    if (current_selector != nullptr) current_selector->press(static_cast<std::size_t>(button));
+  };
+}
+
+Selector::~Selector() {
+  if (current_selector == this) current_selector = nullptr;
+}
+
+void Selector::press(std::size_t index) {
+  if (index >= buttons.size() || realtime_online.load(std::memory_order_relaxed)) return;
+  buttons[index].press();
 }
 
 void Selector::slide(std::size_t index) {

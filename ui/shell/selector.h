@@ -21,8 +21,12 @@ class Selector {
   static constexpr std::int64_t slide_ms = 300;
   static constexpr std::int64_t trailing_ms = 150;
 
-  // Builds the buttons and selects the data workspace.
+  // Builds the buttons, selects the data workspace and takes the module's
+  // "tab" setting (Messenger::press_selector) until it is destroyed.
   Selector();
+  ~Selector();
+  Selector(const Selector&) = delete;
+  Selector& operator=(const Selector&) = delete;
 
   void draw();
   // Clears the button's badge; when the index is a new one, slides there and
@@ -30,6 +34,9 @@ class Selector {
   void on_select(std::size_t index);
   // Sends the underline's edges to the button `index`.
   void slide(std::size_t index);
+  // Presses button `index` as a click would: nothing while a real-time
+  // connection is active or for an index past the last button.
+  void press(std::size_t index);
 
   std::size_t index() const { return index_; }
   const widgets::tween_t& left() const { return left_; }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/python/runtime.h"
 #include "base/python/script_text.h"
 #include "base/services/sys.h"
 #include "ui/shell/trace.h"
@@ -54,18 +55,32 @@ void create_quick_example() {
 
 std::filesystem::path find_python_executable(std::string_view library_setting, const std::filesystem::path& python_root,
                                              const std::filesystem::path& system) {
+  const bool chosen = library_setting.size() >= 2;
   const std::filesystem::path library =
-      library_setting.size() >= 2 ? std::filesystem::path(library_setting) : python_root / "lib" / "libpython3.11.so";
+      chosen ? std::filesystem::path(library_setting) : python_root / "lib" / "libpython3.11.so";
+  // The program's own runtime runs inside the virtual environment the build
+  // recorded, as the window's interpreter does.
+  const std::filesystem::path venv = chosen ? std::filesystem::path() : python::recorded_venv(python_root);
   const std::filesystem::path candidates[] = {
+      venv.empty() ? std::filesystem::path() : venv / python::venv_program,
       library.parent_path() / "python3.11",
       library.parent_path() / ".." / "bin" / "python3.11",
       python_root / "bin" / "python3.11",
       system,
   };
   for (const auto& candidate : candidates) {
-    if (std::filesystem::is_regular_file(candidate)) return candidate;
+    if (!candidate.empty() && std::filesystem::is_regular_file(candidate)) return candidate;
   }
   return {};
+}
+
+std::string child_python_path(const std::filesystem::path& program_folder, const char* inherited) {
+  std::string path = program_folder.string();
+  if (inherited != nullptr && *inherited != '\0') {
+    path += ':';
+    path += inherited;
+  }
+  return path;
 }
 
 }  // namespace selkar

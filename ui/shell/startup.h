@@ -20,9 +20,15 @@ std::string quick_example_text(const std::filesystem::path& file);
 
 // The python3.11 executable command mode runs, from the general/python311
 // setting (the interpreter library's path; under two characters means
-// `python_root`/lib/libpython3.11.so): beside that library, then in its
-// ../bin, then `python_root`/bin, then `system`. Empty when none exists.
+// `python_root`/lib/libpython3.11.so): without a setting, first the
+// interpreter of the virtual environment recorded in `python_root`; then
+// beside that library, in its ../bin, `python_root`/bin, then `system`.
+// Empty when none exists.
 std::filesystem::path find_python_executable(std::string_view library_setting, const std::filesystem::path& python_root,
                                              const std::filesystem::path& system = "/usr/bin/python3.11");
+
+// PYTHONPATH of command mode's child: the program folder (where the module
+// is) before the search path the user had (`inherited`, null or empty: none).
+std::string child_python_path(const std::filesystem::path& program_folder, const char* inherited);
 
 }  // namespace selkar

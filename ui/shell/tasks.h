@@ -3,6 +3,7 @@
 // drains once per frame. The drain takes the whole queue out under the lock
 // and runs it unlocked, so a task may wait for a lock that a pushing thread
 // holds (the interpreter lock) without either side stalling.
+#include <chrono>
 #include <cstddef>
 #include <functional>
 
@@ -18,6 +19,14 @@ void push(const task_t& task);
 // not yet run go back to the front of the queue (in order) and the exception
 // leaves; the throwing task is not run again.
 void drain();
+
+// As drain, but stops after the task that used up `budget` (measured with
+// `now`, the steady clock when empty): the tasks not yet run go back to the
+// front of the queue, in order, for the next frame. At least one task runs.
+// A script that floods the queue with chart commands thus costs each frame
+// about the budget instead of the whole flood.
+using now_t = std::function<std::chrono::steady_clock::time_point()>;
+void drain(std::chrono::nanoseconds budget, const now_t& now = {});
 
 // Number of queued tasks (any thread).
 std::size_t pending();

@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "base/services/log.h"
@@ -98,6 +99,17 @@ trenka::config::preset_t& selected_preset(trenka::config::config_t& cfg) {
     cfg.preset = cfg.presets.size() - 1;
   }
   return cfg.presets[cfg.preset];
+}
+
+// Reads the settings file into cfg with `load`. No file is the first start:
+// cfg keeps its defaults. Any other failure throws.
+void read_stored(trenka::config::config_t& cfg, void (*load)(trenka::config::config_t&)) {
+  try {
+    load(cfg);
+  } catch (const std::system_error& e) {
+    if (e.code() != std::errc::no_such_file_or_directory) throw;
+    cfg = trenka::config::config_t{};
+  }
 }
 
 // The switch shows `on`; the knob slides there.
@@ -264,6 +276,24 @@ void Settings::initialize() {
   log.on_change = [this] { on_save_safe(); };
   log.hint = hint_log;
   log.items.assign(log_items.begin(), log_items.end());
+
+  const std::array<std::pair<widgets::InputField*, const char*>, 4> fields = {{
+      {&python311, hint_python},
+      {&memory, hint_memory},
+      {&tags, hint_tags},
+      {&unpack, hint_unpack},
+  }};
+  for (const auto& [field, hint] : fields) {
+    field->on_enter = [this] { on_save_safe(); };
+    field->hint = hint;
+  }
+  // The defaults until the tab is shown; only a load makes them savable.
+  trenka::config::config_t defaults;
+  const trenka::config::preset_t& none = selected_preset(defaults);
+  show(defaults, none);
+  filled_ = false;
+  // Autosave runs from the start, before the tab is ever shown.
+  autosave_period_s.store(autosave_seconds(trenka::config::get("general", "autosave").to_string()));
 }
 
 void Settings::draw(const gfx::gto_t& region) {
@@ -348,27 +378,21 @@ void Settings::on_save_safe() {
 void Settings::on_load() {
   trace_method_t trace("Settings", "on_load");
   trenka::config::config_t cfg;
-  trenka::config::load_full_unsafe(cfg);
+  read_stored(cfg, trenka::config::load_full_unsafe);
   const trenka::config::preset_t& selected = selected_preset(cfg);
+  show(cfg, selected);
+  autosave_period_s.store(autosave_seconds(selected_item(autosave)));
+  load_plugin_rows(selected);
+  filled_ = true;
+}
 
+void Settings::show(const trenka::config::config_t& cfg, const trenka::config::preset_t& selected) {
   autosave.select(cfg.autosave);
   log.select(cfg.log);
-  autosave_period_s.store(autosave_seconds(selected_item(autosave)));
-
-  const std::array<std::pair<widgets::InputField*, std::pair<std::string, const char*>>, 4> fields = {{
-      {&python311, {cfg.python311, hint_python}},
-      {&memory, {cfg.memory, hint_memory}},
-      {&tags, {value_of(selected, "tags"), hint_tags}},
-      {&unpack, {value_of(selected, "unpack"), hint_unpack}},
-  }};
-  for (const auto& [field, text_hint] : fields) {
-    field->on_enter = [this] { on_save_safe(); };
-    field->text = text_hint.first;
-    field->hint = text_hint.second;
-  }
-
-  load_plugin_rows(selected);
-
+  python311.text = cfg.python311;
+  memory.text = cfg.memory;
+  tags.text = value_of(selected, "tags");
+  unpack.text = value_of(selected, "unpack");
   preset_name.text = selected.name;
   preset.items.clear();
   for (const auto& p : cfg.presets) preset.items.push_back(p.name);
@@ -406,8 +430,13 @@ void Settings::on_save() {
   check_memory(memory.text);
   autosave_period_s.store(autosave_seconds(selected_item(autosave)));
 
+  // Fields that never showed the file would overwrite it with what they hold.
+  if (!filled_) {
+    throw std::runtime_error("Settings not saved: \"" + trenka::sys::config_path().string() +
+                             "\" could not be read, so the fields do not hold its values; RELOAD once it can be read.");
+  }
   trenka::config::config_t cfg;
-  trenka::config::load_lite_unsafe(cfg);
+  read_stored(cfg, trenka::config::load_lite_unsafe);
   if (preset_name.text != selected_preset(cfg).name) {
     trenka::config::preset_t copy = cfg.presets[cfg.preset];
     copy.name = preset_name.text;

@@ -3,9 +3,12 @@
 // three sections (UI, GENERAL, PLUGINS), grouped in presets that can be
 // selected or copied under a new name, with the recent-files panel beside it.
 //
+//   initialize -> the defaults (not savable) and the stored autosave period
 //   tab shown / RELOAD -> on_load_safe -> on_load: load_full -> widgets
+//        (no file: the first start, the defaults; a failed load keeps them)
 //   SAVE, Enter in a field, a combo change, a chosen path -> on_save_safe
-//        -> on_save: load_lite -> (new preset) -> values -> save
+//        -> on_save: load_lite -> (new preset) -> values -> save; refused
+//           while no load ever filled the widgets
 //   switches -> config::set at once (RELOAD and SAVE leave them alone)
 #include <cstddef>
 #include <cstdint>
@@ -73,8 +76,13 @@ class Settings {
   void on_wheel_lock();
 
  private:
+  // The general and preset values of cfg in the widgets (not the plug-in rows).
+  void show(const trenka::config::config_t& cfg, const trenka::config::preset_t& selected);
   void load_plugin_rows(const trenka::config::preset_t& selected);
   void choose_file(widgets::InputField& field, const std::vector<dialogs::filter_t>& filter);
+
+  // The widgets hold what the file held, or the defaults when there was no file.
+  bool filled_ = false;
 };
 
 // The one settings panel of the process.

@@ -4,6 +4,7 @@
 
 #include "base/services/app.h"
 #include "base/services/config.h"
+#include "ui/shell/imgui_compat.h"
 
 namespace selkar::theme {
 
@@ -90,6 +91,9 @@ void apply() {
     dark();
   }
   editor_palette = editor_palette_of(t);
+  // Applied from a widget, colours pushed around it would bring the old
+  // theme back when popped.
+  compat::rebase_pushed_colours();
 }
 
 void dark() {

@@ -234,6 +234,11 @@ bool apply_direct(python::IPythonWrap* host, std::string_view name, char axis, d
   if (axis == 'x') {
     cronos.calculate_limits(false);
     cronos.sync();
+  } else if (cronos.pages != nullptr) {
+    // The values changed in place: the y axes follow them.
+    for (const auto& page : *cronos.pages)
+      for (const auto& chart : page->charts) chart->calc_range_y();
+    raise_frames_2();
   }
   return true;
 }
@@ -506,7 +511,8 @@ void Node::create_unpack() {
 
 void Node::apply_bias_gain(char axis) {
   trace_t trace("apply_bias_gain");
-  apply_direct(Python::host(), name, axis, node_values.gain, node_values.bias, workspace.cronos);
+  if (apply_direct(Python::host(), name, axis, node_values.gain, node_values.bias, workspace.cronos) && axis == 'y')
+    workspace.preview().calc_range_y();
 }
 
 void Node::apply_time_adjust() {

@@ -220,8 +220,21 @@ std::string_view Console::line(std::size_t index) const {
 
 void Console::release_focus() { widgets::drop_focus(focused_, this); }
 
+void Console::select_whole_text() {
+  // The box holds the visible lines only: select all there stands for the
+  // whole text, and copying it then copies the whole text (after the box has
+  // copied its own lines).
+  const ImGuiIO& io = ImGui::GetIO();
+  const bool shortcut = io.KeyCtrl && !io.KeyShift && !io.KeyAlt;
+  if (box_active_ && shortcut && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_A), false)) select_all_ = true;
+  if (!box_active_ || !box_all_selected_) select_all_ = false;
+  if (select_all_ && shortcut && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_C), false)) copy();
+}
+
 int Console::on_text_box(ImGuiInputTextCallbackData* data) {
   auto& console = *static_cast<Console*>(data->UserData);
+  console.box_all_selected_ = data->BufTextLen > 0 && std::min(data->SelectionStart, data->SelectionEnd) == 0 &&
+                              std::max(data->SelectionStart, data->SelectionEnd) == data->BufTextLen;
   follow_caret(console.caret_, std::string_view(data->Buf, static_cast<std::size_t>(data->BufTextLen)), data->CursorPos,
                font_width);
   return 0;
@@ -256,14 +269,19 @@ void Console::draw_output(const gfx::gto_t& region) {
   }
   box_end_ = std::min(box_end_, count);
 
-  // Lines outside the box (only while it is kept in place).
+  // Lines outside the box (only while it is kept in place), marked as
+  // selected while the whole text is.
   ImDrawList* list = ImGui::GetWindowDrawList();
   const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Text);
+  const ImU32 selected = ImGui::GetColorU32(ImGuiCol_TextSelectedBg);
   for (std::size_t i = first; i < end; ++i) {
     if (i >= box_first_ && i < box_end_) continue;
     const std::string_view text = line(i);
-    list->AddText(ImVec2(origin.x, origin.y + static_cast<float>(i) * line_height), colour, text.data(),
-                  text.data() + text.size());
+    const ImVec2 at(origin.x, origin.y + static_cast<float>(i) * line_height);
+    if (select_all_)
+      list->AddRectFilled(at, ImVec2(at.x + std::max(font_width(text), line_height * 0.5f), at.y + line_height),
+                          selected);
+    list->AddText(at, colour, text.data(), text.data() + text.size());
   }
 
   // The box: its own copy of its lines, so it ends where they end.
@@ -287,6 +305,7 @@ void Console::draw_output(const gfx::gto_t& region) {
   ImGui::PopStyleVar(2);
   box_active_ = ImGui::IsItemActive();
   widgets::track_focus(focused_, this);
+  select_whole_text();
 
   // The content: every line, as wide as the widest.
   ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + static_cast<float>(count) * line_height));

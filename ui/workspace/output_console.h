@@ -9,7 +9,8 @@
 //     lines -> measure the lines completed since the last frame -> the visible
 //     lines: a read-only text box over them (the caret, selection and Ctrl+C
 //     work there), kept in place while it is active; lines outside it are
-//     drawn as plain text
+//     drawn as plain text; Ctrl+A in the box selects the whole text, which
+//     Ctrl+C then copies
 //
 // Writers only ever wait for a swap of two strings, never for a frame: a job
 // holding the interpreter lock is not stalled by drawing. A frame costs the
@@ -102,6 +103,8 @@ class Console {
   // The lines in the text box of the last frame, [first, end).
   std::size_t box_first() const { return box_first_; }
   std::size_t box_end() const { return box_end_; }
+  // Ctrl+A in the box selected the whole text, and it still is.
+  bool whole_text_selected() const { return select_all_; }
 
   // For a reader that holds the lock the way a frame's swap does (tests).
   trenka::spinlock::spinlock_t& lock() { return lock_; }
@@ -119,6 +122,8 @@ class Console {
   void index_lines(std::size_t from);
   std::string_view line(std::size_t index) const;
   static int on_text_box(ImGuiInputTextCallbackData* data);
+  // After the box: Ctrl+A there selects the whole text, Ctrl+C copies it.
+  void select_whole_text();
 
   // Guarded by lock_.
   trenka::spinlock::spinlock_t lock_;
@@ -139,6 +144,8 @@ class Console {
   std::string box_text_;
   bool box_active_ = false;
   bool at_end_ = true;  // scrolled to the last line in the last frame
+  bool box_all_selected_ = false;  // the box's selection covers all of it
+  bool select_all_ = false;        // the whole text is selected
   caret_follow_t caret_;
   bool focused_ = false;
 

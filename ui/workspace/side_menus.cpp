@@ -68,6 +68,8 @@ void TB4::build_menu_output() {
   script_editor.initialize();
   input.build_quick_menu(trenka::sys::quick_path());
   console.set_text(trenka::utc::now_as_str_00() + "\n");
+  // The preview shows one series: no legend.
+  preview().flags &= ~ch::flag_legend_shown;
 }
 
 void TB4::on_tool(std::uint64_t index) {

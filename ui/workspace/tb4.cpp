@@ -5,6 +5,7 @@
 
 #include "base/services/num.h"
 #include "ui/charts/series.h"
+#include "ui/shell/python.h"
 #include "ui/shell/trace.h"
 #include "ui/shell/undo.h"
 #include "ui/workspace/tb4_class.h"
@@ -102,6 +103,8 @@ void TB4::close_pages() {
   current_chart = nullptr;
   if (preview_ && !preview_->series.empty())
     preview_->remove_series_at(0);
+  // As deleting one page: the undo actions hold what the pages plotted.
+  undo::clear();
 }
 
 void TB4::on_close(std::uint64_t key) {
@@ -229,7 +232,7 @@ ch::Chart2DLine &TB4::preview() {
 
 void TB4::add_series(std::string_view name) {
   trace_t trace("add_series");
-  auto item = ch::create_dco_from_var(name);
+  auto item = ch::create_dco_from_var(name, Python::host());
   if (!item)
     return;
   ch::Chart2DLine &chart = preview();

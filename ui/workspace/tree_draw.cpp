@@ -204,8 +204,7 @@ void Node::draw(const gfx::gto_t& region, bool top_level) {
       } else if (hovered && compat::mouse_click_count(ImGuiMouseButton_Left) == 2) {
         on_menu_chart(chart_kind_line);
       } else if (hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Left)) {
-        if (workspace.show_tree && workspace.show_preview) workspace.add_series(name);
-        on_click(ImGui::GetIO().KeyShift);
+        on_pick(ImGui::GetIO().KeyShift);
       }
       constexpr ImGuiDragDropFlags drag_flags =
           ImGuiDragDropFlags_SourceNoDisableHover | ImGuiDragDropFlags_SourceNoHoldToOpenOthers;

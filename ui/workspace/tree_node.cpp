@@ -4,6 +4,7 @@
 
 #include "base/services/num.h"
 #include "ui/shell/python.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace selkar::tb4 {
 
@@ -73,6 +74,17 @@ void Node::on_click(bool shift) {
     selected = true;
     anchor = anchor_t{false, true, id};
   }
+}
+
+void Node::on_pick(bool shift) {
+  if (is_series() && workspace.show_tree && workspace.show_preview) workspace.add_series(name);
+  on_click(shift);
+}
+
+bool Node::is_series() const {
+  using menu_t = bool (Node::*)();
+  const menu_t* menu = popup.target<menu_t>();
+  return menu != nullptr && *menu == &Node::popup_timeseries;
 }
 
 void Node::on_menu_open() {

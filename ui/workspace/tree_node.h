@@ -78,6 +78,12 @@ class Node {
   void deselect(bool released, bool shift);
   // A plain (`shift` false) or Shift click released on the row.
   void on_click(bool shift);
+  // A click released on the row in the panel: a series row is shown in the
+  // preview when that is open, then the selection follows the click.
+  void on_pick(bool shift);
+  // A time series row (its context menu is the series menu); any other object
+  // has no series to show.
+  bool is_series() const;
   // The row's context menu is open, or a drag started from it.
   void on_menu_open();
   void on_drag_start();

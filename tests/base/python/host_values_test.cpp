@@ -12,7 +12,10 @@
 
 #include "base/python/module_types.h"
 #include "base/python/python_wrap.h"
+#include "base/python/runtime.h"
+#include "base/services/sys.h"
 #include "tests/base/python/python_session.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 
@@ -287,7 +290,7 @@ TEST_F(Workspace, FindsByDottedNameAndById) {
   auto c = host.find_by_name("ws_c");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->get_id(), 77u);
-  EXPECT_EQ(c->get_flags(), 5);
+  EXPECT_EQ(c->get_flags(), 1);  // its own "flags" is no flag word of the tree
   auto z = host.find_by_name("ws_c.b.z");
   ASSERT_NE(z, nullptr);
   EXPECT_EQ(z->get_name(), "ws_c.b.z");
@@ -322,11 +325,119 @@ TEST_F(Workspace, FlagsWithoutAnAttributeChangeOnlyTheCopy) {
   EXPECT_EQ(x->get_flags(), 1);
   x->set_flag_on(0x20);
   EXPECT_EQ(x->get_flags(), 0x21);
-  auto c = host.find_by_name("ws_c");
-  c->set_flag_on(0x10);
-  c->set_flag_off(0x1);
-  EXPECT_EQ(c->get_flags(), 0x14);
-  EXPECT_EQ(host.run_text("assert ws_c.flags == 0x14", false), 0);
+}
+
+struct foreign_flags_case_t {
+  const char* name;
+  const char* setup;  // makes ff_object; ff_check() is true while its flags are untouched
+};
+
+void PrintTo(const foreign_flags_case_t& c, std::ostream* os) { *os << c.name; }
+
+const foreign_flags_case_t foreign_flags_cases[] = {
+    {"writable_int_attribute",
+     "class FfNode: pass\nff_object = FfNode()\nff_object.flags = 0x85\nff_check = lambda: ff_object.flags == 0x85\n"},
+    {"read_only_property",
+     "class FfReadOnly:\n    @property\n    def flags(self):\n        return 0x80\n"
+     "ff_object = FfReadOnly()\nff_check = lambda: ff_object.flags == 0x80\n"},
+    {"numpy_array",
+     "import numpy\nff_object = numpy.arange(3.0)\nff_check = lambda: ff_object.flags.writeable\n"},
+    {"dataframe",
+     "import pandas\nff_object = pandas.DataFrame({'a': [1.0, 2.0]})\n"
+     "ff_check = lambda: ff_object.flags.allows_duplicate_labels\n"},
+    {"dict", "ff_object = {'flags': 3}\nff_check = lambda: ff_object == {'flags': 3}\n"},
+};
+
+class ForeignFlags : public ::testing::TestWithParam<foreign_flags_case_t> {};
+
+// An object of another library keeps its "flags": the tree's flag word lives
+// only in the wrapper, and nothing is printed.
+TEST_P(ForeignFlags, AreNeitherReadNorWritten) {
+  OMBRIX_USE_SESSION();
+  auto& host = python_session();
+  ASSERT_EQ(host.run_text(GetParam().setup, false), 0) << captured().take_err();
+  ASSERT_EQ(host.update(), 0);
+  auto object = host.find_by_name("ff_object");
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->get_flags(), 1);
+  object->set_flag_on(0x60);
+  object->set_flag_off(0x40);
+  EXPECT_EQ(object->get_flags(), 0x21);
+  EXPECT_EQ(host.run_text("assert ff_check()", false), 0);
+  EXPECT_EQ(captured().take_err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ForeignFlags, ::testing::ValuesIn(foreign_flags_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct module_flags_case_t {
+  const char* name;
+  python::module_type_t kind;
+};
+
+void PrintTo(const module_flags_case_t& c, std::ostream* os) { *os << c.name; }
+
+class ModuleFlags : public ::testing::TestWithParam<module_flags_case_t> {};
+
+// The module's own flag-carrying types are read and written; the layout of a
+// Result or a Model is never read, so a Python class stands in for either.
+TEST_P(ModuleFlags, AreReadAndWrittenBack) {
+  OMBRIX_USE_SESSION();
+  auto& host = python_session();
+  ASSERT_EQ(host.run_text("class MfOwn: pass\nmf_object = MfOwn()\nmf_object.flags = 9\n", false), 0);
+  ASSERT_EQ(host.update(), 0);
+  auto probe = host.find_by_name("mf_object");
+  ASSERT_NE(probe, nullptr);
+  python::register_module_type(GetParam().kind, reinterpret_cast<PyTypeObject*>(Py_TYPE(probe->get_object())));
+  std::int64_t read = 0;
+  std::int64_t written = 0;
+  if (host.update() == 0) {
+    if (auto object = host.find_by_name("mf_object")) {
+      read = object->get_flags();
+      object->set_flag_on(0x20);
+      written = object->get_flags();
+    }
+  }
+  python::register_module_type(GetParam().kind, nullptr);
+  EXPECT_EQ(read, 9);
+  EXPECT_EQ(written, 0x29);
+  EXPECT_EQ(host.run_text("assert mf_object.flags == 0x29, mf_object.flags", false), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ModuleFlags,
+                         ::testing::Values(module_flags_case_t{"result", python::module_type_t::result},
+                                           module_flags_case_t{"model", python::module_type_t::model}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A module type whose flags cannot be written (a subclass made them
+// read-only): one log line, nothing on the console, however often it fails.
+TEST_F(Workspace, AnUnwritableModuleFlagIsLoggedOnce) {
+  OMBRIX_USE_SESSION();
+  auto& host = python_session();
+  ASSERT_EQ(host.run_text("class UfLocked:\n    @property\n    def flags(self):\n        return 1\n"
+                          "uf_object = UfLocked()\n",
+                          false),
+            0);
+  ASSERT_EQ(host.update(), 0);
+  auto object = host.find_by_name("uf_object");
+  ASSERT_NE(object, nullptr);
+  python::register_module_type(python::module_type_t::result,
+                               reinterpret_cast<PyTypeObject*>(Py_TYPE(object->get_object())));
+  for (int i = 0; i < 5; ++i) {
+    object->set_flag_on(0x20);
+    object->set_flag_off(0x40);
+  }
+  python::register_module_type(python::module_type_t::result, nullptr);
+  EXPECT_EQ(captured().take_err(), "");
+  host.gil_ensure();
+  const bool pending = python::has_error();
+  host.gil_release();
+  EXPECT_FALSE(pending);
+  const std::string log = ombrix::test::read_file(trenka::sys::log_path());
+  const std::string line = "Cannot write the flags of a 'UfLocked' object: ";
+  const auto first = log.find(line);
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(first, log.rfind(line)) << log;
 }
 
 TEST_F(Workspace, ContainersAreRecognisedByTheirRegisteredType) {

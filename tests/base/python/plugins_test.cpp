@@ -1,6 +1,7 @@
 #include "base/python/plugins.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <filesystem>
@@ -265,8 +266,66 @@ TEST_F(Plugins, LoadsSwitchesAndFailuresAreLogged) {
   EXPECT_EQ(count(" ## info ## Plugin '" + (folder() / "alpha.so").string() + "' loaded\n"), 1u) << log;
   EXPECT_EQ(count("Plugin '" + (folder() / "bravo.so").string() + "' loaded"), 0u) << log;
   EXPECT_EQ(count(" ## debug ## Plugin 'bravo.so' disabled\n"), 3u) << log;
-  EXPECT_EQ(count(" ## info ## Could not load dynamic library at " + (folder() / "broken.so").string()), 3u) << log;
+  // A file that is no library is never handed to the loader, and is named once.
+  EXPECT_EQ(count("Could not load dynamic library at " + (folder() / "broken.so").string()), 0u) << log;
+  EXPECT_EQ(count(" ## warn ## Plugin '" + (folder() / "broken.so").string() + "' skipped: the file is not an ELF file\n"),
+            1u)
+      << log;
 }
+
+// ---------------------------------------------------------------- hostile files
+
+std::string bytes_of(const char* path) { return ombrix::test::read_file(path); }
+
+struct hostile_case_t {
+  const char* name;
+  // Makes the entry "x.so" in the plug-ins folder.
+  void (*make)(const fs::path&);
+  const char* notice;  // the logged reason, after "'<path>' skipped: "
+  bool forced = true;  // also named by a user (a looping link has no file to check)
+};
+
+void PrintTo(const hostile_case_t& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<hostile_case_t> kHostileCases = {
+    {"cut_at_1000", [](const fs::path& p) { ombrix::test::write_file(p, bytes_of(full).substr(0, 1000)); },
+     "the file is cut short: a segment reaches past its end"},
+    {"cut_at_3000", [](const fs::path& p) { ombrix::test::write_file(p, bytes_of(full).substr(0, 3000)); },
+     "the file is cut short: a segment reaches past its end"},
+    {"cut_in_the_header", [](const fs::path& p) { ombrix::test::write_file(p, bytes_of(full).substr(0, 20)); },
+     "the file is cut short: its ELF header is incomplete"},
+    {"empty", [](const fs::path& p) { ombrix::test::write_file(p, ""); }, "the file is not an ELF file"},
+    {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "the file is not a regular file"},
+    {"symlink_loop", [](const fs::path& p) { fs::create_symlink(p, p); }, "it cannot be inspected (", false},
+};
+
+class HostileEntry : public Plugins, public ::testing::WithParamInterface<hostile_case_t> {};
+
+// A cut or odd entry is never loaded: listing and the compatibility walk go
+// on with the other plug-ins, and the entry is named once in the log.
+TEST_P(HostileEntry, IsSkippedAndNamedOnce) {
+  const hostile_case_t& c = GetParam();
+  trenka::log::start_session();
+  install(full, "z_good.so", "accept=.csv\n");
+  const fs::path entry = folder() / "x.so";
+  c.make(entry);
+  for (int walk = 0; walk < 2; ++walk) {
+    EXPECT_TRUE(trenka::sys::plugin_compatible("/d/x.csv"));
+    const auto listed = trenka::sys::plugin_list();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].path, (folder() / "z_good.so").string());
+  }
+  if (c.forced) EXPECT_FALSE(trenka::sys::plugin_forced(entry));
+  const std::string log = ombrix::test::read_file(trenka::sys::log_path());
+  const std::string named = "'" + entry.string() + "' skipped: ";
+  std::size_t n = 0;
+  for (auto at = log.find(named); at != std::string::npos; at = log.find(named, at + 1)) ++n;
+  EXPECT_EQ(n, 1u) << log;
+  EXPECT_NE(log.find(named + c.notice), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileEntry, ::testing::ValuesIn(kHostileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Plugins, LoadFullAddsTheKeysOfEveryPlugin) {
   install(full, "alpha.so", "keys=Table|Output\n");

@@ -12,6 +12,7 @@
 #include "base/python/runtime.h"
 #include "base/services/config.h"
 #include "base/services/format.h"
+#include "base/services/sys.h"
 #include "tests/base/python/python_session.h"
 #include "tests/support/temp_home.h"
 
@@ -52,15 +53,26 @@ void expect_caller_goes_on_without_python() {
   EXPECT_EQ(python::get_minor_version(), 0);
 }
 
-TEST(RuntimeStart, ProgramFolderRuntimeUsesTheSystemPrefix) {
+// The pinned version of a package in requirements.txt.
+std::string pinned(const std::string& package) {
+  const std::string text = ombrix::test::read_file(std::filesystem::path(OMBRIX_SOURCE_DIR) / "requirements.txt");
+  const std::string key = package + "==";
+  const auto at = text.find(key);
+  if (at == std::string::npos) return "";
+  const auto end = text.find_first_of("\r\n", at);
+  return text.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+}
+
+TEST(RuntimeStart, ProgramFolderRuntimeRunsInTheRecordedVenv) {
   OMBRIX_NEEDS_FRESH_PROCESS();
-  // Started from a virtual environment: the embedded interpreter still uses
-  // the runtime's own prefix.
-  const std::string venv = std::string(OMBRIX_SOURCE_DIR) + "/.venv";
-  setenv("VIRTUAL_ENV", venv.c_str(), 1);
-  setenv("PATH", (venv + "/bin:" + getenv("PATH")).c_str(), 1);
+  // Started from another environment: the embedded interpreter still is the
+  // recorded one, on the runtime's own home.
+  setenv("VIRTUAL_ENV", "/nonexistent/venv", 1);
+  setenv("PATH", ("/nonexistent/venv/bin:" + std::string(getenv("PATH"))).c_str(), 1);
   setenv("PYTHONPATH", OMBRIX_PYTHON_STUB, 1);
   ombrix::test::start_library(std::string(OMBRIX_BIN_DIR) + "/ombrix_app");
+  const std::filesystem::path venv = python::recorded_venv(std::filesystem::path(OMBRIX_BIN_DIR) / "python");
+  ASSERT_FALSE(venv.empty());
   python::IPythonWrap* host = python::wrap();
   ASSERT_NO_THROW(host->initialize_full());
   EXPECT_TRUE(host->is_initialized());
@@ -68,14 +80,62 @@ TEST(RuntimeStart, ProgramFolderRuntimeUsesTheSystemPrefix) {
   EXPECT_EQ(python::get_minor_version(), 11);
   const std::string home = python::runtime_home(bin_runtime).string();
   ASSERT_FALSE(home.empty());
+  ASSERT_FALSE(pinned("pandas").empty());
   const std::string checks = trenka::format(
-      "import sys, json, ctypes\n"
-      "assert sys.prefix == sys.base_prefix == '{0}', sys.prefix\n"
+      "import sys, os\n"
+      "assert sys.base_prefix == '{0}', sys.base_prefix\n"
+      "assert sys.prefix == '{4}', sys.prefix\n"
+      "assert sys.executable == '{4}/bin/python3.11', sys.executable\n"
       "assert sys.path[-2:] == ['{1}', '{2}'], sys.path\n"
-      "assert ombrix.__file__.startswith('{3}')\n",
+      "assert ombrix.__file__.startswith('{3}')\n"
+      "import numpy, pandas, scipy, pyarrow, h5py\n"
+      "for m in (numpy, pandas, scipy, pyarrow, h5py):\n"
+      "    assert m.__file__.startswith('{4}/'), m.__file__\n"
+      "assert pandas.__version__ == '{5}', pandas.__version__\n"
+      "assert numpy.__version__ == '{6}', numpy.__version__\n",
       home, std::string(OMBRIX_BIN_DIR), (ombrix::test::home() / ".ombrix" / "plugins").string(),
-      std::string(OMBRIX_PYTHON_STUB));
-  EXPECT_EQ(host->run_text(checks, false), 0);
+      std::string(OMBRIX_PYTHON_STUB), venv.string(), pinned("pandas"), pinned("numpy"));
+  std::string errors;
+  host->set_callback_stderr([&errors](std::string text) { errors += text; });
+  EXPECT_EQ(host->run_text(checks, false), 0) << errors;
+}
+
+// A program folder whose runtime names no virtual environment.
+std::filesystem::path program_folder_without_venv() {
+  const auto app = empty_program_folder();
+  std::filesystem::create_directories(app / "python");
+  std::filesystem::create_symlink(std::filesystem::canonical(bin_runtime), app / "python" / bin_runtime.filename());
+  return app;
+}
+
+TEST(RuntimeStart, WithoutAVenvTheSystemInterpreterRunsAndIsLogged) {
+  OMBRIX_NEEDS_FRESH_PROCESS();
+  setenv("PYTHONPATH", OMBRIX_PYTHON_STUB, 1);
+  ombrix::test::start_library((program_folder_without_venv() / "ombrix_app").string());
+  ASSERT_EQ(start_error(), "");
+  const std::string home = python::runtime_home(bin_runtime).string();
+  EXPECT_EQ(python::wrap()->run_text(
+                trenka::format("import sys\n"
+                               "assert sys.prefix == sys.base_prefix == '{0}', sys.prefix\n"
+                               "assert sys.executable == '{0}/bin/python3.11', sys.executable\n",
+                               home),
+                false),
+            0);
+  const std::string log = ombrix::test::read_file(trenka::sys::log_path());
+  const std::string line = "Python runs as '" + home + "/bin/python3.11', without a virtual environment";
+  EXPECT_NE(log.find(" ## warn ## " + line + "\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find(line), log.rfind(line)) << "logged more than once";
+}
+
+// A runtime the user chose runs as its own interpreter, even beside a venv.
+TEST(RuntimeStart, AChosenRuntimeIgnoresTheRecordedVenv) {
+  OMBRIX_NEEDS_FRESH_PROCESS();
+  setenv("PYTHONPATH", OMBRIX_PYTHON_STUB, 1);
+  ombrix::test::start_library(std::string(OMBRIX_BIN_DIR) + "/ombrix_app");
+  ASSERT_FALSE(python::recorded_venv(std::filesystem::path(OMBRIX_BIN_DIR) / "python").empty());
+  trenka::config::set("general", "python311", std::filesystem::canonical(bin_runtime).string());
+  ASSERT_EQ(start_error(), "");
+  EXPECT_EQ(python::wrap()->run_text("import sys\nassert sys.prefix == sys.base_prefix, sys.prefix", false), 0);
 }
 
 TEST(RuntimeStart, ConfiguredRuntimeIsLoaded) {

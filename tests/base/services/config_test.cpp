@@ -287,15 +287,27 @@ const std::vector<load_case_t> load_cases = {
      "-2147483648"},
     {"theme_not_object_ignored", R"({"theme": "dark", "window": {"height": 700}})", "window",
      "height", var_t::k_int32, "700"},
-    {"wheel_lock_number_type_error",
+    {"wheel_lock_number_keeps_presets",
      R"({"general": {"log": "Info"}, "tweaks": {"wheel-lock": 3}, "presets": {"default": {"tags": "t"}}})",
-     "presets", "tags", var_t::k_text, ""},
-    {"read_before_type_error_kept", R"({"general": {"log": "Info"}, "tweaks": {"wheel-lock": 3}})",
+     "presets", "tags", var_t::k_text, "t"},
+    {"wheel_lock_number_default", R"({"tweaks": {"wheel-lock": 3}})", "tweaks", "wheel-lock",
+     var_t::k_bool, "1"},
+    {"read_before_wrong_type_kept", R"({"general": {"log": "Info"}, "tweaks": {"wheel-lock": 3}})",
      "general", "log", var_t::k_text, "Info"},
-    {"read_after_type_error_default", R"({"tweaks": {"wheel-lock": 3}, "window": {"width": 5}})",
-     "window", "width", var_t::k_int32, "1600"},
+    {"read_after_wrong_type_kept", R"({"tweaks": {"wheel-lock": 3}, "window": {"width": 5}})",
+     "window", "width", var_t::k_int32, "5"},
     {"general_not_object", R"({"general": "x", "window": {"width": 5}})", "window", "width",
-     var_t::k_int32, "1600"},
+     var_t::k_int32, "5"},
+    {"preset_name_number_selects_default",
+     R"({"general": {"preset": 123, "log": "Info"}, "presets": {"b": {"k": "from b"}, "default": {"k": "d"}}})",
+     "presets", "k", var_t::k_text, "d"},
+    {"preset_value_number_alone_dropped",
+     R"({"presets": {"default": {"k": 1, "tags": "/t.tsv"}}})", "presets", "tags", var_t::k_text,
+     "/t.tsv"},
+    {"plugin_flag_text_alone_dropped", R"({"plugins": {"a.so": "no", "b.so": false}})", "plugins",
+     "b.so", var_t::k_bool, "0"},
+    {"recent_element_number_alone_dropped",
+     R"({"recent": [1], "window": {"height": 700}})", "window", "height", var_t::k_int32, "700"},
     {"crlf_lines", "{\r\n\"general\": {\r\n\"log\": \"Debug\"}\r\n}", "general", "log",
      var_t::k_text, "Debug"},
     {"cr_lines", "{\r\"general\": {\r\"log\": \"Debug\"}\r}", "general", "log", var_t::k_text,
@@ -315,18 +327,22 @@ const std::vector<load_case_t> load_cases = {
 INSTANTIATE_TEST_SUITE_P(Table, ConfigLoad, ::testing::ValuesIn(load_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Config, TypeErrorNamesTheFileAndKey) {
+TEST_F(Config, WrongTypeNamesTheFileAndKeyOnce) {
   store(R"({"tweaks": {"wheel-lock": 3}})");
-  config::get("general", "log");
-  const auto errors = error_lines();
-  ASSERT_FALSE(errors.empty());
-  const std::string want = trenka::format(
-      "[json.exception.type_error.302] \"{}\", key \"tweaks\".\"wheel-lock\": type must be "
-      "boolean, but is number",
-      file().string());
-  EXPECT_NE(errors.back().find(want), std::string::npos) << errors.back();
   config::config_t cfg;
-  EXPECT_THROW(config::load_lite_unsafe(cfg), json::type_error);
+  EXPECT_NO_THROW(config::load_lite_unsafe(cfg));
+  EXPECT_TRUE(cfg.wheel_lock);
+  std::vector<std::string> notices;
+  std::istringstream in(read_file(trenka::sys::log_path()));
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(" ## warn ## ") != std::string::npos) notices.push_back(line);
+  }
+  ASSERT_EQ(notices.size(), 1u);
+  const std::string want = trenka::format(
+      "\"{}\", key \"tweaks\".\"wheel-lock\": type must be boolean, but is number; its default is "
+      "used",
+      file().string());
+  EXPECT_NE(notices[0].find(want), std::string::npos) << notices[0];
 }
 
 TEST_F(Config, RecentDateIsUnsigned32BitAndListSortedNewestFirst) {
@@ -508,9 +524,16 @@ TEST_F(Config, PushRecentIsCaseSensitive) {
 
 // --------------------------------------------------- unreadable files kept
 
+// Valid JSON: n objects, each the one member of the one around it.
+std::string nested_objects(std::size_t n) {
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) text += "{\"a\": ";
+  return text + "1" + std::string(n, '}');
+}
+
 struct broken_case_t {
   const char* name;
-  const char* file;
+  std::string file;
   bool update_with_push;  // else set window/width
 };
 
@@ -557,14 +580,84 @@ const std::vector<broken_case_t> broken_cases = {
     {"empty", "", false},
     {"syntax", R"({"general": {"log": "Info",}})", false},
     {"truncated", "{\n  \"general\": {\n    \"log\": \"In", true},
-    {"wrong_type", R"({"tweaks": {"wheel-lock": 1}, "presets": {"mine": {"tags": "/t.tsv"}}})",
+    {"nested_too_deeply", "{\"deep\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
      false},
-    {"wrong_type_push", R"({"recent": [1, 2], "presets": {"mine": {"tags": "/t.tsv"}}})", true},
+    {"nested_objects_push", "{\"x\": 1, \"deep\": " + nested_objects(100000) + "}", true},
     {"not_an_object", "[\"a\"]", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ConfigBroken, ::testing::ValuesIn(broken_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------- values of the wrong JSON type
+
+struct wrong_type_case_t {
+  const char* name;
+  const char* file;  // OTHERS stands for the values that must be kept
+  const char* key;   // named by the one notice
+  bool update_with_push;
+};
+
+void PrintTo(const wrong_type_case_t& c, std::ostream* os) { *os << c.name; }
+
+class ConfigWrongType : public Config, public ::testing::WithParamInterface<wrong_type_case_t> {};
+
+// The other values are kept through an update, stored as they were, and no
+// copy is made: only the mistyped value takes its default.
+TEST_P(ConfigWrongType, FallsBackAloneAndKeepsTheRest) {
+  const std::string others =
+      R"("window": {"width": 1234}, "presets": {"mine": {"tags": "/t.tsv", "Arinc 717 Data Frame": "/fdr.tsv"}})";
+  std::string text = GetParam().file;
+  text.replace(text.find("OTHERS"), 6, others);
+  store(text);
+  if (GetParam().update_with_push) {
+    config::push_recent("/data/x.h5", recent_t::data);
+  } else {
+    config::set("window", "height", 700);
+  }
+  EXPECT_TRUE(siblings().empty());
+  const json written = json::parse(content());
+  EXPECT_EQ(written["window"]["width"], 1234);
+  EXPECT_EQ(written["presets"]["mine"]["tags"], "/t.tsv");
+  EXPECT_EQ(written["presets"]["mine"]["Arinc 717 Data Frame"], "/fdr.tsv");
+  EXPECT_EQ(written["general"]["preset"], "mine");
+  EXPECT_TRUE(var_is(config::get("presets", "Arinc 717 Data Frame"), var_t::k_text, "/fdr.tsv"));
+  std::size_t named = 0;
+  std::istringstream in(read_file(trenka::sys::log_path()));
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(" ## warn ## ") != std::string::npos && line.find(GetParam().key) != std::string::npos &&
+        line.find("its default is used") != std::string::npos) {
+      ++named;
+    }
+  }
+  // One notice, at the update's read: the file then holds the default.
+  EXPECT_EQ(named, 1u);
+}
+
+const std::vector<wrong_type_case_t> wrong_type_cases = {
+    {"log_number", R"({"general": {"preset": "mine", "log": 5}, OTHERS})", "key \"general\".\"log\"", false},
+    {"wheel_lock_number", R"({"general": {"preset": "mine"}, "tweaks": {"wheel-lock": 1}, OTHERS})",
+     "key \"tweaks\".\"wheel-lock\"", false},
+    {"recent_numbers", R"({"general": {"preset": "mine"}, "recent": [1, 2], OTHERS})", "recent[1]", true},
+    {"plugins_list", R"({"general": {"preset": "mine"}, "plugins": [true], OTHERS})", "section \"plugins\"",
+     false},
+    {"memory_number", R"({"general": {"preset": "mine", "memory": 60}, OTHERS})", "key \"general\".\"memory\"",
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ConfigWrongType, ::testing::ValuesIn(wrong_type_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Config, SelectedPresetOfTheWrongTypeFallsBackToTheDefaultName) {
+  store(R"({"general": {"preset": 123}, "window": {"width": 1234},
+            "presets": {"a": {"k": "from a"}, "default": {"k": "from default"}}})");
+  config::set("window", "height", 700);
+  const json written = json::parse(content());
+  EXPECT_EQ(written["window"]["width"], 1234);
+  EXPECT_EQ(written["presets"]["a"]["k"], "from a");
+  EXPECT_EQ(written["general"]["preset"], "default");
+  EXPECT_TRUE(var_is(config::get("presets", "k"), var_t::k_text, "from default"));
+}
 
 TEST_F(Config, FailedSerialisationLeavesTheFileAlone) {
   config::set("general", "log", "Info");

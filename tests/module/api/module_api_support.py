@@ -5,6 +5,7 @@ The module under test starts once per test process, in module mode, with a
 session HOME of its own (its folders and settings stay there for the
 session). Tests that need a fresh start run a child interpreter
 (`run_python`)."""
+import json
 import math
 import os
 import subprocess
@@ -71,3 +72,23 @@ def same(got, want):
     assert len(got) == len(want)
     for g, w in zip(got, want):
         assert (math.isnan(g) and math.isnan(w)) or g == pytest.approx(w, rel=1e-12, abs=1e-9)
+
+
+# Child-interpreter code around a workspace script: SAVE_WORKSPACE writes it as
+# the autosave does and prints the pages as JSON (its last line, read by
+# `workspace_pages`); REPLAY_WORKSPACE runs a script in a fresh interpreter.
+SAVE_WORKSPACE = """
+import json, _workspace_probe as w
+w.save_script({path!r})
+print(json.dumps(w.pages()))
+"""
+
+REPLAY_WORKSPACE = """
+import ombrix, _ombrix_probe as p
+exec(compile(open({script!r}).read(), {script!r}, 'exec'))
+p.host_update()
+"""
+
+
+def workspace_pages(result):
+    return json.loads(result.stdout.strip().splitlines()[-1])

@@ -3,9 +3,9 @@ chart, built by the module's chart commands in module mode: its workspace
 script parses, runs again in a fresh interpreter and rebuilds the same
 charts, and saving the rebuilt workspace gives the same script."""
 import ast
-import json
+import re
 
-from module_api_support import run_python
+from module_api_support import REPLAY_WORKSPACE, SAVE_WORKSPACE, run_python, workspace_pages
 
 BUILD = """
 import ombrix, _ombrix_probe as p
@@ -23,21 +23,9 @@ ombrix.flag(x=1.5, text='replicated')
 ombrix.mark(x=2.0, width=0.5, text='band')
 """
 
-SAVE = """
-import json, _workspace_probe as w
-w.save_script({path!r})
-print(json.dumps(w.pages()))
-"""
-
-REPLAY = """
-import ombrix, _ombrix_probe as p
-exec(compile(open({script!r}).read(), {script!r}, 'exec'))
-p.host_update()
-"""
-
-
-def pages(result):
-    return json.loads(result.stdout.strip().splitlines()[-1])
+SAVE = SAVE_WORKSPACE
+REPLAY = REPLAY_WORKSPACE
+pages = workspace_pages
 
 
 def without_mesh_keys(listing):
@@ -51,8 +39,9 @@ def without_mesh_keys(listing):
 
 def pages_part(script):
     """The script's pages (the data part above them follows what the
-    interpreter recorded)."""
-    return script[script.index("# page "):]
+    interpreter recorded), with the chart named by each guard's message
+    masked: the surface chart comes back under a new key."""
+    return re.sub(r"% \('0x[0-9a-f]+', error\)", "% (chart, error)", script[script.index("# page "):])
 
 
 def test_three_charts_rebuild_from_their_workspace_script(tmp_path):
@@ -60,11 +49,12 @@ def test_three_charts_rebuild_from_their_workspace_script(tmp_path):
     original = pages(run_python(BUILD + SAVE.format(path=str(first)), tmp_path))
     script = first.read_text()
     tree = ast.parse(script)
-    calls = [node.value.func.attr for node in tree.body if isinstance(node, (ast.Expr, ast.Assign))
+    # Each chart's statements sit in a guard of their own.
+    calls = [node.value.func.attr for node in ast.walk(tree) if isinstance(node, (ast.Expr, ast.Assign))
              and isinstance(node.value, ast.Call) and isinstance(node.value.func, ast.Attribute)]
     assert calls.count("plot3d") == 2 and calls.count("mesh") == 1 and calls.count("synoptic") == 2
     # The surface chart comes back under a new key: its legend follows it there.
-    assert "mesh_chart = ombrix.mesh(obj=m)\nombrix.legend(chart=mesh_chart, x=55, y=66," in script
+    assert "    mesh_chart = ombrix.mesh(obj=m)\n    ombrix.legend(chart=mesh_chart, x=55, y=66," in script
     assert "# calculating ombrix.Mesh\nm = ombrix.create_mesh_sinc()\n" in script
 
     kinds = [chart["kind"] for chart in original[0]["charts"]]

@@ -2,6 +2,7 @@
 _ombrix_probe: message ids, record fields, shared buffers and refusals."""
 import math
 import os
+import re
 
 import pytest
 
@@ -98,6 +99,27 @@ def test_plot_names_an_unnamed_series_by_the_workspace_variable(om, probe):
     assert unknown["full_name"] == "" and unknown["flags"] == 0x81 and unknown["z"]["size"] == 0
 
 
+class _Holder:
+    pass
+
+
+@pytest.mark.parametrize("kind", ["series", "mesh"])
+def test_a_series_held_below_a_variable_is_named_by_its_path(om, probe, kind):
+    import __main__
+
+    holder = _Holder()
+    holder.member = series(om) if kind == "series" else om.create_mesh_sinc()
+    __main__.chart_probe_holder = holder
+    try:
+        if kind == "series":
+            om.plot(obj=holder.member)
+        else:
+            om.mesh(holder.member)
+    finally:
+        del __main__.chart_probe_holder
+    assert only(probe)["name"] == "chart_probe_holder.member"
+
+
 def test_plot_by_name_finds_the_series_in_the_bank_and_loads_it(om, probe, tmp_path):
     path = tmp_path / "bank.csv"
     path.write_text("time,speed_xyz\n" + "".join(f"{i * 0.5},{i * 2.0}\n" for i in range(6)))
@@ -118,6 +140,10 @@ def test_plot_by_unknown_name_fails_and_sends_nothing(om, probe):
 ERRORS = [
     (lambda om: om.plot(obj=om.Array([1.0, 2.0])), TypeError, "^Argument must be a ombrix.TimeSeries object$"),
     (lambda om: om.plot(obj=3), TypeError, "^Argument must be a ombrix.TimeSeries object$"),
+    (lambda om: om.plot(obj=None), TypeError, "^Argument must be a ombrix.TimeSeries object$"),
+    (lambda om: om.hist(obj=None), TypeError, "^Argument must be a ombrix.TimeSeries object$"),
+    (lambda om: om.spectrogram(obj=None, nfft=64), TypeError, "^Argument must be a ombrix.TimeSeries object$"),
+    (lambda om: om.mesh(None), TypeError, "^Argument must be a ombrix.Mesh object$"),
     (lambda om: om.mesh(series(om)), TypeError, "^Argument must be a ombrix.Mesh object$"),
     (lambda om: om.mesh(), TypeError, None),
     (lambda om: om.scatterplot(1, 2, a=3), NotImplementedError,
@@ -134,6 +160,10 @@ ERRORS = [
     (lambda om: om.datatip(1, "n" * 512, 0.0), ValueError, "'name' is longer than 511 bytes"),
     (lambda om: om.save("/tmp/" + "p" * 1100 + ".png"), ValueError, "'path' is longer than 1023 bytes"),
     (lambda om: om.save("/tmp/a.png", size="9" * 64), ValueError, "'size' is longer than 63 bytes"),
+    # Sizes the save handler cannot honour are refused, not turned into its default.
+    *[(lambda om, size=size: om.save("/tmp/a.png", size=size), ValueError,
+       rf"^Size '{re.escape(size)}' is not A4, Letter or WIDTHxHEIGHT with whole sides from 1 to 16384$")
+      for size in ("abc", "x", "0x10", "10x0", "16385x10", "100000x100000", "10.5x10", "-5x5", " 10x10", "a4x")],
     (lambda om: om.set_chart(), TypeError, None),
     (lambda om: om.plot(id=-1), OverflowError, None),
 ]

@@ -374,8 +374,28 @@ def test_clashing_names_keep_the_methods(om, tmp_path):
     frame = pd.DataFrame({"t": [0.0, 1.0], "merge": [1.0, 2.0], "flags": [3.0, 4.0], "rt_read": [5.0, 6.0]})
     c = om.Container(path=str(write_csv(tmp_path / "clash.csv", frame)))
     assert callable(c.merge) and callable(c.rt_read) and isinstance(c.flags, int)
-    assert ys(c.merge_) == [1.0, 2.0] and ys(c.flags_) == [3.0, 4.0]
-    assert c["merge"] is c.merge_
+    assert ys(c.merge_1) == [1.0, 2.0] and ys(c.flags_1) == [3.0, 4.0]
+    assert c["merge"] is c.merge_1
+
+
+@pytest.mark.parametrize("names, bound", [
+    (["__class__", "speed"], ["__class___1", "speed"]),
+    (["__init__", "__len__", "__dict__"], ["__init___1", "__len___1", "__dict___1"]),
+    (["flags", "flags_1"], ["flags_2", "flags_1"]),
+    (["__class__", "__class___1"], ["__class___2", "__class___1"]),
+    (["get_path", "id64", "__getattribute__"], ["get_path_1", "id64_1", "__getattribute___1"]),
+])
+def test_names_the_type_has_get_a_suffix_and_every_column_stays(om, tmp_path, capfd, names, bound):
+    frame = pd.DataFrame({"t": [0.0, 1.0], **{n: [float(i), float(i) + 0.5] for i, n in enumerate(names)}})
+    path = write_csv(tmp_path / "names.csv", frame)
+    c = om.Container(path=str(path))
+    assert type(c) is om.Container and len(c) == len(names)
+    for i, (name, attribute) in enumerate(zip(names, bound)):
+        assert ys(c[name]) == [float(i), float(i) + 0.5]
+        assert c[name] is getattr(c, attribute), attribute
+    assert callable(c.get_path) and isinstance(c.flags, int)
+    notices = [line for line in capfd.readouterr().out.splitlines() if "bound with a suffix" in line]
+    assert len(notices) == 1 and str(path) in notices[0]
 
 
 @pytest.mark.parametrize(

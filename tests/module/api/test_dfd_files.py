@@ -76,3 +76,29 @@ except Exception as e:
 """
     result = run_python(code, plugin_home(tmp_path, table))
     assert f"File '{table}' does not exist" in result.stdout, result.stdout + result.stderr
+
+
+def test_parameters_named_like_the_container_get_a_suffix_and_all_stay(tmp_path):
+    table = tmp_path / "table.tsv"
+    header = "".join(f"header {k}\n" for k in range(11))
+    rows = "".join(f"{'1,65':<17} {'All':<3} {name:<42} {'':<5} {'':<5} {'12-1':<6} {'':<4} {'0':<8} {'':<12}\n"
+                   for name in ("__class__", "flags", "KEEP"))
+    table.write_text(header + rows)
+    data = tmp_path / "flight.dfd"
+    shutil.copy(FIXTURES / "dfd" / "flight.dfd", data)
+    code = f"""
+import ombrix
+c = ombrix.Container(path={str(data)!r})
+assert sorted(vars(c)) == ["KEEP", "__class___1", "flags_1"], vars(c)
+assert type(c) is ombrix.Container and isinstance(c.flags, int)
+values = []
+for name in ("__class___1", "flags_1", "KEEP"):
+    series = getattr(c, name)
+    series.load()
+    values.append(list(series))
+assert values[0] == values[1] == values[2] and values[0], values
+print("ok")
+"""
+    result = run_python(code, plugin_home(tmp_path, table))
+    assert result.stdout.count("bound with a suffix") == 1, result.stdout
+    assert result.stdout.strip().endswith("ok"), result.stdout + result.stderr

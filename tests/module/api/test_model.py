@@ -3,7 +3,9 @@ load, validate (every code from a file built to provoke it), run against
 numpy, and generated C and Python compiled, parsed and run."""
 import __main__
 import math
+import os
 import pathlib
+import subprocess
 import sys
 
 import numpy as np
@@ -446,20 +448,94 @@ def test_expression_reads_main_during_the_run(om, tmp_path, main_names):
     np.testing.assert_allclose(y, 3.0 * t + 0.5)
 
 
+EVALUATION = (RuntimeError, "Invalid Python expression (evaluation error)")
+PROPERTIES = (ValueError, "Invalid properties value")
+
+
 @pytest.mark.parametrize(
-    "label,blocks,links,times",
+    "label,blocks,links,times,want",
     [
         ("workspace name that is missing",
-         [block("from_workspace", 1, expression="no_such_series_xyz"), block("to_workspace", 2)], [link(1, 2)], {}),
-        ("too many steps", [block("time", 1), block("to_workspace", 2)], [link(1, 2)], {"tf": 1e300, "ts": 1e-300}),
+         [block("from_workspace", 1, expression="no_such_series_xyz"), block("to_workspace", 2)], [link(1, 2)], {},
+         EVALUATION),
+        ("empty workspace expression",
+         [block("from_workspace", 1, expression=""), block("display", 2)], [link(1, 2)], {}, EVALUATION),
+        ("workspace expression that does not parse",
+         [block("from_workspace", 1, expression="1 +"), block("to_workspace", 2)], [link(1, 2)], {}, EVALUATION),
+        ("workspace expression that raises",
+         [block("from_workspace", 1, expression="1 / 0"), block("to_workspace", 2)], [link(1, 2)], {}, EVALUATION),
+        ("too many steps", [block("time", 1), block("to_workspace", 2)], [link(1, 2)], {"tf": 1e300, "ts": 1e-300},
+         PROPERTIES),
+        ("steps at the limit", [block("time", 1), block("display", 2)], [link(1, 2)], {"tf": 1e9, "ts": 1.0},
+         PROPERTIES),
     ],
 )
-def test_failed_execution(om, tmp_path, label, blocks, links, times):
+def test_refused_at_processing(om, tmp_path, label, blocks, links, times, want):
+    """What cannot run is refused by validate, and by run and codegen before
+    they start, with the same error."""
     m = om.Model(write_model(tmp_path / "m.json", blocks, links, **times))
-    assert m.validate() is None
-    with pytest.raises(Exception) as caught:
-        m.run()
-    assert type(caught.value) is Exception and str(caught.value) == "Unknown error during execution"
+    out = tmp_path / "code"
+    out.mkdir()
+    for call in (m.validate, m.run, lambda: m.codegen("c", str(out))):
+        with pytest.raises(Exception) as caught:
+            call()
+        assert (type(caught.value), str(caught.value)) == want
+    assert list(out.iterdir()) == []
+
+
+def test_workspace_expression_of_a_number_runs(om, tmp_path):
+    path = write_model(tmp_path / "m.json", [block("from_workspace", 1, expression="2.5"), block("to_workspace", 2)],
+                       [link(1, 2)], tf=2.0, ts=1.0)
+    assert values(om.Model(path).run().to_workspace2)[1].tolist() == [2.5, 2.5, 2.5]
+
+
+RECORDING_CHILD = """
+import resource, sys
+sys.path[:0] = sys.argv[1:2]
+from model_files import block, link, write_model
+import ombrix
+
+def vm_bytes():
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1]) * 1024
+
+folder, steps, recorders = sys.argv[2], float(sys.argv[3]), int(sys.argv[4])
+# Room for 1 GiB more than the process maps now.
+cap = vm_bytes() + (1 << 30)
+resource.setrlimit(resource.RLIMIT_AS, (cap, cap))
+blocks = [block("time", 1)] + [block("to_workspace", 10 + k) for k in range(recorders)]
+links = [link(1, 10 + k) for k in range(recorders)]
+m = ombrix.Model(write_model(folder + "/m.json", blocks, links, tf=steps - 1.0, ts=1.0))
+try:
+    m.validate()
+    print("valid")
+except Exception as e:
+    print(type(e).__name__, e)
+"""
+
+
+@pytest.mark.parametrize(
+    "label,steps,recorders,want",
+    [
+        # (1 + 1) x 8 bytes x 10^8 steps = 1.6 GB against 1 GiB of room.
+        ("one recorder over 10^8 steps", 1e8, 1, "ValueError Invalid properties value"),
+        ("three recorders over 4 x 10^7 steps", 4e7, 3, "ValueError Invalid properties value"),
+        ("no recorder over 10^8 steps", 1e8, 0, "valid"),
+        ("one recorder over 10^6 steps", 1e6, 1, "valid"),
+    ],
+)
+def test_recording_that_cannot_fit_is_refused_before_it_starts(om, tmp_path, session_home, label, steps, recorders,
+                                                               want):
+    """Under an address-space limit, the recording's memory is estimated at
+    processing; a run that cannot fit is refused with code 11."""
+    here = str(pathlib.Path(__file__).parent)
+    env = dict(os.environ, HOME=str(session_home), PYTHONPATH=os.pathsep.join(sys.path))
+    out = subprocess.run([sys.executable, "-c", RECORDING_CHILD, here, str(tmp_path), repr(steps), str(recorders)],
+                         env=env, capture_output=True, text=True, timeout=120)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.strip() == want
 
 
 # --- codegen ------------------------------------------------------------------
@@ -574,3 +650,46 @@ def test_read_calls_are_allowed_while_processing(om, tmp_path, main_names):
     __main__.m = m
     main_names.append("m")
     assert set(values(m.run().y)[1]) == {2.0}
+
+
+# --- nested enabled subsystems -----------------------------------------------
+
+
+def enabled_chain(tmp_path, depth):
+    """`depth` enabled subsystems, each inside the one before: the outermost
+    enabled until t = 1.5, the middle one from t = 0.5 on, the others always;
+    the time, read in the innermost, goes to "out". Once the outermost stops,
+    every enable inside it stops too, though their own inputs stay 1."""
+    blocks = [block("step", 1, initialValue=1.0, finalValue=0.0, stepTime=1.5)]
+    links = []
+    parent, feed = 0, 1
+    for k in range(depth):
+        s = 10 + 4 * k
+        blocks += [block("subsys", s, parent=parent), block("enable", s + 1, parent=s)]
+        links.append(link(feed, s, 0, -1))
+        if k == depth // 2 - 1:
+            blocks.append(block("step", s + 2, parent=s, initialValue=0.0, finalValue=1.0, stepTime=0.5))
+        else:
+            blocks.append(block("constant", s + 2, parent=s, expression=1.0))
+        parent, feed = s, s + 2
+    blocks += [block("time", 2, parent=parent), block("to_workspace", 3, parent=parent, name="out")]
+    links.append(link(2, 3))
+    return write_model(tmp_path / "chain.json", blocks, links, ti=0.0, tf=2.0, ts=0.25)
+
+
+@pytest.mark.parametrize("depth", [2, 3, 40, 400])
+def test_nested_enabled_subsystems_gate_their_blocks_in_the_run_and_the_code(om, tmp_path, depth):
+    path = enabled_chain(tmp_path, depth)
+    m = om.Model(path)
+    assert repr(m) == f"{3 * depth + 4} blocks, {depth + 1} tiers, {depth + 1} zones, {path}"
+    assert m.validate() is None
+    t, got = values(m.run().out)
+    np.testing.assert_allclose(t, np.arange(9) * 0.25)
+    want = [0.0, 0.0, 0.5, 0.75, 1.0, 1.25, 1.25, 1.25, 1.25]
+    np.testing.assert_allclose(got, want)
+    for lang in ("c", "python"):
+        out = tmp_path / lang
+        out.mkdir()
+        m.codegen(lang, str(out))
+    np.testing.assert_allclose([r[0] for r in run_c(tmp_path / "c", 0.0, 0.25, 9)], want)
+    np.testing.assert_allclose([o[0] for _, o in run_py(tmp_path / "python", 0.0, 2.0, 0.25)], want)

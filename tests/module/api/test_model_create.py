@@ -387,3 +387,21 @@ def test_references_come_back(om):
     with pytest.raises(ValueError):
         m.create("add", obj=s, inportCount=9)
     assert [sys.getrefcount(o) for o in (s, bp, out, rows)] == before
+
+
+@pytest.mark.parametrize("names, bound", [
+    (["flags", "speed"], ["flags_1", "speed"]),
+    (["__class__", "__init__"], ["__class___1", "__init___1"]),
+])
+def test_to_workspace_names_the_result_has_get_a_suffix(om, capfd, names, bound):
+    m = om.Model()
+    m.set(ti=0.0, tf=1.0, ts=0.5)
+    for i, name in enumerate(names):
+        src = m.create("constant", expression=float(i + 1))
+        m.link(src, m.create("to_workspace", name=name), 0, 0)
+    result = m.run()
+    assert result.flags == 9
+    for i, attribute in enumerate(bound):
+        assert list(ys(getattr(result, attribute))) == [float(i + 1)] * 3
+    notices = [line for line in capfd.readouterr().out.splitlines() if "bound with a suffix" in line]
+    assert len(notices) == 1

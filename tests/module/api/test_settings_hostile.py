@@ -149,3 +149,58 @@ def test_saving_keeps_keys_this_version_does_not_know(tmp_path):
     assert saved["presets"] == {"default": {"tags": "t.tsv"}}
     assert "settings" not in saved
     assert saved["version"] == {"hexcode": 0x180C00, "major": 24, "minor": 12, "patch": 0}
+
+
+def nested_arrays(config):
+    config.write_text('{"general": {"memory": "60"}, "mine": ' + "[" * 100000 + "]" * 100000 + "}")
+
+
+def nested_objects(config):
+    config.write_text('{"mine": ' + '{"a": ' * 100000 + "1" + "}" * 100000 + "}")
+
+
+@pytest.mark.parametrize("make", [nested_arrays, nested_objects], ids=lambda f: f.__name__)
+def test_a_settings_file_nested_too_deeply_is_set_aside_at_the_first_store(tmp_path, make):
+    config = dotombrix(tmp_path) / "config.dat"
+    make(config)
+    original = config.read_bytes()
+    stored = run(STORE, tmp_path)
+    assert stored.returncode == 0, stored.stderr
+    assert stored.stdout.split() == ["55"]
+    kept = [p for p in config.parent.iterdir() if p.name.startswith("config.dat.bad-")]
+    assert len(kept) == 1 and kept[0].read_bytes() == original
+    assert json.loads(config.read_text())["general"]["memory"] == "55"
+    logs = "".join(p.read_text() for p in (tmp_path / ".ombrix" / "logs").iterdir())
+    assert "JSON text nested deeper than 512 levels" in logs
+
+
+@pytest.mark.parametrize("section, bad", [
+    ("general", {"preset": 123}),
+    ("general", {"memory": 60}),
+    ("window", {"width": "wide"}),
+    ("tweaks", {"wheel-lock": 1}),
+])
+def test_one_value_of_the_wrong_type_takes_its_default_alone(tmp_path, section, bad):
+    config = dotombrix(tmp_path) / "config.dat"
+    content = {
+        "general": {"preset": "fdr", "log": "Info"},
+        "window": {"height": 700},
+        "presets": {"fdr": {"Arinc 717 Data Frame": "/tables/fdr.tsv", "tags": "/tables/tags.tsv"}},
+    }
+    content.setdefault(section, {}).update(bad)
+    config.write_text(json.dumps(content))
+    code = """
+import ombrix
+ombrix.set_config("55", "memory")
+print(ombrix.get_config("Arinc 717 Data Frame", "presets"), ombrix.get_config("log"),
+      ombrix.get_config("height", "window"))
+"""
+    result = run(code, tmp_path)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split() == ["/tables/fdr.tsv", "Info", "700"]
+    saved = json.loads(config.read_text())
+    assert saved["presets"] == content["presets"]
+    assert not [p for p in config.parent.iterdir() if p.name.startswith("config.dat.bad-")]
+    key = next(iter(bad))
+    logs = "".join(p.read_text() for p in (tmp_path / ".ombrix" / "logs").iterdir())
+    assert logs.count(f'key "{section}"."{key}"') == 1

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/python/capi.h"
+#include "tests/support/recording_painter.h"
 #include "ui/charts/chart3d.h"
 #include "ui/charts/chart3d_mesh.h"
 #include "ui/charts/chart_synop.h"
@@ -107,6 +108,22 @@ PyObject* save_script(PyObject*, PyObject* args) {
   Py_RETURN_NONE;
 }
 
+// Every drawing call of page `page` laid out as a print of width x height
+// (the recording painter's log, one call a line).
+PyObject* drawing(PyObject*, PyObject* args) {
+  Py_ssize_t page = 0;
+  double width = 840.0, height = 1188.0;
+  if (!PyArg_ParseTuple(args, "n|dd", &page, &width, &height)) return nullptr;
+  auto& pages = selkar::tb4::workspace.pages;
+  if (page < 0 || static_cast<std::size_t>(page) >= pages.size()) {
+    PyErr_SetString(PyExc_IndexError, "no such page");
+    return nullptr;
+  }
+  ombrix::test::RecordingPainter painter(width, height);
+  selkar::tb4::pn::PrinterPDF(0.0, 0.0).draw_page(pages[static_cast<std::size_t>(page)].get(), painter);
+  return PyUnicode_FromString(painter.log().c_str());
+}
+
 // Selects the list row showing `text`; false when no row does.
 bool choose(selkar::widgets::ListBox& list, const char* text) {
   const auto at = std::find(list.items.begin(), list.items.end(), text);
@@ -188,6 +205,7 @@ PyObject* export_script(PyObject*, PyObject* args) {
 PyMethodDef probe_methods[] = {
     {"pages", pages, METH_NOARGS, "The workspace's pages, charts, series and gauges"},
     {"save_script", save_script, METH_VARARGS, "Write the workspace script to a path"},
+    {"drawing", drawing, METH_VARARGS, "Every drawing call of a page as printed"},
     {"export_image", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(export_image)),
      METH_VARARGS | METH_KEYWORDS, "Save pages through the image export dialog"},
     {"export_script", export_script, METH_VARARGS, "Save pages through the script export dialog"},

@@ -18,6 +18,9 @@ struct plugin_first_case_t {
   bool native;
   bool python;
   bool (*expected)(const rd::Reader&);
+  // A library first in folder order that accepts every file but lacks the
+  // reader's exports: passed over for the file.
+  bool broken = false;
 };
 
 template <typename T>
@@ -28,6 +31,7 @@ bool is(const rd::Reader& r) {
 class PluginsFirst : public PluginReaders, public ::testing::WithParamInterface<plugin_first_case_t> {};
 
 TEST_P(PluginsFirst, BeforeTheBuiltInReaders) {
+  if (GetParam().broken) install_native(OMBRIX_TEST_ACCEPTING_PLUGIN, "a_broken.so", "");
   if (GetParam().native) install_native(OMBRIX_TEST_READER_PLUGIN, "z_reader.so", "accept=.xlsx\n");
   if (GetParam().python) {
     install_python("a_reader.py",
@@ -52,7 +56,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, PluginsFirst,
                                            plugin_first_case_t{"Python", false, true, &is<rd::ReaderPluginPYDFile>},
                                            plugin_first_case_t{"Native", true, false, &is<rd::ReaderPluginDLLFile>},
                                            plugin_first_case_t{"NativeBeforePython", true, true,
-                                                               &is<rd::ReaderPluginDLLFile>}),
+                                                               &is<rd::ReaderPluginDLLFile>},
+                                           plugin_first_case_t{"BrokenPassedOver", false, false,
+                                                               &is<rd::ReaderXLSX>, true},
+                                           plugin_first_case_t{"BrokenThenNative", true, false,
+                                                               &is<rd::ReaderPluginDLLFile>, true},
+                                           plugin_first_case_t{"BrokenThenPython", false, true,
+                                                               &is<rd::ReaderPluginPYDFile>, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

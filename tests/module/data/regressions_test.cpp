@@ -122,6 +122,22 @@ INSTANTIATE_TEST_SUITE_P(Inputs, DamagedHdf5,
                          ::testing::Values("hdf5_compact_group_bad_free.h5", "hdf5_accum_read_null_write.h5"),
                          [](const auto& info) { return fs::path(info.param).stem().string(); });
 
+// The checks of one process share one check server: a file that ends its
+// check leaves the server answering, so a sound file after it still opens,
+// and the damaged one is refused again when asked again.
+TEST(DamagedHdf5Checks, LeaveLaterChecksWorking) {
+  const fs::path good = ombrix::test::fixtures_dir() / "hdf5" / "tree.h5";
+  for (int round = 0; round < 2; ++round) {
+    for (const char* name : {"hdf5_compact_group_bad_free.h5", "hdf5_accum_read_null_write.h5"}) {
+      rd::ReaderHDF5 damaged(regression(name));
+      EXPECT_THROW(damaged.scan(), trenka::exc::error_t) << name;
+    }
+    rd::ReaderHDF5 reader(good);
+    EXPECT_NO_THROW(reader.scan());
+    EXPECT_FALSE(reader.root.children.empty());
+  }
+}
+
 // The largest channel count a WAV header holds: the listing ends (the count
 // once wrapped the loop's counter).
 TEST(FuzzRegressionWav, SixtyFiveThousandChannelsAreListed) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/plugins/fdr/fdr_support.h"
@@ -95,6 +96,54 @@ TEST_P(BlockBytes, Decode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fdr, BlockBytes, ::testing::ValuesIn(kBytesCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A block of type 2 holding the given 12-bit words (0-based number -> value),
+// every other word 0.
+std::string block_of_words(const std::vector<std::pair<uint32_t, uint32_t>>& words) {
+  std::string data(4072, '\0');
+  for (const auto& [w, v] : words) {
+    const std::size_t at = w + w / 2;
+    auto pair = static_cast<uint32_t>(static_cast<unsigned char>(data[at])) |
+                static_cast<uint32_t>(static_cast<unsigned char>(data[at + 1])) << 8;
+    pair = (w & 1u) != 0 ? (pair & 0x000Fu) | v << 4 : (pair & 0xF000u) | v;
+    data[at] = static_cast<char>(pair & 0xFF);
+    data[at + 1] = static_cast<char>(pair >> 8);
+  }
+  return block_with(data);
+}
+
+struct sign_case_t {
+  const char* label;
+  int lines;  // BNR lines of 3 bits each; a fourth merges into component 2
+  double value;
+};
+
+void PrintTo(const sign_case_t& c, std::ostream* os) { *os << c.label; }
+
+class SignBit : public ::testing::TestWithParam<sign_case_t> {};
+
+// Raw 0b100'010'111 (279) from three words of 3 bits. The sign bit sits at
+// the top of the total bits of every line read, so a merged fourth line's
+// bits move it above the decoded ones.
+TEST_P(SignBit, SitsAtTheTopOfEveryLineRead) {
+  const sign_case_t& c = GetParam();
+  std::string body;
+  for (int k = 0; k < c.lines; ++k) {
+    body += line({.words = std::to_string(2 + k), .name = "BNR4", .top = "20", .sign = "29-17", .bits = "3-1",
+                  .type = "BNR", .range = "8"});
+  }
+  Parameter p = one_parameter(body);
+  ASSERT_EQ(p.sign_mode, kTwosComplement);
+  const auto path = ombrix::test::scratch_dir("dfd") / "sign.dfd";
+  ombrix::test::write_file(path, block_of_words({{0, 0x247}, {1, 4}, {2, 2}, {3, 7}}));
+  read_dfd(p, path.c_str());
+  EXPECT_EQ(p.values, std::vector<double>{c.value});
+}
+
+INSTANTIATE_TEST_SUITE_P(Fdr, SignBit,
+                         ::testing::Values(sign_case_t{"three_lines_nine_bits", 3, 279.0 - 512.0},
+                                           sign_case_t{"four_lines_twelve_bits", 4, 279.0}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(DfdDecoder, MissingFileGivesNoSamplesAndIsReadLater) {

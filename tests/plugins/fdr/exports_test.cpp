@@ -1,12 +1,14 @@
 // The built plug-in, loaded with dlopen and driven through its exports as a
 // host does.
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
@@ -62,10 +64,19 @@ loaded_t load(const std::string& data, uint64_t index) {
 
 uint8_t terminate(const std::string& data) { return get<Terminate_t>("Terminate")(data.c_str()); }
 
-// A copy of the writer's recording under a path of this test's own.
+// The writer's recording, cut to its whole blocks or kept with its cut tail.
+std::string recording_bytes(bool whole) {
+  std::ifstream in(dfd_dir() / "flight.dfd", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (whole) bytes.resize(bytes.size() / 4096 * 4096);
+  return bytes;
+}
+
+// A copy of the writer's recording, whole blocks only (a cut tail adds a note
+// to the info message), under a path of this test's own.
 std::string recording(const std::string& name) {
   const auto path = ombrix::test::scratch_dir("exports-" + name) / (name + ".dfd");
-  std::filesystem::copy_file(dfd_dir() / "flight.dfd", path);
+  ombrix::test::write_file(path, recording_bytes(true));
   return path.string();
 }
 
@@ -166,6 +177,56 @@ TEST(FdrExports, MissingValuesFailLikeAnEmptyTablePath) {
   EXPECT_EQ(error(), "File '' does not exist\n");
   EXPECT_EQ(initialize(data, ombrix::test::home().string()), 1) << "a folder is no table";
 }
+
+struct recording_case_t {
+  const char* label;
+  // Makes the data file at the path; null: nothing is made.
+  void (*make)(const std::filesystem::path&);
+  uint8_t result;
+  std::string error;  // "{}" stands for the data path
+  std::string info;
+};
+
+void PrintTo(const recording_case_t& c, std::ostream* os) { *os << c.label; }
+
+std::string filled(std::string text, const std::string& path) {
+  if (const auto at = text.find("{}"); at != std::string::npos) text.replace(at, 2, path);
+  return text;
+}
+
+const std::vector<recording_case_t> kRecordingCases = {
+    {"whole_blocks", [](const auto& p) { ombrix::test::write_file(p, recording_bytes(true)); }, 0, "", ""},
+    {"cut_tail_noted", [](const auto& p) { ombrix::test::write_file(p, recording_bytes(false)); }, 0, "",
+     "File '{}' ends in a cut block: its last 4000 bytes are not read\n"},
+    {"empty", [](const auto& p) { ombrix::test::write_file(p, ""); }, 1, "File '{}' is empty\n", ""},
+    {"shorter_than_a_block", [](const auto& p) { ombrix::test::write_file(p, std::string(3000, '\x02')); }, 1,
+     "File '{}' is not a flight-data recording\n", ""},
+    {"no_word_block", [](const auto& p) { ombrix::test::write_file(p, std::string(40000, '\xAB')); }, 1,
+     "File '{}' is not a flight-data recording\n", ""},
+    {"folder", [](const auto& p) { std::filesystem::create_directory(p); }, 1, "File '{}' is not a regular file\n",
+     ""},
+    {"fifo", [](const auto& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, 1, "File '{}' is not a regular file\n",
+     ""},
+    {"missing", nullptr, 1, "File '{}' does not exist\n", ""},
+};
+
+class RecordingCheck : public ::testing::TestWithParam<recording_case_t> {};
+
+// Initialize refuses a file that is no recording, whatever the table, and
+// notes a cut block at the end of one.
+TEST_P(RecordingCheck, AtInitialize) {
+  const recording_case_t& c = GetParam();
+  const auto path = ombrix::test::scratch_dir(std::string("recording-") + c.label) / "data.dfd";
+  if (c.make != nullptr) c.make(path);
+  EXPECT_EQ(initialize(path.string(), writer_table()), c.result);
+  EXPECT_EQ(error(), filled(c.error, path.string()));
+  EXPECT_EQ(info(), filled(c.info, path.string()));
+  EXPECT_EQ(count_of(path.string()), c.result == 0 ? oracle().at("names").size() : 0u);
+  terminate(path.string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fdr, RecordingCheck, ::testing::ValuesIn(kRecordingCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FdrExports, SecondInitializeKeepsTheFirstTable) {
   const std::string data = recording("twice");

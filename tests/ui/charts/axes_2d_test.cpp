@@ -1,8 +1,12 @@
 #include "ui/charts/axes_2d.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -78,6 +82,58 @@ INSTANTIATE_TEST_SUITE_P(
         XGridCase{"automatic_step", 0, 100, 1, 1000, ch::flag_x_tick_auto, {200, 400, 600, 800}},
         XGridCase{"rounded_to_whole_pixels", 0, 3, 1, 100, 0, {33, 67}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- no room ------------------------------------------------------------------
+
+// Runs `draw` in a child process killed after a minute, so that a walk that
+// never ends fails the test instead of hanging it: its exit code, or -1 when
+// it did not finish.
+int exit_code_in_child(const std::function<int()>& draw) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    ::alarm(60);
+    ::_exit(draw());
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct NoRoomCase {
+  const char* name;
+  double width, height;
+};
+
+std::ostream& operator<<(std::ostream& os, const NoRoomCase& c) { return os << c.name; }
+
+class AxesWithoutRoom : public ::testing::TestWithParam<NoRoomCase> {};
+
+// A plot area squeezed to nothing or less (a tiny saved image less its
+// margins) gets no grid, no ticks and no labels, and every walk ends. The
+// child exits with the number of drawing calls.
+TEST_P(AxesWithoutRoom, DrawNothingAndEnd) {
+  const auto& c = GetParam();
+  EXPECT_EQ(exit_code_in_child([&] {
+              RecordingPainter painter(c.width, c.height);
+              auto sx = linear(0, 100, 10);
+              auto left = linear(0, 100, 10), right = linear(0, 100, 10);
+              ch::draw_axis_x(painter, sx, ch::flag_x_tick_auto);
+              ch::draw_labels_x(painter, sx, ch::flag_time_axis, "time");
+              ch::draw_axis_y(painter, left, right, {true, true}, all_auto | ch::flag_time_axis);
+              ch::draw_labels_y(painter, left, right, {true, true}, nullptr);
+              std::size_t drawn = 0;
+              for (const char* op : {"dashed_line", "text", "fill_rectangle", "rectangle"}) drawn += painter.count(op);
+              return static_cast<int>(std::min<std::size_t>(drawn, 100));
+            }),
+            0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AxesWithoutRoom,
+                         ::testing::Values(NoRoomCase{"negative_width", -10, 100}, NoRoomCase{"zero_width", 0, 80},
+                                           NoRoomCase{"negative_height", 100, -10},
+                                           NoRoomCase{"both_negative", -10, -10}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- x labels -----------------------------------------------------------------
 
@@ -273,6 +329,16 @@ INSTANTIATE_TEST_SUITE_P(
                       YLabelCase{
                           "both", {true, true}, {"10", "100", "20", "200", "30", "300"}, {2, 181, 2, 181, 2, 181}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Left view [-5, 5] step 2.5, right [0, 10] step 5: the right column's rows
+// lie 2.5 apart, so both columns need one decimal.
+TEST(LabelsY, ValuesWithTheDigitsTheirSpacingNeeds) {
+  RecordingPainter painter(200, 100);
+  auto left = linear(-5, 5, 2.5);
+  auto right = linear(0, 10, 5);
+  ch::draw_labels_y(painter, left, right, {true, true});
+  EXPECT_EQ(texts(painter), (std::vector<std::string>{"-2.5", "2.5", "0.0", "5.0", "2.5", "7.5"})) << painter.log();
+}
 
 TEST(LabelsY, BoxGeometry) {
   RecordingPainter painter(200, 100);

@@ -329,7 +329,7 @@ TEST(XCorrChart, EverySourceAgainstTheReference) {
   const auto& s1 = *chart.sources[1];
   const auto& ref = *chart.sources[0];
   const trenka::dsp::xcorr_t want =
-      trenka::dsp::xcorr({s1.x.data(), s1.y.data(), 1, 5}, {ref.x.data(), ref.y.data(), 1, 5});
+      trenka::dsp::xcorr({ref.x.data(), ref.y.data(), 1, 5}, {s1.x.data(), s1.y.data(), 1, 5});
   for (std::uint64_t k = 0; k < 8; ++k) EXPECT_NEAR(shown.y[k], want.value[k], 1e-12);
   EXPECT_EQ(chart.scaler_x->view_min, -4.0);
   EXPECT_EQ(chart.scaler_x->view_max, 3.0);
@@ -345,6 +345,42 @@ TEST(XCorrChart, EverySourceAgainstTheReference) {
   EXPECT_EQ(chart.sources[0]->name, "ref");
   EXPECT_EQ(chart.sources[1]->name, "s2");
 }
+
+// A source that lags the reference peaks at the negative lag, long windows
+// (through the FFT) as short ones.
+struct LagCase {
+  const char* name;
+  std::size_t samples, reference_at, source_at;
+  double peak_lag;
+};
+
+std::ostream& operator<<(std::ostream& os, const LagCase& c) { return os << c.name; }
+
+class XCorrLag : public ::testing::TestWithParam<LagCase> {};
+
+TEST_P(XCorrLag, ALaggingSourcePeaksAtMinusItsDelay) {
+  const LagCase& c = GetParam();
+  std::vector<double> t(c.samples), ref(c.samples, 0.0), src(c.samples, 0.0);
+  for (std::size_t i = 0; i < c.samples; ++i) t[i] = static_cast<double>(i);
+  ref[c.reference_at] = 1.0;
+  src[c.source_at] = 1.0;
+  ch::Chart2DXCorr chart(1);
+  chart.add_series(series_of("ref", t, ref));
+  chart.add_series(series_of("src", t, src));
+  chart.set_view_x(0, static_cast<double>(c.samples - 1));
+  const auto& shown = *chart.series[0];
+  ASSERT_GT(shown.x.size(), 0u);
+  std::size_t best = 0;
+  for (std::size_t k = 1; k < shown.y.size(); ++k)
+    if (shown.y[k] > shown.y[best]) best = k;
+  EXPECT_EQ(shown.x[best], c.peak_lag);
+}
+
+INSTANTIATE_TEST_SUITE_P(XCorrChart, XCorrLag,
+                         ::testing::Values(LagCase{"short_late", 200, 100, 150, -50.0},
+                                           LagCase{"short_early", 200, 150, 100, 50.0},
+                                           LagCase{"long_late", 5000, 100, 150, -50.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- script lines ---------------------------------------------------------------------------
 
@@ -382,6 +418,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineScript,
                                                       "ombrix.set_chart(id=0x1f, lmin=2e-07, lmax=1.5)\n"
                                                       "\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The Boolean chart's lanes fix its y axis: its settings hold no limits or ticks.
+TEST(BoolScript, WritesNoAxisSettings) {
+  ch::Chart2DBool chart(0x1f);
+  chart.flags &= ~ch::flag_legend_offered;
+  chart.add_series(series_of("a", {0, 1}, {0, 1}));
+  chart.calc_range_y();
+  const auto path = ombrix::test::scratch_dir("chart2d") / "bool.py";
+  {
+    trenka::sys::File file(path, trenka::sys::File::mode_write);
+    chart.write_script(file, true, false);
+  }
+  EXPECT_EQ(ombrix::test::read_file(path), "ombrix.boolplot(id=0x1f, name='a')\n\n");
+}
 
 TEST(CrossScript, WritesTheSources) {
   ch::Chart2DCross chart(0x2a);

@@ -114,6 +114,42 @@ TEST(FFTChart, ASineGivesItsPeakInItsBin) {
   EXPECT_EQ(std::max_element(y.begin(), y.end()) - y.begin(), 64);
 }
 
+struct RecomputeCase {
+  const char *name;
+  double a, b;     // the second view, after (0, 10) over samples at 0 .. 2.55 s
+  bool recomputed;
+};
+
+std::ostream &operator<<(std::ostream &os, const RecomputeCase &c) { return os << c.name; }
+
+class FFTRecompute : public ::testing::TestWithParam<RecomputeCase> {};
+
+// The shared time axis sets every chart's view whenever any chart is added:
+// a view that leaves a source's visible samples as they were keeps its
+// transform (the same spectrum buffer), one that moves them computes anew.
+TEST_P(FFTRecompute, OnlyWhenTheVisibleSamplesChange) {
+  const auto &c = GetParam();
+  ch::Chart2DFFT chart(1);
+  chart.add_series(sine("s", 256, 100, 12.5));
+  chart.set_view_x(0, 10);
+  const double *before = chart.series[0]->x.data();
+  chart.set_view_x(c.a, c.b);
+  EXPECT_EQ(chart.series[0]->x.data() != before, c.recomputed);
+  // A series added later is transformed; the first one keeps its spectrum
+  // unless the view moved its samples.
+  const double *first = chart.series[0]->x.data();
+  chart.add_series(sine("t", 256, 100, 25));
+  chart.set_view_x(c.a, c.b);
+  EXPECT_EQ(chart.series[0]->x.data(), first);
+  EXPECT_GT(chart.series[1]->x.size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FFTRecompute,
+                         ::testing::Values(RecomputeCase{"same_view", 0, 10, false},
+                                           RecomputeCase{"wider_view_same_samples", -50, 100, false},
+                                           RecomputeCase{"narrower_view", 0, 1, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST(FFTChart, AWindowOfOneSampleDoesNotFail) {
   ch::Chart2DFFT chart(1);
   chart.add_series(series_of("s", {0, 1, 2}, {1, 2, 3}));
@@ -284,6 +320,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, HistogramBarBase,
                                            BarBaseCase{"zero_below_the_view", 1, 5, 200}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Every bin well above zero: the axis pass keeps 0 in the view, so bar
+// heights stay in the ratio of their counts.
+TEST(HistogramChart, BarsOfLargeCountsKeepTheirRatios) {
+  ch::Chart2DHistogram chart(1);
+  std::vector<double> t, v;
+  for (int i = 0; i < 1000; ++i) {
+    t.push_back(i);
+    v.push_back(i < 300 ? 0.0 : i < 550 ? 1.0 : i < 800 ? 2.0 : 3.0);
+  }
+  chart.add_series(series_of("a", t, v));
+  chart.set_bins(4);
+  chart.set_view_x(0, 999);
+  RecordingPainter painter(400, 300);
+  chart.draw(painter);
+  EXPECT_LE(chart.scaler_left->view_min, 0.0);
+  const auto &s = *chart.series[0];
+  ASSERT_EQ(s.y.size(), 4u);
+  std::vector<double> heights;
+  for (const auto &r : painter.of("fill_rectangle"))
+    if (r.colour.a == 0.7f) heights.push_back(r.args[3]);
+  ASSERT_EQ(heights.size(), 4u) << painter.log();
+  for (std::size_t j = 1; j < 4; ++j) EXPECT_NEAR(heights[j] / heights[0], s.y[j] / s.y[0], 0.02) << j;
+}
+
 // AVG and STDEV in the general number form: six significant digits.
 TEST(HistogramChart, StatisticsInTheGeneralNumberForm) {
   ch::Chart2DHistogram chart(1);
@@ -453,6 +513,22 @@ TEST(HistogramScript, OneHistLinePerSourceThroughTheStub) {
   const std::string command = "PYTHONPATH='" + stub + "' " + std::string(OMBRIX_PYTHON) + " '" +
                               (dir / "check.py").string() + "' '" + path.string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+// The spectrogram's line carries the FFT length and overlap it shows.
+TEST(SpectralScript, TheSpectrogramWritesItsFftLengthAndOverlap) {
+  ch::Chart2DSpectro chart(0x2e);
+  auto s = series_of("a", {0, 1}, {0, 1});
+  s->options[0] = 128;
+  s->limits[0] = 0.5;
+  chart.add_series(s);
+  const auto path = ombrix::test::scratch_dir("chart_spectral") / "spectro.py";
+  {
+    trenka::sys::File file(path, trenka::sys::File::mode_write);
+    chart.write_script(file, false, false);
+  }
+  EXPECT_EQ(chart.nfft, 128u);
+  EXPECT_EQ(ombrix::test::read_file(path), "ombrix.spectrogram(id=0x2e, name='a', nfft=128, overlap=0.5)\n");
 }
 
 TEST(SpectralScript, SharedLinesForTheOtherKindsAndNoneForThePhase) {

@@ -192,6 +192,56 @@ TEST_F(CronosFixture, LimitsSpanFollowingChartsAndClampTheView) {
   EXPECT_EQ(std::count(b->calls.begin(), b->calls.end(), "set_view_x"), 1);
 }
 
+// New limits keep a view that still overlaps them (clamped), give one they
+// would leave empty the whole limits, and a view of all the old data all of
+// the new data.
+struct limits_case_t {
+  const char *name;
+  double chart_min, chart_max;    // the first limits, then the view is set
+  double view_min, view_max;
+  double moved_min, moved_max;    // the chart's limits afterwards
+  double want_min, want_max;
+};
+
+void PrintTo(const limits_case_t &c, std::ostream *os) { *os << c.name; }
+
+class CronosNewLimits : public CronosFixture,
+                        public ::testing::WithParamInterface<limits_case_t> {};
+
+TEST_P(CronosNewLimits, NeverCollapseTheView) {
+  const limits_case_t &c = GetParam();
+  TB4 tb4;
+  tb4.new_page("A", 1);
+  auto chart = time_chart(*tb4.pages[0], 10, c.chart_min, c.chart_max);
+  tb4.cronos.calculate_limits(true);
+  tb4.cronos.view_min = c.view_min;
+  tb4.cronos.view_max = c.view_max;
+  chart->x_data_min = c.moved_min;
+  chart->x_data_max = c.moved_max;
+  tb4.cronos.calculate_limits(true);
+  EXPECT_EQ(tb4.cronos.limits_min, c.moved_min);
+  EXPECT_EQ(tb4.cronos.limits_max, c.moved_max);
+  EXPECT_EQ(tb4.cronos.view_min, c.want_min);
+  EXPECT_EQ(tb4.cronos.view_max, c.want_max);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cronos, CronosNewLimits,
+    ::testing::Values(
+        // A time adjustment of one hour moves the data past the view.
+        limits_case_t{"ShiftedPastTheView", 0, 60, 6, 54, 3600, 3660, 3600, 3660},
+        limits_case_t{"ShiftedBeforeTheView", 0, 60, 6, 54, -120, -60, -120, -60},
+        // Clamping would leave [60, 60].
+        limits_case_t{"TouchingAtTheEnd", 0, 60, 40, 60, 60, 120, 60, 120},
+        limits_case_t{"OverlappingIsClamped", 0, 60, 6, 54, 30, 90, 30, 54},
+        limits_case_t{"InsideStays", 0, 60, 6, 54, 0, 100, 6, 54},
+        // A longer series plotted onto a page that showed all of its data.
+        limits_case_t{"WholeViewWidens", 0, 60, 0, 60, 0, 1000, 0, 1000},
+        limits_case_t{"WholeViewShrinks", 0, 1000, 0, 1000, 0, 60, 0, 60},
+        limits_case_t{"WholeViewScaled", 0, 60, 0, 60, 0, 120, 0, 120},
+        limits_case_t{"OnePointLimits", 0, 60, 6, 54, 70, 70, 70, 70}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------- bookmarks
 
 std::vector<double> starts(const Cronos &cronos) {

@@ -111,17 +111,17 @@ TEST(CrossPairs, BuffersAreReusedUntilTooSmall) {
   EXPECT_EQ(values(holder), (std::vector<double>{1, 2, 3}));
 }
 
-TEST(Correlate, LagsFromMinusTheReferenceLengthAgainstTheDirectSum) {
+TEST(Correlate, TheReferenceAgainstTheSourceAsTheDirectSum) {
   source_t source{{}, {1, 4, 2, 8, 5, 7}, 1, 6}, reference{{}, {3, 1, 4}, 0, 3};
   const std::uint64_t before = trenka::mem::memory_used.load();
   {
     vector_t x, y;
-    ch::correlate(source.arg(), reference.arg(), x, y);
-    const dsp::xcorr_t want = dsp::xcorr(source.arg(), reference.arg());
+    ch::correlate(reference.arg(), source.arg(), x, y);
+    const dsp::xcorr_t want = dsp::xcorr(reference.arg(), source.arg());
     ASSERT_EQ(x.size(), 8u);
     ASSERT_EQ(y.size(), 8u);
-    EXPECT_EQ(x[0], -3.0);
-    EXPECT_EQ(x[7], 4.0);
+    EXPECT_EQ(x[0], -5.0);
+    EXPECT_EQ(x[7], 2.0);
     for (std::uint64_t k = 0; k < 8; ++k) {
       EXPECT_EQ(x[k], want.lag[k]);
       EXPECT_NEAR(y[k], want.value[k], 1e-12);

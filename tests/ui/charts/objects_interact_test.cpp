@@ -18,6 +18,7 @@
 #include "tests/support/temp_home.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/objects.h"
+#include "ui/shell/metrics.h"
 #include "ui/shell/status.h"
 #include "ui/workspace/tb4.h"
 
@@ -79,6 +80,18 @@ class ObjectFrames : public ::testing::Test {
   void button(int which, bool down) {
     imgui.mouse_button(which, down);
     frame();
+  }
+  // A right click at (x, y) and one more frame: the popup's window, or null
+  // unless exactly one popup opened.
+  ImGuiWindow* popup_at(float x, float y) {
+    at(x, y);
+    button(ImGuiMouseButton_Right, true);
+    button(ImGuiMouseButton_Right, false);
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    EXPECT_EQ(g.OpenPopupStack.Size, 1);
+    if (g.OpenPopupStack.Size != 1) return nullptr;
+    frame();
+    return g.OpenPopupStack[0].Window;
   }
 
   HeadlessImGui imgui;
@@ -150,14 +163,9 @@ std::string clipboard;
 void keep_clipboard(void*, const char* text) { clipboard += text; }
 
 TEST_F(ObjectFrames, PopupColourGoesIntoTheObjectAndItsStatement) {
-  at(150, 100);
-  button(ImGuiMouseButton_Right, true);
-  button(ImGuiMouseButton_Right, false);
-  ImGuiContext& g = *ImGui::GetCurrentContext();
-  ASSERT_EQ(g.OpenPopupStack.Size, 1);
-  frame();
-  ImGuiWindow* popup = g.OpenPopupStack[0].Window;
+  ImGuiWindow* popup = popup_at(150, 100);
   ASSERT_NE(popup, nullptr);
+  ImGuiContext& g = *ImGui::GetCurrentContext();
   // Into the picker's square, below the "Reset Color" item.
   const ImGuiStyle& style = ImGui::GetStyle();
   const float x = popup->Pos.x + style.WindowPadding.x + 30;
@@ -175,6 +183,41 @@ TEST_F(ObjectFrames, PopupColourGoesIntoTheObjectAndItsStatement) {
   EXPECT_EQ(ombrix::test::read_file(path),
             "ombrix.circle(chart=0x2a, xcenter=5, ycenter=5, diameter=2" + circle->color_suffix() + ")\n");
   EXPECT_NE(circle->color_suffix(), "");
+}
+
+// A data tip without its own colour draws in the tip colour; the picker
+// starts from it, so a touch on the hue bar alone keeps its saturation and
+// brightness (a start from the unset (-1, -1, -1) changes nothing at all).
+TEST_F(ObjectFrames, ThePickerOfAnUnsetColourStartsFromTheDrawnColour) {
+  auto series = std::make_shared<ch::dco_t>();
+  series->name = "s";
+  for (double v : {0.0, 5.0, 10.0}) {
+    series->x.push_back(v);
+    series->y.push_back(5.0);
+  }
+  series->end = 3;
+  chart.series.push_back(series);
+  auto tip = std::make_shared<ch::ObjectDataTip>(&chart, selkar::gfx::rgba_t{-1, -1, -1, 1}, 5, series.get());
+  objects = {tip};
+  ASSERT_EQ(tip->geometry->has_color, 0);
+  frame();
+  const ch::obj2d_t& box = *tip->geometry;
+  ImGuiWindow* popup =
+      popup_at(origin_x + static_cast<float>(box.px + box.pw / 2), origin_y + static_cast<float>(box.py + box.ph / 2));
+  ASSERT_NE(popup, nullptr);
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  // The hue bar: the last frame height of the picker's width.
+  const float x = popup->Pos.x + style.WindowPadding.x + selkar::metrics::popup_width - ImGui::GetFrameHeight() / 2;
+  const float y = popup->Pos.y + style.WindowPadding.y + g.FontSize + style.ItemSpacing.y + 30;
+  at(x, y);
+  button(ImGuiMouseButton_Left, true);
+  button(ImGuiMouseButton_Left, false);
+  ASSERT_EQ(tip->geometry->has_color, 1);
+  const selkar::gfx::rgba_t& c = tip->geometry->color;
+  const selkar::gfx::rgba_t drawn = ch::datatip_color;
+  EXPECT_NEAR(std::max({c.r, c.g, c.b}), std::max({drawn.r, drawn.g, drawn.b}), 0.01f);
+  EXPECT_NEAR(std::min({c.r, c.g, c.b}), std::min({drawn.r, drawn.g, drawn.b}), 0.01f);
 }
 
 struct entries_case_t {

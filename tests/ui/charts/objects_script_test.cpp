@@ -64,6 +64,16 @@ TEST_P(Statement, OneLinePerKind) {
   EXPECT_EQ(statements([&](trenka::sys::File& f) { object->write_script(f, "0x2a"); }), GetParam().want);
 }
 
+// A series without a full name is written by the name its chart shows, which
+// the replayed tip finds it by; never name=''.
+TEST(Statement, ADataTipOnASeriesWithoutAFullNameNamesItsShownName) {
+  MockChart chart(0x2a);
+  chart.series.push_back(series_named(""));
+  ch::ObjectDataTip tip(&chart, ch::no_color, 0, chart.series[0].get());
+  EXPECT_EQ(statements([&](trenka::sys::File& f) { tip.write_script(f, "0x2a"); }),
+            "ombrix.datatip(chart=0x2a, name='v', x=1.5)\n");
+}
+
 constexpr selkar::gfx::rgba_t own{0.5f, 0.2f, 1.0f, 1.0f};
 
 INSTANTIATE_TEST_SUITE_P(

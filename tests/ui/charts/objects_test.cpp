@@ -398,6 +398,20 @@ TEST(DataTip, SnapsToTheNearestShownSeriesWithHysteresis) {
   EXPECT_NE(tip.geometry->text.find("X: 10"), std::string::npos) << tip.geometry->text;
 }
 
+// A script makes its tips before the first frame has scaled the y axis: the
+// first drawing shows y at the view the axis pass gave it.
+TEST(DataTip, MadeBeforeTheYViewIsKnownShowsYAtTheDrawnView) {
+  MockChart chart{0x2a};
+  chart.scaler_x->set_view_range(0, 10);
+  chart.series.push_back(series_of("s", {2, 4}, {10.7, 3}));
+  ch::ObjectDataTip tip(&chart, ch::no_color, 2, chart.series[0].get());
+  chart.scaler_left->set_view_range(0, 20);
+  Canvas painter(0);
+  tip.draw(painter);
+  ASSERT_EQ(painter.of("text").size(), 1u) << painter.log();
+  EXPECT_EQ(painter.of("text")[0].text, " X: 2.00 \n Y: 10.70 ");
+}
+
 TEST(DataTip, SnapOverAZeroViewSpanStillPicksASample) {
   Fixture f;
   f.chart.scaler_left->set_view_range(5, 5);

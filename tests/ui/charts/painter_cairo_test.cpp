@@ -96,6 +96,35 @@ struct breaker_case_t {
 
 class DrawingGoesOn : public ::testing::TestWithParam<breaker_case_t> {};
 
+// A text drawn at x lies within x + its measured width: a box of that width
+// (a flag's label) holds its last glyph whole.
+class TextInk : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TextInk, EndsWithinItsMeasuredWidth) {
+  double width = 0.0;
+  const auto image = drawn(300, 100, [&](PainterPNG& p) {
+    p.set_area(0, 0, 280, 80);
+    p.use_font_large();
+    width = p.measure_text(GetParam()).width;
+    p.text(red, 10, 10, GetParam());
+  });
+  const double m = margin_for(300, 100);
+  ASSERT_GT(width, 0.0);
+  int inked = 0, beyond = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const auto& px = image.at(x, y);
+      if (px.r < 128 || px.g > 64) continue;
+      ++inked;
+      if (x >= static_cast<int>(std::ceil(m + 10 + width))) ++beyond;
+    }
+  }
+  EXPECT_GT(inked, 0);
+  EXPECT_EQ(beyond, 0) << GetParam() << " measured " << width;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextInk, ::testing::Values("label", "Flaps down", "Hill", "1"));
+
 TEST_P(DrawingGoesOn, AfterAPrimitiveThatCannotBeDrawn) {
   const auto image = drawn(200, 100, [](PainterPNG& p) {
     p.set_area(0, 0, 180, 80);

@@ -251,6 +251,7 @@ TEST_P(ScriptSections, SectionsFollowTheOptionsAndTheScriptRuns) {
   EXPECT_EQ(text.find("# setting global configuration\n") != std::string::npos, c.want_configuration) << text;
   EXPECT_EQ(text.find("1e+50"), std::string::npos) << text;
   EXPECT_FALSE(std::filesystem::exists(dir / ".ws.py.part"));
+  EXPECT_FALSE(std::filesystem::exists(dir / ".ws.py.chart"));
 
   // Python parses it and the recording module accepts every call.
   std::ofstream(dir / "check.py") << "import ast, runpy, sys\n"
@@ -313,10 +314,34 @@ TEST_P(DrawPage, CellsAndPageBreaks) {
 INSTANTIATE_TEST_SUITE_P(
     Printers, DrawPage,
     ::testing::Values(
-        grid_case_t{"TwoColumns", 3, 2.0, 0, 0, 0, {{10, 10, 400, 300}, {410, 10, 400, 300}, {10, 310, 400, 300}}},
-        grid_case_t{"PresetOneByOne", 3, 2.0, 1, 1, 2, {{10, 10, 800, 600}}},
+        grid_case_t{"TwoColumns", 3, 2.0, 0, 0, 0, {{16, 16, 388, 288}, {416, 16, 388, 288}, {16, 316, 388, 288}}},
+        grid_case_t{"PresetOneByOne", 3, 2.0, 1, 1, 2, {{16, 16, 788, 588}}},
         grid_case_t{"NoChart", 0, 2.0, 0, 0, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An A4 page of two columns on a painter with the margins of a print: every
+// chart's area, on the surface, lies inside its own cell.
+TEST_F(Printers, EveryChartDrawsInsideItsOwnCell) {
+  ch::Page* page = line_page(4, 2.0);
+  pn::PrinterPDF printer(0, 0);
+  ombrix::test::RecordingPainter painter(840, 1188);
+  painter.set_margins(8.4, 8.4);
+  printer.draw_page(page, painter);
+  const double cell_w = 410, cell_h = 584;
+  std::size_t cells = 0;
+  for (const auto& call : painter.of("set_area")) {
+    if (call.args.size() != 4 || call.args[2] < 300) continue;  // the charts' own inner areas
+    const double left = call.args[0] + 8.4, top = call.args[1] + 8.4;
+    const double column = std::floor((left - 10) / cell_w), row = std::floor((top - 10) / cell_h);
+    EXPECT_GT(left, 10 + column * cell_w);
+    EXPECT_LT(left + call.args[2], 10 + (column + 1) * cell_w);
+    EXPECT_GT(top, 10 + row * cell_h);
+    EXPECT_LT(top + call.args[3], 10 + (row + 1) * cell_h);
+    EXPECT_LE(left + call.args[2], 840 - 8.4);
+    ++cells;
+  }
+  EXPECT_EQ(cells, 4u) << painter.log();
+}
 
 TEST_F(Printers, PngOfEveryPageWritesOneFilePerPage) {
   auto& ws = selkar::tb4::workspace;

@@ -116,8 +116,19 @@ INSTANTIATE_TEST_SUITE_P(
                  {{0, 100, 3, 100, 2}, {3, 100, 6, 100, 2}}},
         LineCase{"exactly_two_pixels_is_skipped", {{0, 2}, {0, 2}}, 0, 2, false, {}},
         LineCase{"a_jump_in_y_draws", {{0, 1, 2}, {0, 3, 3}}, 0, 3, false, {{0, 100, 1, 97, 2}}},
-        LineCase{
-            "non_finite_samples_are_skipped", {{0, 3, 6, 9}, {0, nan, inf, 0}}, 0, 4, false, {{0, 100, 9, 100, 2}}},
+        LineCase{"non_finite_samples_break_the_line", {{0, 3, 6, 9}, {0, nan, inf, 0}}, 0, 4, false, {}},
+        LineCase{"each_side_of_a_gap_draws",
+                 {{0, 3, 6, 9, 12}, {0, 0, nan, 0, 0}},
+                 0,
+                 5,
+                 false,
+                 {{0, 100, 3, 100, 2}, {9, 100, 12, 100, 2}}},
+        LineCase{"a_line_ends_on_its_last_sample_before_a_gap",
+                 {{0, 3, 4, 5, 8, 11}, {0, 0, 0, nan, 0, 0}},
+                 0,
+                 6,
+                 false,
+                 {{0, 100, 3, 100, 2}, {3, 100, 4, 100, 2}, {8, 100, 11, 100, 2}}},
         LineCase{
             "a_non_finite_first_sample_seeds_the_next", {{0, 1, 2}, {nan, 0, 5}}, 0, 3, false, {{1, 100, 2, 95, 2}}},
         LineCase{"one_sample_draws_nothing", {{5}, {5}}, 0, 1, false, {}},
@@ -278,13 +289,18 @@ class ExtentPainter : public RecordingPainter {
   std::size_t lines = 0;
 };
 
-// The rows an unthinned polyline through every finite sample covers.
+// The rows an unthinned polyline through every finite sample covers, broken
+// where a sample is not finite.
 void full_polyline(const scalers_t& s, const ch::series_draw_t& d, ExtentPainter& out) {
   bool have = false;
   double lx = 0, ly = 0;
   for (std::uint64_t i = d.first; i < d.end; ++i) {
     const double px = s.x.to_screen(d.x[i]), py = s.left.to_screen(d.y[i]);
-    if (!std::isfinite(px) || !std::isfinite(py)) continue;
+    if (!std::isfinite(px) || !std::isfinite(py)) {
+      have = false;  // a gap in the data stays one
+      continue;
+    }
+    out.cover(px, py, px, py);  // a sample alone between gaps still shows in its column
     if (have) out.cover(lx, ly, px, py);
     have = true;
     lx = px;
@@ -300,7 +316,8 @@ struct ColumnCase {
   double nan_share;
   double gap_share;  // share of samples followed by a jump in time
   // Across a jump the thinned line may leave from a point up to two pixels
-  // before the last sample, so on a steep join its rows there differ by more.
+  // before the last sample, so on a steep join its rows there differ by more;
+  // where samples are missing, its pieces likewise start on a seed it thins.
   bool near_thinned;
 };
 
@@ -362,9 +379,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, SeriesColumns,
                          ::testing::Values(ColumnCase{"noisy_1e7_all_visible", 10'000'000, 1000, 1.0, 0.0, 0.0, true},
                                            ColumnCase{"noisy_1e6_one_percent_visible", 1'000'000, 300, 0.01, 0.0, 0.0,
                                                       true},
-                                           ColumnCase{"with_non_finite_samples", 200'000, 200, 1.0, 0.05, 0.0, true},
+                                           ColumnCase{"with_non_finite_samples", 200'000, 200, 1.0, 0.05, 0.0, false},
                                            ColumnCase{"with_gaps_in_time", 200'000, 200, 1.0, 0.0, 0.0005, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// 200 000 samples over 200 pixels, samples 100 000 to 101 999 missing: the
+// pixel columns 100 and 101 lie inside the gap, drawn per sample or per column.
+class LineGap : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LineGap, NothingIsDrawnAcrossMissingSamples) {
+  samples_t data;
+  for (int i = 0; i < 200'000; ++i) {
+    data.x.push_back(i);
+    data.y.push_back(i >= 100'000 && i < 102'000 ? nan : 100.0 + (i % 7));
+  }
+  ch::MinMaxSummary summary;
+  auto d = view(data);
+  if (GetParam()) d.summary = &summary;
+  scalers_t s(200, 400, 200'000, 400, 400);
+  ExtentPainter painter(200, 400);
+  ch::draw_series_line(painter, s.x, s.left, d);
+  ASSERT_GT(painter.lines, 0u);
+  EXPECT_EQ(summary.builds(), GetParam() ? 1u : 0u);
+  for (std::size_t column : {100u, 101u}) {
+    EXPECT_TRUE(std::isinf(painter.top[column + 1])) << column;
+  }
+  EXPECT_TRUE(std::isfinite(painter.top[99 + 1]));
+  EXPECT_TRUE(std::isfinite(painter.top[102 + 1]));
+}
+
+INSTANTIATE_TEST_SUITE_P(SeriesColumns, LineGap, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "per_column" : "per_sample"); });
 
 TEST(SeriesColumns, NoisyColumnsLeaveOutTheJoinsTheirLinesCover) {
   const samples_t data = noisy_samples(200000, 50.0, 10.0, 5);

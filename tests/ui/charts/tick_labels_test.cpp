@@ -98,7 +98,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, TickNumber,
                                            NumberCase{"hundredths", 0.25, 0.05, "0.25"},
                                            NumberCase{"negative_whole", -3.0, 1.0, "-3"},
                                            NumberCase{"coarse", 42.0, 10.0, "42"},
-                                           NumberCase{"very_fine", 2e-7, 1e-7, "2.0e-07"}),
+                                           NumberCase{"very_fine", 2e-7, 1e-7, "2.0e-07"},
+                                           NumberCase{"step_of_two_and_a_half", 2.5, 2.5, "2.5"},
+                                           NumberCase{"negative_two_and_a_half", -2.5, 2.5, "-2.5"},
+                                           NumberCase{"whole_tick_of_a_half_step", 5.0, 2.5, "5.0"},
+                                           NumberCase{"quarter_step", 0.75, 0.25, "0.75"},
+                                           NumberCase{"eighth_step", 0.375, 0.125, "0.375"},
+                                           NumberCase{"twelve_and_a_half", 37.5, 12.5, "37.5"},
+                                           NumberCase{"right_column_spacing", 61.0625, 2.65, "61.06"},
+                                           NumberCase{"sum_a_hair_below_zero", -1e-17, 0.1, "0.0"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

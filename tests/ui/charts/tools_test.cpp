@@ -371,7 +371,7 @@ struct create_case_t {
 
 class Creating : public ToolFrames, public ::testing::WithParamInterface<create_case_t> {};
 
-TEST_P(Creating, OneObjectForADragNoneForAClick) {
+TEST_P(Creating, ShapesNeedADragTextsAndFlagsTakeAClick) {
   const create_case_t& c = GetParam();
   use(c.tool);
   EXPECT_TRUE(tool->creates_object());
@@ -404,11 +404,11 @@ INSTANTIATE_TEST_SUITE_P(
                       create_case_t{"mark_2_px", 1, {202, 180}, 0, 0, 0},
                       create_case_t{"mark_click", 1, {200, 150}, 0, 0, 0},
                       create_case_t{"flag_ns_drag", 2, {240, 150}, 0, 1, 0},
-                      create_case_t{"flag_ns_click", 2, {200, 150}, 0, 0, 0},
+                      create_case_t{"flag_ns_click", 2, {200, 150}, 0, 1, 0},
                       create_case_t{"flag_ew_drag", 3, {200, 190}, 1, 0, 0},
-                      create_case_t{"flag_ew_click", 3, {200, 150}, 0, 0, 0},
+                      create_case_t{"flag_ew_click", 3, {200, 150}, 1, 0, 0},
                       create_case_t{"text_drag", 4, {230, 170}, 1, 0, 0},
-                      create_case_t{"text_click", 4, {200, 150}, 0, 0, 0},
+                      create_case_t{"text_click", 4, {200, 150}, 1, 0, 0},
                       create_case_t{"quad_drag", 5, {160, 190}, 1, 0, 0},
                       create_case_t{"quad_click", 5, {200, 150}, 0, 0, 0},
                       create_case_t{"circle_drag", 6, {230, 190}, 1, 0, 0},

@@ -3,10 +3,14 @@
 // without a display nothing changes.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/clipboard/clipboard.h"
 #include "platform/os/child_process.h"
@@ -33,9 +37,38 @@ std::string clipboard_target(const char* target) {
   return result.status == 0 ? result.out : std::string();
 }
 
-ombrix::test::png_image_t clipboard_png() {
+// xclip takes the selection in a forked child that may not have told the X
+// server yet when the copy returns: read back until the answer is the wanted
+// one, or time runs out (then the last answer is checked).
+std::string clipboard_target_when(const char* target, const std::function<bool(const std::string&)>& wanted) {
+  constexpr int tries = 400;
+  std::string got;
+  for (int i = 0; i < tries; ++i) {
+    got = clipboard_target(target);
+    if (wanted(got)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return got;
+}
+
+// Width and height from a PNG's header, or 0 x 0.
+std::pair<std::uint32_t, std::uint32_t> png_size(const std::string& bytes) {
+  constexpr std::size_t header = 24;
+  if (bytes.size() < header || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+  auto at = [&](std::size_t i) {
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 4; ++k) v = (v << 8) | static_cast<unsigned char>(bytes[i + k]);
+    return v;
+  };
+  return {at(16), at(20)};
+}
+
+// The clipboard's PNG once it is one of the given size.
+ombrix::test::png_image_t clipboard_png(std::uint32_t width, std::uint32_t height) {
+  const std::string png = clipboard_target_when(
+      "image/png", [&](const std::string& got) { return png_size(got) == std::pair{width, height}; });
   const fs::path file = ombrix::test::scratch_dir("clip") / "read_back.png";
-  std::ofstream(file, std::ios::binary) << clipboard_target("image/png");
+  std::ofstream(file, std::ios::binary) << png;
   return ombrix::test::read_png(file);
 }
 
@@ -61,8 +94,11 @@ TEST_F(Clipboard, PageIsOfferedAsPngOfThePrinterSize) {
   ASSERT_EQ(pn::report_record().size(), 1u);
   EXPECT_TRUE(pn::report_record()[0].done) << pn::report_record()[0].text;
   EXPECT_EQ(pn::report_record()[0].text, "Saved to clipboard.");
-  EXPECT_NE(clipboard_target("TARGETS").find("image/png"), std::string::npos);
-  const auto image = clipboard_png();
+  EXPECT_NE(clipboard_target_when("TARGETS", [](const std::string& got) {
+              return got.find("image/png") != std::string::npos;
+            }).find("image/png"),
+            std::string::npos);
+  const auto image = clipboard_png(640, 480);
   EXPECT_EQ(image.width, 640);
   EXPECT_EQ(image.height, 480);
   // The page's grid: two cells drawn over the background, not a blank image.
@@ -74,7 +110,7 @@ TEST_F(Clipboard, PageIsOfferedAsPngOfThePrinterSize) {
 TEST_F(Clipboard, NewCopyReplacesTheLastAndNoDisplayChangesNothing) {
   pn::PrinterClip(640, 480).save_page("clipboard", page_);
   pn::PrinterClip(300, 200).save_page("clipboard", page_);
-  EXPECT_EQ(clipboard_png().width, 300);
+  EXPECT_EQ(clipboard_png(300, 200).width, 300);
 
   const std::string display = std::getenv("DISPLAY");
   unsetenv("DISPLAY");
@@ -86,7 +122,7 @@ TEST_F(Clipboard, NewCopyReplacesTheLastAndNoDisplayChangesNothing) {
   setenv("DISPLAY", display.c_str(), 1);
   EXPECT_FALSE(pn::report_record().back().done);
   EXPECT_EQ(pn::report_record().back().text, "There's no clipboard to copy to.");
-  const auto image = clipboard_png();
+  const auto image = clipboard_png(300, 200);
   EXPECT_EQ(image.width, 300);
   EXPECT_EQ(image.height, 200);
 }
@@ -95,7 +131,7 @@ TEST_F(Clipboard, OneChartIsCopiedAtItsSize) {
   pn::PrinterClip printer(350, 360);
   printer.save_chart("clipboard", page_->charts.front().get());
   EXPECT_TRUE(pn::report_record().back().done);
-  const auto image = clipboard_png();
+  const auto image = clipboard_png(350, 360);
   EXPECT_EQ(image.width, 350);
   EXPECT_EQ(image.height, 360);
 }
@@ -111,7 +147,7 @@ TEST_F(Clipboard, ImageDialogCopiesTheCurrentPageAtThePaperSize) {
   selkar::tb4::current_page = nullptr;
   ASSERT_FALSE(pn::report_record().empty());
   EXPECT_EQ(pn::report_record().back().text, "Saved to clipboard.");
-  const auto image = clipboard_png();
+  const auto image = clipboard_png(840, 592);
   EXPECT_EQ(image.width, 840);
   EXPECT_EQ(image.height, 592);
 }
@@ -119,7 +155,8 @@ TEST_F(Clipboard, ImageDialogCopiesTheCurrentPageAtThePaperSize) {
 TEST(ClipboardImage, AnyBytesAreHandedOverAsTheyAre) {
   // xclip serves the bytes as given; the call returns once it has read them.
   EXPECT_EQ(ombrix::clipboard::write_png("not a picture"), copy_status_t::copied);
-  EXPECT_EQ(clipboard_target("image/png"), "not a picture");
+  EXPECT_EQ(clipboard_target_when("image/png", [](const std::string& got) { return got == "not a picture"; }),
+            "not a picture");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "platform/blocks/blocks.h"
+#include "blocks/blocks.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/ui/modelbuilder/editor_fake.h"
 #include "ui/modelbuilder/view_block_subsys.h"

@@ -1,6 +1,7 @@
 // "Export To PDF" of the model canvas, read back with poppler: the page is
-// the blocks' bounding box grown by 32 with the box's corner at the page's
-// origin, the names are on it, and the failures leave no file.
+// the bounding box of the blocks and their names grown by 32 with the box's
+// corner at the page's origin, every name is whole on it, and the failures
+// leave no file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,8 +91,13 @@ TEST_F(GroundPdf, ThePageIsTheBoundingBoxPlus32WithTheNamesOnIt) {
   const auto info = ombrix::test::pdf_info(pdf);
   double width = 0, height = 0;
   ASSERT_EQ(std::sscanf(info.at("Page size").c_str(), "%lf x %lf", &width, &height), 2) << info.at("Page size");
+  // The names are narrower than the blocks; sin1's hangs below the lowest block.
   EXPECT_NEAR(width, 232 * pt, 0.01);
-  EXPECT_NEAR(height, 102 * pt, 0.01);
+  EXPECT_GT(height, 102 * pt + 1.0);
+  EXPECT_LT(height, 120 * pt);
+  const auto lowest = word_box(pdf, "sin1");
+  ASSERT_TRUE(lowest.has_value());
+  EXPECT_LT(lowest->y_max, height - (32 - margin) * pt + 1.0);
   EXPECT_EQ(info.at("Pages"), "1");
   EXPECT_EQ(info.at("PDF version"), "1.5");
 
@@ -119,12 +125,54 @@ TEST_F(GroundPdf, ThePageFollowsTheBlocksWhereverTheySit) {
   double width = 0, height = 0;
   ASSERT_EQ(std::sscanf(info.at("Page size").c_str(), "%lf x %lf", &width, &height), 2);
   EXPECT_NEAR(width, 232 * pt, 0.01);
-  EXPECT_NEAR(height, 102 * pt, 0.01);
+  EXPECT_GT(height, 102 * pt + 1.0);
+  EXPECT_LT(height, 120 * pt);
   const auto name = word_box(pdf, "sin0");
   ASSERT_TRUE(name.has_value());
   EXPECT_NEAR((name->x_min + name->x_max) / 2, (35 + margin) * pt, 1.0);
   EXPECT_LT(name->y_max, (34 + margin + 12) * pt);
 }
+
+struct names_case_t {
+  const char* name;
+  float bottom;  // y of the lowest block; the page's font grows with its height
+  const char* left_name;
+  const char* bottom_name;
+};
+
+void PrintTo(const names_case_t& c, std::ostream* os) { *os << c.name; }
+
+class GroundPdfNames : public GroundPdf, public ::testing::WithParamInterface<names_case_t> {};
+
+// A name wider than its block at the left edge, and one under the lowest
+// block, print whole inside the page.
+TEST_P(GroundPdfNames, PrintWholeInsideThePage) {
+  const names_case_t& c = GetParam();
+  drop(current(), "sinewave", 100, 50)->properties->name = c.left_name;
+  drop(current(), "sin", 300, 120);
+  drop(current(), "display", 200, c.bottom)->properties->name = c.bottom_name;
+  dialogs->answers.push_back(selkar::dialogs::paths_t{folder / c.name});
+  ground.on_pdf();
+  const fs::path pdf = folder / (std::string(c.name) + ".pdf");
+  ASSERT_TRUE(fs::exists(pdf));
+  const auto info = ombrix::test::pdf_info(pdf);
+  double width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(info.at("Page size").c_str(), "%lf x %lf", &width, &height), 2);
+  for (const char* word : {c.left_name, c.bottom_name}) {
+    const auto box = word_box(pdf, word);
+    ASSERT_TRUE(box.has_value()) << word << ": " << ombrix::test::pdf_text(pdf);
+    EXPECT_GE(box->x_min, 0.0) << word;
+    EXPECT_LE(box->x_max, width) << word;
+    EXPECT_GE(box->y_min, 0.0) << word;
+    EXPECT_LE(box->y_max, height) << word;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GroundPdfNames,
+                         ::testing::Values(names_case_t{"small_page", 150, "sinewave1_of_the_model", "display"},
+                                           names_case_t{"tall_page", 900, "sinewave1_of_the_model",
+                                                        "display_of_the_sum"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct failure_case_t {
   const char* name;

@@ -277,6 +277,10 @@ void PrintTo(const bad_text_t& c, std::ostream* os) { *os << c.name; }
 
 class ClipboardBadText : public Clipboard, public ::testing::WithParamInterface<bad_text_t> {};
 
+// A block whose "x" is nested 100,000 levels deep: refused before it is read.
+const std::string nested_too_deeply =
+    R"({"blocks": [{"abs": {"id": 1, "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}}]}";
+
 TEST_P(ClipboardBadText, ShowsWhyAndPastesNothing) {
   const bad_text_t& c = GetParam();
   drop(root(), "constant", 0, 0);
@@ -296,7 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
                       bad_text_t{
                           "MistypedLink",
                           R"({"blocks": [{"abs": {"id": 1}}], "links": [{"srcId": 1, "dstId": 1, "srcPort": "x"}]})",
-                          "links[0]"}),
+                          "links[0]"},
+                      bad_text_t{"NestedTooDeeply", nested_too_deeply.c_str(), "JSON text nested deeper than 512 levels"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl+V on the canvas of the root, with the pointer at a canvas point.

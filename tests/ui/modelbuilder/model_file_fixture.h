@@ -14,7 +14,7 @@
 
 #include "base/services/format.h"
 #include "base/services/sys.h"
-#include "platform/blocks/var_json.h"
+#include "blocks/var_json.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/ui/modelbuilder/subsystem_model.h"
 #include "ui/modelbuilder/tb3.h"

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -192,9 +194,15 @@ TEST_F(ModelFile, UnknownTypesOrphansAndParentCirclesAreSkippedSilently) {
 
 struct bad_load_t {
   const char* name;
-  const char* text;  // null: no file; "/": the folder itself
+  const char* text;  // null: no file; "/": the folder itself; "|": a FIFO; "0": a link to /dev/zero
   bool recorded;     // JSON text enters the recent list
 };
+
+// Far more than any load needs; a load that waits on a FIFO ends the test.
+constexpr unsigned hang_guard_seconds = 120;
+
+const std::string nested_too_deeply = R"({"blocks": [], "model": )" + std::string(100000, '[') +
+                                      std::string(100000, ']') + "}";
 
 void PrintTo(const bad_load_t& c, std::ostream* os) { *os << c.name; }
 
@@ -214,10 +222,16 @@ TEST_P(ModelLoadFails, KeepsTheModelBeingEdited) {
     path = folder / "none.txt";
   } else if (std::string(c.text) == "/") {
     path = folder;
+  } else if (std::string(c.text) == "|") {
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  } else if (std::string(c.text) == "0") {
+    fs::create_symlink("/dev/zero", path);
   } else {
     write_file(path, c.text);
   }
+  alarm(hang_guard_seconds);
   EXPECT_TRUE(tb3::json::load(path));
+  alarm(0);
   const std::string shown = failure();
   EXPECT_NE(shown.find(path.string()), std::string::npos) << shown;
   EXPECT_EQ(tb3::root_subsystem, kept_root);
@@ -230,7 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ModelLoadFails,
     ::testing::Values(bad_load_t{"Missing", nullptr, false}, bad_load_t{"NotJson", R"({"blocks": [)", false},
                       bad_load_t{"Empty", "", false}, bad_load_t{"Folder", "/", false},
-                      bad_load_t{"NotAnObject", "[]", true},
+                      bad_load_t{"NotAnObject", "[]", true}, bad_load_t{"Fifo", "|", false},
+                      bad_load_t{"LinkToDevZero", "0", false},
+                      bad_load_t{"NestedTooDeeply", nested_too_deeply.c_str(), false},
                       bad_load_t{"MistypedBlock", R"({"blocks": [{"constant": {"id": 5, "x": "left"}}]})", true},
                       bad_load_t{"MistypedLink", R"({"blocks": [], "links": [{"srcId": "a", "dstId": 1}]})", true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -435,6 +451,39 @@ TEST_F(ModelFile, LongChainOfReferencesStopsAtTheDepthLimit) {
   }
   EXPECT_GT(depth, 8);
   EXPECT_LT(depth, files);
+}
+
+// Ten references to a file of ten references, eight files deep: refused
+// before a block is made, with the block library's reason. Run in a child
+// with a bounded address space, so that a loader that expands it anyway
+// fails there instead of taking the machine's memory.
+TEST_F(ModelFile, ReferencesThatFanOutPastTheBlockLimitAreRefused) {
+  const fs::path folder = scratch_dir("fan");
+  constexpr int files = 8;
+  for (int k = files - 1; k >= 0; --k) {
+    std::string blocks;
+    for (int i = 0; i < 10; ++i) {
+      if (!blocks.empty()) blocks += ",";
+      blocks += k == files - 1 ? trenka::format(R"({{"constant": {{"id": {:d}, "parent": 0}}}})", 100 + i)
+                               : trenka::format(R"({{"refsys": {{"id": {:d}, "parent": 0, "properties": )"
+                                                R"({{"path": {{"kind": 14, "value": "{:s}"}}}}}}}})",
+                                                100 + i, (folder / trenka::format("f{:d}.txt", k + 1)).string());
+    }
+    write_file(folder / trenka::format("f{:d}.txt", k), R"({"blocks": [)" + blocks + "]}");
+  }
+  const fs::path top = folder / "f0.txt";
+  const auto load_bounded = [&] {
+    constexpr rlim_t address_space = rlim_t{4} << 30;
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = address_space;
+    setrlimit(RLIMIT_AS, &limit);
+    alarm(hang_guard_seconds);
+    const bool failed = tb3::json::load(top);
+    std::fprintf(stderr, "%s\n", failure().c_str());
+    std::exit(failed && root().children.empty() ? 0 : 1);
+  };
+  EXPECT_EXIT(load_bounded(), ::testing::ExitedWithCode(0),
+      "Cannot load '.*f0.txt': the model would hold more than 1000000 blocks with its referenced models");
 }
 
 }  // namespace

@@ -2,14 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform/blocks/blocks.h"
+#include "blocks/blocks.h"
 #include "tests/support/recording_painter.h"
 #include "tests/ui/modelbuilder/editor_fake.h"
+#include "ui/modelbuilder/block_kinds.h"
 #include "ui/modelbuilder/view_block.h"
 
 namespace tb3 = selkar::tb3;
@@ -215,6 +217,7 @@ struct fit_case {
   std::string text;
   double room;
   std::string shown;
+  bool port_name = false;  // fitted as a port name, keeping its number
 };
 
 const fit_case fit_cases[] = {
@@ -228,12 +231,24 @@ class FitText : public ::testing::TestWithParam<fit_case> {};
 TEST_P(FitText, LongestHeadThatFits) {
   const fit_case& c = GetParam();
   RecordingPainter painter;
-  const tb3::fitted_text_t fitted = tb3::fit_text(painter, c.text, c.room);
+  const tb3::fitted_text_t fitted =
+      c.port_name ? tb3::fit_port_name(painter, c.text, c.room) : tb3::fit_text(painter, c.text, c.room);
   EXPECT_EQ(fitted.text, c.shown);
   if (!fitted.text.empty()) EXPECT_LE(fitted.size.width, c.room);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FitText, ::testing::ValuesIn(fit_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Port names shortened keep their number.
+const fit_case port_name_cases[] = {
+    {"fits", "inport1", 42, "inport1", true},      {"head_stops_number", "inport12", 36, "i...12", true},
+    {"stops_number", "inport1", 24, "...1", true}, {"number_alone", "inport3", 18, "3", true},
+    {"nothing", "inport3", 5, "", true},           {"no_number", "inport", 30, "in...", true},
+    {"only_digits", "1234567", 30, "12...", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(PortNames, FitText, ::testing::ValuesIn(port_name_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A subsystem-like block with an input and an output name on the same row:
@@ -336,5 +351,70 @@ TEST(BlockVirtuals, BaseDefaults) {
   EXPECT_EQ(seen, std::vector<tb3::ViewBlock*>{&block});
   EXPECT_EQ(block.find_block(block.properties->id), nullptr);
 }
+
+}  // namespace
+
+namespace {
+
+// Three named inputs and a named output at several widths: the drawn input
+// names differ and each ends with its port's number.
+class SubsystemPortNames : public ::testing::TestWithParam<float> {};
+
+TEST_P(SubsystemPortNames, StayDistinguishable) {
+  TestBlock block(3, 1);
+  block.properties->w = GetParam();
+  block.in_names = {"inport1", "inport2", "inport3"};
+  block.out_names = {"outport1"};
+  RecordingPainter painter;
+  block.draw(painter);
+  const auto texts = painter.of("text");
+  ASSERT_EQ(texts.size(), 4u);
+  std::set<std::string> shown;
+  for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_FALSE(texts[i].text.empty());
+    EXPECT_EQ(texts[i].text.back(), static_cast<char>('1' + i)) << texts[i].text;
+    shown.insert(texts[i].text);
+  }
+  EXPECT_EQ(shown.size(), 3u);
+  EXPECT_EQ(texts[3].text.back(), '1') << texts[3].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, SubsystemPortNames, ::testing::Values(70.0f, 100.0f, 140.0f));
+
+// A display's value in a block of some width, at 6 units a character: the
+// digits are shortened, never the exponent or the sign.
+struct display_draw_case {
+  const char* name;
+  double value;
+  float width;
+  const char* shown;
+};
+
+const display_draw_case display_draw_cases[] = {
+    {"small_value", 3.92877e-15, 70, "3.9288e-15"},  {"negative_million", -1234567, 70, "-1.235e+06"},
+    {"narrow_small_value", 3.92877e-15, 40, "4e-15"}, {"too_narrow_for_any", 3.92877e-15, 20, "4e-15"},
+    {"short_value", 0.5, 70, "0.5"},                  {"whole", 1234567, 100, "1.23457e+06"},
+};
+
+void PrintTo(const display_draw_case& c, std::ostream* os) { *os << c.name; }
+
+class DisplayDraw : public ::testing::TestWithParam<display_draw_case> {};
+
+TEST_P(DisplayDraw, ShortensDigitsKeepingTheExponent) {
+  const display_draw_case& c = GetParam();
+  const auto block = tb3::make_view_block("display");
+  ASSERT_NE(block, nullptr);
+  block->properties->w = c.width;
+  block->properties->name.clear();
+  block->set_value(0, var_t(c.value));
+  RecordingPainter painter;
+  block->draw(painter);
+  const auto texts = painter.of("text");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisplayDraw, ::testing::ValuesIn(display_draw_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

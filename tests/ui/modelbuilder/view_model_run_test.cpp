@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <future>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -107,28 +108,39 @@ TEST_F(ModelRun, PostsValuesSuccessAndBadgeAndRebuildsTheTree) {
   EXPECT_EQ(selkar::Status::running_jobs.load(), 0);
 }
 
-// START, END, PERIOD -> message, marks, badge and tree rebuild.
+// What a case adds to the model before the run.
+enum class extra_t { none, loop, workspace, workspace_display };
+
+// START, END, PERIOD and blocks -> message, marks, badge and tree rebuild.
 struct outcome_case_t {
   const char* name;
   tb3::time_texts_t texts;
-  bool loop;
+  extra_t extra;
   const char* message;
   std::set<std::string> marked;
   int badges;
 };
+
+void PrintTo(const outcome_case_t& c, std::ostream* os) { *os << c.name; }
 
 class RunOutcome : public ModelRun, public ::testing::WithParamInterface<outcome_case_t> {};
 
 TEST_P(RunOutcome, ShowsWhatTheRunFound) {
   const outcome_case_t& p = GetParam();
   tab.times = p.texts;
-  if (p.loop) {
+  if (p.extra == extra_t::loop) {
     auto a = drop(*root, "add");
     auto s = drop(*root, "sin");
     auto k = drop(*root, "constant");
     connect(*root, k.get(), 0, a.get(), 0);
     connect(*root, a.get(), 0, s.get(), 0);
     connect(*root, s.get(), 0, a.get(), 1);
+  }
+  if (p.extra == extra_t::workspace || p.extra == extra_t::workspace_display) {
+    // Dropped from the palette: its expression is empty.
+    auto w = drop(*root, "from_workspace");
+    auto d = drop(*root, p.extra == extra_t::workspace ? "to_workspace" : "display");
+    connect(*root, w.get(), 0, d.get(), 0);
   }
   tab.on_run();
   ASSERT_TRUE(finish_run(tab));
@@ -145,15 +157,34 @@ TEST_P(RunOutcome, ShowsWhatTheRunFound) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, RunOutcome,
     ::testing::Values(
-        outcome_case_t{"empty", {"0", "10", "1"}, false, done_message, {}, 1},
-        outcome_case_t{"period_zero", {"0", "10", "0"}, false, "Sampling period must be greater than zero.", {}, 0},
-        outcome_case_t{"start_after_end", {"5", "1", "1"}, false, "Initial time must be less than final time.", {}, 0},
+        outcome_case_t{"empty", {"0", "10", "1"}, extra_t::none, done_message, {}, 1},
         outcome_case_t{
-            "start_not_a_number", {"abc", "10", "1"}, false, "Initial time must be less than final time.", {}, 0},
-        outcome_case_t{"loop", {"0", "10", "1"}, true, "Algebraic loop detected.", {"add0", "sin0"}, 0},
-        // The run itself refuses 1e10 steps; processing passed, so the
-        // workspace is refreshed all the same.
-        outcome_case_t{"run_refused", {"0", "1e10", "1"}, false, "", {}, 1}),
+            "period_zero", {"0", "10", "0"}, extra_t::none, "Sampling period must be greater than zero.", {}, 0},
+        outcome_case_t{
+            "start_after_end", {"5", "1", "1"}, extra_t::none, "Initial time must be less than final time.", {}, 0},
+        outcome_case_t{"start_not_a_number",
+                       {"abc", "10", "1"},
+                       extra_t::none,
+                       "Initial time must be less than final time.",
+                       {},
+                       0},
+        outcome_case_t{"loop", {"0", "10", "1"}, extra_t::loop, "Algebraic loop detected.", {"add0", "sin0"}, 0},
+        // Too many steps are refused at processing: nothing runs.
+        outcome_case_t{"too_many_steps", {"0", "1e10", "1"}, extra_t::none, "Invalid properties value.", {}, 0},
+        outcome_case_t{"steps_at_the_limit", {"0", "1e9", "1"}, extra_t::none, "Invalid properties value.", {}, 0},
+        // A workspace expression that cannot be evaluated is found at processing.
+        outcome_case_t{"workspace_expression_empty",
+                       {"0", "10", "1"},
+                       extra_t::workspace,
+                       "Invalid Python expression (evaluation error).",
+                       {"from_workspace0"},
+                       0},
+        outcome_case_t{"workspace_expression_empty_to_display",
+                       {"0", "10", "1"},
+                       extra_t::workspace_display,
+                       "Invalid Python expression (evaluation error).",
+                       {"from_workspace0"},
+                       0}),
     [](const ::testing::TestParamInfo<outcome_case_t>& info) { return std::string(info.param.name); });
 
 TEST_F(ModelRun, StartIsTheSameEveryTime) {

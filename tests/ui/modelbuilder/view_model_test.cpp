@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/blocks/blocks.h"
+#include "blocks/blocks.h"
 #include "tests/ui/modelbuilder/run_model.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 #include "ui/shell/status.h"

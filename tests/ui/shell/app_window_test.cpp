@@ -6,14 +6,18 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/services/app.h"
+#include "base/services/ilc.h"
 #include "base/services/rtd.h"
 #include "base/services/sys.h"
 #include "tests/support/case_name.h"
 #include "tests/support/imgui_headless.h"
 #include "ui/shell/about.h"
+#include "ui/shell/messenger.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/selector.h"
 #include "ui/shell/status.h"
@@ -155,6 +159,37 @@ TEST_P(SelectorSelect, NotWhileRealTimeIsOnline) {
   trenka::rtd::set_offline();
   press_key(c.key);  // the first frame after sees the flag cleared
   EXPECT_EQ(selector().index(), c.index);
+}
+
+// The module's ombrix.set('tab', n) arrives as a "misc_set" message.
+void dispatch_tab(std::size_t index) {
+  trenka::ilc::dto_misc_t record;
+  record.key = trenka::ilc::djb2("tab");
+  record.arg[0] = var_t(static_cast<unsigned long long>(index + 1));
+  auto message = std::make_shared<trenka::ilc::msgdata_t>();
+  message->id = trenka::ilc::djb2("misc_set");
+  message->data = std::make_shared<trenka::ilc::dto_misc_t>(record);
+  const auto mode = trenka::run_mode;
+  trenka::run_mode = trenka::run_mode_app;
+  selkar::messenger.dispatch(message);
+  trenka::run_mode = mode;
+}
+
+TEST_P(SelectorSelect, ByTheModulesTabSetting) {
+  const auto& c = GetParam();
+  dispatch_tab(c.index);
+  EXPECT_EQ(selector().index(), c.index);
+  EXPECT_EQ(count(c.trace), 1);
+  dispatch_tab(Selector::data_workspace);
+  EXPECT_EQ(selector().index(), Selector::data_workspace);
+}
+
+TEST_P(SelectorSelect, NotByTheModuleWhileRealTimeIsOnline) {
+  const auto& c = GetParam();
+  trenka::rtd::set_online();
+  frame();
+  dispatch_tab(c.index);
+  EXPECT_EQ(selector().index(), Selector::data_workspace);
 }
 
 TEST_P(SelectorSelect, NotWhileAboutIsOpen) {

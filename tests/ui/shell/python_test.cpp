@@ -354,6 +354,66 @@ TEST_F(PythonBridge, SuggestedNamesFollowTheFirstContainer) {
   EXPECT_EQ(png.size(), std::string("flight ").size() + 15 + 4);
 }
 
+// Opening a file whose stem names a variable that held another file's
+// Container binds the name anew and says so in one console line.
+struct rebind_case_t {
+  const char* name;
+  const char* held_type;  // what "data" was before; nullptr: nothing
+  const char* held_file;
+  const char* opened;
+  bool merge;  // opened as the first file of a merge
+  std::uint8_t result;
+  bool line;
+};
+
+class PythonRebind : public PythonBridge, public ::testing::WithParamInterface<rebind_case_t> {};
+
+TEST_P(PythonRebind, OneConsoleLineWhenTheNameHeldAnotherFile) {
+  const auto& c = GetParam();
+  const fs::path folder = ombrix::test::scratch_dir("rebind");
+  const std::string held = (folder / c.held_file).string();
+  const std::string opened = (folder / c.opened).string();
+  std::shared_ptr<ombrix::test::FakeObject> data;
+  if (c.held_type != nullptr) {
+    data = host_.add("data", c.held_type);
+    data->path = {held};
+  }
+  host_.on_run = [&](const ombrix::test::run_call_t&) -> std::uint8_t {
+    if (c.result != 0) return c.result;
+    if (!data) data = host_.add("data", "Container");
+    data->type_name = "Container";
+    data->path = {opened};
+    return 0;
+  };
+  tb4::workspace.console.set_text("");
+  if (c.merge) {
+    Python::merge_files({folder / c.opened, folder / "more.csv"}, true);
+  } else {
+    Python::open_file(folder / c.opened);
+  }
+  ASSERT_TRUE(host_.wait_for_runs(1));
+  ASSERT_TRUE(jobs_done());
+  host_.on_run = nullptr;
+  const std::string console = tb4::workspace.console.text();
+  const std::string line = "Variable 'data' now holds '" + opened + "' (it held '" + held + "')\n";
+  EXPECT_EQ(console.find(line) != std::string::npos, c.line) << console;
+  EXPECT_EQ(console.find("now holds") == console.rfind("now holds"), true) << console;
+  ASSERT_EQ(host_.runs().size(), 1u);
+  EXPECT_EQ(host_.runs()[0].text.rfind("data = ombrix.Container(path=", 0), 0u) << host_.runs()[0].text;
+}
+
+const rebind_case_t rebind_cases[] = {
+    {"another_file", "Container", "data.h5", "data.parquet", false, 0, true},
+    {"another_file_merged", "Container", "data.h5", "data.parquet", true, 0, true},
+    {"the_same_file", "Container", "data.h5", "data.h5", false, 0, false},
+    {"a_new_name", nullptr, "data.h5", "data.parquet", false, 0, false},
+    {"not_a_container", "Array", "data.h5", "data.parquet", false, 0, false},
+    {"the_open_failed", "Container", "data.h5", "data.parquet", false, 13, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PythonRebind, ::testing::ValuesIn(rebind_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PythonBridge, OutputReachesTheConsoleWithoutCarriageReturns) {
   Python::append_stdout("one\r\ntwo\r");
   Python::write_stderr("bad\r\n");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -66,6 +67,7 @@ struct python_case {
   const char* setting;  // "{d}" is the scratch folder
   const char* present;  // relative to the scratch folder; empty: none
   const char* expected;
+  bool venv = false;  // root/venv.txt names the virtual environment {d}/venv
 };
 
 const python_case python_cases[] = {
@@ -75,12 +77,17 @@ const python_case python_cases[] = {
     {"default_library_path", "", "root/lib/python3.11", "{d}/root/lib/python3.11"},
     {"a_folder_is_no_program", "{d}/lib/libpython3.11.so", "lib/python3.11/", "/usr/bin/python3.11"},
     {"space_and_quote", "{d}/it's here/libpython3.11.so", "it's here/python3.11", "{d}/it's here/python3.11"},
+    {"recorded_venv_first", "", "root/bin/python3.11", "{d}/venv/bin/python3.11", true},
+    {"recorded_venv_without_other", "x", "", "{d}/venv/bin/python3.11", true},
+    {"chosen_library_wins_over_venv", "{d}/lib/libpython3.11.so", "lib/python3.11", "{d}/lib/python3.11", true},
 };
 
 std::string expand(std::string text, const fs::path& d) {
   for (auto at = text.find("{d}"); at != std::string::npos; at = text.find("{d}")) text.replace(at, 3, d.string());
   return text;
 }
+
+void PrintTo(const python_case& c, std::ostream* os) { *os << c.name; }
 
 class PythonLookup : public ::testing::TestWithParam<python_case> {};
 
@@ -95,12 +102,42 @@ TEST_P(PythonLookup, FirstExistingCandidate) {
   } else if (!present.empty()) {
     write_file(d / present, "#!/bin/sh\n");
   }
+  if (c.venv) {
+    write_file(d / "venv" / "pyvenv.cfg", "home = /usr/bin\n");
+    write_file(d / "venv" / "bin" / "python3.11", "#!/bin/sh\n");
+    write_file(d / "root" / "venv.txt", (d / "venv").string() + "\n");
+  }
   std::string expected = expand(c.expected, d);
   if (expected == "/usr/bin/python3.11" && !fs::is_regular_file(expected)) expected.clear();
   EXPECT_EQ(selkar::find_python_executable(expand(c.setting, d), d / "root").string(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PythonLookup, ::testing::ValuesIn(python_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct child_path_case {
+  const char* name;
+  const char* inherited;
+  const char* expected;
+};
+
+const child_path_case child_path_cases[] = {
+    {"none", nullptr, "/opt/it's here/bin"},
+    {"empty", "", "/opt/it's here/bin"},
+    {"one_folder", "/home/me/lib", "/opt/it's here/bin:/home/me/lib"},
+    {"several_folders", "/a:/b", "/opt/it's here/bin:/a:/b"},
+};
+
+void PrintTo(const child_path_case& c, std::ostream* os) { *os << c.name; }
+
+class ChildPythonPath : public ::testing::TestWithParam<child_path_case> {};
+
+// Command mode's child finds the program's module first, then the user's.
+TEST_P(ChildPythonPath, ProgramFolderComesFirst) {
+  EXPECT_EQ(selkar::child_python_path("/opt/it's here/bin", GetParam().inherited), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChildPythonPath, ::testing::ValuesIn(child_path_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Shut-down waits for running jobs; one still counted leaves the interpreter's

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -44,6 +46,51 @@ TEST(Tasks, ManyThreadsKeepTheirOwnOrder) {
     for (int i = 0; i < per_thread; ++i) ASSERT_EQ(seen[t][i], i);
   }
 }
+
+struct budget_case_t {
+  const char *name;
+  int tasks;
+  int task_ms;    // each task advances the clock by this much
+  int budget_ms;
+  std::vector<int> per_drain;  // tasks run by each drain until the queue is empty
+};
+
+void PrintTo(const budget_case_t &c, std::ostream *os) { *os << c.name; }
+
+class DrainBudget : public ::testing::TestWithParam<budget_case_t> {};
+
+// A drain stops after the task that used up its budget; the rest keep their
+// order for the next drains, and every drain runs at least one task.
+TEST_P(DrainBudget, SpreadsTheQueueOverDrains) {
+  const budget_case_t &c = GetParam();
+  auto now = std::chrono::steady_clock::time_point{};
+  const auto clock = [&] { return now; };
+  std::vector<int> order;
+  for (int i = 0; i < c.tasks; ++i) {
+    tasks::push([&, i] {
+      order.push_back(i);
+      now += std::chrono::milliseconds(c.task_ms);
+    });
+  }
+  std::vector<int> per_drain;
+  while (tasks::pending() > 0) {
+    const std::size_t before = order.size();
+    tasks::drain(std::chrono::milliseconds(c.budget_ms), clock);
+    per_drain.push_back(static_cast<int>(order.size() - before));
+  }
+  EXPECT_EQ(per_drain, c.per_drain);
+  std::vector<int> want(c.tasks);
+  for (int i = 0; i < c.tasks; ++i) want[i] = i;
+  EXPECT_EQ(order, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tasks, DrainBudget,
+    ::testing::Values(budget_case_t{"cheap_tasks_in_one_drain", 5, 0, 40, {5}},
+                      budget_case_t{"thirty_ms_tasks_two_a_drain", 5, 30, 40, {2, 2, 1}},
+                      budget_case_t{"one_slow_task_a_drain", 3, 100, 40, {1, 1, 1}},
+                      budget_case_t{"exactly_the_budget", 4, 20, 40, {2, 2}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Tasks, PushedDuringADrainRunNextDrain) {
   std::vector<int> order;

@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "ui/shell/startup.h"
 #include "ui/shell/status.h"
 #include "ui/shell/theme.h"
+#include "ui/workspace/tb4_class.h"
 
 namespace {
 
@@ -275,6 +277,174 @@ TEST_F(SettingsTab, UnreadableFileKeepsTheWidgets) {
   tab.on_save_safe();
   EXPECT_EQ(selkar::Status::text(), "Configuration not saved.");
   EXPECT_EQ(config_text(), "{ broken");
+}
+
+// A settings tab as the program starts it: built, then shown (F1).
+struct start_case_t {
+  const char* name;
+  const char* file;  // nullptr: no config.dat, the first start
+  const char* shown_autosave;
+  const char* shown_log;
+  const char* shown_memory;
+  bool saves;                        // SAVE and Enter write the file
+  std::vector<const char*> written;  // texts the saved file holds
+};
+
+const start_case_t start_cases[] = {
+    {"first_start", nullptr, "Every 10 minutes", "Warning", "80", true,
+     {R"("autosave": "Every 10 minutes")", R"("log": "Warning")", R"("memory": "80")", R"("preset": "default")",
+      R"("python311": "")", R"("tags": "")"}},
+    {"half_written", R"({"general": {"autosave": "Every 1 minute", "log": "Info", "mem)", "Every 10 minutes",
+     "Warning", "80", false, {}},
+    {"unknown_keys",
+     R"({"general": {"autosave": "Every 30 minutes", "log": "Debug", "memory": "40", "colour": "teal"},
+        "presets": {"lab": {"tags": "/t.tsv", "lens": "wide"}}, "mine": {"a": 1}})",
+     "Every 30 minutes", "Debug", "40", true,
+     {R"("autosave": "Every 30 minutes")", R"("colour": "teal")", R"("lens": "wide")", R"("mine")",
+      R"("preset": "lab")", R"("tags": "/t.tsv")"}},
+};
+
+class SettingsStart : public ::testing::TestWithParam<start_case_t> {
+ protected:
+  ombrix::test::LogCapture started;
+  ombrix::test::HeadlessImGui imgui{false};
+  Settings tab;
+
+  void SetUp() override {
+    selkar::Status::is_main = on_main;
+    selkar::theme::file = 0;
+    selkar::theme::live = 0;
+    std::filesystem::remove(trenka::sys::config_path());
+    if (GetParam().file != nullptr) ombrix::test::write_file(trenka::sys::config_path(), GetParam().file);
+    tab.list = [] { return std::vector<plugin_t>{}; };
+    selkar::tb4::workspace.console.set_text("");
+    tab.initialize();
+    tab.on_load_safe();  // the tab shown
+  }
+  void TearDown() override { selkar::Status::is_main = nullptr; }
+
+  static std::string config_text() { return ombrix::test::read_file(trenka::sys::config_path()); }
+  // Saves through `save`; true when the status bar said so.
+  bool saved_by(const std::function<void()>& save) {
+    selkar::Status::clear();
+    save();
+    return selkar::Status::text() == "Configuration saved.";
+  }
+};
+
+TEST_P(SettingsStart, ShowsTheDefaultsOrTheFile) {
+  const auto& c = GetParam();
+  EXPECT_EQ(tab.autosave.items[tab.autosave.selected], c.shown_autosave);
+  EXPECT_EQ(tab.log.items[tab.log.selected], c.shown_log);
+  EXPECT_EQ(tab.memory.text, c.shown_memory);
+  // A missing file is no error: nothing reaches the console.
+  const std::string console = selkar::tb4::workspace.console.text();
+  if (c.file == nullptr) EXPECT_EQ(console.find("Cannot open"), std::string::npos) << console;
+}
+
+TEST_P(SettingsStart, EnterInEveryFieldSaves) {
+  const auto& c = GetParam();
+  for (selkar::widgets::InputField* field : {&tab.python311, &tab.memory, &tab.tags, &tab.unpack}) {
+    ASSERT_TRUE(static_cast<bool>(field->on_enter));
+    const std::string before = config_text();
+    EXPECT_EQ(saved_by(field->on_enter), c.saves) << field->hint;
+    if (!c.saves) EXPECT_EQ(config_text(), before);
+  }
+}
+
+TEST_P(SettingsStart, SaveWritesACompleteFileOrNothing) {
+  const auto& c = GetParam();
+  const std::string before = config_text();
+  EXPECT_EQ(saved_by([this] { tab.on_save_safe(); }), c.saves);
+  const std::string text = config_text();
+  if (!c.saves) {
+    EXPECT_EQ(text, before);
+    EXPECT_EQ(selkar::Status::text(), "Configuration not saved.");
+    return;
+  }
+  for (const char* written : c.written) EXPECT_NE(text.find(written), std::string::npos) << written << "\n" << text;
+}
+
+TEST_P(SettingsStart, SwitchThenSaveNeverWritesValuesFromNoFile) {
+  const auto& c = GetParam();
+  tab.wheel_lock.value = false;
+  tab.on_wheel_lock();  // the store writes the file at once
+  EXPECT_FALSE(static_cast<bool>(trenka::config::get("tweaks", "wheel-lock")));
+  const std::string before = config_text();
+  EXPECT_EQ(saved_by([this] { tab.on_save_safe(); }), c.saves);
+  if (!c.saves) {
+    EXPECT_EQ(config_text(), before);
+    return;
+  }
+  trenka::config::config_t cfg;
+  trenka::config::load_lite_unsafe(cfg);
+  EXPECT_EQ(cfg.autosave, c.shown_autosave);
+  EXPECT_EQ(cfg.log, c.shown_log);
+  EXPECT_FALSE(cfg.wheel_lock);
+  ASSERT_LT(cfg.preset, cfg.presets.size());
+  EXPECT_FALSE(cfg.presets[cfg.preset].name.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsStart, ::testing::ValuesIn(start_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The stored autosave period holds from the start, not only once F1 was shown.
+struct period_case_t {
+  const char* name;
+  const char* file;  // nullptr: no config.dat
+  std::int64_t period;
+};
+
+class AutosaveAtStart : public ::testing::TestWithParam<period_case_t> {
+ protected:
+  ombrix::test::LogCapture started;
+  ombrix::test::HeadlessImGui imgui{false};
+  void TearDown() override {
+    selkar::autosave_period_s = 0;
+    selkar::Autosave::now = nullptr;
+  }
+};
+
+TEST_P(AutosaveAtStart, PeriodFromTheStoredSetting) {
+  const auto& c = GetParam();
+  std::filesystem::remove(trenka::sys::config_path());
+  if (c.file != nullptr) ombrix::test::write_file(trenka::sys::config_path(), c.file);
+  selkar::autosave_period_s = -1;
+  Settings tab;
+  tab.list = [] { return std::vector<plugin_t>{}; };
+  tab.initialize();
+  EXPECT_EQ(selkar::autosave_period_s.load(), c.period);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutosaveAtStart,
+    ::testing::Values(period_case_t{"every_minute", R"({"general": {"autosave": "Every 1 minute"}})", 60},
+                      period_case_t{"every_30_minutes", R"({"general": {"autosave": "Every 30 minutes"}})", 1800},
+                      period_case_t{"disabled", R"({"general": {"autosave": "Disabled"}})", 0},
+                      period_case_t{"first_start", nullptr, 600},
+                      period_case_t{"unreadable", "{ broken", 600}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+selkar::Autosave::time_point fake_clock{};
+selkar::Autosave::time_point fake_now() { return fake_clock; }
+
+TEST_F(AutosaveAtStart, FirstPairOneStoredPeriodAfterStart) {
+  using namespace std::chrono_literals;
+  trenka::sys::set_main_thread();
+  if (selkar::tb4::workspace.pages.empty()) selkar::tb4::workspace.new_page({}, 0);
+  ombrix::test::write_file(trenka::sys::config_path(), R"({"general": {"autosave": "Every 1 minute"}})");
+  selkar::Autosave::now = fake_now;
+  fake_clock = selkar::Autosave::time_point{} + 1000s;
+  selkar::Autosave::restart(fake_clock);
+  Settings tab;
+  tab.list = [] { return std::vector<plugin_t>{}; };
+  tab.initialize();
+  fake_clock += 59s;
+  EXPECT_FALSE(selkar::Autosave::run());
+  fake_clock += 1s;
+  ASSERT_TRUE(selkar::Autosave::run());
+  EXPECT_TRUE(std::filesystem::exists(selkar::Autosave::last_script));
+  EXPECT_TRUE(std::filesystem::exists(selkar::Autosave::last_model));
 }
 
 TEST_F(SettingsTab, SwitchesWriteAtOnceAndReloadLeavesThem) {

@@ -148,4 +148,49 @@ TEST(Theme, IndicesAreNormalisedToZeroOrOne) {
   theme::file = 0;
 }
 
+// A theme switched from a widget while colours are pushed around it (the
+// settings tab pushes Border): once popped, every colour is the new theme's.
+struct switch_case {
+  const char* name;
+  int from;
+  int to;
+};
+
+class ThemeSwitch : public ::testing::TestWithParam<switch_case> {
+ protected:
+  ombrix::test::HeadlessImGui imgui{false};
+  void TearDown() override {
+    theme::live = 0;
+    theme::apply();
+  }
+};
+
+TEST_P(ThemeSwitch, PoppedColoursComeBackInTheNewTheme) {
+  const auto& c = GetParam();
+  theme::live = c.to;
+  theme::apply();
+  const ImGuiStyle wanted = ImGui::GetStyle();
+  theme::live = c.from;
+  theme::apply();
+  imgui.frame([&] {
+    ImGui::Begin("App");
+    const ImVec4 outer = ImGui::GetStyle().Colors[ImGuiCol_ChildBg];
+    ImGui::PushStyleColor(ImGuiCol_Border, outer);
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 0, 0, 1));
+    ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0, 1, 0, 1));  // nested: pops to the outer push
+    theme::live = c.to;
+    theme::apply();
+    ImGui::PopStyleColor();
+    expect_colour(ImGui::GetStyle().Colors[ImGuiCol_Border], outer, "inner pop");
+    ImGui::PopStyleColor(2);
+    ImGui::End();
+  });
+  for (int i = 0; i < ImGuiCol_COUNT; ++i)
+    expect_colour(ImGui::GetStyle().Colors[i], wanted.Colors[i], ImGui::GetStyleColorName(i));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ThemeSwitch,
+                         ::testing::Values(switch_case{"dark_to_light", 0, 1}, switch_case{"light_to_dark", 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -15,13 +15,7 @@ capture "$SHOTS_DIR/main_window.png"
 wid=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
 [ -n "$wid" ] || ui_fail "no window named 'ombrix 24.12.0'"
 
-# Keys are held like a finger would: a press and release inside one idle
-# turn never reach a frame.
-press() {
-  xdo keydown --window "$wid" "$1"
-  sleep 0.15
-  xdo keyup --window "$wid" "$1"
-}
+press() { xdo key --window "$wid" "$1"; }
 press F2
 wait_log 'TB2\.on_visible \[enter\]' 5
 sleep 0.5

@@ -15,13 +15,7 @@ eval "$(xdotool getwindowgeometry --shell "$WID")"  # X Y WIDTH HEIGHT
 # the bottom of the centre.
 field_y=$((HEIGHT - 52))
 click() { xdo mousemove --window "$WID" "$1" "$2" click 1; sleep 0.3; }
-# A key held for a few frames: a press and release within one frame is lost.
-press() {
-  xdo keydown "$1"
-  sleep 0.12
-  xdo keyup "$1"
-  sleep 0.2
-}
+press() { xdo key "$1"; }
 count_log() { grep -c -- "$1" "$(ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1)"; }
 run_line() {
   local before

@@ -247,6 +247,38 @@ TEST_F(Workspace, OnCloseClearsUndoAndRecomputesLimits) {
   EXPECT_EQ(tb4.find_chart(8), nullptr);
 }
 
+// Each way of dropping pages clears the undo stack, whose actions hold the
+// series plotted on them: nothing of a dropped page stays alive.
+struct drop_case_t {
+  const char *name;
+  void (*drop)(TB4 &);
+};
+
+void PrintTo(const drop_case_t &c, std::ostream *os) { *os << c.name; }
+
+class DropPages : public Workspace,
+                  public ::testing::WithParamInterface<drop_case_t> {};
+
+TEST_P(DropPages, ClearsUndoAndReleasesThePlottedSeries) {
+  tb4.new_page("A", 1);
+  tb4.new_page("B", 2);
+  auto item = std::make_shared<ch::dco_t>();
+  std::weak_ptr<ch::dco_t> watched = item;
+  undo::push([item] { (void)item; }, true);
+  item.reset();
+  ASSERT_FALSE(watched.expired());
+  GetParam().drop(tb4);
+  EXPECT_EQ(undo::size(), 0u);
+  EXPECT_TRUE(watched.expired());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TB4, DropPages,
+    ::testing::Values(
+        drop_case_t{"DeleteOnePage", [](TB4 &t) { t.delete_page("A", 0); }},
+        drop_case_t{"CloseAllPages", [](TB4 &t) { t.close_pages(); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(Workspace, ClosePagesShowsConsoleAndEmptiesThePreview) {
   tb4.new_page("A", 1);
   auto &preview = tb4.preview();

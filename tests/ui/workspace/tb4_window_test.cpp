@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "tests/support/imgui_headless.h"
+#include "tests/support/recording_painter.h"
 #include "ui/charts/objects.h"
+#include "ui/charts/page.h"
 #include "ui/shell/imgui_compat.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
+#include "ui/shell/undo.h"
 #include "ui/workspace/tb4_class.h"
 #include "ui/workspace/tween.h"
 
@@ -74,6 +77,9 @@ TEST(Tween, MidwayBetweenStartAndTarget) {
 
 class Window : public ::testing::Test {
  protected:
+  // The window of `workspace`, or of a workspace of its own.
+  explicit Window(tb4::TB4* workspace = nullptr) : ws_(workspace != nullptr ? *workspace : own_) {}
+
   void SetUp() override {
     Platform::dpi_scale = 1.0;
     Platform::width = window_w;
@@ -107,7 +113,8 @@ class Window : public ::testing::Test {
   }
 
   ombrix::test::HeadlessImGui imgui_{true};
-  tb4::TB4 ws_;
+  tb4::TB4 own_;
+  tb4::TB4& ws_;
 };
 
 struct layout_case_t {
@@ -334,6 +341,108 @@ TEST_F(Window, ShiftTabGoesToTheNextBookmark) {
   imgui_.modifiers(false, false, false);
   frame();
   EXPECT_EQ(ws_.cronos.bookmark_index, 1u);
+}
+
+// A series of `n` samples at x = 0, 1, ..., n - 1 (y = x).
+std::shared_ptr<selkar::tb4::ch::dco_t> ramp(std::size_t n, const char* name) {
+  auto series = std::make_shared<selkar::tb4::ch::dco_t>();
+  std::vector<double> values(n);
+  for (std::size_t i = 0; i < n; ++i) values[i] = static_cast<double>(i);
+  series->x.assign(n, values.data());
+  series->y.assign(n, values.data());
+  series->name = name;
+  return series;
+}
+
+// The window of the workspace the ribbon acts on (the process-wide one).
+class WholeWindow : public Window {
+ protected:
+  WholeWindow() : Window(&tb4::workspace) {}
+  void TearDown() override {
+    Window::TearDown();
+    ws_.cronos.limits_min = tb4::Cronos::no_min;
+    ws_.cronos.limits_max = tb4::Cronos::no_max;
+    ws_.cronos.view_min = -1e50;
+    ws_.cronos.view_max = 1e50;
+    selkar::undo::set_clock({});
+    selkar::undo::clear();
+  }
+  void chord(int glfw_key) {
+    imgui_.modifiers(true, false, false);
+    imgui_.key(glfw_key, true);
+    frame();
+    imgui_.key(glfw_key, false);
+    imgui_.modifiers(false, false, false);
+    frame();
+  }
+};
+
+// Keys a focused text field uses stay in it: typing in the Python input box
+// and pressing Ctrl+Z edits the text and leaves the zoomed view alone; the
+// same Ctrl+Z outside the field undoes the zoom, and the workspace's other
+// chords (Ctrl+F) still act from the field.
+TEST_F(WholeWindow, CtrlZInTheInputBoxUndoesOnlyTheText) {
+  tb4::TB4& ws = ws_;
+  // Steps a second apart, so that each is an undo step of its own.
+  std::int64_t now_ns = 1'000'000'000'000;
+  selkar::undo::clear();
+  selkar::undo::set_clock([&now_ns] { return now_ns += 1'000'000'000; });
+  auto chart = ws.pages.front()->create_chart(0x73, selkar::tb4::ch::type_line);
+  ws.pages.front()->on_plot(chart, ramp(61, "altitude"));
+  ASSERT_EQ(ws.cronos.view_max, 60.0);
+  ws.zoom_incr();
+  const double once_min = ws.cronos.view_min;
+  ws.zoom_incr();
+  const double zoomed_min = ws.cronos.view_min;
+  const double zoomed_max = ws.cronos.view_max;
+  ASSERT_GT(zoomed_min, once_min);
+  ASSERT_EQ(selkar::undo::size(), 3u);
+  frame();
+  const ImGuiWindow* input = ombrix::test::active_child("Input");
+  ASSERT_NE(input, nullptr);
+  const float y = input->DC.CursorMaxPos.y - 0.5f * (selkar::metrics::font_large + 2 * selkar::metrics::gap);
+  imgui_.mouse_move(input->Pos.x + 0.5f * input->Size.x, y);
+  frame();
+  imgui_.mouse_button(0, true);
+  frame();
+  imgui_.mouse_button(0, false);
+  frame();
+  ASSERT_EQ(Platform::focused_field, static_cast<void*>(&ws.input));
+  for (const char c : std::string("abc")) {
+    ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
+    frame();
+  }
+  ASSERT_EQ(ws.input.line.text, "abc");
+  chord(GLFW_KEY_Z);
+  EXPECT_NE(ws.input.line.text, "abc") << "the text is undone";
+  EXPECT_EQ(ws.cronos.view_min, zoomed_min) << "the chart's zoom is not";
+  EXPECT_EQ(ws.cronos.view_max, zoomed_max);
+  EXPECT_EQ(selkar::undo::size(), 3u);
+  chord(GLFW_KEY_F);
+  EXPECT_EQ(ws.tree.filter_height.to, 52.0f) << "Ctrl+F still acts from the field";
+  // Outside any field Ctrl+Z is the page's undo.
+  imgui_.key(GLFW_KEY_ESCAPE, true);
+  frame();
+  imgui_.key(GLFW_KEY_ESCAPE, false);
+  frame();
+  frame();
+  chord(GLFW_KEY_Z);
+  EXPECT_EQ(ws.cronos.view_min, once_min);
+  EXPECT_EQ(selkar::undo::size(), 2u);
+}
+
+// The preview chart shows one series and no legend.
+TEST_F(Window, ThePreviewHasNoLegend) {
+  auto& preview = ws_.preview();
+  EXPECT_EQ(preview.flags & selkar::tb4::ch::flag_legend_shown, 0u);
+  preview.add_series(ramp(11, "legend_probe"));
+  preview.scaler_x->set_view_range(0.0, 10.0);
+  selkar::tb4::ch::find_visible_range(preview.series, 0.0, 10.0);
+  preview.calc_range_y();
+  ombrix::test::RecordingPainter painter(300.0, 180.0);
+  preview.draw(painter);
+  for (const auto& call : painter.of("text")) EXPECT_EQ(call.text.find("legend_probe"), std::string::npos) << call.text;
+  preview.remove_series_at(0);
 }
 
 struct view_case_t {

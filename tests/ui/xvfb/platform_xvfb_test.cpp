@@ -9,8 +9,11 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/services/config.h"
+#include "tests/support/case_name.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/xvfb/xvfb_server.h"
@@ -161,15 +164,160 @@ TEST_F(WindowTest, KeysAndButtonsReachImGui) {
   frames_to_draw = 0;
   Platform::on_key(Platform::window, GLFW_KEY_A, 0, GLFW_PRESS, 0);
   EXPECT_EQ(frames_to_draw.load(), 20);
-  EXPECT_TRUE(ImGui::GetIO().KeysDown[GLFW_KEY_A]);
   frames_to_draw = 0;
   Platform::on_mouse_button(Platform::window, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
   EXPECT_EQ(frames_to_draw.load(), 2);
   render_frame();
+  EXPECT_TRUE(ImGui::GetIO().KeysDown[GLFW_KEY_A]);
   EXPECT_TRUE(ImGui::GetIO().MouseDown[0]);
   Platform::on_key(Platform::window, GLFW_KEY_A, 0, GLFW_RELEASE, 0);
+  render_frame();
   EXPECT_FALSE(ImGui::GetIO().KeysDown[GLFW_KEY_A]);
 }
+
+// Input through the callbacks installed on the window, each transition seen
+// by a frame of its own whatever the frames' pace.
+struct input_t {
+  enum kind_t { key, button, character, frame, clock, cursor, motion } kind;
+  // key, button, code point; clock: milliseconds the clock jumps; cursor
+  // (pointer warped) and motion (the window's motion event): x = y
+  int code = 0;
+  int action = 0;  // GLFW_PRESS / GLFW_RELEASE
+  int mods = 0;
+};
+
+input_t press(int key, int mods = 0) { return {input_t::key, key, GLFW_PRESS, mods}; }
+input_t release(int key, int mods = 0) { return {input_t::key, key, GLFW_RELEASE, mods}; }
+input_t click_down(int mods = 0) { return {input_t::button, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, mods}; }
+input_t click_up(int mods = 0) { return {input_t::button, GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, mods}; }
+input_t typed(char c) { return {input_t::character, c}; }
+// A frame runs here (the frames after the last event need no marker).
+const input_t frame{input_t::frame};
+// The cursor moves to (at, at) in the window.
+input_t cursor_to(int at) { return {input_t::cursor, at}; }
+// A motion event of the window to (at, at), the pointer itself left alone.
+input_t motion_to(int at) { return {input_t::motion, at}; }
+// The frame the events fell into lasted this long.
+input_t long_frame(int ms) { return {input_t::clock, ms}; }
+
+struct input_case {
+  const char* name;
+  std::vector<input_t> events;
+  std::vector<std::string> frames;  // what each frame saw, until the queue is empty
+};
+using ombrix::test::PrintTo;
+
+constexpr int ctrl = GLFW_MOD_CONTROL;
+
+const input_case input_cases[] = {
+    {"tap_within_one_frame", {press(GLFW_KEY_F1), release(GLFW_KEY_F1)}, {"+F1", "-F1"}},
+    {"held_key", {press(GLFW_KEY_A), frame, frame, release(GLFW_KEY_A)}, {"+A", "", "-A"}},
+    {"quick_chord",
+     {press(GLFW_KEY_LEFT_CONTROL), press(GLFW_KEY_Z, ctrl), release(GLFW_KEY_Z, ctrl),
+      release(GLFW_KEY_LEFT_CONTROL, ctrl)},
+     {"+Ctrl +Z ctrl", "-Z ctrl", "-Ctrl"}},
+    {"chord_after_modifier_release",
+     {press(GLFW_KEY_LEFT_CONTROL), release(GLFW_KEY_LEFT_CONTROL, ctrl), press(GLFW_KEY_Z), release(GLFW_KEY_Z)},
+     {"+Ctrl ctrl", "-Ctrl +Z", "-Z"}},
+    {"typed_line_then_enter",
+     {press(GLFW_KEY_A), typed('a'), release(GLFW_KEY_A), press(GLFW_KEY_ENTER), release(GLFW_KEY_ENTER),
+      press(GLFW_KEY_B), typed('b'), release(GLFW_KEY_B)},
+     {"+A", "'a' -A +Enter", "+B -Enter", "'b' -B"}},
+    {"double_click_in_one_frame",
+     {click_down(), click_up(), click_down(), click_up()},
+     {"click", "up", "click double", "up"}},
+    {"double_click_behind_a_long_frame",
+     {click_down(), frame, click_up(), click_down(), click_up(), long_frame(1200)},
+     {"click", "up", "click double", "up"}},
+    {"clicks_far_apart", {click_down(), click_up(), long_frame(1200), click_down(), click_up()},
+     {"click", "up", "click", "up"}},
+    {"click_right_after_a_move", {cursor_to(300), click_down(), click_up()}, {"", "click", "up"}},
+    {"drag_where_the_motion_events_were",
+     {motion_to(250), click_down(), motion_to(400), click_up()},
+     {"", "click", "", "up"}},
+    {"ctrl_click",
+     {press(GLFW_KEY_LEFT_CONTROL), click_down(ctrl), click_up(ctrl), release(GLFW_KEY_LEFT_CONTROL, ctrl)},
+     {"+Ctrl ctrl click", "ctrl up", "-Ctrl"}},
+};
+
+class Input : public WindowTest, public ::testing::WithParamInterface<input_case> {
+ protected:
+  // One frame through the real back ends; what ImGui saw in it.
+  static std::string seen_frame() {
+    Platform::new_frame();
+    const ImGuiIO& io = ImGui::GetIO();
+    std::string seen;
+    const auto add = [&](const std::string& part) { seen += (seen.empty() ? "" : " ") + part; };
+    if (io.InputQueueCharacters.Size > 0) {
+      std::string text;
+      for (ImWchar c : io.InputQueueCharacters) text += static_cast<char>(c);
+      add("'" + text + "'");
+    }
+    const std::pair<int, const char*> keys[] = {
+        {GLFW_KEY_LEFT_CONTROL, "Ctrl"}, {GLFW_KEY_F1, "F1"}, {GLFW_KEY_A, "A"},
+        {GLFW_KEY_B, "B"},               {GLFW_KEY_Z, "Z"},   {GLFW_KEY_ENTER, "Enter"}};
+    for (const auto& [key, name] : keys) {
+      if (ImGui::IsKeyReleased(key)) add(std::string("-") + name);
+      if (ImGui::IsKeyPressed(key, false)) add(std::string("+") + name);
+    }
+    if (io.KeyCtrl) add("ctrl");
+    if (ImGui::IsMouseClicked(0)) add("click");
+    if (ImGui::IsMouseDoubleClicked(0)) add("double");
+    if (ImGui::IsMouseReleased(0)) add("up");
+    ImGui::Begin("probe");
+    ImGui::End();
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glfwSwapBuffers(Platform::window);
+    return seen;
+  }
+};
+
+TEST_P(Input, EveryTransitionReachesAFrameOfItsOwn) {
+  const auto& c = GetParam();
+  open();
+  // Cursor over the window: the back end then reports a mouse position.
+  glfwSetCursorPos(Platform::window, 200, 200);
+  for (int i = 0; i < 3; ++i) seen_frame();
+  // The callbacks the window has, as GLFW calls them.
+  const GLFWkeyfun on_key = glfwSetKeyCallback(Platform::window, nullptr);
+  glfwSetKeyCallback(Platform::window, on_key);
+  const GLFWmousebuttonfun on_button = glfwSetMouseButtonCallback(Platform::window, nullptr);
+  glfwSetMouseButtonCallback(Platform::window, on_button);
+  const GLFWcharfun on_char = glfwSetCharCallback(Platform::window, nullptr);
+  glfwSetCharCallback(Platform::window, on_char);
+  const GLFWcursorposfun on_cursor = glfwSetCursorPosCallback(Platform::window, nullptr);
+  glfwSetCursorPosCallback(Platform::window, on_cursor);
+  ASSERT_NE(on_cursor, nullptr);
+  ASSERT_NE(on_key, nullptr);
+  ASSERT_NE(on_button, nullptr);
+  ASSERT_NE(on_char, nullptr);
+
+  std::vector<std::string> frames;
+  for (const input_t& e : c.events) {
+    switch (e.kind) {
+      case input_t::key: on_key(Platform::window, e.code, 0, e.action, e.mods); break;
+      case input_t::button: on_button(Platform::window, e.code, e.action, e.mods); break;
+      case input_t::character: on_char(Platform::window, static_cast<unsigned int>(e.code)); break;
+      case input_t::frame: frames.push_back(seen_frame()); break;
+      case input_t::clock: glfwSetTime(glfwGetTime() + e.code / 1000.0); break;
+      case input_t::cursor: glfwSetCursorPos(Platform::window, e.code, e.code); break;
+      case input_t::motion: on_cursor(Platform::window, e.code, e.code); break;
+    }
+  }
+  for (std::size_t i = frames.size(); i < c.frames.size(); ++i) {
+    frames_to_draw = 0;
+    frames.push_back(seen_frame());
+    // More input waiting keeps the loop drawing.
+    if (Platform::input_pending() > 0) EXPECT_GE(frames_to_draw.load(), 1) << "after frame " << i;
+  }
+  EXPECT_EQ(Platform::input_pending(), 0u);
+  EXPECT_EQ(frames, c.frames);
+  EXPECT_EQ(seen_frame(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Input, ::testing::ValuesIn(input_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, AThrowingResizeHookIsOnlyLogged) {
   open();

@@ -387,6 +387,56 @@ TEST_F(ConsoleView, AnActiveBoxKeepsItsLines) {
   EXPECT_EQ(console.box_end(), console.line_count());
 }
 
+// The box holds only the visible lines, yet Ctrl+A there selects the whole
+// text and Ctrl+C copies all of it; a selection made otherwise copies what it
+// covers.
+struct select_case_t {
+  const char* name;
+  bool select_all;
+  bool click_after;  // a click in the box between Ctrl+A and Ctrl+C
+  bool whole;        // the clipboard holds the whole text
+};
+
+class ConsoleSelect : public ConsoleView, public ::testing::WithParamInterface<select_case_t> {
+ protected:
+  void chord(int glfw_key) {
+    panel.imgui.modifiers(true, false, false);
+    panel.imgui.key(glfw_key, true);
+    frame();
+    panel.imgui.key(glfw_key, false);
+    panel.imgui.modifiers(false, false, false);
+    frame();
+  }
+};
+
+TEST_P(ConsoleSelect, CopiesTheWholeTextAfterSelectAll) {
+  const select_case_t& c = GetParam();
+  console.set_text(numbered(0, 3000));
+  frame();
+  frame();
+  ASSERT_LT(console.box_end() - console.box_first(), 100u) << "the box holds the visible lines only";
+  panel.click(100, 100, [this] { console.draw_output(region); });
+  ImGui::SetClipboardText("before");
+  if (c.select_all) chord(GLFW_KEY_A);
+  EXPECT_EQ(console.whole_text_selected(), c.select_all);
+  if (c.click_after) panel.click(100, 120, [this] { console.draw_output(region); });
+  chord(GLFW_KEY_C);
+  const std::string clipboard = ImGui::GetClipboardText();
+  if (c.whole) {
+    EXPECT_EQ(clipboard, console.text());
+  } else {
+    EXPECT_LT(clipboard.size(), 4000u);
+  }
+  frame();
+  EXPECT_EQ(console.text(), numbered(0, 3000)) << "the text itself is unchanged";
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, ConsoleSelect,
+                         ::testing::Values(select_case_t{"SelectAllThenCopy", true, false, true},
+                                           select_case_t{"ClickBetween", true, true, false},
+                                           select_case_t{"CopyWithoutSelectAll", false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ConsoleView, TheLineIndexSurvivesTheCut) {
   const std::string piece = numbered(0, 20000);  // about 200 kB
   for (int i = 0; i < 100; ++i) {

@@ -134,4 +134,89 @@ TEST_F(NodeActionsModule, AxpbOnTheContainerShiftsTheTimeBarLimits) {
   EXPECT_DOUBLE_EQ(tb4::workspace.cronos.limits_max, max + 100);
 }
 
+// The chart of Altitude on the current page, zoomed in twice.
+std::shared_ptr<tb4::ch::Chart> zoomed_altitude(tb4::Node& row) {
+  auto chart = tb4::workspace.find_or_create_chart(0, tb4::ch::type_line);
+  if (!chart || tb4::current_page == nullptr) return {};
+  tb4::current_page->on_plot(chart, row.name);
+  tb4::workspace.zoom_incr();
+  tb4::workspace.zoom_incr();
+  return chart;
+}
+
+// New limits that leave the zoomed view outside give the view the whole
+// limits, never a point: a time adjustment of one hour, or a shift by A·X + B.
+struct shift_case_t {
+  const char* name;
+  double gain;
+  double bias;
+  bool time_adjust;  // one hour by "Time Adjustment", else A·X + B
+  double want_min;
+  double want_max;
+};
+
+class NodeActionsShift : public NodeActionsModule, public ::testing::WithParamInterface<shift_case_t> {};
+
+TEST_P(NodeActionsShift, TheViewFollowsTheShiftedData) {
+  const shift_case_t& c = GetParam();
+  auto chart = zoomed_altitude(*series("Altitude__m_"));
+  ASSERT_TRUE(chart);
+  ASSERT_GT(tb4::workspace.cronos.view_min, 6.0);
+  ASSERT_LT(tb4::workspace.cronos.view_max, 54.0);
+  if (c.time_adjust) {
+    tb4::node_values.time_adjust.hour = 1;
+    container_->apply_time_adjust();
+  } else {
+    tb4::node_values.gain = c.gain;
+    tb4::node_values.bias = c.bias;
+    container_->apply_bias_gain('x');
+  }
+  const auto& cronos = tb4::workspace.cronos;
+  EXPECT_DOUBLE_EQ(cronos.limits_min, c.want_min);
+  EXPECT_DOUBLE_EQ(cronos.limits_max, c.want_max);
+  EXPECT_EQ(cronos.view_min, cronos.limits_min);
+  EXPECT_EQ(cronos.view_max, cronos.limits_max);
+  EXPECT_EQ(chart->scaler_x->view_min, cronos.limits_min);
+  EXPECT_EQ(chart->scaler_x->view_max, cronos.limits_max);
+}
+
+INSTANTIATE_TEST_SUITE_P(NodeActionsModule, NodeActionsShift,
+                         ::testing::Values(shift_case_t{"TimeAdjustmentOneHour", 1, 0, true, 3600, 3660},
+                                           shift_case_t{"AxpbShift", 1, 500, false, 500, 560},
+                                           shift_case_t{"AxpbBackwards", 1, -1000, false, -1000, -940}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Values changed in place by A·Y + B: the chart's y range follows them.
+TEST_F(NodeActionsModule, AypbRecomputesTheYRange) {
+  auto chart = zoomed_altitude(*series("Altitude__m_"));
+  ASSERT_TRUE(chart);
+  const double min = chart->scaler_left->data_min;
+  const double max = chart->scaler_left->data_max;
+  ASSERT_GT(max, min);
+  tb4::node_values.gain = 2;
+  tb4::node_values.bias = 0;
+  series("Altitude__m_")->apply_bias_gain('y');
+  EXPECT_DOUBLE_EQ(chart->scaler_left->data_min, 2 * min);
+  EXPECT_DOUBLE_EQ(chart->scaler_left->data_max, 2 * max);
+}
+
+// A longer series plotted onto a page that shows all of its data: the time
+// bar's limits and the view reach over the new series.
+TEST_F(NodeActionsModule, ALongerSeriesWidensTheView) {
+  auto chart = tb4::workspace.find_or_create_chart(0, tb4::ch::type_line);
+  ASSERT_TRUE(chart);
+  tb4::current_page->on_plot(chart, series("Altitude__m_")->name);
+  ASSERT_EQ(tb4::workspace.cronos.view_max, 60.0);
+  selkar::Python::process_text("long_series = ombrix.create_sine(xmin=0.0, xmax=1000.0, xdiff=1.0)", false);
+  ASSERT_TRUE(node_test::settle(std::chrono::seconds(60)));
+  auto longer = tb4::workspace.find_or_create_chart(0, tb4::ch::type_line);
+  tb4::current_page->on_plot(longer, "long_series");
+  ASSERT_EQ(longer->series.size(), 1u);
+  EXPECT_EQ(tb4::workspace.cronos.limits_min, 0.0);
+  EXPECT_EQ(tb4::workspace.cronos.limits_max, 1000.0);
+  EXPECT_EQ(tb4::workspace.cronos.view_min, 0.0);
+  EXPECT_EQ(tb4::workspace.cronos.view_max, 1000.0);
+  EXPECT_EQ(chart->scaler_x->view_max, 1000.0);
+}
+
 }  // namespace

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/console_spy.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/ui/workspace/tree/tree_host.h"
 #include "ui/charts/page.h"
@@ -261,6 +263,44 @@ TEST_F(TreePanel, DoubleClickMakesALineChart) {
   EXPECT_EQ(charts[0]->kind, "plot");
   EXPECT_TRUE(tree_.root.children[0].selected);
 }
+
+struct pick_case_t {
+  const char* name;
+  const char* type_name;
+  std::int32_t flags;
+  bool previewed;
+};
+
+void PrintTo(const pick_case_t& c, std::ostream* os) { *os << c.name; }
+
+class PickedRow : public TreePanel, public ::testing::WithParamInterface<pick_case_t> {};
+
+// A click on a row with the preview open shows a time series there; a row of
+// any other object (a numpy array, a DataFrame, a dict, anything with a
+// "flags" of its own) leaves the preview alone and writes nothing.
+TEST_P(PickedRow, OnlyASeriesGoesToThePreview) {
+  const pick_case_t& c = GetParam();
+  auto object = host_.add("v", c.type_name);
+  object->x = FakeObject::buffer({0.0, 1.0, 2.0});
+  object->y = FakeObject::buffer({5.0, 6.0, 7.0});
+  tree_.root.add("v", "v", "v", "v", c.type_name, c.flags);
+  tb4::workspace.close_pages();
+  ombrix::test::ConsoleSpy console;
+  point_at_row(0);
+  click();
+  EXPECT_TRUE(tree_.root.children[0].selected);
+  EXPECT_EQ(tb4::workspace.preview().series.size(), c.previewed ? 1u : 0u);
+  EXPECT_TRUE(console.lines.empty()) << console.lines.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PickedRow,
+                         ::testing::Values(pick_case_t{"series", "TimeSeries", 0xE1, true},
+                                           pick_case_t{"numpy_array", "ndarray", 0x61, false},
+                                           pick_case_t{"dataframe", "DataFrame", 0x61, false},
+                                           pick_case_t{"dict", "dict", 0x61, false},
+                                           pick_case_t{"own_flags", "Holder", 0xE1, false},
+                                           pick_case_t{"series_not_loadable", "TimeSeries", 0x61, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- dropped files -------------------------------------------------------
 

@@ -1,0 +1,1 @@
+target_link_libraries(bench_blocks_nesting PRIVATE blocks trenka)

@@ -1,0 +1,843 @@
+// The C and Python code generators. Both write the simulator's computation
+// node by node in its order, with the same operations in the same order, so
+// that generated code and simulation agree step by step. Only evaluated
+// numbers reach the code; block names appear in comments (printable ASCII)
+// and, in Python, in string literals.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/python/script_text.h"
+#include "base/services/str.h"
+#include "blocks/coder.h"
+#include "blocks/result_text.h"
+
+namespace trenka::coder {
+
+namespace {
+
+using exec::node_t;
+using exec::op_t;
+
+// A format chosen at run time (the C or the Python form).
+template <typename... Args>
+std::string fmtr(const char* form, const Args&... args) {
+  return fmt::format(fmt::runtime(form), args...);
+}
+
+// A comment text for C: no "/*", "*/" or "??" (a trigraph) can form.
+std::string c_comment(std::string_view text) {
+  std::string out;
+  for (const char c : comment_text(text)) {
+    if (!out.empty()) {
+      const char last = out.back();
+      if ((last == '*' && c == '/') || (last == '/' && c == '*') || (last == '?' && c == '?')) {
+        out += ' ';
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+// The statements of one step, for one language.
+class Emitter {
+ public:
+  Emitter(const model_t& m, bool py) : m_(m), py_(py) {}
+
+  std::string number(double v) const {
+    std::string text;
+    if (std::isnan(v)) {
+      text = py_ ? "K_NAN" : "NAN";
+    } else if (std::isinf(v)) {
+      text = py_ ? (v > 0 ? "K_INF" : "-K_INF") : (v > 0 ? "INFINITY" : "-INFINITY");
+    } else {
+      text = py_ ? python::python_number(v) : fmt::format("{:.17g}", v);
+      // A float literal in both languages, never an int.
+      if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    }
+    return text.front() == '-' ? "(" + text + ")" : text;
+  }
+  std::string y(std::size_t i) const { return fmtr(py_ ? "y[{}]" : "s->y[{}]", i); }
+  std::string field(const char* name, std::size_t i) const {
+    return fmtr(py_ ? "{}[{}]" : "s->{}[{}]", name, i);
+  }
+  std::string in(const node_t& n, std::size_t k) const {
+    return has_input(n, k) ? y(static_cast<std::size_t>(n.inputs[k])) : "0.0";
+  }
+  std::string cond(const std::string& c, const std::string& a, const std::string& b) const {
+    return py_ ? fmt::format("({} if {} else {})", a, c, b)
+               : fmt::format("({} ? {} : {})", c, a, b);
+  }
+  const char* land() const { return py_ ? " and " : " && "; }
+  const char* lor() const { return py_ ? " or " : " || "; }
+  std::string call(const char* c_name, const char* py_name, const std::string& args) const {
+    return fmt::format("{}({})", py_ ? py_name : c_name, args);
+  }
+
+  // The statements of the whole step body, indented by `pad`.
+  std::string step(const std::string& pad) {
+    out_.clear();
+    pad_ = pad;
+    const auto& nodes = m_.plan.nodes;
+    for (std::size_t i = 0; i < nodes.size(); ++i) node(i);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].op == op_t::memory) {
+        line(fmtr(py_ ? "if r{0}: {1}" : "if (r{0}) {1};", i,
+                  assign(field("a", i), in(nodes[i], 0))));
+      }
+    }
+    for (std::size_t j = 0; j < m_.outputs.size(); ++j) {
+      const node_t& n = nodes[m_.outputs[j]];
+      line(fmtr(py_ ? "out[{}] = {}" : "out[{}] = {};", j, in(n, 0)));
+    }
+    return out_;
+  }
+
+ private:
+  static std::string assign(const std::string& a, const std::string& b) { return a + " = " + b; }
+  void line(const std::string& text) { out_ += pad_ + extra_ + text + "\n"; }
+  void set(const std::string& target, const std::string& value) {
+    line(assign(target, value) + (py_ ? "" : ";"));
+  }
+  std::string list(const node_t& n, std::size_t from, const char* sep) const {
+    std::string text;
+    for (std::size_t k = from; k < n.inputs.size(); ++k) {
+      if (k > from) text += sep;
+      text += in(n, k);
+    }
+    return text;
+  }
+  std::string input_index(std::size_t i) const {
+    for (std::size_t k = 0; k < m_.inputs.size(); ++k) {
+      if (m_.inputs[k] == i) return fmtr(py_ ? "inputs[{}]" : "in[{}]", k);
+    }
+    return "0.0";
+  }
+  std::string table(std::size_t i, const char* part) const {
+    return fmtr(py_ ? "_T{}_{}" : "t{}_{}", i, part);
+  }
+
+  void node(std::size_t i) {
+    const node_t& n = m_.plan.nodes[i];
+    line(fmtr(py_ ? "# [{}] {} '{}'" : "/* [{}] {} '{}' */", i, n.type,
+              py_ ? comment_text(n.name) : c_comment(n.name)));
+    std::string gate = py_ ? "True" : "1";
+    for (std::size_t k = 0; k < n.gates.size(); ++k) {
+      const std::string test = y(static_cast<std::size_t>(n.gates[k])) + " != 0.0";
+      gate = k == 0 ? test : gate + land() + test;
+    }
+    if (n.op == op_t::memory) {
+      line(fmtr(py_ ? "r{} = {}" : "int r{} = {};", i, gate));
+      gate = fmt::format("r{}", i);
+    }
+    const bool gated = !n.gates.empty() || n.op == op_t::memory;
+    if (gated) {
+      line(py_ ? "if " + gate + ":" : "if (" + gate + ") {");
+      extra_ = "    ";
+    }
+    compute(i, n);
+    if (gated) {
+      extra_.clear();
+      // An enable that does not run reads 0: the blocks it gates wait for it alone.
+      if (n.type == "enable" && !n.gates.empty()) {
+        line(py_ ? "else:" : "} else {");
+        extra_ = "    ";
+        set(y(i), "0.0");
+        extra_.clear();
+      }
+      if (!py_) line("}");
+    }
+  }
+
+  void compute(std::size_t i, const node_t& n) {
+    const std::string Y = y(i);
+    const std::string x = in(n, 0);
+    const auto p = [&](std::size_t k) { return number(n.p[k]); };
+    const std::string a = field("a", i);
+    const std::string b = field("b", i);
+    const std::string pv = field("pv", i);
+    const std::string st = field("st", i);
+    const char* truth = "1.0";
+    switch (n.op) {
+      case op_t::constant:
+        return set(Y, p(0));
+      case op_t::time:
+        return set(Y, "t");
+      case op_t::sinewave:
+        return set(Y, checked("sin", fmt::format("2.0 * K_PI * {} * t + {} * K_PI / 180.0", p(0), p(1))));
+      case op_t::squarewave: {
+        const double period = n.p[0] + n.p[1];
+        if (!(period > 0.0)) return set(Y, p(2));
+        const std::string phase = fmtr(py_ ? "ph{}" : "ph{}", i);
+        line(fmtr(py_ ? "{} = math.fmod(t - K_TI, {})" : "double {} = fmod(t - K_TI, {});", phase,
+                  number(period)));
+        line(fmtr(py_ ? "if {0} < 0.0: {0} += {1}" : "if ({0} < 0.0) {0} += {1};", phase,
+                  number(period)));
+        return set(Y, cond(phase + " < " + p(0), p(2), p(3)));
+      }
+      case op_t::step:
+        return set(Y, cond("t < " + p(2), p(0), p(1)));
+      case op_t::random: {
+        const std::string draw =
+            py_ ? fmt::format("self.rng[{}].next()", i) : fmt::format("mt_next(s->mt[{}])", rng(i));
+        return set(Y, fmt::format("{} + {} * ({} - {})", p(0),
+                                  py_ ? fmt::format("float({} >> 11) * K_UNIT", draw)
+                                      : fmt::format("(double)({} >> 11) * K_UNIT", draw),
+                                  p(1), p(0)));
+      }
+      case op_t::series:
+        return set(Y, input_index(i));
+      case op_t::pass:
+        if (n.type == "inport" && n.parent == 0) return set(Y, input_index(i));
+        return set(Y, x);
+      case op_t::abs:
+        return set(Y, call("fabs", "math.fabs", x));
+      case op_t::sin:
+        return set(Y, checked("sin", x));
+      case op_t::cos:
+        return set(Y, checked("cos", x));
+      case op_t::tan:
+        return set(Y, checked("tan", x));
+      case op_t::asin:
+        return set(Y, checked("asin", x));
+      case op_t::acos:
+        return set(Y, checked("acos", x));
+      case op_t::atan:
+        return set(Y, call("atan", "math.atan", x));
+      case op_t::sqrt:
+        return set(Y, call("sqrt", "_sqrt", x));
+      case op_t::log:
+        return set(Y, call("log", "_log", x));
+      case op_t::pow:
+        return set(Y, call("pow", "_pow", x + ", " + in(n, 1)));
+      case op_t::mod:
+        return set(Y, call("fmod", "_fmod", x + ", " + in(n, 1)));
+      case op_t::divide:
+        return set(Y, py_ ? "_div(" + x + ", " + in(n, 1) + ")" : x + " / " + in(n, 1));
+      case op_t::add:
+        return set(Y, n.inputs.empty() ? "0.0" : "0.0 + " + list(n, 0, " + "));
+      case op_t::subtract:
+        return set(Y,
+                   n.inputs.size() < 2 ? x + " - 0.0" : x + " - (0.0 + " + list(n, 1, " + ") + ")");
+      case op_t::multiply:
+        return set(Y, n.inputs.empty() ? "1.0" : "1.0 * " + list(n, 0, " * "));
+      case op_t::max:
+      case op_t::min: {
+        const char* f = n.op == op_t::max ? (py_ ? "_fmax" : "fmax") : (py_ ? "_fmin" : "fmin");
+        set(a, cond(st + " != 0.0", fmt::format("{}({}, {})", f, a, x), x));
+        set(st, truth);
+        return set(Y, a);
+      }
+      case op_t::poly1st:
+        return set(Y, fmt::format("{} * {} + {}", p(0), x, p(1)));
+      case op_t::lerp:
+        return set(Y, fmt::format("lerp({}, {}, {})", p(0), p(1), x));
+      case op_t::logical_not:
+        return set(Y, cond(x + " == 0.0", "1.0", "0.0"));
+      case op_t::logical: {
+        std::string all;
+        std::string any;
+        for (std::size_t k = 0; k < n.inputs.size(); ++k) {
+          all += (k ? land() : "") + in(n, k) + " != 0.0";
+          any += (k ? lor() : "") + in(n, k) + " != 0.0";
+        }
+        if (all.empty()) {
+          all = py_ ? "True" : "1";
+          any = py_ ? "False" : "0";
+        }
+        switch (static_cast<exec::logic_t>(n.code)) {
+          case exec::logic_t::and_:
+            return set(Y, cond("(" + all + ")", "1.0", "0.0"));
+          case exec::logic_t::or_:
+            return set(Y, cond("(" + any + ")", "1.0", "0.0"));
+          case exec::logic_t::nand:
+            return set(Y, cond("(" + all + ")", "0.0", "1.0"));
+          case exec::logic_t::nor:
+            return set(Y, cond("(" + any + ")", "0.0", "1.0"));
+        }
+        return set(Y, "0.0");
+      }
+      case op_t::relational: {
+        static const char* ops[] = {"==", ">=", ">", "<=", "<", "!="};
+        return set(Y, cond(fmt::format("{} {} {}", x, ops[n.code % 6], in(n, 1)), "1.0", "0.0"));
+      }
+      case op_t::if_else:
+        return set(Y, cond(x + " != 0.0", in(n, 1), in(n, 2)));
+      case op_t::select: {
+        const std::size_t cases = n.inputs.size() >= 2 ? n.inputs.size() - 2 : 0;
+        if (cases == 0) return set(Y, in(n, 1));
+        if (py_) {
+          std::string choices;
+          for (std::size_t k = 0; k < cases; ++k) choices += in(n, k + 2) + ", ";
+          return set(Y, fmt::format("(({})[int({})] if {} > -1.0 and {} < {} else {})", choices, x,
+                                    x, x, number(static_cast<double>(cases)), in(n, 1)));
+        }
+        const std::string k = fmt::format("k{}", i);
+        line(fmt::format("double {} = trunc({});", k, x));
+        std::string chosen = in(n, 1);
+        for (std::size_t c = cases; c-- > 0;) {
+          chosen = cond(fmt::format("{} == {}", k, number(static_cast<double>(c))), in(n, c + 2),
+                        chosen);
+        }
+        return set(Y, chosen);
+      }
+      case op_t::clamp:
+        return set(Y,
+                   cond(x + " > " + in(n, 2), in(n, 2), cond(x + " < " + in(n, 1), in(n, 1), x)));
+      case op_t::cast: {
+        static const char* names[] = {"bool", "i8",  "i16", "i32", "i64", "u8",
+                                      "u16",  "u32", "u64", "f32", "f64"};
+        static const int bits[] = {0, 8, 16, 32, 64, 8, 16, 32, 64, 0, 0};
+        const std::size_t c = n.code % 11;
+        // Python: the integer kinds through one signed and one unsigned helper.
+        if (py_ && bits[c] != 0) {
+          return set(Y, fmt::format("{}({}, {})", c <= 4 ? "_signed" : "_unsigned", x, bits[c]));
+        }
+        return set(Y, fmt::format("cast_{}({})", names[c], x));
+      }
+      case op_t::unpack:
+        return set(Y, fmt::format("unpack({}, {}, {}, {}, {})", x, p(0), p(1), p(2), p(3)));
+      case op_t::memory:
+        return set(Y, a);
+      case op_t::delta:
+        set(Y, cond(st + " != 0.0", x + " - " + pv, x));
+        set(pv, x);
+        return set(st, truth);
+      case op_t::acc:
+        line(py_ ? fmt::format("if {} == 0.0: {} = {}", st, a, in(n, 1))
+                 : fmt::format("if ({} == 0.0) {} = {};", st, a, in(n, 1)));
+        set(st, truth);
+        set(a, cond(in(n, 2) + " != 0.0", in(n, 1), a + " + " + x));
+        return set(Y, a);
+      case op_t::debounce: {
+        // rise, fall: as the simulator's streaming form of the module kernel.
+        const std::string on = cond(fmt::format("t - {} >= {}", a, p(0)), "1.0", "0.0");
+        const std::string fell = cond(fmt::format("{} > 0.0", p(1)), "1.0", "0.0");
+        const std::string off = cond(fmt::format("{} > t - {}", p(1), b), "1.0", "0.0");
+        if (py_) {
+          line(fmt::format("if {} == 0.0:", st));
+          line(fmt::format("    {} = t; {} = t; {} = 1.0; {} = 0.0", a, b, st, Y));
+          line(fmt::format("elif {} != 0.0:", x));
+          line(fmt::format("    if {} == 0.0: {} = t", pv, a));
+          line(fmt::format("    {} = {}", Y, on));
+          line(fmt::format("elif {} != 0.0:", pv));
+          line(fmt::format("    {} = t; {} = {}", b, Y, fell));
+          line("else:");
+          line(fmt::format("    {} = {}", Y, off));
+        } else {
+          line(fmt::format("if ({} == 0.0) {{ {} = t; {} = t; {} = 1.0; {} = 0.0; }}", st, a, b, st,
+                           Y));
+          line(fmt::format("else if ({} != 0.0) {{ if ({} == 0.0) {} = t; {} = {}; }}", x, pv, a, Y,
+                           on));
+          line(fmt::format("else if ({} != 0.0) {{ {} = t; {} = {}; }}", pv, b, Y, fell));
+          line(fmt::format("else {} = {};", Y, off));
+        }
+        return set(pv, x);
+      }
+      case op_t::hysteresis:
+        line(py_ ? fmt::format("if {} > {}: {} = 1.0", x, p(0), a)
+                 : fmt::format("if ({} > {}) {} = 1.0;", x, p(0), a));
+        line(py_ ? fmt::format("if {} < {}: {} = 0.0", x, p(1), a)
+                 : fmt::format("if ({} < {}) {} = 0.0;", x, p(1), a));
+        return set(Y, a);
+      case op_t::lut1d:
+        if (n.bp1.empty() || n.table.size() < n.bp1.size()) return set(Y, py_ ? "K_NAN" : "NAN");
+        return set(Y, fmt::format("lut1d({}, {}, {}, {})", x, table(i, "bp1"), table(i, "out"),
+                                  n.bp1.size()));
+      case op_t::lut2d:
+        if (n.bp1.empty() || n.bp2.empty() || n.table.size() < n.bp1.size() * n.bp2.size()) {
+          return set(Y, py_ ? "K_NAN" : "NAN");
+        }
+        return set(Y, fmt::format("lut2d({}, {}, {}, {}, {}, {}, {})", x, in(n, 1), table(i, "bp1"),
+                                  table(i, "bp2"), table(i, "out"), n.bp1.size(), n.bp2.size()));
+    }
+    set(Y, "0.0");
+  }
+
+  std::string checked(const char* name, const std::string& x) const {
+    return py_ ? fmt::format("_c(math.{}, {})", name, x) : fmt::format("{}({})", name, x);
+  }
+
+ public:
+  // The index of node i among the random nodes.
+  std::size_t rng(std::size_t i) const {
+    std::size_t k = 0;
+    for (std::size_t j = 0; j < i; ++j) k += m_.plan.nodes[j].op == op_t::random ? 1 : 0;
+    return k;
+  }
+
+ private:
+  const model_t& m_;
+  bool py_;
+  std::string out_;
+  std::string pad_;
+  std::string extra_;
+};
+
+// Helpers of the generated C: the simulator's own steps written out.
+constexpr const char* k_c_helpers = R"(#define K_PI 3.1415926535897931
+#define K_UNIT (1.0 / 9007199254740992.0)
+#define K_TWO63 9223372036854775808.0
+#define K_TWO64 18446744073709551616.0
+
+static inline double lerp(double a, double b, double t) {
+  double x;
+  if ((a <= 0 && b >= 0) || (a >= 0 && b <= 0)) return t * b + (1 - t) * a;
+  if (t == 1) return b;
+  x = a + t * (b - a);
+  return (t > 1) == (b > a) ? (b < x ? x : b) : (b > x ? x : b);
+}
+
+static inline int wrap_word(double x, uint64_t* word) {
+  double r;
+  if (!isfinite(x)) return 0;
+  r = fmod(trunc(x), K_TWO64);
+  if (r >= 0.0) *word = (uint64_t)r;
+  else if (r >= -K_TWO63) *word = (uint64_t)(int64_t)r;
+  else *word = (uint64_t)(r + K_TWO64);
+  return 1;
+}
+
+static inline double cast_bool(double x) { return x != 0.0 ? 1.0 : 0.0; }
+static inline double cast_f32(double x) { return (double)(float)x; }
+static inline double cast_f64(double x) { return x; }
+#define CAST_WORD(name, type) \
+  static inline double cast_##name(double x) { \
+    uint64_t w = 0; \
+    if (!wrap_word(x, &w)) return 0.0; \
+    return (double)(type)w; \
+  }
+CAST_WORD(i8, int8_t)
+CAST_WORD(i16, int16_t)
+CAST_WORD(i32, int32_t)
+CAST_WORD(i64, int64_t)
+CAST_WORD(u8, uint8_t)
+CAST_WORD(u16, uint16_t)
+CAST_WORD(u32, uint32_t)
+CAST_WORD(u64, uint64_t)
+
+static inline double unpack(double x, double msb, double lsb, double gain, double bias) {
+  double t;
+  uint64_t word, high, low, width, mask, field;
+  if (!isfinite(x)) return NAN;
+  t = trunc(x);
+  if (t >= K_TWO64 || t < -K_TWO63) return NAN;
+  word = t >= 0 ? (uint64_t)t : (uint64_t)(int64_t)t;
+  high = (uint64_t)msb;
+  low = (uint64_t)lsb;
+  width = high >= 64 ? 64 : high + 1;
+  mask = width >= 64 ? ~(uint64_t)0 : (((uint64_t)1 << width) - 1);
+  field = low >= 64 ? 0 : (word & mask) >> low;
+  return (double)field * gain + bias;
+}
+
+/* The table segment of x: breakpoints i0, i1 and the position between them. */
+static inline double segment(double x, const double* xs, int n, int* i0, int* i1) {
+  double width;
+  int i = 1;
+  *i0 = 0;
+  *i1 = 0;
+  if (n < 2) return 0.0;
+  if (x <= xs[0]) {
+    *i1 = 1;
+  } else if (x >= xs[n - 1]) {
+    *i0 = n - 2;
+    *i1 = n - 1;
+  } else {
+    while (i < n - 1 && !(x < xs[i])) ++i;
+    *i0 = i - 1;
+    *i1 = i;
+  }
+  width = xs[*i1] - xs[*i0];
+  if (width == 0.0) return *i0 == 0 && x <= xs[0] ? 0.0 : 1.0;
+  return (x - xs[*i0]) / width;
+}
+
+static inline double lut1d(double x, const double* xs, const double* ys, int n) {
+  int i0, i1;
+  double width;
+  if (isnan(x)) return NAN;
+  if (x <= xs[0]) return ys[0];
+  if (x >= xs[n - 1]) return ys[n - 1];
+  (void)segment(x, xs, n, &i0, &i1);
+  width = xs[i1] - xs[i0];
+  return ys[i0] + (ys[i1] - ys[i0]) * (x - xs[i0]) / width;
+}
+
+static inline double lut2d(double x, double y, const double* xs, const double* ys,
+                           const double* zs, int nx, int ny) {
+  int x0, x1, y0, y1;
+  double hx, hy, tx, ty;
+  if (isnan(x) || isnan(y)) return NAN;
+  hx = xs[0] < xs[nx - 1] ? xs[nx - 1] : xs[0];
+  hy = ys[0] < ys[ny - 1] ? ys[ny - 1] : ys[0];
+  x = x < xs[0] ? xs[0] : (hx < x ? hx : x);
+  y = y < ys[0] ? ys[0] : (hy < y ? hy : y);
+  tx = segment(x, xs, nx, &x0, &x1);
+  ty = segment(y, ys, ny, &y0, &y1);
+  return (1 - tx) * ((1 - ty) * zs[x0 * ny + y0] + ty * zs[x0 * ny + y1]) +
+         tx * ((1 - ty) * zs[x1 * ny + y0] + ty * zs[x1 * ny + y1]);
+}
+
+/* 64-bit Mersenne twister; slot 312 holds the position. */
+static inline void mt_seed(uint64_t* mt, uint64_t seed) {
+  int i;
+  mt[0] = seed;
+  for (i = 1; i < 312; ++i) mt[i] = 6364136223846793005ULL * (mt[i - 1] ^ (mt[i - 1] >> 62)) + (uint64_t)i;
+  mt[312] = 312;
+}
+
+static inline uint64_t mt_next(uint64_t* mt) {
+  uint64_t x;
+  int i;
+  if (mt[312] >= 312) {
+    for (i = 0; i < 312; ++i) {
+      x = (mt[i] & 0xFFFFFFFF80000000ULL) | (mt[(i + 1) % 312] & 0x7FFFFFFFULL);
+      mt[i] = mt[(i + 156) % 312] ^ (x >> 1) ^ ((x & 1) ? 0xB5026F5AA96619E9ULL : 0);
+    }
+    mt[312] = 0;
+  }
+  x = mt[mt[312]++];
+  x ^= (x >> 29) & 0x5555555555555555ULL;
+  x ^= (x << 17) & 0x71D67FFFEDA60000ULL;
+  x ^= (x << 37) & 0xFFF7EEE000000000ULL;
+  x ^= x >> 43;
+  return x;
+}
+)";
+
+// Helpers of the generated Python: C's results where Python's math raises.
+constexpr const char* k_py_helpers = R"(K_PI = 3.141592653589793
+K_UNIT = 1.0 / 9007199254740992.0
+K_INF = float('inf')
+K_NAN = float('nan')
+M64 = 0xFFFFFFFFFFFFFFFF
+
+
+def _c(f, x):
+    try:
+        return f(x)
+    except (ValueError, OverflowError):
+        return K_NAN
+
+
+def _sqrt(x):
+    return K_NAN if x < 0.0 else math.sqrt(x)
+
+
+def _log(x):
+    if x == 0.0:
+        return -K_INF
+    if x < 0.0:
+        return K_NAN
+    return math.log(x)
+
+
+def _fmod(a, b):
+    try:
+        return math.fmod(a, b)
+    except ValueError:
+        return K_NAN
+
+
+def _div(a, b):
+    try:
+        return a / b
+    except ZeroDivisionError:
+        if a != a or a == 0.0:
+            return K_NAN
+        return math.copysign(K_INF, a) * math.copysign(1.0, b)
+
+
+def _odd(b):
+    return math.isfinite(b) and b == math.floor(b) and math.fmod(b, 2.0) != 0.0
+
+
+def _pow(a, b):
+    try:
+        return math.pow(a, b)
+    except ValueError:
+        if a == 0.0 and b < 0.0:
+            return math.copysign(K_INF, a) if _odd(b) else K_INF
+        return K_NAN
+    except OverflowError:
+        return -K_INF if a < 0.0 and _odd(b) else K_INF
+
+
+def _fmax(a, b):
+    return a if a >= b or b != b else b
+
+
+def _fmin(a, b):
+    return a if a <= b or b != b else b
+
+
+def lerp(a, b, t):
+    if (a <= 0 and b >= 0) or (a >= 0 and b <= 0):
+        return t * b + (1 - t) * a
+    if t == 1:
+        return b
+    x = a + t * (b - a)
+    return (x if b < x else b) if (t > 1) == (b > a) else (x if b > x else b)
+
+
+def _signed(x, bits):
+    if not math.isfinite(x):
+        return 0.0
+    w = int(x) & ((1 << bits) - 1)
+    return float(w - (1 << bits) if w >> (bits - 1) else w)
+
+
+def _unsigned(x, bits):
+    return float(int(x) & ((1 << bits) - 1)) if math.isfinite(x) else 0.0
+
+
+def cast_bool(x):
+    return 1.0 if x != 0.0 else 0.0
+
+
+def cast_f32(x):
+    try:
+        return struct.unpack('f', struct.pack('f', x))[0]
+    except OverflowError:
+        return math.copysign(K_INF, x)
+
+
+def cast_f64(x):
+    return x
+
+
+def unpack(x, msb, lsb, gain, bias):
+    if not math.isfinite(x):
+        return K_NAN
+    t = math.trunc(x)
+    if t >= 1 << 64 or t < -(1 << 63):
+        return K_NAN
+    word = t & M64
+    high = int(msb)
+    low = int(lsb)
+    width = 64 if high >= 64 else high + 1
+    mask = M64 if width >= 64 else (1 << width) - 1
+    field = 0 if low >= 64 else (word & mask) >> low
+    return float(field) * gain + bias
+
+
+def _segment(x, xs, n):
+    if n < 2:
+        return 0, 0, 0.0
+    if x <= xs[0]:
+        i0, i1 = 0, 1
+    elif x >= xs[n - 1]:
+        i0, i1 = n - 2, n - 1
+    else:
+        i = 1
+        while i < n - 1 and not (x < xs[i]):
+            i += 1
+        i0, i1 = i - 1, i
+    width = xs[i1] - xs[i0]
+    if width == 0.0:
+        return i0, i1, (0.0 if i0 == 0 and x <= xs[0] else 1.0)
+    return i0, i1, (x - xs[i0]) / width
+
+
+def lut1d(x, xs, ys, n):
+    if x != x:
+        return K_NAN
+    if x <= xs[0]:
+        return ys[0]
+    if x >= xs[n - 1]:
+        return ys[n - 1]
+    i0, i1, _ = _segment(x, xs, n)
+    return ys[i0] + (ys[i1] - ys[i0]) * (x - xs[i0]) / (xs[i1] - xs[i0])
+
+
+def lut2d(x, y, xs, ys, zs, nx, ny):
+    if x != x or y != y:
+        return K_NAN
+    hx = xs[nx - 1] if xs[0] < xs[nx - 1] else xs[0]
+    hy = ys[ny - 1] if ys[0] < ys[ny - 1] else ys[0]
+    x = xs[0] if x < xs[0] else (hx if hx < x else x)
+    y = ys[0] if y < ys[0] else (hy if hy < y else y)
+    x0, x1, tx = _segment(x, xs, nx)
+    y0, y1, ty = _segment(y, ys, ny)
+    return ((1 - tx) * ((1 - ty) * zs[x0 * ny + y0] + ty * zs[x0 * ny + y1]) +
+            tx * ((1 - ty) * zs[x1 * ny + y0] + ty * zs[x1 * ny + y1]))
+
+
+class _MT64:
+    """64-bit Mersenne twister."""
+
+    def __init__(self, seed):
+        mt = [0] * 312
+        mt[0] = seed & M64
+        for i in range(1, 312):
+            mt[i] = (6364136223846793005 * (mt[i - 1] ^ (mt[i - 1] >> 62)) + i) & M64
+        self.mt = mt
+        self.i = 312
+
+    def next(self):
+        mt = self.mt
+        if self.i >= 312:
+            for i in range(312):
+                x = (mt[i] & 0xFFFFFFFF80000000) | (mt[(i + 1) % 312] & 0x7FFFFFFF)
+                mt[i] = mt[(i + 156) % 312] ^ (x >> 1) ^ (0xB5026F5AA96619E9 if x & 1 else 0)
+            self.i = 0
+        x = mt[self.i]
+        self.i += 1
+        x ^= (x >> 29) & 0x5555555555555555
+        x ^= (x << 17) & 0x71D67FFFEDA60000
+        x ^= (x << 37) & 0xFFF7EEE000000000
+        x ^= x >> 43
+        return x & M64
+)";
+
+std::uint64_t seed_of(double seed) { return static_cast<std::uint64_t>(seed); }
+
+std::string numbers(const Emitter& e, const std::vector<double>& values) {
+  std::string out;
+  for (std::size_t k = 0; k < values.size(); ++k) out += (k ? ", " : "") + e.number(values[k]);
+  return out;
+}
+
+// "<index>: <kind> '<name>'" lines for the ports, each behind `lead`.
+std::string port_list(const model_t& m, const std::vector<std::size_t>& ports, const char* lead,
+                      bool c) {
+  std::string out;
+  for (std::size_t k = 0; k < ports.size(); ++k) {
+    const exec::node_t& n = m.plan.nodes[ports[k]];
+    const std::string name = c ? c_comment(n.name) : comment_text(n.name);
+    out += fmt::format("{}{}: {} '{}'\n", lead, k, n.type, name);
+  }
+  return out;
+}
+
+std::string c_header(const model_t& m) {
+  const std::size_t nodes = std::max<std::size_t>(m.plan.nodes.size(), 1);
+  std::size_t randoms = 0;
+  for (const auto& n : m.plan.nodes) randoms += n.op == op_t::random ? 1 : 0;
+  std::string out =
+      "/* Generated model code: one call of mainsys_step per time step.\n"
+      " * Inputs (in[]):\n" +
+      port_list(m, m.inputs, " *   ", true) + " * Outputs (out[]):\n" +
+      port_list(m, m.outputs, " *   ", true) + " */\n";
+  out += "#ifndef MAINSYS_H\n#define MAINSYS_H\n\n#include <stdint.h>\n\n";
+  out += fmt::format("#define MAINSYS_INPUTS {}\n#define MAINSYS_OUTPUTS {}\n\n", m.inputs.size(),
+                     m.outputs.size());
+  out += fmt::format(
+      "typedef struct mainsys_state {{\n  double y[{0}];\n  double a[{0}];\n  double b[{0}];\n"
+      "  double pv[{0}];\n  double st[{0}];\n  uint64_t mt[{1}][313];\n}} mainsys_state;\n\n",
+      nodes, std::max<std::size_t>(randoms, 1));
+  out +=
+      "void mainsys_init(mainsys_state* s);\n"
+      "void mainsys_step(mainsys_state* s, double t, const double* in, double* out);\n\n"
+      "#endif\n";
+  return out;
+}
+
+// The lookup tables as constants, one `form` (node, part, numbers) each.
+std::string tables(const model_t& m, const Emitter& e, const char* form) {
+  std::string out;
+  for (std::size_t i = 0; i < m.plan.nodes.size(); ++i) {
+    const exec::node_t& n = m.plan.nodes[i];
+    if ((n.op != op_t::lut1d && n.op != op_t::lut2d) || n.bp1.empty()) continue;
+    if (n.op == op_t::lut2d && n.bp2.empty()) continue;
+    out += fmtr(form, i, "bp1", numbers(e, n.bp1));
+    if (n.op == op_t::lut2d) out += fmtr(form, i, "bp2", numbers(e, n.bp2));
+    out += fmtr(form, i, "out", numbers(e, n.table));
+  }
+  return out;
+}
+
+std::string c_source(const model_t& m) {
+  Emitter e(m, false);
+  std::string out = "/* Generated model code. */\n#include <math.h>\n#include <stdint.h>\n\n";
+  out += "#include \"mainsys.h\"\n\n";
+  out += k_c_helpers;
+  out += fmt::format("\n#define K_TI {}\n\n", e.number(m.ti));
+  out += tables(m, e, "static const double t{}_{}[] = {{{}}};\n");
+  const auto& nodes = m.plan.nodes;
+  out += "\nvoid mainsys_init(mainsys_state* s) {\n  int i;\n";
+  out += fmt::format(
+      "  for (i = 0; i < {}; ++i) {{\n    s->y[i] = 0.0;\n    s->a[i] = 0.0;\n    s->b[i] = 0.0;\n"
+      "    s->pv[i] = 0.0;\n    s->st[i] = 0.0;\n  }}\n",
+      std::max<std::size_t>(nodes.size(), 1));
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].op != op_t::random) continue;
+    out += fmt::format("  mt_seed(s->mt[{}], {}ULL);\n", e.rng(i), seed_of(nodes[i].p[2]));
+  }
+  out += "}\n\nvoid mainsys_step(mainsys_state* s, double t, const double* in, double* out) {\n";
+  out += "  (void)t;\n  (void)in;\n  (void)out;\n";
+  out += e.step("  ");
+  out += "}\n";
+  return out;
+}
+
+std::string py_source(const model_t& m) {
+  Emitter e(m, true);
+  std::string out = "# Generated model code: Model.step once per time step.\n# Inputs:\n" +
+                    port_list(m, m.inputs, "#   ", false) + "# Outputs:\n" +
+                    port_list(m, m.outputs, "#   ", false) + "import math\nimport struct\n\n";
+  out += k_py_helpers;
+  out += fmt::format("\n\nK_TI = {}\n", e.number(m.ti));
+  const auto names = [&](const std::vector<std::size_t>& ports) {
+    std::string text;
+    for (const std::size_t i : ports)
+      text += python::python_literal(trenka::str::valid_utf8(m.plan.nodes[i].name)) + ", ";
+    return text;
+  };
+  out += "INPUTS = (" + names(m.inputs) + ")\n";
+  out += "OUTPUTS = (" + names(m.outputs) + ")\n";
+  out += tables(m, e, "_T{}_{} = ({},)\n");
+  const auto& nodes = m.plan.nodes;
+  const std::size_t count = nodes.size();
+  out += "\n\nclass Model:\n    \"\"\"The model's state and its step.\"\"\"\n\n";
+  out += "    def __init__(self):\n        self.init()\n\n";
+  out += fmt::format(
+      "    def init(self):\n        self.y = [0.0] * {0}\n        self.a = [0.0] * {0}\n"
+      "        self.b = [0.0] * {0}\n        self.pv = [0.0] * {0}\n        self.st = [0.0] * {0}\n"
+      "        self.rng = {{}}\n",
+      count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (nodes[i].op != op_t::random) continue;
+    out += fmt::format("        self.rng[{}] = _MT64({})\n", i, seed_of(nodes[i].p[2]));
+  }
+  out += "\n    def step(self, t, inputs):\n";
+  out += "        y, a, b, pv, st = self.y, self.a, self.b, self.pv, self.st\n";
+  out += fmt::format("        out = [0.0] * {}\n", m.outputs.size());
+  out += e.step("        ");
+  out += "        return out\n\n";
+  out +=
+      "    def run(self, ti, tf, ts):\n"
+      "        \"\"\"Steps from ti to tf by ts with all inputs 0; a list of (t, outputs).\"\"\"\n"
+      "        self.init()\n"
+      "        last = math.floor((tf - ti) / ts * (1.0 + 4.0 * 2.220446049250313e-16))\n"
+      "        inputs = [0.0] * len(INPUTS)\n"
+      "        return [(ti + k * ts, self.step(ti + k * ts, inputs)) for k in range(last + 1)]\n";
+  return out;
+}
+
+}  // namespace
+
+}  // namespace trenka::coder
+
+namespace coder_c {
+result_t generate_code(std::string_view path, trenka::IMetaModel* meta) {
+  trenka::coder::model_t m;
+  if (const result_t code = trenka::coder::prepare(path, meta, m); code != 0) return code;
+  return trenka::coder::write(
+      path, {{"mainsys.h", trenka::coder::c_header(m)}, {"mainsys.c", trenka::coder::c_source(m)}});
+}
+}  // namespace coder_c
+
+namespace coder_py {
+result_t generate_code(std::string_view path, trenka::IMetaModel* meta) {
+  trenka::coder::model_t m;
+  if (const result_t code = trenka::coder::prepare(path, meta, m); code != 0) return code;
+  return trenka::coder::write(path, {{"mainsys.py", trenka::coder::py_source(m)}});
+}
+}  // namespace coder_py

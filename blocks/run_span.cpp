@@ -1,0 +1,41 @@
+#include "blocks/run_span.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+#include "base/services/mem.h"
+#include "platform/os/memory_info.h"
+
+namespace trenka::exec {
+
+namespace {
+
+constexpr double k_step_tolerance = 4.0 * DBL_EPSILON;
+constexpr std::uint64_t k_sample_bytes = sizeof(double);
+
+}  // namespace
+
+std::optional<std::uint64_t> step_count(double ti, double tf, double ts) {
+  const double span = (tf - ti) / ts;
+  if (!(span >= 0.0) || !(span < k_max_steps)) return std::nullopt;
+  return static_cast<std::uint64_t>(std::floor(span * (1.0 + k_step_tolerance))) + 1;
+}
+
+std::uint64_t recording_bytes(std::uint64_t steps, std::uint64_t recorders) {
+  if (recorders == 0) return 0;
+  constexpr std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t series = recorders + 1;  // the values, and the shared times
+  if (steps > limit / series / k_sample_bytes) return limit;
+  return steps * series * k_sample_bytes;
+}
+
+std::uint64_t recording_room() {
+  std::uint64_t budget = mem::memory_bank.load();
+  if (budget == 0) budget = ombrix::os::total_physical_memory();
+  if (budget == 0) budget = std::numeric_limits<std::uint64_t>::max();
+  return std::min(budget, ombrix::os::address_space_room());
+}
+
+}  // namespace trenka::exec

@@ -1,0 +1,30 @@
+#pragma once
+// How long a run is and what its recording takes, for processing to refuse a
+// run before it starts and for the execution model to size its buffers.
+//
+// Step k runs at t = ti + k * ts for k = 0 .. floor((tf - ti) / ts), the
+// quotient taken within a few ulps so that 0 .. 1 by 0.1 has 11 steps. Each
+// to_workspace block records one value a step; all of them share one buffer
+// of step times.
+#include <cstdint>
+#include <optional>
+
+namespace trenka::exec {
+
+// Longer runs are refused rather than left to exhaust memory or time.
+inline constexpr double k_max_steps = 1e9;
+
+// The steps of a run; empty when the times give none or too many (the span
+// reaches k_max_steps). The times themselves are judged beforehand.
+std::optional<std::uint64_t> step_count(double ti, double tf, double ts);
+
+// Bytes of the recorded series of `recorders` to_workspace blocks over
+// `steps` steps: their values and the step times they share.
+std::uint64_t recording_bytes(std::uint64_t steps, std::uint64_t recorders);
+
+// Bytes a run may take for its recording: the memory budget of loaded data
+// (the machine's memory while no budget is set) and what the process's own
+// limits still leave.
+std::uint64_t recording_room();
+
+}  // namespace trenka::exec

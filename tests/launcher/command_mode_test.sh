@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Command mode as a user runs it, with no interpreter chosen in the settings:
+# the script runs under the project's .venv (its pinned pandas), imports the
+# program folder's ombrix and a module of the user's own PYTHONPATH, gets its
+# arguments unchanged, and its exit code is the program's.
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../ui/xvfb.sh"
+app=${OMBRIX_APP:?OMBRIX_APP names the ombrix_app program}
+source_dir=${OMBRIX_SOURCE_DIR:?OMBRIX_SOURCE_DIR names the source tree}
+work=""
+_ui_tempdir work
+mkdir -p "$work/home/.ombrix" "$work/mine"
+printf '{"general": {"log": "Trace"}}' >"$work/home/.ombrix/config.dat"
+printf 'WHO = "mine"\n' >"$work/mine/users_module.py"
+cat >"$work/it's a script.py" <<'PY'
+import os, sys
+import ombrix, pandas, users_module
+print("args", sys.argv[1:])
+print("prefix", os.path.realpath(sys.prefix))
+print("pandas", pandas.__version__)
+print("ombrix", os.path.realpath(os.path.dirname(ombrix.__file__)))
+print("user", users_module.WHO)
+sys.stdout.flush()
+sys.exit(int(sys.argv[1]))
+PY
+
+pandas_version=$(sed -n 's/^pandas==//p' "$source_dir/requirements.txt" | tr -d '\r')
+venv=$(cd "$source_dir/.venv" && pwd -P)
+bin=$(cd "$(dirname "$app")" && pwd -P)
+for code in 0 3; do
+  out=$(env -u DISPLAY HOME="$work/home" PYTHONPATH="$work/mine" "$app" "$work/it's a script.py" "$code" "a b" '' \
+    2>"$work/stderr")
+  got=$?
+  [ "$got" = "$code" ] || ui_fail "the script's exit code $code came back as $got: $(cat "$work/stderr")"
+  want="args ['$code', 'a b', '']
+prefix $venv
+pandas $pandas_version
+ombrix $bin
+user mine"
+  [ "$out" = "$want" ] || ui_fail "command mode printed:
+$out
+expected:
+$want
+stderr: $(cat "$work/stderr")"
+done
+echo "command mode: ok"

@@ -1,0 +1,45 @@
+#include "ui/shell/input_queue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace selkar {
+
+input_frame_t input_queue_t::take_frame(double x, double y) {
+  using kind_t = input_event_t::kind_t;
+  input_frame_t out;
+  std::vector<input_event_t>& frame = out.events;
+  std::vector<std::pair<kind_t, int>> changed;
+  bool plain_change = false;  // a key (not a modifier) or a button changed
+  int mods = 0;
+  while (!events_.empty()) {
+    const input_event_t& e = events_.front();
+    if (e.kind == kind_t::character) {
+      if (plain_change) break;
+    } else {
+      const std::pair<kind_t, int> id{e.kind, e.code};
+      if (std::find(changed.begin(), changed.end(), id) != changed.end()) break;
+      if (plain_change && e.mods != mods) break;
+      // Compared as ImGui keeps positions, in float.
+      const bool elsewhere = static_cast<float>(e.x) != static_cast<float>(x) ||
+                             static_cast<float>(e.y) != static_cast<float>(y);
+      if (e.kind == kind_t::button && !std::isnan(x) && elsewhere) {
+        if (frame.empty()) {
+          out.moves = true;
+          out.x = e.x;
+          out.y = e.y;
+        }
+        break;
+      }
+      changed.push_back(id);
+      plain_change = plain_change || !e.modifier;
+      mods = e.mods;
+    }
+    frame.push_back(e);
+    events_.pop_front();
+  }
+  return out;
+}
+
+}  // namespace selkar

@@ -1,0 +1,58 @@
+#pragma once
+// Key, mouse-button and character events of the window, handed to ImGui frame
+// by frame. ImGui polls key and button state once a frame, so a press and its
+// release inside one turn of the loop would vanish. Each frame takes the
+// longest run of queued events, in order, in which
+//   - no key or button changes twice: a press stays down for a frame and its
+//     release comes the next;
+//   - every key or button change is seen with its own modifiers: the run ends
+//     where the modifiers change after one;
+//   - no character follows a key or button change: within a frame ImGui reads
+//     characters before keys, so a typed line and its Enter keep their order;
+//   - every button change is seen where it happened: one elsewhere than the
+//     frame's mouse ends the run, and a frame that would start with it only
+//     moves the mouse there (ImGui hovers an item a frame before it clicks it).
+// Modifier keys themselves only change the modifiers. Key repeat is ImGui's.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace selkar {
+
+struct input_event_t {
+  enum class kind_t : std::uint8_t { key, button, character };
+  kind_t kind = kind_t::key;
+  int code = 0;           // key or button number, or the character's code point
+  bool down = false;      // key and button: pressed
+  bool modifier = false;  // key: a Ctrl, Shift, Alt or Super key
+  int mods = 0;           // modifier bits once the event happened
+  double time = 0.0;      // seconds on the window's clock
+  double x = 0.0;         // button: the cursor in the window
+  double y = 0.0;
+};
+
+// One frame's input: its events, or only a move of the mouse.
+struct input_frame_t {
+  std::vector<input_event_t> events;
+  bool moves = false;
+  double x = 0.0;  // where the mouse moves
+  double y = 0.0;
+};
+
+class input_queue_t {
+ public:
+  void push(const input_event_t& event) { events_.push_back(event); }
+  bool empty() const { return events_.empty(); }
+  std::size_t size() const { return events_.size(); }
+  void clear() { events_.clear(); }
+  // Removes the next frame's events from the queue and returns them in order;
+  // (x, y) is where the previous frame saw the mouse (x NaN: nowhere, so
+  // button changes are taken wherever they happened).
+  input_frame_t take_frame(double x, double y);
+
+ private:
+  std::deque<input_event_t> events_;
+};
+
+}  // namespace selkar
