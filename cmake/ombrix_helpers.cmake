@@ -18,6 +18,23 @@ function(ombrix_sources out)
   set(${out} ${_all} PARENT_SCOPE)
 endfunction()
 
+# Registers the GoogleTest cases of an executable in CTest. They run through env
+# with the sanitizer settings (discovered tests take one ENVIRONMENT entry
+# only), then through the wrapper a caller sets to run every test (tests/ui).
+function(ombrix_gtest_discover name)
+  set(_launcher "")
+  if(OMBRIX_SANITIZE)
+    set(_launcher env ${OMBRIX_SANITIZER_ENV})
+  endif()
+  list(APPEND _launcher ${OMBRIX_GTEST_EMULATOR})
+  if(_launcher)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR "${_launcher}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES FIXTURES_REQUIRED ombrix_fixtures)
+endfunction()
+
 # A GoogleTest executable from every *_test.cpp in a tests folder, registered in CTest.
 # Each test runs with HOME pointing to a fresh temporary folder (see tests/support).
 function(ombrix_gtest name dir)
@@ -29,17 +46,7 @@ function(ombrix_gtest name dir)
   target_link_libraries(${name} PRIVATE ombrix_test_support GTest::gtest GTest::gmock ${ARGN})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     BUILD_RPATH "${OMBRIX_BIN};${OMBRIX_ARROW_RPATH}")
-  # Set by a caller that runs every test through a wrapper (tests/ui).
-  if(OMBRIX_GTEST_EMULATOR)
-    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${OMBRIX_GTEST_EMULATOR})
-  endif()
-  set(_env "")
-  if(OMBRIX_SANITIZE)
-    set(_env ${OMBRIX_SANITIZER_ENV})
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES FIXTURES_REQUIRED ombrix_fixtures ENVIRONMENT "${_env}")
+  ombrix_gtest_discover(${name})
 endfunction()
 
 # Sanitizer builds: every plain test of the calling folder (scripts that start

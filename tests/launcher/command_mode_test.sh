@@ -2,7 +2,8 @@
 # Command mode as a user runs it, with no interpreter chosen in the settings:
 # the script runs under the project's .venv (its pinned pandas), imports the
 # program folder's ombrix and a module of the user's own PYTHONPATH, gets its
-# arguments unchanged, and its exit code is the program's.
+# arguments unchanged, and its exit code is the program's. In sanitizer builds
+# OMBRIX_SANITIZED_RUN starts the program with the runtime the child needs.
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/../ui/xvfb.sh"
 app=${OMBRIX_APP:?OMBRIX_APP names the ombrix_app program}
@@ -28,7 +29,8 @@ pandas_version=$(sed -n 's/^pandas==//p' "$source_dir/requirements.txt" | tr -d 
 venv=$(cd "$source_dir/.venv" && pwd -P)
 bin=$(cd "$(dirname "$app")" && pwd -P)
 for code in 0 3; do
-  out=$(env -u DISPLAY HOME="$work/home" PYTHONPATH="$work/mine" "$app" "$work/it's a script.py" "$code" "a b" '' \
+  out=$(env -u DISPLAY HOME="$work/home" PYTHONPATH="$work/mine" ${OMBRIX_SANITIZED_RUN:+"$OMBRIX_SANITIZED_RUN"} \
+    "$app" "$work/it's a script.py" "$code" "a b" '' \
     2>"$work/stderr")
   got=$?
   [ "$got" = "$code" ] || ui_fail "the script's exit code $code came back as $got: $(cat "$work/stderr")"

@@ -1,4 +1,4 @@
-# Loaded by python-sanitized only. The programs this interpreter starts
+# Loaded by sanitized-run only. The programs this interpreter starts
 # (compilers, X servers, further interpreters) inherit the sanitizer runtime
 # through LD_PRELOAD; a leak check there would judge their memory, not ours.
 import os
