@@ -16,10 +16,13 @@ DEPTH = 100000
 HANG_GUARD = 120
 # A loader that expanded everything would fail here instead of taking the machine's memory.
 ADDRESS_SPACE = 4 << 30
+# The address sanitizer reserves far more address space than it uses, so under it the cap is left off.
+SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
 
 
 def bounded():
-    resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE, ADDRESS_SPACE))
+    if not SANITIZED:
+        resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE, ADDRESS_SPACE))
 
 
 def run(code, home):

@@ -473,10 +473,13 @@ TEST_F(ModelFile, ReferencesThatFanOutPastTheBlockLimitAreRefused) {
   }
   const fs::path top = folder / "f0.txt";
   const auto load_bounded = [&] {
+#if !defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer reserves far more address space than it uses.
     constexpr rlim_t address_space = rlim_t{4} << 30;
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = address_space;
     setrlimit(RLIMIT_AS, &limit);
+#endif
     alarm(hang_guard_seconds);
     const bool failed = tb3::json::load(top);
     std::fprintf(stderr, "%s\n", failure().c_str());
