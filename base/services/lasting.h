@@ -8,7 +8,9 @@
 // is made by `lasting` and never destroyed, so it outlives any finalisation.
 // Thread-local state of that kind is trivially destructible (the main
 // thread's thread-locals die before any static).
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace trenka {
 
@@ -19,5 +21,54 @@ template <typename T, typename... Args>
 T& lasting(Args&&... args) {
   return *new T(std::forward<Args>(args)...);
 }
+
+// A per-thread stack for thread-local state of that kind: trivially
+// destructible, its storage made on the first push and freed when it empties,
+// so a thread that ends between scopes leaves nothing behind and the main
+// thread's copy works after its thread-locals are gone.
+//   thread_local trenka::thread_stack<T> stack;
+template <typename T>
+class thread_stack {
+ public:
+  bool empty() const { return items_ == nullptr; }
+  T& back() { return items_->back(); }
+  const std::vector<T>& items() const { return items_ != nullptr ? *items_ : none(); }
+
+  template <typename... Args>
+  void push(Args&&... args) {
+    if (items_ == nullptr) items_ = new std::vector<T>();
+    try {
+      items_->emplace_back(std::forward<Args>(args)...);
+    } catch (...) {
+      if (items_->empty()) release();
+      throw;
+    }
+  }
+
+  void pop() {
+    items_->pop_back();
+    if (items_->empty()) release();
+  }
+
+  // Everything pushed, in order; the stack is empty after.
+  std::vector<T> take() {
+    std::vector<T> out;
+    if (items_ != nullptr) out = std::move(*items_);
+    release();
+    return out;
+  }
+
+ private:
+  static const std::vector<T>& none() {
+    static const std::vector<T>& empty = lasting<std::vector<T>>();
+    return empty;
+  }
+  void release() {
+    delete items_;
+    items_ = nullptr;
+  }
+
+  std::vector<T>* items_ = nullptr;
+};
 
 }  // namespace trenka

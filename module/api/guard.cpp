@@ -2,9 +2,11 @@
 
 #include <exception>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "base/services/lasting.h"
 #include "base/services/log.h"
 #include "module/data/report.h"
 #include "module/data/series.h"
@@ -13,10 +15,12 @@ namespace morvit::fn {
 
 namespace {
 
+// Reached by module calls that run at exit, so trivially destructible.
 struct operation_state_t {
   int depth = 0;
-  std::vector<std::shared_ptr<TimeSeries>> pinned;
+  trenka::thread_stack<std::shared_ptr<TimeSeries>> pinned;
 };
+static_assert(std::is_trivially_destructible_v<operation_state_t>);
 
 thread_local operation_state_t operation_state;
 
@@ -26,17 +30,16 @@ operation_scope_t::operation_scope_t() noexcept { ++operation_state.depth; }
 
 operation_scope_t::~operation_scope_t() {
   if (--operation_state.depth > 0) return;
-  std::vector<std::shared_ptr<TimeSeries>> pinned = std::move(operation_state.pinned);
-  operation_state.pinned.clear();
+  const std::vector<std::shared_ptr<TimeSeries>> pinned = operation_state.pinned.take();
   for (const auto& s : pinned) --s->pins;
 }
 
 void pin_for_operation(const std::shared_ptr<TimeSeries>& s) {
   if (!s || operation_state.depth == 0) return;
-  for (const auto& held : operation_state.pinned) {
+  for (const auto& held : operation_state.pinned.items()) {
     if (held == s) return;
   }
-  operation_state.pinned.push_back(s);
+  operation_state.pinned.push(s);
   ++s->pins;
 }
 

@@ -3,8 +3,11 @@
 #include <Python.h>
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "base/services/lasting.h"
 
 namespace morvit {
 
@@ -16,10 +19,12 @@ trace_scope::~trace_scope() { trace_leave(name_); }
 
 namespace {
 
+// Reached by module calls that run at exit, so trivially destructible.
 struct deferred_state_t {
   int depth = 0;
-  std::vector<std::string> lines;
+  trenka::thread_stack<std::string> lines;
 };
+static_assert(std::is_trivially_destructible_v<deferred_state_t>);
 
 thread_local deferred_state_t deferred_state;
 
@@ -36,7 +41,7 @@ void print_line(const std::string& line) {
 void console_print(std::string_view text) {
   if (deferred_state.depth > 0) {
     try {
-      deferred_state.lines.emplace_back(text);
+      deferred_state.lines.push(text);
     } catch (...) {
     }
     return;
@@ -48,8 +53,7 @@ deferred_notices_t::deferred_notices_t() { ++deferred_state.depth; }
 
 deferred_notices_t::~deferred_notices_t() {
   if (--deferred_state.depth > 0) return;
-  std::vector<std::string> lines = std::move(deferred_state.lines);
-  deferred_state.lines.clear();
+  const std::vector<std::string> lines = deferred_state.lines.take();
   for (const std::string& line : lines) print_line(line);
 }
 

@@ -3,8 +3,9 @@
 // plug-in and every built-in reader, their series loaded and held in Python.
 // The host then finalises the interpreter from its static destructor, after
 // the other statics are gone; the readers it frees there release their
-// plug-ins. The child process must end cleanly (freed memory is scribbled
-// over, so a registry used after its destructor fails here, and under ASan).
+// plug-ins, and a Python exit function calls into the module. The child
+// process must end cleanly (freed memory is scribbled over, so a registry
+// used after its destructor fails here, and under ASan).
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -68,7 +69,20 @@ std::string open_and_hold(const std::vector<fs::path>& paths, const fs::path& ma
          "    walk(containers[-1], 0)\n"
          "    assert len(loaded) > before, p\n"
          "open(r'" +
-         marker.string() + "', 'w').write(str(len(loaded)))\n";
+         marker.string() +
+         "', 'w').write(str(len(loaded)))\n"
+         // Module calls made by an exit function run during finalisation,
+         // after the main thread's thread-locals are gone.
+         "import atexit\n"
+         "def at_exit():\n"
+         "    for v in loaded:\n"
+         "        v.load()\n"
+         "        v.ydata\n"
+         "        v + 1\n"
+         "    ombrix.Container(path=r'" +
+         paths.front().string() + "')\n"
+         "    open(r'" + marker.string() + "', 'a').write(' at exit')\n"
+         "atexit.register(at_exit)\n";
 }
 
 std::string read_text(const fs::path& path) {
@@ -113,7 +127,9 @@ TEST(ExitOrderRealModule, SeriesHeldInPythonAreFreedAtProcessExit) {
 
   // The child held series of every file, and freeing the plug-in reader's
   // container at exit terminated its file.
-  EXPECT_GE(std::stoi("0" + read_text(marker)), static_cast<int>(paths.size()));
+  const std::string held = read_text(marker);
+  EXPECT_GE(std::stoi("0" + held), static_cast<int>(paths.size()));
+  EXPECT_NE(held.find(" at exit"), std::string::npos) << "the exit function did not finish";
   const std::string calls = read_text(plugins / "exit_reader.so.calls");
   EXPECT_NE(calls.find("Terminate " + paths[0].string()), std::string::npos) << calls;
 }
