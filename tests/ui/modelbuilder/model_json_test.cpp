@@ -473,8 +473,8 @@ TEST_F(ModelFile, ReferencesThatFanOutPastTheBlockLimitAreRefused) {
   }
   const fs::path top = folder / "f0.txt";
   const auto load_bounded = [&] {
-#if !defined(__SANITIZE_ADDRESS__)
-    // The address sanitizer reserves far more address space than it uses.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // Sanitizers reserve far more address space than they use.
     constexpr rlim_t address_space = rlim_t{4} << 30;
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = address_space;
