@@ -4,7 +4,7 @@
 
 #include "bench/figure.h"
 #include "bench/tree.h"
-#include "module/data/reader_ardupilot.h"
+#include "module/data/readers/reader_ardupilot.h"
 
 int main(int argc, char** argv) {
   using morvit::rd::ReaderArduPilotBIN;

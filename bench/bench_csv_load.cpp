@@ -5,7 +5,7 @@
 
 #include "bench/figure.h"
 #include "bench/tree.h"
-#include "module/data/reader_delimited.h"
+#include "module/data/readers/reader_delimited.h"
 
 namespace {
 

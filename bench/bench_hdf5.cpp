@@ -6,8 +6,8 @@
 
 #include "bench/figure.h"
 #include "bench/tree.h"
-#include "module/data/hdf5_check.h"
-#include "module/data/reader_hdf5.h"
+#include "module/data/readers/hdf5_check.h"
+#include "module/data/readers/reader_hdf5.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "bench/figure.h"
 #include "bench/tree.h"
-#include "module/data/reader_mat.h"
+#include "module/data/readers/reader_mat.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "bench/figure.h"
 #include "bench/tree.h"
-#include "module/data/reader_parquet.h"
+#include "module/data/readers/reader_parquet.h"
 
 namespace {
 

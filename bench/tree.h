@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "module/data/reader.h"
+#include "module/data/readers/reader.h"
 
 namespace ombrix::bench {
 

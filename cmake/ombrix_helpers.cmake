@@ -35,10 +35,15 @@ function(ombrix_gtest_discover name)
     PROPERTIES FIXTURES_REQUIRED ombrix_fixtures)
 endfunction()
 
-# A GoogleTest executable from every *_test.cpp in a tests folder, registered in CTest.
+# A GoogleTest executable from every *_test.cpp in a tests folder (or a list of
+# folders), registered in CTest.
 # Each test runs with HOME pointing to a fresh temporary folder (see tests/support).
-function(ombrix_gtest name dir)
-  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*_test.cpp)
+function(ombrix_gtest name dirs)
+  set(_tests)
+  foreach(_dir IN LISTS dirs)
+    file(GLOB _found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${_dir}/*_test.cpp)
+    list(APPEND _tests ${_found})
+  endforeach()
   if(NOT _tests)
     return()
   endif()

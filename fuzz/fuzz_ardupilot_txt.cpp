@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_input.h"
-#include "module/data/reader_ardupilot.h"
+#include "module/data/readers/reader_ardupilot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return ombrix::fuzz::read_all<morvit::rd::ReaderArduPilotTXT>(data, size, ".log");

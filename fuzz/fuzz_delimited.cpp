@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_input.h"
-#include "module/data/reader_delimited.h"
+#include "module/data/readers/reader_delimited.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static constexpr char delimiters[] = {',', ';', '\t', ' '};

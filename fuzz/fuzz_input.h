@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "module/data/reader.h"
+#include "module/data/readers/reader.h"
 
 namespace ombrix::fuzz {
 

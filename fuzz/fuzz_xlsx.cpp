@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_input.h"
-#include "module/data/reader_xlsx.h"
+#include "module/data/readers/reader_xlsx.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return ombrix::fuzz::read_all<morvit::rd::ReaderXLSX>(data, size, ".xlsx");

@@ -20,9 +20,9 @@
 
 #include "base/services/shared_vector.h"
 #include "module/api/convert.h"
-#include "module/data/own_buffers.h"
-#include "module/data/records.h"
-#include "module/data/written_buffers.h"
+#include "module/data/buffers/own_buffers.h"
+#include "module/data/buffers/records.h"
+#include "module/data/buffers/written_buffers.h"
 #include "platform/os/large_block.h"
 
 namespace morvit::fn {

@@ -25,7 +25,7 @@
 #include "module/api/messages.h"
 #include "module/api/timeseries_type.h"
 #include "module/data/bank.h"
-#include "module/data/records.h"
+#include "module/data/buffers/records.h"
 #include "module/data/report.h"
 #include "module/data/series.h"
 

@@ -19,7 +19,7 @@
 #include "module/api/messages.h"
 #include "module/api/owned.h"
 #include "module/api/timeseries_type.h"
-#include "module/data/records.h"
+#include "module/data/buffers/records.h"
 #include "module/data/report.h"
 
 namespace morvit::fn {

@@ -7,8 +7,8 @@
 #include "module/api/functions.h"
 #include "module/api/guard.h"
 #include "module/data/bank.h"
+#include "module/data/buffers/records.h"
 #include "module/data/container.h"
-#include "module/data/records.h"
 
 namespace morvit::fn {
 

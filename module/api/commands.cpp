@@ -11,7 +11,7 @@
 #include "module/api/guard.h"
 #include "module/api/messages.h"
 #include "module/data/bank.h"
-#include "module/data/records.h"
+#include "module/data/buffers/records.h"
 #include "module/data/report.h"
 #include "module/data/series.h"
 

@@ -12,10 +12,10 @@
 #include "module/api/identifier.h"
 #include "module/api/messages.h"
 #include "module/api/timeseries_type.h"
-#include "module/data/axpb.h"
 #include "module/data/bank.h"
+#include "module/data/buffers/axpb.h"
+#include "module/data/buffers/own_buffers.h"
 #include "module/data/container.h"
-#include "module/data/own_buffers.h"
 #include "module/data/report.h"
 #include "module/data/series.h"
 

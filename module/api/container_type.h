@@ -3,7 +3,7 @@
 // read by a plug-in, a live source) and its top-level series as attributes.
 #include <Python.h>
 
-#include "module/data/records.h"
+#include "module/data/buffers/records.h"
 
 namespace morvit::fn {
 

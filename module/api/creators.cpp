@@ -15,7 +15,7 @@
 #include "module/api/guard.h"
 #include "module/api/random.h"
 #include "module/api/timeseries_type.h"
-#include "module/data/records.h"
+#include "module/data/buffers/records.h"
 #include "module/data/report.h"
 
 namespace morvit::fn {

@@ -13,7 +13,7 @@
 #include "module/api/array_type.h"
 #include "module/api/convert.h"
 #include "module/api/guard.h"
-#include "module/data/records.h"
+#include "module/data/buffers/records.h"
 #include "module/data/report.h"
 
 namespace morvit::fn {

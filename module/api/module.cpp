@@ -28,10 +28,10 @@
 #include "module/api/functions.h"
 #include "module/api/guard.h"
 #include "module/api/messages.h"
-#include "module/data/archives.h"
 #include "module/data/bank.h"
-#include "module/data/hdf5_check.h"
-#include "module/data/records.h"
+#include "module/data/buffers/records.h"
+#include "module/data/readers/archives.h"
+#include "module/data/readers/hdf5_check.h"
 #include "ui/shell/entry.h"
 
 namespace morvit {

@@ -20,8 +20,8 @@
 #include "module/api/signal_kernels.h"
 #include "module/api/timeseries_ops.h"
 #include "module/api/timeseries_type.h"
-#include "module/data/bit_kernels.h"
-#include "module/data/records.h"
+#include "module/data/buffers/records.h"
+#include "module/data/readers/bit_kernels.h"
 #include "module/data/report.h"
 
 namespace morvit::fn {

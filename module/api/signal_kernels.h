@@ -10,7 +10,7 @@
 
 #include "module/api/convert.h"
 #include "module/api/estimate_period.h"
-#include "module/data/bit_kernels.h"
+#include "module/data/readers/bit_kernels.h"
 
 namespace morvit::fn::signal {
 

@@ -6,7 +6,7 @@
 #include "module/api/convert.h"
 #include "module/api/guard.h"
 #include "module/api/timeseries_type.h"
-#include "module/data/own_buffers.h"
+#include "module/data/buffers/own_buffers.h"
 #include "module/data/report.h"
 #include "module/data/series.h"
 

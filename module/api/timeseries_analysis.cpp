@@ -26,9 +26,9 @@
 #include "module/api/guard.h"
 #include "module/api/messages.h"
 #include "module/api/timeseries_type.h"
-#include "module/data/axpb.h"
-#include "module/data/own_buffers.h"
-#include "module/data/records.h"
+#include "module/data/buffers/axpb.h"
+#include "module/data/buffers/own_buffers.h"
+#include "module/data/buffers/records.h"
 #include "module/data/report.h"
 #include "module/data/series.h"
 

@@ -27,8 +27,8 @@
 #include "module/api/guard.h"
 #include "module/api/messages.h"
 #include "module/api/timeseries_type.h"
-#include "module/data/records.h"
-#include "module/data/text_chunks.h"
+#include "module/data/buffers/records.h"
+#include "module/data/readers/text_chunks.h"
 
 namespace morvit::fn {
 

@@ -30,10 +30,10 @@
 #include "module/api/identifier.h"
 #include "module/api/timeseries_analysis.h"
 #include "module/data/bank.h"
-#include "module/data/reader_detached.h"
+#include "module/data/buffers/written_buffers.h"
+#include "module/data/readers/reader_detached.h"
 #include "module/data/report.h"
 #include "module/data/series.h"
-#include "module/data/written_buffers.h"
 
 namespace morvit::fn {
 

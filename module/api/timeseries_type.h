@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "module/data/records.h"
+#include "module/data/buffers/records.h"
 
 namespace morvit::fn {
 

@@ -9,7 +9,7 @@
 #include "module/api/functions.h"
 #include "module/api/guard.h"
 #include "module/api/timeseries_type.h"
-#include "module/data/records.h"
+#include "module/data/buffers/records.h"
 #include "module/data/report.h"
 
 namespace morvit::fn {

@@ -5,7 +5,7 @@
 #include "base/services/lasting.h"
 #include "base/services/num.h"
 #include "module/data/container.h"
-#include "module/data/reader_detached.h"
+#include "module/data/readers/reader_detached.h"
 #include "module/data/series.h"
 
 namespace morvit::rd {

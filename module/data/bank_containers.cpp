@@ -7,8 +7,8 @@
 
 #include "module/data/bank.h"
 #include "module/data/container.h"
-#include "module/data/reader.h"
-#include "module/data/reader_clipboard.h"
+#include "module/data/readers/reader.h"
+#include "module/data/readers/reader_clipboard.h"
 #include "module/data/report.h"
 #include "platform/clipboard/clipboard.h"
 

@@ -1,8 +1,8 @@
 #include "module/data/container.h"
 
 #include "base/services/num.h"
-#include "module/data/archives.h"
-#include "module/data/live_source.h"
+#include "module/data/readers/archives.h"
+#include "module/data/readers/live_source.h"
 #include "module/data/report.h"
 
 namespace morvit {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "module/data/reader.h"
+#include "module/data/readers/reader.h"
 #include "module/data/series.h"
 
 namespace morvit {

@@ -24,13 +24,13 @@
 
 #include "base/services/mem.h"
 #include "module/data/bank.h"
-#include "module/data/live_source.h"
-#include "module/data/reader.h"
-#include "module/data/records.h"
-#include "module/data/sample_index.h"
+#include "module/data/buffers/records.h"
+#include "module/data/buffers/sample_index.h"
+#include "module/data/buffers/source_buffers.h"
+#include "module/data/buffers/written_buffers.h"
+#include "module/data/readers/live_source.h"
+#include "module/data/readers/reader.h"
 #include "module/data/series.h"
-#include "module/data/source_buffers.h"
-#include "module/data/written_buffers.h"
 
 namespace morvit::rd {
 

@@ -10,13 +10,13 @@
 #include <utility>
 
 #include "base/services/mem.h"
-#include "module/data/axpb.h"
 #include "module/data/bank.h"
-#include "module/data/own_buffers.h"
-#include "module/data/reader.h"
-#include "module/data/records.h"
+#include "module/data/buffers/axpb.h"
+#include "module/data/buffers/own_buffers.h"
+#include "module/data/buffers/records.h"
+#include "module/data/buffers/source_buffers.h"
+#include "module/data/readers/reader.h"
 #include "module/data/report.h"
-#include "module/data/source_buffers.h"
 
 namespace morvit {
 

@@ -22,8 +22,8 @@
 #include <exception>
 #include <string>
 
-#include "module/data/hdf5_check.h"
-#include "module/data/hdf5_walk.h"
+#include "module/data/readers/hdf5_check.h"
+#include "module/data/readers/hdf5_walk.h"
 
 namespace {
 

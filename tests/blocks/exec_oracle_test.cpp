@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "module/api/signal_kernels.h"
-#include "module/data/bit_kernels.h"
+#include "module/data/readers/bit_kernels.h"
 #include "tests/blocks/model_builder.h"
 
 namespace {

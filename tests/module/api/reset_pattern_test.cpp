@@ -9,7 +9,7 @@
 #include "module/api/functions.h"
 #include "module/api/messages.h"
 #include "module/data/bank.h"
-#include "module/data/records.h"
+#include "module/data/buffers/records.h"
 #include "module/data/series.h"
 
 namespace {

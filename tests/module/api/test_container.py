@@ -121,7 +121,7 @@ def test_long_vectors_load_whole(om, tmp_path, suffix, write, dtype):
 @pytest.mark.parametrize("name", ["hdf5_compact_group_bad_free.h5", "hdf5_accum_read_null_write.h5"])
 def test_damaged_hdf5_is_refused_and_the_process_lives(tmp_path, name):
     # In a child interpreter: a fault inside the HDF5 library would end it.
-    path = SOURCE / "tests" / "module" / "data" / "regressions" / name
+    path = SOURCE / "tests" / "module" / "data" / "readers" / "regressions" / name
     code = (
         "import ombrix\n"
         "try:\n"

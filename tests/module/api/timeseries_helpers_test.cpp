@@ -10,7 +10,7 @@
 #include "module/api/array_type.h"
 #include "module/api/timeseries_type.h"
 #include "module/data/bank.h"
-#include "module/data/records.h"
+#include "module/data/buffers/records.h"
 #include "module/data/series.h"
 
 namespace {

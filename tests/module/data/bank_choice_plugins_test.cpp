@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "module/data/reader_plugin.h"
-#include "module/data/reader_plugin_python.h"
-#include "module/data/reader_xlsx.h"
+#include "module/data/readers/reader_plugin.h"
+#include "module/data/readers/reader_plugin_python.h"
+#include "module/data/readers/reader_xlsx.h"
 #include "tests/module/data/plugin_fixture.h"
 
 namespace morvit::test {

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "base/services/exc.h"
-#include "module/data/reader_ardupilot.h"
-#include "module/data/reader_delimited.h"
-#include "module/data/reader_hdf5.h"
-#include "module/data/reader_mat.h"
-#include "module/data/reader_parquet.h"
-#include "module/data/reader_wav.h"
-#include "module/data/reader_xlsx.h"
+#include "module/data/readers/reader_ardupilot.h"
+#include "module/data/readers/reader_delimited.h"
+#include "module/data/readers/reader_hdf5.h"
+#include "module/data/readers/reader_mat.h"
+#include "module/data/readers/reader_parquet.h"
+#include "module/data/readers/reader_wav.h"
+#include "module/data/readers/reader_xlsx.h"
 #include "tests/module/data/bank_support.h"
 
 namespace morvit::test {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/services/app.h"
-#include "module/data/archives.h"
 #include "module/data/bank.h"
 #include "module/data/container.h"
+#include "module/data/readers/archives.h"
 #include "module/data/series.h"
 #include "tests/module/data/fake_reader.h"
 #include "tests/support/temp_home.h"

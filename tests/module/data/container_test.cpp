@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "module/data/archives.h"
 #include "module/data/bank.h"
-#include "module/data/live_source.h"
+#include "module/data/readers/archives.h"
+#include "module/data/readers/live_source.h"
 #include "tests/module/data/fake_reader.h"
 
 namespace morvit::test {

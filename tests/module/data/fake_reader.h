@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "module/data/reader.h"
-#include "module/data/source_buffers.h"
+#include "module/data/buffers/source_buffers.h"
+#include "module/data/readers/reader.h"
 
 namespace morvit::test {
 

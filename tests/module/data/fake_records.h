@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "module/data/records.h"
+#include "module/data/buffers/records.h"
 
 namespace morvit::test {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "module/data/bank.h"
-#include "module/data/records.h"
+#include "module/data/buffers/records.h"
 #include "module/data/series.h"
 #include "tests/module/data/fake_reader.h"
 

@@ -9,11 +9,11 @@
 
 #include "base/services/mem.h"
 #include "module/data/bank.h"
-#include "module/data/live_source.h"
-#include "module/data/reader_detached.h"
-#include "module/data/records.h"
+#include "module/data/buffers/records.h"
+#include "module/data/buffers/written_buffers.h"
+#include "module/data/readers/live_source.h"
+#include "module/data/readers/reader_detached.h"
 #include "module/data/series.h"
-#include "module/data/written_buffers.h"
 #include "tests/module/data/fake_reader.h"
 #include "tests/module/data/fake_records.h"
 

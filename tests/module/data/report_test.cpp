@@ -9,7 +9,7 @@
 
 #include "base/services/app.h"
 #include "base/services/sys.h"
-#include "module/data/reader.h"
+#include "module/data/readers/reader.h"
 #include "tests/module/data/embedded_python.h"
 #include "tests/support/temp_home.h"
 

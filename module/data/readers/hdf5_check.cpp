@@ -1,0 +1,248 @@
+#include "module/data/readers/hdf5_check.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "base/services/exc.h"
+#include "base/services/format.h"
+#include "base/services/lasting.h"
+#include "base/services/log.h"
+#include "module/data/readers/file_stamp.h"
+#include "platform/os/child_process.h"
+#include "platform/os/module_path.h"
+
+extern char** environ;
+
+namespace morvit::rd {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::chrono::milliseconds check_time_limit{hdf5_check_seconds * 1000};
+// The server's answer comes after the fork's own limit; past this margin the
+// server itself is taken as lost.
+constexpr std::chrono::milliseconds answer_margin{5000};
+constexpr int timed_out_status = 128 + SIGALRM;
+
+// A file that passed, known by its path, size and modification time.
+using passed_t = std::pair<std::string, file_stamp_t>;
+
+struct passed_files_t {
+  std::mutex mutex;
+  std::set<passed_t> files;
+};
+
+passed_files_t& passed_files() {
+  static auto& passed = trenka::lasting<passed_files_t>();
+  return passed;
+}
+
+bool identity_of(const fs::path& path, passed_t& out) {
+  std::error_code ec;
+  out = {path.native(), file_stamp(path, ec)};
+  return !ec;
+}
+
+// The program folder holds the module and the program; the test programs run
+// from a folder beside it.
+fs::path find_check_program() {
+  const fs::path here = ombrix::os::library_file(reinterpret_cast<const void*>(&check_hdf5_file)).parent_path();
+  for (const fs::path& folder : {here, here.parent_path() / "bin"}) {
+    fs::path candidate = folder / hdf5_check_program;
+    std::error_code ec;
+    if (fs::is_regular_file(candidate, ec)) return candidate;
+  }
+  throw trenka::exc::error_t(
+      trenka::format("The HDF5 check program '{:s}' is missing beside '{:s}'", hdf5_check_program, here.string()));
+}
+
+const fs::path& check_program() {
+  static const auto& program = trenka::lasting<const fs::path>(find_check_program());
+  return program;
+}
+
+std::string damaged(const fs::path& path) {
+  return trenka::format("File '{:s}' is damaged: reading it failed in the HDF5 library", path.string());
+}
+
+// The check server of this process: one child on the other end of a socket,
+// asked one file at a time. Lost (ended, not answering), it is reaped and the
+// next check starts a new one.
+class checker_t {
+ public:
+  ~checker_t() { stop(); }
+
+  // Starts the server unless it runs; false when it cannot be started.
+  bool start() {
+    if (pid_ > 0) return true;
+    int ends[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string program = check_program().string();
+    std::string serve = hdf5_check_serve;
+    char* argv[] = {program.data(), serve.data(), nullptr};
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (rc != 0) {
+      ::close(ends[0]);
+      return false;
+    }
+    pid_ = pid;
+    socket_ = ends[0];
+    return true;
+  }
+
+  // The status of the check of `path`, or nothing when the server could not
+  // answer (it is then stopped).
+  std::optional<int> ask(const std::string& path) {
+    if (!start()) return std::nullopt;
+    const auto size = static_cast<std::uint32_t>(path.size());
+    std::int32_t status = 0;
+    if (!send_all(&size, sizeof size) || !send_all(path.data(), path.size()) ||
+        !receive_all(&status, sizeof status, check_time_limit + answer_margin)) {
+      stop();
+      return std::nullopt;
+    }
+    return status;
+  }
+
+  void stop() {
+    if (socket_ >= 0) ::close(socket_);
+    socket_ = -1;
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+    pid_ = -1;
+  }
+
+ private:
+  bool send_all(const void* data, std::size_t size) {
+    const auto* at = static_cast<const char*>(data);
+    while (size > 0) {
+      const ssize_t put = ::send(socket_, at, size, MSG_NOSIGNAL);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      at += put;
+      size -= static_cast<std::size_t>(put);
+    }
+    return true;
+  }
+
+  bool receive_all(void* out, std::size_t size, std::chrono::milliseconds limit) {
+    auto* at = static_cast<char*>(out);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (size > 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd wait{socket_, POLLIN, 0};
+      const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return false;
+      const ssize_t got = ::recv(socket_, at, size, 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      at += got;
+      size -= static_cast<std::size_t>(got);
+    }
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int socket_ = -1;
+};
+
+struct shared_checker_t {
+  std::mutex mutex;
+  checker_t checker;
+};
+
+shared_checker_t& shared_checker() {
+  // Never destroyed: the server ends when its socket closes with the process.
+  static auto& shared = trenka::lasting<shared_checker_t>();
+  return shared;
+}
+
+// The status of one check: from the server, or from a run of its own.
+int check_status(const fs::path& path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  const std::string text = (ec ? path : absolute).string();
+  {
+    auto& shared = shared_checker();
+    const std::lock_guard lock(shared.mutex);
+    if (const auto status = shared.checker.ask(text)) return *status;
+  }
+  trenka::log::write_format(trenka::log::warn, "HDF5 check server did not answer for '{:s}'; checking it alone",
+                            path.string());
+  const ombrix::os::bounded_result_t result = ombrix::os::run_bounded(check_program(), {text}, check_time_limit);
+  if (result.failed_step != nullptr) {
+    throw trenka::exc::error_t(trenka::format("Could not start '{:s}' to check '{:s}' ({:s}, error {:d})",
+                                              check_program().string(), path.string(), result.failed_step,
+                                              result.error));
+  }
+  return result.timed_out ? timed_out_status : result.status;
+}
+
+}  // namespace
+
+void start_hdf5_checker() noexcept {
+  try {
+    auto& shared = shared_checker();
+    const std::lock_guard lock(shared.mutex);
+    shared.checker.start();
+  } catch (...) {
+    // The first check reports what is wrong.
+  }
+}
+
+void run_hdf5_check(const fs::path& path) {
+  const int status = check_status(path);
+  if (status == timed_out_status) {
+    trenka::log::write_format(trenka::log::warn, "HDF5 check of '{:s}' ran out of time", path.string());
+    throw trenka::exc::error_t(damaged(path));
+  }
+  if (status != hdf5_check_walked && status != hdf5_check_refused) {
+    trenka::log::write_format(trenka::log::warn, "HDF5 check of '{:s}' ended with status {:d}", path.string(),
+                              status);
+    throw trenka::exc::error_t(damaged(path));
+  }
+}
+
+void check_hdf5_file(const fs::path& path) {
+  passed_t identity;
+  const bool known = identity_of(path, identity);
+  if (known) {
+    std::lock_guard lock(passed_files().mutex);
+    if (passed_files().files.count(identity) != 0) return;
+  }
+  run_hdf5_check(path);
+  if (known) {
+    std::lock_guard lock(passed_files().mutex);
+    passed_files().files.insert(identity);
+  }
+}
+
+}  // namespace morvit::rd

@@ -1,0 +1,319 @@
+#include "module/data/readers/mat_tags.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/services/format.h"
+
+namespace morvit::rd {
+
+namespace {
+
+// What one read of the file fetches for the tags after the one asked for.
+constexpr std::size_t tag_block = 4096;
+
+}  // namespace
+
+bool read_exactly(int fd, std::uint64_t position, void* out, std::size_t n) {
+  auto* into = static_cast<unsigned char*>(out);
+  while (n > 0) {
+    const ssize_t got = ::pread(fd, into, n, static_cast<off_t>(position));
+    if (got <= 0) return false;
+    into += got;
+    position += static_cast<std::uint64_t>(got);
+    n -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+tag_reader_t::tag_reader_t(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  struct stat info {};
+  if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && info.st_size > 0) size_ = static_cast<std::uint64_t>(info.st_size);
+}
+
+tag_reader_t::~tag_reader_t() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool tag_reader_t::read(std::uint64_t position, void* out, std::size_t n) {
+  if (fd_ < 0 || position > size_ || n > size_ - position) return false;
+  auto* into = static_cast<unsigned char*>(out);
+  if (position >= block_at_ && position - block_at_ + n <= block_.size()) {
+    std::memcpy(into, block_.data() + (position - block_at_), n);
+    return true;
+  }
+  if (n > tag_block) return read_exactly(fd_, position, into, n);
+  block_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(tag_block, size_ - position)));
+  if (!read_exactly(fd_, position, block_.data(), block_.size())) {
+    block_.clear();
+    return false;
+  }
+  block_at_ = position;
+  std::memcpy(into, block_.data(), n);
+  return true;
+}
+
+namespace {
+
+constexpr std::uint64_t header_bytes = 128;
+constexpr std::uint32_t mi_int8 = 1;
+constexpr std::uint32_t mi_int32 = 5;
+constexpr std::uint32_t mi_uint32 = 6;
+constexpr std::uint32_t mi_matrix = 14;
+constexpr std::uint32_t mi_compressed = 15;
+constexpr std::uint32_t mi_utf8 = 16;
+constexpr std::uint32_t class_cell = 1;
+constexpr std::uint32_t class_struct = 2;
+constexpr int max_depth = 32;
+// Inflated bytes looked at to decide whether a compressed element needs the
+// retyping: its matrix's flags, dimensions and name.
+constexpr std::size_t compressed_head = 4096;
+// zlib inflates one byte to at most this many.
+constexpr std::uint64_t max_inflation = 1032;
+constexpr std::size_t copy_block = 1 << 20;
+
+std::uint32_t load_word(const unsigned char* p, bool swap) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return swap ? __builtin_bswap32(v) : v;
+}
+
+void store_word(unsigned char* p, std::uint32_t v, bool swap) {
+  if (swap) v = __builtin_bswap32(v);
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Reads n bytes at a position of the element's (inflated) bytes; false past
+// their end.
+using read_t = std::function<bool(std::uint64_t position, unsigned char* out, std::size_t n)>;
+
+// One tag word to rewrite: at `at`, the new word.
+struct fix_t {
+  std::uint64_t at;
+  std::uint32_t word;
+};
+
+struct tag_t {
+  std::uint32_t type = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t data = 0;
+  std::uint64_t next = 0;
+  bool small = false;
+};
+
+class walk_t {
+ public:
+  walk_t(const read_t& read, bool swap) : read_(read), swap_(swap) {}
+
+  // The matrix whose data (array flags first) span [begin, end); stops
+  // quietly where the bytes end or make no sense.
+  void matrix(std::uint64_t begin, std::uint64_t end, int depth) {
+    tag_t flags, dims, name;
+    std::uint32_t mat_class = 0;
+    if (depth > max_depth || !tag(begin, end, flags) || flags.bytes < 8 || !word(flags.data, mat_class)) return;
+    mat_class &= 0xff;
+    if (!tag(flags.next, end, dims)) return;
+    if (dims.type == mi_uint32) retype(flags.next, dims, mi_int32);
+    std::uint64_t elements = 1;
+    for (std::uint64_t i = 0; i + 4 <= dims.bytes; i += 4) {
+      std::uint32_t d = 0;
+      if (!word(dims.data + i, d) || __builtin_mul_overflow(elements, std::uint64_t{d}, &elements)) return;
+    }
+    if (!tag(dims.next, end, name)) return;
+    if (name.type == mi_utf8) retype(dims.next, name, mi_int8);
+    if (mat_class != class_cell && mat_class != class_struct) return;
+    std::uint64_t position = name.next;
+    std::uint64_t children = elements;
+    if (mat_class == class_struct) {
+      tag_t length, names;
+      std::uint32_t name_length = 0;
+      if (!tag(position, end, length) || !word(length.data, name_length) || name_length == 0) return;
+      if (!tag(length.next, end, names)) return;
+      if (__builtin_mul_overflow(children, names.bytes / name_length, &children)) return;
+      position = names.next;
+    }
+    for (std::uint64_t i = 0; i < children && position < end; ++i) {
+      tag_t child;
+      if (!tag(position, end, child)) return;
+      if (child.type == mi_matrix) matrix(child.data, child.data + child.bytes, depth + 1);
+      position = child.next;
+    }
+  }
+
+  std::vector<fix_t> fixes;
+
+ private:
+  bool tag(std::uint64_t position, std::uint64_t end, tag_t& out) {
+    unsigned char raw[8];
+    if (position + sizeof raw > end || !read_(position, raw, sizeof raw)) return false;
+    const std::uint32_t first = load_word(raw, swap_);
+    if ((first >> 16) != 0) {  // small element: data in the tag's second word
+      out = {first & 0xffff, first >> 16, position + 4, position + 8, true};
+      return out.bytes <= 4;
+    }
+    out = {first, load_word(raw + 4, swap_), position + 8, 0, false};
+    out.next = out.data + (out.bytes + 7) / 8 * 8;
+    return out.data + out.bytes <= end;
+  }
+
+  bool word(std::uint64_t position, std::uint32_t& out) {
+    unsigned char raw[4];
+    if (!read_(position, raw, sizeof raw)) return false;
+    out = load_word(raw, swap_);
+    return true;
+  }
+
+  void retype(std::uint64_t at, const tag_t& tag, std::uint32_t type) {
+    fixes.push_back({at, tag.small ? static_cast<std::uint32_t>(tag.bytes << 16) | type : type});
+  }
+
+  const read_t& read_;
+  bool swap_;
+};
+
+void apply(std::vector<unsigned char>& bytes, std::uint64_t base, const std::vector<fix_t>& fixes, bool swap) {
+  for (const fix_t& fix : fixes) {
+    if (fix.at >= base && fix.at - base + 4 <= bytes.size()) store_word(bytes.data() + (fix.at - base), fix.word, swap);
+  }
+}
+
+// Up to most inflated bytes of a compressed element; fewer when it ends or is
+// broken.
+std::vector<unsigned char> inflate_bytes(const std::vector<unsigned char>& packed, std::uint64_t most) {
+  std::vector<unsigned char> out;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return out;
+  z.next_in = const_cast<unsigned char*>(packed.data());
+  z.avail_in = static_cast<uInt>(packed.size());
+  unsigned char block[1 << 14];
+  int result = Z_OK;
+  while (result == Z_OK && out.size() < most) {
+    z.next_out = block;
+    z.avail_out = sizeof block;
+    result = inflate(&z, Z_NO_FLUSH);
+    const std::size_t got = sizeof block - z.avail_out;
+    out.insert(out.end(), block, block + std::min<std::uint64_t>(got, most - out.size()));
+    if (got == 0) break;
+  }
+  inflateEnd(&z);
+  return out;
+}
+
+std::vector<unsigned char> deflate_bytes(const std::vector<unsigned char>& plain) {
+  uLongf size = compressBound(static_cast<uLong>(plain.size()));
+  std::vector<unsigned char> out(size);
+  if (compress(out.data(), &size, plain.data(), static_cast<uLong>(plain.size())) != Z_OK) {
+    throw std::runtime_error("Could not compress a MAT variable");
+  }
+  out.resize(size);
+  return out;
+}
+
+// The fixes of an inflated element (its tag, then the matrix).
+std::vector<fix_t> fixes_of(const std::vector<unsigned char>& plain, bool swap) {
+  if (plain.size() < 8 || load_word(plain.data(), swap) != mi_matrix) return {};
+  const read_t read = [&](std::uint64_t position, unsigned char* out, std::size_t n) {
+    if (position + n > plain.size()) return false;
+    std::memcpy(out, plain.data() + position, n);
+    return true;
+  };
+  walk_t walk(read, swap);
+  const std::uint64_t end = std::min<std::uint64_t>(plain.size(), 8 + std::uint64_t{load_word(plain.data() + 4, swap)});
+  walk.matrix(8, end, 0);
+  return std::move(walk.fixes);
+}
+
+// One top-level element of the file and what it becomes in the copy.
+struct element_t {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;              // of its bytes in the file, padding included
+  std::vector<fix_t> fixes;           // file positions, for an uncompressed matrix
+  std::vector<unsigned char> packed;  // the new bytes of a compressed element (tag included)
+};
+
+}  // namespace
+
+bool retype_mat_tags(const std::filesystem::path& path, const std::filesystem::path& copy) {
+  tag_reader_t in(path);
+  unsigned char header[header_bytes];
+  if (!in.read(0, header, sizeof header)) return false;
+  const unsigned char a = header[126], b = header[127];
+  if (!((a == 'I' && b == 'M') || (a == 'M' && b == 'I'))) return false;
+  const bool swap = a == 'M';
+  const std::uint64_t size = in.size();
+  const read_t from_file = [&](std::uint64_t position, unsigned char* out, std::size_t n) {
+    return in.read(position, out, n);
+  };
+
+  std::vector<element_t> elements;
+  bool needed = false;
+  for (std::uint64_t position = header_bytes; position + 8 <= size;) {
+    unsigned char raw[8];
+    if (!from_file(position, raw, sizeof raw)) break;
+    const std::uint32_t type = load_word(raw, swap);
+    const std::uint64_t bytes = load_word(raw + 4, swap);
+    const std::uint64_t data = position + 8;
+    if ((type >> 16) != 0 || data + bytes > size) break;
+    element_t element{position, type == mi_compressed ? data + bytes : std::min(size, (data + bytes + 7) / 8 * 8)};
+    if (type == mi_matrix) {
+      walk_t walk(from_file, swap);
+      walk.matrix(data, data + bytes, 0);
+      element.fixes = std::move(walk.fixes);
+      needed = needed || !element.fixes.empty();
+    } else if (type == mi_compressed) {
+      std::vector<unsigned char> packed(std::min<std::uint64_t>(bytes, compressed_head));
+      if (!from_file(data, packed.data(), packed.size())) break;
+      if (!fixes_of(inflate_bytes(packed, compressed_head), swap).empty()) {
+        packed.resize(bytes);
+        if (!from_file(data, packed.data(), packed.size())) break;
+        // No more than the matrix declares: the library would allocate that much to read it.
+        const std::vector<unsigned char> head = inflate_bytes(packed, 8);
+        const std::uint64_t declared = head.size() == 8 ? 8 + std::uint64_t{load_word(head.data() + 4, swap)} : 0;
+        std::vector<unsigned char> plain = inflate_bytes(packed, std::min(declared, bytes * max_inflation));
+        apply(plain, 0, fixes_of(plain, swap), swap);
+        std::vector<unsigned char> again = deflate_bytes(plain);
+        element.packed.resize(8);
+        store_word(element.packed.data(), mi_compressed, swap);
+        store_word(element.packed.data() + 4, static_cast<std::uint32_t>(again.size()), swap);
+        element.packed.insert(element.packed.end(), again.begin(), again.end());
+        needed = true;
+      }
+    }
+    elements.push_back(std::move(element));
+    position = elements.back().end;
+  }
+  if (!needed) return false;
+
+  std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(header), sizeof header);
+  std::vector<unsigned char> block;
+  for (const element_t& element : elements) {
+    if (!element.packed.empty()) {
+      out.write(reinterpret_cast<const char*>(element.packed.data()),
+                static_cast<std::streamsize>(element.packed.size()));
+      continue;
+    }
+    for (std::uint64_t at = element.begin; at < element.end; at += block.size()) {
+      block.resize(std::min<std::uint64_t>(copy_block, element.end - at));
+      if (!from_file(at, block.data(), block.size())) throw std::runtime_error("Could not read a MAT variable");
+      apply(block, at, element.fixes, swap);
+      out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+    }
+  }
+  out.flush();
+  if (!out) throw std::runtime_error(trenka::format("Could not write '{:s}'", copy.string()));
+  return true;
+}
+
+}  // namespace morvit::rd

@@ -1,0 +1,323 @@
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "base/services/tag.h"
+#include "module/data/readers/byte_source.h"
+#include "module/data/readers/reader_ardupilot.h"
+#include "module/data/report.h"
+
+namespace morvit::rd {
+
+namespace {
+
+constexpr std::uint8_t sync1 = 0xA3;
+constexpr std::uint8_t sync2 = 0x95;
+constexpr std::uint64_t header_size = 3;
+// Offsets in a stored FMT record (header included).
+constexpr std::size_t at_type = 3;
+constexpr std::size_t at_length = 4;
+constexpr std::size_t at_name = 5;
+constexpr std::size_t name_width = 4;
+constexpr std::size_t at_format = 9;
+constexpr std::size_t format_width = 16;
+constexpr std::size_t at_labels = 25;
+constexpr std::size_t labels_width = 64;
+// Bytes looked at per step while searching for the next message start.
+constexpr std::uint64_t resync_window = 4096;
+
+using lengths_t = std::array<std::uint64_t, 256>;  // whole message length by type, 0 unknown
+
+struct message_t {
+  std::uint8_t type = 0;
+  const std::uint8_t* bytes = nullptr;  // the whole message, header included
+};
+
+// Walks the messages of a log. A position that does not hold A3 95 and a type
+// of known length, or whose message runs past the end of the file, is skipped
+// up to the next A3 byte and counted, so one bad byte costs one message.
+class Walker {
+ public:
+  Walker(ByteSource& src, const lengths_t& lengths) : src_(src), lengths_(lengths) {}
+
+  bool next(message_t& m) {
+    for (;;) {
+      const std::uint8_t* p = nullptr;
+      std::uint64_t n = src_.peek(header_size, p);
+      if (n < header_size) {
+        skipped_ += n;
+        src_.skip(n);
+        return false;
+      }
+      const std::uint64_t length = (p[0] == sync1 && p[1] == sync2) ? lengths_[p[2]] : 0;
+      if (length != 0 && src_.peek(length, p) == length) {
+        m.type = p[2];
+        m.bytes = p;
+        src_.skip(length);
+        return true;
+      }
+      n = src_.peek(resync_window, p);
+      const void* hit = std::memchr(p + 1, sync1, n - 1);
+      const std::uint64_t step =
+          hit != nullptr ? static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - p) : n;
+      skipped_ += step;
+      src_.skip(step);
+    }
+  }
+
+  std::uint64_t skipped() const { return skipped_; }
+
+ private:
+  ByteSource& src_;
+  const lengths_t& lengths_;
+  std::uint64_t skipped_ = 0;
+};
+
+// The text of a fixed-width field: up to its first NUL, at most width bytes.
+std::string_view field_text(const std::uint8_t* p, std::size_t width) {
+  const char* s = reinterpret_cast<const char*>(p);
+  const void* nul = std::memchr(s, '\0', width);
+  return std::string_view(s, nul != nullptr ? static_cast<const char*>(nul) - s : width);
+}
+
+std::string_view format_of(const ReaderArduPilotBIN::format_t& f) {
+  return field_text(f.data() + at_format, format_width);
+}
+
+std::string name_of(const ReaderArduPilotBIN::format_t& f) {
+  return std::string(field_text(f.data() + at_name, name_width));
+}
+
+// Labels end at a NUL, CR or LF; the 64th character always counts as a NUL.
+std::vector<std::string> labels_of(const ReaderArduPilotBIN::format_t& f) {
+  std::string_view text(reinterpret_cast<const char*>(f.data() + at_labels), labels_width - 1);
+  text = text.substr(0, std::min(text.size(), text.find_first_of(std::string_view("\0\r\n", 3))));
+  std::vector<std::string> labels;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    labels.emplace_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return labels;
+}
+
+std::uint64_t offset_of(std::string_view format, std::uint64_t column) {
+  std::uint64_t offset = 0;
+  for (std::uint64_t k = 0; k < column && k < format.size(); ++k) offset += ReaderArduPilotBIN::field_size(format[k]);
+  return offset;
+}
+
+bool listed(char c) { return c != '\0' && std::strchr(ardupilot::listed_formats, c) != nullptr; }
+
+lengths_t lengths_from(const std::map<std::uint8_t, ReaderArduPilotBIN::format_t>& formats) {
+  lengths_t lengths{};
+  for (const auto& [type, f] : formats) {
+    if (f[at_length] >= header_size) lengths[type] = f[at_length];
+  }
+  lengths[ReaderArduPilotBIN::fmt_type] = ReaderArduPilotBIN::fmt_size;
+  return lengths;
+}
+
+}  // namespace
+
+ReaderArduPilotBIN::ReaderArduPilotBIN(std::filesystem::path p) : Reader(std::move(p)) {}
+
+ReaderArduPilotBIN::~ReaderArduPilotBIN() {
+  variables.clear();
+  formats.clear();
+}
+
+std::uint64_t ReaderArduPilotBIN::field_size(char c) {
+  switch (c) {
+    case 'b':
+    case 'B':
+    case 'M':
+      return 1;
+    case 'h':
+    case 'H':
+    case 'c':
+    case 'C':
+      return 2;
+    case 'i':
+    case 'I':
+    case 'e':
+    case 'E':
+    case 'L':
+    case 'f':
+    case 'n':
+      return 4;
+    case 'd':
+    case 'q':
+    case 'Q':
+      return 8;
+    case 'N':
+      return 16;
+    case 'Z':
+    case 'a':
+      return 64;
+    default:
+      return 0;
+  }
+}
+
+double ReaderArduPilotBIN::decode_field(const rto_t& request, char c, const std::uint8_t* p) {
+  constexpr double centi = 0.01;
+  switch (c) {
+    case 'b':
+      return little_endian<std::int8_t>(p);
+    case 'B':
+    case 'M':
+      return little_endian<std::uint8_t>(p);
+    case 'h':
+      return little_endian<std::int16_t>(p);
+    case 'H':
+      return little_endian<std::uint16_t>(p);
+    case 'c':
+      return little_endian<std::int16_t>(p) * centi;
+    case 'C':
+      return little_endian<std::uint16_t>(p) * centi;
+    case 'i':
+    case 'L':
+      return little_endian<std::int32_t>(p);
+    case 'I':
+      return little_endian<std::uint32_t>(p);
+    case 'e':
+      return little_endian<std::int32_t>(p) * centi;
+    case 'E':
+      return little_endian<std::uint32_t>(p) * centi;
+    case 'f':
+      return little_endian<float>(p);
+    case 'd':
+      return little_endian<double>(p);
+    case 'q':
+      return static_cast<double>(little_endian<std::int64_t>(p));
+    case 'Q':
+      return static_cast<double>(little_endian<std::uint64_t>(p));
+    case 'n':
+    case 'N':
+    case 'Z':
+      return trenka::tag::fetch_or_create(request.main_name, field_text(p, field_size(c)));
+    default:
+      return 0.0;
+  }
+}
+
+// One pass over the whole log collects every FMT record, wherever it lies: logs
+// write them as message types first appear. Bytes that hold no message are
+// counted against the final layouts and reported once.
+void ReaderArduPilotBIN::scan() {
+  trace_scope trace("ReaderArduPilotBIN::scan");
+  lengths_t lengths{};
+  lengths[fmt_type] = fmt_size;
+  std::uint64_t skipped = 0;
+  {
+    ByteSource src(path);
+    Walker walker(src, lengths);
+    message_t m;
+    while (walker.next(m)) {
+      if (m.type != fmt_type) continue;
+      format_t f;
+      std::memcpy(f.data(), m.bytes, fmt_size);
+      const std::uint8_t type = f[at_type];
+      formats[type] = f;
+      if (type != fmt_type) lengths[type] = f[at_length] >= header_size ? f[at_length] : 0;
+    }
+    skipped = walker.skipped();
+  }
+  if (skipped != 0) {
+    const lengths_t final_lengths = lengths_from(formats);
+    ByteSource src(path);
+    Walker walker(src, final_lengths);
+    message_t m;
+    while (walker.next(m)) {
+    }
+    skipped = walker.skipped();
+  }
+  if (skipped != 0) {
+    notice("Skipped {:d} bytes that hold no readable message in file '{:s}'", skipped, path.string());
+  }
+
+  for (const auto& [type, f] : formats) {
+    if (type == fmt_type) continue;
+    const std::string name = name_of(f);
+    const std::vector<std::string> labels = labels_of(f);
+    const std::string_view format = format_of(f);
+    const std::uint64_t t = ardupilot::time_column(labels);
+    if (t >= labels.size() || t >= format.size() || field_size(format[t]) == 0) continue;
+    const std::uint64_t needed = offset_of(format, format.size());
+    if (f[at_length] < header_size || needed > f[at_length] - header_size) {
+      notice("Message '{:s}' of file '{:s}' is skipped: its columns need {:d} bytes but its records hold {:d}", name,
+             path.string(), needed, f[at_length] < header_size ? 0 : f[at_length] - header_size);
+      continue;
+    }
+    root.children.push_back(entry_t{name, name, {}});
+    variables[name] = variable_t{type, 0, 0, 0, 0};
+    add_message(root.children.back(), type);
+  }
+}
+
+void ReaderArduPilotBIN::add_message(entry_t& group, std::uint8_t type) {
+  const format_t& f = formats.at(type);
+  const std::vector<std::string> labels = labels_of(f);
+  const std::string_view format = format_of(f);
+  const std::uint64_t t = ardupilot::time_column(labels);
+  for (std::uint64_t i = 0; i < labels.size() && i < format.size(); ++i) {
+    if (i == t || !listed(format[i])) continue;
+    std::string full = join(group.full_name, labels[i]);
+    variables[full] = variable_t{type, t, i, offset_of(format, t), offset_of(format, i)};
+    group.children.push_back(entry_t{labels[i], std::move(full), {}});
+  }
+}
+
+void ReaderArduPilotBIN::load(rto_t& request) {
+  const auto v = variables.find(std::string(request.full_name));
+  if (v == variables.end()) return;
+  const variable_t var = v->second;
+  const auto f = formats.find(var.type);
+  if (f == formats.end() || var.time_column == var.value_column) return;
+  const std::vector<std::string> labels = labels_of(f->second);
+  const std::string_view format = format_of(f->second);
+  const double scale = ardupilot::time_scale(labels[var.time_column]);
+  const char tf = format[var.time_column];
+  const char vf = format[var.value_column];
+
+  const lengths_t lengths = lengths_from(formats);
+  ByteSource src(path);
+  Walker walker(src, lengths);
+  std::vector<double> xs;
+  std::vector<double> ys;
+  message_t m;
+  const std::uint8_t* payload = nullptr;
+  while (walker.next(m)) {
+    if (m.type != var.type) continue;
+    payload = m.bytes + header_size;
+    xs.push_back(decode_field(request, tf, payload + var.time_offset) * scale);
+    ys.push_back(decode_field(request, vf, payload + var.value_offset));
+  }
+  request.x.assign(xs.size(), xs.data());
+  request.y.assign(ys.size(), ys.data());
+}
+
+namespace ardupilot {
+
+double time_scale(const std::string& label) {
+  constexpr double micro = 1e-6;
+  constexpr double milli = 0.001;
+  if (label == "TimeUS") return micro;
+  if (label == "TimeMS") return milli;
+  return 1.0;
+}
+
+std::uint64_t time_column(const std::vector<std::string>& labels) {
+  for (std::uint64_t k = 0; k < labels.size(); ++k) {
+    if (labels[k].find("Time") != std::string::npos) return k;
+  }
+  return labels.size();
+}
+
+}  // namespace ardupilot
+
+}  // namespace morvit::rd

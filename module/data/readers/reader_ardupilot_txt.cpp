@@ -1,0 +1,152 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "base/services/exc.h"
+#include "base/services/format.h"
+#include "base/services/sys.h"
+#include "module/data/readers/reader_ardupilot.h"
+#include "module/data/report.h"
+
+namespace morvit::rd {
+
+namespace {
+
+// Tokens of a FMT line: "FMT," type, length, name, format, labels.
+constexpr std::size_t fmt_tokens = 6;
+constexpr std::size_t at_name = 3;
+constexpr std::size_t at_format = 4;
+constexpr std::size_t at_labels = 5;
+
+std::unique_ptr<trenka::sys::File> open_text(const std::filesystem::path& path) {
+  try {
+    return std::make_unique<trenka::sys::File>(path, trenka::sys::File::mode_read);
+  } catch (const std::exception& e) {
+    throw trenka::exc::error_t(trenka::format("Cannot open file '{:s}': {:s}", path.string(), e.what()));
+  }
+}
+
+// A line without a CR its end-of-line detection left behind (mixed endings).
+std::string_view line_of(const char* text) {
+  std::string_view line(text);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
+  }
+}
+
+// Token k of a line cut at single spaces; false when the line has fewer.
+bool token(std::string_view line, std::uint64_t k, std::string_view& out) {
+  std::size_t start = 0;
+  for (std::uint64_t n = 0; n < k; ++n) {
+    const std::size_t space = line.find(' ', start);
+    if (space == std::string_view::npos) return false;
+    start = space + 1;
+  }
+  const std::size_t end = line.find(' ', start);
+  out = line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  return true;
+}
+
+// The decimal number a token begins with (a trailing comma is ignored); NaN
+// when it does not begin with one.
+double number(std::string_view text) {
+  constexpr std::size_t longest = 63;
+  char copy[longest + 1];
+  const std::size_t n = std::min(text.size(), longest);
+  std::copy(text.begin(), text.begin() + n, copy);
+  copy[n] = '\0';
+  char* end = nullptr;
+  const double value = std::strtod(copy, &end);
+  return end == copy ? std::numeric_limits<double>::quiet_NaN() : value;
+}
+
+}  // namespace
+
+ReaderArduPilotTXT::ReaderArduPilotTXT(std::filesystem::path p) : Reader(std::move(p)) {}
+
+ReaderArduPilotTXT::~ReaderArduPilotTXT() {
+  variables.clear();
+  formats.clear();
+}
+
+// FMT lines are taken wherever they stand in the log, like the binary form's
+// records.
+void ReaderArduPilotTXT::scan() {
+  trace_scope trace("ReaderArduPilotTXT::scan");
+  auto file = open_text(path);
+  while (const char* text = file->readline()) {
+    const std::string_view line = line_of(text);
+    if (line.substr(0, 5) != "FMT, ") continue;
+    const std::vector<std::string_view> tokens = split(line, ' ');
+    if (tokens.size() < fmt_tokens) continue;
+    std::string_view name = tokens[at_name];
+    if (!name.empty() && name.back() == ',') name.remove_suffix(1);
+    format_t f;
+    f.format = std::string(tokens[at_format]);
+    for (std::string_view label : split(tokens[at_labels], ',')) f.labels.emplace_back(label);
+    formats[std::string(name)] = std::move(f);
+  }
+  for (const auto& [name, f] : formats) {
+    if (ardupilot::time_column(f.labels) >= f.labels.size()) continue;
+    root.children.push_back(entry_t{name, name, {}});
+    variables[name] = variable_t{name, 0, 0};
+    add_message(root.children.back(), name);
+  }
+}
+
+void ReaderArduPilotTXT::add_message(entry_t& group, const std::string& name) {
+  const format_t& f = formats.at(name);
+  const std::uint64_t t = ardupilot::time_column(f.labels);
+  for (std::uint64_t i = 0; i < f.labels.size() && i < f.format.size(); ++i) {
+    if (i == t || std::string_view(ardupilot::listed_formats).find(f.format[i]) == std::string_view::npos) continue;
+    std::string full = join(group.full_name, f.labels[i]);
+    variables[full] = variable_t{name, t, i};
+    group.children.push_back(entry_t{f.labels[i], std::move(full), {}});
+  }
+}
+
+// A line belongs to the message when its first token is exactly the name and
+// its comma: GPS2 lines are not GPS lines. Lines too short for the columns, or
+// whose time is not a number, are skipped; a value that is not a number is NaN.
+void ReaderArduPilotTXT::load(rto_t& request) {
+  const auto v = variables.find(std::string(request.full_name));
+  if (v == variables.end() || v->second.time_column == v->second.value_column) return;
+  const variable_t var = v->second;
+  const format_t& f = formats.at(var.message);
+  const double scale = ardupilot::time_scale(f.labels[var.time_column]);
+  const std::string head = var.message + ",";
+
+  auto file = open_text(path);
+  std::vector<double> xs;
+  std::vector<double> ys;
+  std::string_view time_text;
+  std::string_view value_text;
+  while (const char* text = file->readline()) {
+    const std::string_view line = line_of(text);
+    if (line.substr(0, head.size()) != head || (line.size() > head.size() && line[head.size()] != ' ')) continue;
+    if (!token(line, var.time_column + 1, time_text) || !token(line, var.value_column + 1, value_text)) continue;
+    const double t = number(time_text);
+    if (std::isnan(t)) continue;
+    xs.push_back(t * scale);
+    ys.push_back(number(value_text));
+  }
+  request.x.assign(xs.size(), xs.data());
+  request.y.assign(ys.size(), ys.data());
+}
+
+}  // namespace morvit::rd

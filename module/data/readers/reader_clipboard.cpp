@@ -1,0 +1,162 @@
+#include "module/data/readers/reader_clipboard.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "base/services/exc.h"
+#include "base/services/format.h"
+#include "base/services/tag.h"
+#include "base/services/utc.h"
+#include "module/data/buffers/source_buffers.h"
+
+namespace morvit::rd {
+
+namespace {
+
+constexpr std::uint64_t kProbeLines = 3;
+constexpr std::uint64_t kReserveSlack = 10;
+constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
+
+// Cuts a line into cells; the line ends at a CR as well (CRLF text).
+class Cells {
+ public:
+  Cells(std::string_view line, char delimiter) : rest_(line), delimiter_(delimiter) {
+    if (!rest_.empty() && rest_.back() == '\r') rest_.remove_suffix(1);
+  }
+  // The next cell; false when the line has no more.
+  bool next(std::string_view& cell) {
+    if (done_) return false;
+    const std::size_t at = rest_.find(delimiter_);
+    if (at == std::string_view::npos) {
+      cell = rest_;
+      done_ = true;
+    } else {
+      cell = rest_.substr(0, at);
+      rest_.remove_prefix(at + 1);
+    }
+    return true;
+  }
+
+ private:
+  std::string_view rest_;
+  char delimiter_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+ReaderClipboard::ReaderClipboard(std::string_view t, char d) : Reader(std::filesystem::path()), text(t), delimiter(d) {}
+
+ReaderClipboard::~ReaderClipboard() {
+  for (const auto& record : records) {
+    drop_reader_hold(record.x);
+    drop_reader_hold(record.y);
+  }
+  records.clear();
+}
+
+bool ReaderClipboard::probe(std::string_view text, char delimiter) {
+  std::uint64_t counts[kProbeLines] = {};
+  std::size_t start = 0;
+  for (std::uint64_t i = 0; i < kProbeLines; ++i) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) return false;
+    const std::string_view line = text.substr(start, end - start);
+    counts[i] = static_cast<std::uint64_t>(std::count(line.begin(), line.end(), delimiter));
+    start = end + 1;
+  }
+  return counts[0] >= 1 && counts[0] == counts[1] && counts[1] == counts[2];
+}
+
+void ReaderClipboard::push_cell(rto_t& record, cell_kind_t kind, std::string_view cell) {
+  switch (kind) {
+    case cell_hexadecimal:
+      record.y.push_back(to_hexadecimal(cell));
+      break;
+    case cell_text:
+      record.y.push_back(trenka::tag::fetch_or_create("", cell));
+      break;
+    default:
+      record.y.push_back(to_number(cell));
+  }
+}
+
+void ReaderClipboard::scan() {
+  const std::uint64_t feeds = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+  trenka::shared_vector<double> time;
+  time.reserve(feeds + kReserveSlack);
+
+  const std::size_t header_end = text.find('\n');
+  if (header_end == std::string_view::npos) return;
+  {
+    Cells header(text.substr(0, header_end), delimiter);
+    std::string_view cell;
+    header.next(cell);  // the time column's name is not used
+    std::uint64_t k = 0;
+    while (header.next(cell)) {
+      root.children.push_back(entry_t{std::string(cell), std::string(cell), {}});
+      index[std::string(cell)] = k++;
+    }
+  }
+  const std::size_t variables = root.children.size();
+  records.resize(variables);
+  for (auto& record : records) record.y.reserve(feeds + kReserveSlack);
+  // A column's kind is set by its first cell that is neither empty nor nan;
+  // cells before it read as nan.
+  std::vector<int> kinds(variables, -1);
+  trenka::utc::type_t time_type = trenka::utc::unknown;
+
+  std::size_t start = header_end + 1;
+  bool first = true;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) break;  // an unterminated last line is not read
+    Cells cells(text.substr(start, end - start), delimiter);
+    start = end + 1;
+    std::string_view cell;
+    cells.next(cell);
+    if (first) {
+      time_type = trenka::utc::guess_type(cell);
+      first = false;
+    }
+    time.push_back(trenka::utc::to_double(cell, time_type));
+    for (std::size_t v = 0; v < variables; ++v) {
+      // A row short of cells gives nan for the variables it lacks.
+      if (!cells.next(cell)) {
+        records[v].y.push_back(kMissing);
+        continue;
+      }
+      if (kinds[v] < 0) {
+        if (says_nothing(cell)) {
+          records[v].y.push_back(kMissing);
+          continue;
+        }
+        kinds[v] = kind_of(cell);
+      }
+      push_cell(records[v], static_cast<cell_kind_t>(kinds[v]), cell);
+    }
+  }
+  check_time(time);
+  if (time.empty()) return;
+  // Every record shares the one time vector; what the reader keeps for its
+  // loads is never written by the series it hands it to.
+  for (auto& record : records) {
+    record.x = time;
+    add_reader_hold(record.x);
+    add_reader_hold(record.y);
+  }
+}
+
+void ReaderClipboard::load(rto_t& request) {
+  auto found = index.find(std::string(request.full_name));
+  if (found == index.end() || found->second >= records.size()) {
+    if (request.quiet) return;
+    throw trenka::exc::error_t(trenka::format("Variable '{:s}' not found in the clipboard data", request.full_name));
+  }
+  const rto_t& record = records[found->second];
+  request.x = record.x;
+  request.y = record.y;
+}
+
+}  // namespace morvit::rd

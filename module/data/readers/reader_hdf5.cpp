@@ -1,0 +1,295 @@
+#include "module/data/readers/reader_hdf5.h"
+
+#include <H5Cpp.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "base/services/exc.h"
+#include "base/services/format.h"
+#include "base/services/tag.h"
+#include "module/data/buffers/sample_index.h"
+#include "module/data/readers/hdf5_check.h"
+#include "module/data/readers/hdf5_walk.h"
+#include "module/data/report.h"
+
+namespace morvit::rd {
+
+namespace {
+
+// Text rows read per block through one staging buffer, however long the dataset.
+constexpr hsize_t block_rows = 4096;
+using trenka::exc::error_t;
+
+// Innermost cause of the last failed library call on this thread (e.g. "file signature
+// not found"), which the library's detail messages lack. Kept when the call fails:
+// unwinding closes objects, and each close empties the error stack.
+thread_local std::string last_cause;
+
+// The plug-in search that follows a missing filter is no cause of its own.
+herr_t keep_innermost(unsigned, const H5E_error2_t* error, void* data) {
+  if (error->maj_num == H5E_PLUGIN || error->desc == nullptr || error->desc[0] == '\0') return 0;
+  *static_cast<std::string*>(data) = error->desc;
+  return 0;
+}
+
+// Replaces the library's printing of its error stack.
+herr_t record_cause(hid_t stack, void*) {
+  last_cause.clear();
+  H5Ewalk2(stack, H5E_WALK_DOWNWARD, keep_innermost, &last_cause);
+  return 0;
+}
+
+void silence_library() {
+  H5::Exception::dontPrint();
+  H5Eset_auto2(H5E_DEFAULT, record_cause, nullptr);
+  last_cause.clear();
+}
+
+std::string detail_of(const H5::Exception& e) {
+  std::string message = e.getDetailMsg();
+  if (!last_cause.empty() && last_cause != message) message += trenka::format(" ({:s})", last_cause);
+  return message;
+}
+
+// The element count of a numeric dataset that is a vector: one-dimensional, or
+// two-dimensional with one side 1 (N x 1 or 1 x N, as MAT files and many tools
+// store vectors).
+hsize_t vector_length(const H5::DataSpace& space) {
+  const int rank = space.getSimpleExtentNdims();
+  hsize_t dims[2] = {0, 0};
+  if (rank == 1 || rank == 2) space.getSimpleExtentDims(dims);
+  if (rank == 1) return dims[0];
+  if (rank == 2 && (dims[0] == 1 || dims[1] == 1)) return dims[0] * dims[1];
+  throw error_t(trenka::format("Rank '{:d}' is not supported", rank));
+}
+
+// Walks a text dataset (rank 2, one column: one text per row) in blocks of
+// block_rows rows; the loop runs at least once, also for no rows.
+class BlockReader {
+ public:
+  BlockReader(const H5::DataSet& dataset, std::string_view full_name)
+      : dataset_(dataset), file_space_(dataset.getSpace()) {
+    const int found = file_space_.getSimpleExtentNdims();
+    if (found != rank) throw error_t(trenka::format("Rank '{:d}' is not supported", found));
+    file_space_.getSimpleExtentDims(dims_);
+    // Several columns would not fit the staging buffer and are no single text.
+    if (dims_[1] != 1) {
+      throw error_t(trenka::format("Text dataset '{:s}' has {:d} columns where one is supported", full_name,
+                                   static_cast<std::uint64_t>(dims_[1])));
+    }
+    count_[0] = block_rows;
+    count_[1] = 1;
+    memory_space_ = H5::DataSpace(rank, count_);
+  }
+
+  hsize_t rows() const { return dims_[0]; }
+  bool done() const { return offset_[0] >= dims_[0]; }
+  const H5::DataSpace& memory_space() const { return memory_space_; }
+
+  // Reads the next block into staging (room for block_rows elements of the
+  // memory type); returns its row count.
+  hsize_t next(void* staging, const H5::DataType& memory_type) {
+    if (offset_[0] + count_[0] > dims_[0]) count_[0] = dims_[0] - offset_[0];
+    if (count_[0] > 0) {
+      const hsize_t zero[2] = {0, 0};
+      memory_space_.selectHyperslab(H5S_SELECT_SET, count_, zero);
+      file_space_.selectHyperslab(H5S_SELECT_SET, count_, offset_);
+      dataset_.read(staging, memory_type, memory_space_, file_space_);
+    }
+    offset_[0] += count_[0];
+    return count_[0];
+  }
+
+ private:
+  static constexpr int rank = 2;
+  const H5::DataSet& dataset_;
+  H5::DataSpace file_space_;
+  H5::DataSpace memory_space_;
+  hsize_t dims_[2] = {0, 0};
+  hsize_t count_[2] = {0, 0};
+  hsize_t offset_[2] = {0, 0};
+};
+
+// Gives the library's memory of variable-length texts back after each block.
+class VlenReclaim {
+ public:
+  VlenReclaim(const H5::DataType& type, const H5::DataSpace& space, void* buffer)
+      : type_(type), space_(space), buffer_(buffer) {}
+  ~VlenReclaim() { H5Dvlen_reclaim(type_.getId(), space_.getId(), H5P_DEFAULT, buffer_); }
+  VlenReclaim(const VlenReclaim&) = delete;
+  VlenReclaim& operator=(const VlenReclaim&) = delete;
+
+ private:
+  const H5::DataType& type_;
+  const H5::DataSpace& space_;
+  void* buffer_;
+};
+
+// Text rows become the tag numbers in tags: the request gets them with the
+// sample index.
+void hand_over_tags(rto_t& request, const std::vector<double>& tags) {
+  const std::uint64_t n = tags.size();
+  sample_block_t y = allocate_samples(n);
+  if (n > 0) std::memcpy(y.get(), tags.data(), n * sizeof(double));
+  hand_over(request, n, std::move(y));
+}
+
+}  // namespace
+
+ReaderHDF5::ReaderHDF5(std::filesystem::path p) : Reader(std::move(p)) { root.full_name = "/"; }
+
+ReaderHDF5::~ReaderHDF5() = default;
+
+void ReaderHDF5::scan() {
+  silence_library();
+  std::string message;
+  try {
+    check_hdf5_file(path);
+    hdf5_file_ = std::make_unique<H5::H5File>(path.string(), H5F_ACC_RDONLY);
+    hdf5::walk(hdf5_file_->openGroup(root.full_name), root, [](const std::string& text) { notice("{:s}", text); });
+  } catch (const H5::Exception& e) {
+    message = detail_of(e);
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+    message = trenka::format("Unknown error while reading '{:s}'", path.string());
+  }
+  if (!message.empty()) throw error_t(message);
+}
+
+void ReaderHDF5::load(rto_t& request) {
+  const std::string full_name(request.full_name);
+  std::string message;
+  bool unsupported_class = false;
+  silence_library();
+  try {
+    if (!hdf5_file_) throw error_t(trenka::format("File '{:s}' was not scanned", path.string()));
+    const H5::DataSet dataset = hdf5_file_->openDataSet(full_name, H5::DSetAccPropList::DEFAULT);
+    switch (dataset.getTypeClass()) {
+      case H5T_INTEGER:
+        load_integer(request, dataset);
+        break;
+      case H5T_FLOAT: {
+        const std::size_t size = dataset.getFloatType().getSize();
+        if (size == sizeof(float)) {
+          read_numeric<float>(request, dataset, H5::PredType::NATIVE_FLOAT);
+        } else if (size == sizeof(double)) {
+          read_numeric<double>(request, dataset, H5::PredType::NATIVE_DOUBLE);
+        } else {
+          throw error_t(trenka::format("Unsupported float type '{:s}'", full_name));
+        }
+        break;
+      }
+      case H5T_STRING:
+        if (dataset.getStrType().isVariableStr()) {
+          read_text_variable(request, dataset, H5::VarLenType(H5::PredType::NATIVE_CHAR));
+        } else {
+          read_text_fixed(request, dataset, H5::StrType(H5::PredType::C_S1, dataset.getStrType().getSize() + 1));
+        }
+        break;
+      default:
+        unsupported_class = true;
+        break;
+    }
+  } catch (const H5::Exception& e) {
+    message = detail_of(e);
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+    message = trenka::format("Unknown error while loading '{:s}'", full_name);
+  }
+  if (!message.empty()) throw error_t(message);
+  if (unsupported_class) throw error_t(trenka::format("Unsupported type class for '{:s}'", full_name));
+}
+
+void ReaderHDF5::load_integer(rto_t& request, const H5::DataSet& dataset) {
+  const H5::IntType type = dataset.getIntType();
+  const bool is_signed = type.getSign() != H5T_SGN_NONE;
+  switch (type.getSize()) {
+    case 1:
+      return is_signed ? read_numeric<std::int8_t>(request, dataset, H5::PredType::NATIVE_INT8)
+                       : read_numeric<std::uint8_t>(request, dataset, H5::PredType::NATIVE_UINT8);
+    case 2:
+      return is_signed ? read_numeric<std::int16_t>(request, dataset, H5::PredType::NATIVE_INT16)
+                       : read_numeric<std::uint16_t>(request, dataset, H5::PredType::NATIVE_UINT16);
+    case 4:
+      return is_signed ? read_numeric<std::int32_t>(request, dataset, H5::PredType::NATIVE_INT32)
+                       : read_numeric<std::uint32_t>(request, dataset, H5::PredType::NATIVE_UINT32);
+    case 8:
+      return is_signed ? read_numeric<std::int64_t>(request, dataset, H5::PredType::NATIVE_INT64)
+                       : read_numeric<std::uint64_t>(request, dataset, H5::PredType::NATIVE_UINT64);
+    default:
+      throw error_t(trenka::format("Unsupported integer type '{:s}'", request.full_name));
+  }
+}
+
+// One read of the whole dataset into the samples' own memory: the library goes
+// through its own bounded buffers, and a block loop here would only add calls
+// and copies. Other element types are read as themselves and then converted, so
+// every value is exactly its cast to double.
+template <typename T>
+void ReaderHDF5::read_numeric(rto_t& request, const H5::DataSet& dataset, const H5::PredType& memory_type) {
+  const hsize_t n = vector_length(dataset.getSpace());
+  sample_block_t y = allocate_touched_samples(n);
+  if (n > 0) {
+    if constexpr (std::is_same_v<T, double>) {
+      dataset.read(y.get(), memory_type);
+    } else {
+      const auto staged = std::make_unique_for_overwrite<T[]>(n);
+      dataset.read(staged.get(), memory_type);
+      double* out = y.get();
+      for (hsize_t i = 0; i < n; ++i) out[i] = static_cast<double>(staged[i]);
+    }
+  }
+  hand_over(request, n, std::move(y));
+}
+
+// Texts become the tag table's numbers for (main name, text); the table is
+// saved once, also when there are no rows.
+void ReaderHDF5::read_text_variable(rto_t& request, const H5::DataSet& dataset, const H5::DataType& memory_type) {
+  BlockReader blocks(dataset, request.full_name);
+  std::vector<hvl_t> staging(block_rows);
+  std::vector<double> tags;
+  tags.reserve(blocks.rows());
+  do {
+    const hsize_t n = blocks.next(staging.data(), memory_type);
+    if (n == 0) continue;
+    VlenReclaim reclaim(memory_type, blocks.memory_space(), staging.data());
+    for (hsize_t i = 0; i < n; ++i) {
+      const std::string_view text(static_cast<const char*>(staging[i].p), staging[i].p ? staging[i].len : 0);
+      tags.push_back(trenka::tag::fetch_or_create(request.main_name, text));
+    }
+  } while (!blocks.done());
+  trenka::tag::save();
+  hand_over_tags(request, tags);
+}
+
+// A fixed-width text ends at its first NUL: the padding behind a shorter text
+// is no part of it (spaces of space-padded texts stay).
+void ReaderHDF5::read_text_fixed(rto_t& request, const H5::DataSet& dataset, const H5::DataType& memory_type) {
+  BlockReader blocks(dataset, request.full_name);
+  const std::size_t width = memory_type.getSize();
+  const std::size_t size = width - 1;
+  std::vector<char> staging(block_rows * width);
+  std::vector<double> tags;
+  tags.reserve(blocks.rows());
+  do {
+    const hsize_t n = blocks.next(staging.data(), memory_type);
+    for (hsize_t i = 0; i < n; ++i) {
+      const char* text = staging.data() + i * width;
+      const void* nul = std::memchr(text, '\0', size);
+      const std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : size;
+      tags.push_back(trenka::tag::fetch_or_create(request.main_name, std::string_view(text, length)));
+    }
+  } while (!blocks.done());
+  trenka::tag::save();
+  hand_over_tags(request, tags);
+}
+
+}  // namespace morvit::rd

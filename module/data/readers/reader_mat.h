@@ -1,0 +1,65 @@
+#pragma once
+// Reader of MAT files (versions 4, 5 and 7.3): scan reads the variables'
+// headers only, each load the one vector asked for; numeric vectors become
+// series, a matrix one series per vector along its shorter side ("index_000",
+// ...), a structure its fields with dotted names.
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "module/data/readers/reader.h"
+
+typedef struct _mat_t mat_t;
+struct matvar_t;
+
+namespace morvit::rd {
+
+class ReaderMAT : public Reader {
+ public:
+  explicit ReaderMAT(std::filesystem::path path);
+  ~ReaderMAT() override;
+
+  void scan() override;
+  void load(rto_t& request) override;
+
+ private:
+  // Lists the variable under parent; false when nothing of it was kept.
+  bool add_variable(matvar_t& variable, entry_t& parent, const std::string& name);
+  // given, or its first free suffix when a sibling under parent has it (or
+  // when it is among reserved), with a notice.
+  std::string sibling_name(const entry_t& parent, const std::string& given, const std::vector<std::string>& reserved);
+  void add_vectors(matvar_t& variable, entry_t& entry);
+  template <typename T>
+  void convert_vector(rto_t& request, matvar_t& variable);
+  // Reads elements start, start + stride, ... (n of them) of the variable into
+  // out as T; false when the file does not give them.
+  template <typename T>
+  bool read_elements(matvar_t& variable, std::size_t start, std::size_t stride, std::size_t n, T* out);
+  // Reads doubles start, start + 1, ... (n of them) of the plain vector whose
+  // data element's tag is at `at`; false when the file does not give them.
+  bool read_plain(std::uint64_t at, std::size_t start, std::size_t n, double* out);
+  void drop_whole();
+  std::filesystem::path readable_path();
+  void drop_copy();
+
+  mat_t* mat_file_ = nullptr;
+  // Full name -> the variable's header (a matrix's for each of its vectors).
+  std::unordered_map<std::string, matvar_t*> mat_variables_;
+  // Top-level variables with at least one entry; freed with the reader.
+  std::vector<matvar_t*> kept_;
+  // The matrix whose data are held whole, so that its vectors load without
+  // decoding the variable again for each (one at a time).
+  matvar_t* whole_ = nullptr;
+  std::unique_ptr<unsigned char[]> whole_data_;
+  std::mutex file_mutex_;  // loads share the open file and whole_
+  // Plain vectors of doubles -> their data element's tag, read through plain_fd_.
+  std::unordered_map<const matvar_t*, std::uint64_t> plain_at_;
+  int plain_fd_ = -1;
+  // A retyped copy the library opens in place of the file; removed once open.
+  std::filesystem::path copy_;
+};
+
+}  // namespace morvit::rd

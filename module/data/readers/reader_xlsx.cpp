@@ -1,0 +1,307 @@
+#include "module/data/readers/reader_xlsx.h"
+
+#include <unzip.h>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "base/services/exc.h"
+#include "base/services/format.h"
+#include "base/services/tag.h"
+#include "module/data/readers/table_cells.h"
+
+namespace morvit::rd {
+
+namespace {
+
+constexpr std::uint64_t kEntryBuffer = 0x200000;
+constexpr const char* kWorkbook = "xl/workbook.xml";
+constexpr const char* kWorkbookRels = "xl/_rels/workbook.xml.rels";
+constexpr const char* kFormulaX = "Formulas are not supported.\nThere must be only numbers for .xlsx files.\nCheck column A";
+constexpr const char* kFormulaY = "Formulas are not supported.\nThere must be only numbers for .xlsx files.\nCheck column {}";
+
+struct archive_closer {
+  void operator()(void* a) const { unzClose(static_cast<unzFile>(a)); }
+};
+using archive_ptr = std::unique_ptr<void, archive_closer>;
+
+archive_ptr open_workbook(const std::filesystem::path& path) {
+  unzFile a = unzOpen64(path.string().c_str());
+  if (a == nullptr) {
+    throw trenka::exc::error_t(trenka::format("File '{:s}' is not a readable .xlsx workbook", path.string()));
+  }
+  return archive_ptr(a);
+}
+
+std::string entry_name(unzFile a) {
+  unz_file_info64 info{};
+  std::string name(kEntryBuffer, '\0');
+  if (unzGetCurrentFileInfo64(a, &info, name.data(), kEntryBuffer - 1, nullptr, 0, nullptr, 0) != UNZ_OK) return {};
+  name.resize(std::min<std::uint64_t>(info.size_filename, kEntryBuffer - 1));
+  return name;
+}
+
+// Column of a cell reference ("C12" -> 2); npos without letters.
+std::uint64_t column_of(std::string_view ref) {
+  std::uint64_t column = 0;
+  std::size_t i = 0;
+  for (; i < ref.size(); ++i) {
+    const char c = ref[i];
+    if (c >= 'A' && c <= 'Z') {
+      column = column * 26 + static_cast<std::uint64_t>(c - 'A' + 1);
+    } else if (c >= 'a' && c <= 'z') {
+      column = column * 26 + static_cast<std::uint64_t>(c - 'a' + 1);
+    } else {
+      break;
+    }
+    if (column > std::numeric_limits<std::uint32_t>::max()) return std::string_view::npos;
+  }
+  return i == 0 ? std::string_view::npos : column - 1;
+}
+
+// The cells of a row by column: their reference when they carry one, else
+// their place after the previous cell (rows omit empty cells).
+template <typename Visit>
+void for_each_cell(const pugi::xml_node& row, Visit&& visit) {
+  std::uint64_t next = 0;
+  for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
+    std::uint64_t column = column_of(c.attribute("r").value());
+    if (column == std::string_view::npos) column = next;
+    if (!visit(column, c)) return;
+    next = column + 1;
+  }
+}
+
+pugi::xml_node cell_in(const pugi::xml_node& row, std::uint64_t wanted) {
+  pugi::xml_node found;
+  for_each_cell(row, [&](std::uint64_t column, const pugi::xml_node& c) {
+    if (column == wanted) found = c;
+    return column < wanted;
+  });
+  return found;
+}
+
+// The text of a shared or inline string item: its <t>, or the <t> of each of
+// its runs in order (phonetic hints are left out).
+void collect_text(const pugi::xml_node& item, std::string& text) {
+  for (pugi::xml_node c = item.first_child(); c; c = c.next_sibling()) {
+    const std::string_view name = c.name();
+    if (name == "t") {
+      text += c.child_value();
+    } else if (name == "r") {
+      collect_text(c, text);
+    }
+  }
+}
+
+std::string item_text(const pugi::xml_node& item) {
+  std::string text;
+  collect_text(item, text);
+  return text;
+}
+
+bool parse(pugi::xml_document& doc, const std::string& text) {
+  return static_cast<bool>(doc.load_buffer(text.data(), text.size()));
+}
+
+bool starts_like_number(std::string_view v) { return !v.empty() && ((v[0] >= '0' && v[0] <= '9') || v[0] == '-'); }
+
+}  // namespace
+
+ReaderXLSX::ReaderXLSX(std::filesystem::path p) : Reader(std::move(p)) {}
+
+ReaderXLSX::~ReaderXLSX() { shared_strings.clear(); }
+
+std::uint64_t ReaderXLSX::parse_row_number(std::string_view text) {
+  std::uint64_t n = 0;
+  for (char c : text) n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  return n;
+}
+
+std::string ReaderXLSX::read_entry(void* archive) {
+  unzFile a = static_cast<unzFile>(archive);
+  if (unzOpenCurrentFile(a) != UNZ_OK) throw trenka::exc::error_t("Error processing xlsx internal file");
+  std::string text;
+  std::string chunk(kEntryBuffer, '\0');
+  for (;;) {
+    const int n = unzReadCurrentFile(a, chunk.data(), static_cast<unsigned>(chunk.size()));
+    if (n < 0) {
+      unzCloseCurrentFile(a);
+      throw trenka::exc::error_t("Error processing xlsx internal file");
+    }
+    if (n == 0) break;
+    text.append(chunk.data(), static_cast<std::size_t>(n));
+  }
+  if (unzCloseCurrentFile(a) != UNZ_OK) throw trenka::exc::error_t("Error processing xlsx internal file");
+  return text;
+}
+
+void ReaderXLSX::read_shared_strings(void* archive) {
+  pugi::xml_document doc;
+  if (!parse(doc, read_entry(archive))) return;
+  for (pugi::xml_node si = doc.document_element().first_child(); si; si = si.next_sibling()) {
+    shared_strings.push_back(item_text(si));
+  }
+}
+
+// The first sheet of the workbook's sheet list, through the workbook's
+// relations; the directory order of the archive says nothing about it.
+void ReaderXLSX::go_to_first_sheet(void* archive) {
+  unzFile a = static_cast<unzFile>(archive);
+  std::string target;
+  if (unzLocateFile(a, kWorkbook, 1) == UNZ_OK) {
+    pugi::xml_document workbook;
+    if (parse(workbook, read_entry(a))) {
+      const pugi::xml_node sheet = workbook.document_element().child("sheets").child("sheet");
+      std::string rel;
+      for (pugi::xml_attribute at = sheet.first_attribute(); at; at = at.next_attribute()) {
+        const std::string_view name = at.name();
+        if (name.size() > 3 && name.substr(name.size() - 3) == ":id") rel = at.value();
+      }
+      if (!rel.empty() && unzLocateFile(a, kWorkbookRels, 1) == UNZ_OK) {
+        pugi::xml_document rels;
+        if (parse(rels, read_entry(a))) {
+          for (pugi::xml_node r = rels.document_element().first_child(); r; r = r.next_sibling()) {
+            if (rel == r.attribute("Id").value()) {
+              const std::string_view t = r.attribute("Target").value();
+              target = t.empty() ? std::string() : t[0] == '/' ? std::string(t.substr(1)) : "xl/" + std::string(t);
+              break;
+            }
+          }
+        }
+      }
+    }
+  }
+  if (!target.empty() && unzLocateFile(a, target.c_str(), 1) == UNZ_OK) return;
+
+  // No usable sheet list: the worksheet part with the lowest number.
+  std::string best;
+  std::uint64_t best_number = std::numeric_limits<std::uint64_t>::max();
+  for (int r = unzGoToFirstFile(a); r == UNZ_OK; r = unzGoToNextFile(a)) {
+    const std::string name = entry_name(a);
+    constexpr std::string_view kPrefix = "xl/worksheets/sheet";
+    constexpr std::string_view kSuffix = ".xml";
+    if (name.size() <= kPrefix.size() + kSuffix.size() || name.compare(0, kPrefix.size(), kPrefix) != 0 ||
+        name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) {
+      continue;
+    }
+    const std::string_view digits =
+        std::string_view(name).substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    const std::uint64_t number = parse_row_number(digits);
+    if (number < best_number) {
+      best_number = number;
+      best = name;
+    }
+  }
+  if (best.empty() || unzLocateFile(a, best.c_str(), 1) != UNZ_OK) {
+    throw trenka::exc::error_t(trenka::format("File '{:s}' holds no worksheet", path.string()));
+  }
+}
+
+void ReaderXLSX::read_sheet(void* archive, rto_t& request) {
+  pugi::xml_document doc;
+  if (!parse(doc, read_entry(archive))) return;
+  const pugi::xml_node top = doc.document_element();
+  const pugi::xml_node first_row = top.child("sheetData").first_child();
+  if (!first_row) return;
+  std::string_view last = top.child("dimension").attribute("ref").value();
+  if (const std::size_t colon = last.find(':'); colon != std::string_view::npos) last = last.substr(colon + 1);
+
+  if (request.full_name.empty()) {
+    for_each_cell(first_row, [&](std::uint64_t column, const pugi::xml_node& c) {
+      if (column == 0) return true;
+      std::string name;
+      const std::string_view type = c.attribute("t").value();
+      if (type == "s") {
+        const std::uint64_t i = parse_row_number(c.first_child().child_value());
+        if (i >= shared_strings.size()) {
+          throw trenka::exc::error_t(trenka::format(
+              "Header cell {:s} of file '{:s}' names shared string {:d}, but the workbook has {:d}",
+              c.attribute("r").value(), path.string(), i, shared_strings.size()));
+        }
+        name = shared_strings[i];
+      } else if (type == "inlineStr") {
+        name = item_text(c.child("is"));
+      } else {
+        name = c.first_child().child_value();
+      }
+      index[name] = column;
+      root.children.push_back(entry_t{name, name, {}});
+      return true;
+    });
+    return;
+  }
+
+  auto found = index.find(std::string(request.full_name));
+  if (found == index.end()) {
+    if (request.quiet) return;
+    throw trenka::exc::error_t(
+        trenka::format("Variable '{:s}' not found in file '{:s}'", request.full_name, path.string()));
+  }
+  const std::uint64_t column = found->second;
+  const std::size_t digit = last.find_first_of("0123456789");
+  if (digit == std::string_view::npos) throw std::out_of_range("invalid string position");
+  const std::uint64_t rows = parse_row_number(last.substr(digit));
+  const std::uint64_t wanted = rows > 0 ? rows - 1 : 0;
+  request.x.reserve(wanted);
+  request.y.reserve(wanted);
+  bool tags = false;
+  for (pugi::xml_node row = first_row.next_sibling(); row && request.y.size() < wanted; row = row.next_sibling()) {
+    const pugi::xml_node xc = cell_in(row, 0);
+    const std::string_view xt = xc.first_child().child_value();
+    if (!starts_like_number(xt)) throw trenka::exc::error_t(kFormulaX);
+    const pugi::xml_node yc = cell_in(row, column);
+    // Empty cells are left out of the row: no sample, as in delimited files.
+    if (!yc) continue;
+    request.x.push_back(to_number(xt));
+    const std::string_view type = yc.attribute("t").value();
+    // Text cells (shared or inline strings) are numbered through the tag table,
+    // as text columns of delimited files are; a shared-string cell's value is
+    // only an index into the string table.
+    if (type == "inlineStr" && yc.first_child() && std::string_view(yc.first_child().name()) == "is") {
+      request.y.push_back(trenka::tag::fetch_or_create(request.main_name, item_text(yc.first_child())));
+      tags = true;
+      continue;
+    }
+    const std::string_view yt = yc.first_child().child_value();
+    if (!starts_like_number(yt)) throw trenka::exc::error_t(trenka::format(kFormulaY, column));
+    if (type == "s") {
+      const std::uint64_t i = parse_row_number(yt);
+      if (i >= shared_strings.size()) throw trenka::exc::error_t(trenka::format(kFormulaY, column));
+      request.y.push_back(trenka::tag::fetch_or_create(request.main_name, shared_strings[i]));
+      tags = true;
+    } else {
+      request.y.push_back(to_number(yt));
+    }
+  }
+  check_time(request.x);
+  if (tags) trenka::tag::save();
+}
+
+void ReaderXLSX::scan() {
+  archive_ptr a = open_workbook(path);
+  unzFile z = static_cast<unzFile>(a.get());
+  for (int r = unzGoToFirstFile(z); r == UNZ_OK; r = unzGoToNextFile(z)) {
+    if (entry_name(z).find("sharedStrings") != std::string::npos) {
+      read_shared_strings(z);
+      break;
+    }
+  }
+  go_to_first_sheet(z);
+  rto_t listing;
+  read_sheet(z, listing);
+}
+
+void ReaderXLSX::load(rto_t& request) {
+  archive_ptr a = open_workbook(path);
+  go_to_first_sheet(a.get());
+  read_sheet(a.get(), request);
+}
+
+}  // namespace morvit::rd

@@ -1,0 +1,118 @@
+#include "module/data/readers/reader_clipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/services/tag.h"
+#include "platform/clipboard/clipboard.h"
+#include "tests/module/data/bank_support.h"
+
+namespace morvit::test {
+
+namespace {
+
+using doubles = std::vector<double>;
+using ombrix::clipboard::status_t;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+class Clipboard : public BankTest {
+ protected:
+  void TearDown() override {
+    ombrix::clipboard::inject_text(std::nullopt);
+    BankTest::TearDown();
+  }
+  std::shared_ptr<Container> paste(std::string text) {
+    ombrix::clipboard::inject_text(ombrix::clipboard::text_t{status_t::ok, std::move(text)});
+    return rd::bank->create_container_from_clipboard();
+  }
+};
+
+struct paste_case_t {
+  const char* name;
+  std::string text;
+  std::string column;
+  doubles x;
+  doubles y;
+};
+
+class ClipboardTable : public Clipboard, public ::testing::WithParamInterface<paste_case_t> {};
+
+TEST_P(ClipboardTable, LoadsTheColumn) {
+  const paste_case_t& c = GetParam();
+  auto container = paste(c.text);
+  ASSERT_TRUE(container) << take_python_error();
+  EXPECT_EQ(rd::bank->containers.count(container->id), 1u);
+  auto s = loaded_series(*container, c.column);
+  ASSERT_TRUE(s);
+  const doubles x = values(s->x), y = values(s->y);
+  EXPECT_EQ(x, c.x);
+  ASSERT_EQ(y.size(), c.y.size());
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    if (std::isnan(c.y[i])) {
+      EXPECT_TRUE(std::isnan(y[i])) << i;
+    } else {
+      EXPECT_DOUBLE_EQ(y[i], c.y[i]) << i;
+    }
+  }
+}
+
+const std::vector<paste_case_t> kPastes = {
+    {"UnterminatedLastLineIsNotRead", "t\ta\n0\t1\n1\t2\n2\t3", "a", {0, 1}, {1, 2}},
+    {"FinalLineFeedReadsEveryLine", "t\ta\n0\t1\n1\t2\n2\t3\n", "a", {0, 1, 2}, {1, 2, 3}},
+    {"CrLfEndsTheLastCellAtCr", "t,a,b\r\n0,1,4\r\n1,2,5\r\n2,3,6\r\n", "b", {0, 1, 2}, {4, 5, 6}},
+    {"ShortRowGivesNan", "t;a;b\n0;1;4\n1;2;5\n2;3\n", "b", {0, 1, 2}, {4, 5, kNaN}},
+    {"LeadingNanKeepsNumbers", "t|a\n0|nan\n1|2\n2|3\n", "a", {0, 1, 2}, {kNaN, 2, 3}},
+    {"HexColumn", "t\th\n0\t0x10\n1\t11\n2\t0xA\n", "h", {0, 1, 2}, {16, 17, 10}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClipboardTable, ::testing::ValuesIn(kPastes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Clipboard, TextCellsAreTagsOfTheEmptySource) {
+  auto c = paste("t,s\n0,ON\n1,OFF\n2,ON\n");
+  ASSERT_TRUE(c);
+  auto s = loaded_series(*c, "s");
+  ASSERT_EQ(s->y.size(), 3u);
+  EXPECT_EQ(trenka::tag::get("", s->y[0]), "ON");
+  EXPECT_EQ(trenka::tag::get("", s->y[1]), "OFF");
+}
+
+struct failure_case_t {
+  const char* name;
+  ombrix::clipboard::text_t clip;
+  std::string message;
+};
+
+class ClipboardFailure : public Clipboard, public ::testing::WithParamInterface<failure_case_t> {};
+
+TEST_P(ClipboardFailure, RaisesItsMessage) {
+  ombrix::clipboard::inject_text(GetParam().clip);
+  EXPECT_FALSE(rd::bank->create_container_from_clipboard());
+  EXPECT_EQ(take_python_error(), GetParam().message);
+  EXPECT_TRUE(rd::bank->containers.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClipboardFailure,
+    ::testing::Values(
+        failure_case_t{"NoClipboard", {status_t::no_clipboard, ""}, "Could not open clipboard"},
+        failure_case_t{"NoText", {status_t::no_text, ""}, "Could not open read clipboard"},
+        failure_case_t{"NoDelimiter", {status_t::ok, "a\nb\nc\n"}, "Clipboard data is not compatible with any built-in loaders"},
+        failure_case_t{"TwoLines", {status_t::ok, "t,a\n0,1\n"}, "Clipboard data is not compatible with any built-in loaders"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without a display the X11 side reports no clipboard instead of hanging.
+TEST(ClipboardX11, NoDisplayIsNoClipboard) {
+  const char* saved = std::getenv("DISPLAY");
+  const std::string keep = saved ? saved : "";
+  unsetenv("DISPLAY");
+  EXPECT_EQ(ombrix::clipboard::read_text().status, status_t::no_clipboard);
+  if (saved) setenv("DISPLAY", keep.c_str(), 1);
+}
+
+}  // namespace
+
+}  // namespace morvit::test

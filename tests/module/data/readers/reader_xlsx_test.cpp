@@ -1,0 +1,102 @@
+#include "module/data/readers/reader_xlsx.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/services/tag.h"
+#include "tests/module/data/bank_support.h"
+
+namespace morvit::test {
+
+namespace {
+
+using doubles = std::vector<double>;
+
+// Every openpyxl workbook, opened through the Bank, gives what openpyxl reads;
+// empty cells give no sample.
+class XlsxFixture : public BankTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(XlsxFixture, MatchesOpenpyxl) {
+  const auto path = fixture("xlsx", GetParam());
+  std::ifstream in(path.string() + ".expected.json");
+  ASSERT_TRUE(in) << path;
+  const nlohmann::json expected = nlohmann::json::parse(in);
+  auto c = rd::bank->create_container_from_file(path.string(), true);
+  ASSERT_TRUE(c) << take_python_error();
+  ASSERT_NE(dynamic_cast<rd::ReaderXLSX*>(c->readers.front().get()), nullptr);
+  const doubles time = expected["time"].get<doubles>();
+  EXPECT_EQ(c->family.size(), expected["columns"].size());
+  for (const auto& [name, column] : expected["columns"].items()) {
+    auto s = loaded_series(*c, name);
+    ASSERT_TRUE(s);
+    doubles want_x;
+    std::vector<nlohmann::json> want_y;
+    for (std::size_t i = 0; i < column.size(); ++i) {
+      if (column[i].is_null()) continue;
+      want_x.push_back(time[i]);
+      want_y.push_back(column[i]);
+    }
+    EXPECT_EQ(values(s->x), want_x) << name;
+    ASSERT_EQ(s->y.size(), want_y.size()) << name;
+    for (std::size_t i = 0; i < want_y.size(); ++i) {
+      if (want_y[i].is_string()) {
+        EXPECT_EQ(trenka::tag::get(name, s->y[i]), want_y[i].get<std::string>()) << name << i;
+      } else {
+        EXPECT_DOUBLE_EQ(s->y[i], want_y[i].get<double>()) << name << i;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, XlsxFixture, ::testing::Values("plain.xlsx", "states.xlsx", "sparse.xlsx", "order.xlsx"));
+
+TEST_F(BankTest, XlsxDimensionCapsTheRows) {
+  auto c = rd::bank->create_container_from_file(fixture("xlsx", "capped.xlsx").string(), true);
+  ASSERT_TRUE(c) << take_python_error();
+  auto s = loaded_series(*c, "alpha");
+  EXPECT_EQ(s->y.size(), 3u);
+}
+
+TEST_F(BankTest, XlsxFormulaNamesItsColumn) {
+  auto c = rd::bank->create_container_from_file(fixture("xlsx", "formula.xlsx").string(), true);
+  ASSERT_TRUE(c) << take_python_error();
+  auto s = c->find("v").lock();
+  ASSERT_TRUE(s);
+  try {
+    s->load();
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Formulas are not supported.\nThere must be only numbers for .xlsx files.\nCheck column 1");
+  }
+}
+
+TEST_F(BankTest, XlsxThatIsNoArchiveFailsScan) {
+  const auto path = ombrix::test::scratch_dir("xlsx") / "broken.xlsx";
+  ombrix::test::write_file(path, "this is not a workbook\n");
+  EXPECT_FALSE(rd::bank->create_container_from_file(path.string(), true));
+  EXPECT_NE(take_python_error().find("is not a readable .xlsx workbook"), std::string::npos);
+}
+
+TEST_F(BankTest, XlsxHeaderBeyondSharedStringsFailsScan) {
+  EXPECT_FALSE(rd::bank->create_container_from_file(fixture("xlsx", "bad_header.xlsx").string(), true));
+  EXPECT_NE(take_python_error().find("names shared string 99"), std::string::npos);
+}
+
+struct row_number_case_t {
+  const char* text;
+  std::uint64_t n;
+};
+
+TEST(XlsxRowNumber, DigitsByValue) {
+  for (const auto& c : {row_number_case_t{"4", 4}, row_number_case_t{"100", 100}, row_number_case_t{"", 0}}) {
+    EXPECT_EQ(rd::ReaderXLSX::parse_row_number(c.text), c.n) << c.text;
+  }
+}
+
+}  // namespace
+
+}  // namespace morvit::test
