@@ -12,12 +12,15 @@ input_frame_t input_queue_t::take_frame(double x, double y) {
   std::vector<input_event_t>& frame = out.events;
   std::vector<std::pair<kind_t, int>> changed;
   bool plain_change = false;  // a key (not a modifier) or a button changed
+  bool typed = false;         // a character came
   int mods = 0;
   while (!events_.empty()) {
     const input_event_t& e = events_.front();
     if (e.kind == kind_t::character) {
       if (plain_change) break;
+      typed = true;
     } else {
+      if (typed && e.down && !e.modifier) break;
       const std::pair<kind_t, int> id{e.kind, e.code};
       if (std::find(changed.begin(), changed.end(), id) != changed.end()) break;
       if (plain_change && e.mods != mods) break;

@@ -7,8 +7,10 @@
 //     release comes the next;
 //   - every key or button change is seen with its own modifiers: the run ends
 //     where the modifiers change after one;
-//   - no character follows a key or button change: within a frame ImGui reads
-//     characters before keys, so a typed line and its Enter keep their order;
+//   - characters and presses keep their order whichever a widget reads first
+//     in a frame (ImGui's text fields read characters first, the script
+//     editor keys): no character follows a key or button change, and no key
+//     or button press follows a character;
 //   - every button change is seen where it happened: one elsewhere than the
 //     frame's mouse ends the run, and a frame that would start with it only
 //     moves the mouse there (ImGui hovers an item a frame before it clicks it).
