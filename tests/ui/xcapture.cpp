@@ -6,11 +6,18 @@
 //   xcapture --count X Y W H RRGGBB TOL [FILE]
 //                              prints how many pixels of the rectangle lie within TOL
 //                              of the colour in every channel (screen, or a PNG file)
-// Exit status 0 on success, 1 on a usage or file error, 2 without a display.
+//   xcapture --turns WINDOW N SECONDS
+//                              pings the window N times, one after another, and waits
+//                              for each answer; see turns_main
+// Exit status 0 on success, 1 on a usage or file error, 2 without a display, 3
+// when the window does not answer in time.
 #include <X11/Xlib.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +39,7 @@ using display_t = std::unique_ptr<Display, display_deleter_t>;
 
 int usage() {
   std::fputs("usage: xcapture FILE.png | xcapture --probe X Y [FILE.png] | xcapture --ppm FILE.png OUT.ppm | "
-             "xcapture --count X Y W H RRGGBB TOL [FILE]\n",
+             "xcapture --count X Y W H RRGGBB TOL [FILE] | xcapture --turns WINDOW N SECONDS\n",
              stderr);
   return 1;
 }
@@ -158,10 +165,85 @@ int count_main(int argc, char** argv) {
   return print_count(image.get(), x, y, w, h, colour, tolerance);
 }
 
+bool window_gone = false;
+
+int note_error(Display*, XErrorEvent* error) {
+  if (error->error_code == BadWindow) window_gone = true;
+  return 0;
+}
+
+// Waits for the client message that answers ping `tag`; false once `deadline` passed.
+bool wait_answer(Display* display, Atom protocols, Atom ping, long tag,
+                 std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == ClientMessage && event.xclient.message_type == protocols &&
+          static_cast<Atom>(event.xclient.data.l[0]) == ping && event.xclient.data.l[1] == tag)
+        return true;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(left.count()));
+  }
+}
+
+// A GLFW window answers _NET_WM_PING while it polls its events, which the
+// program does at the start of every turn of its main loop, after the input
+// sent before the ping. Each answer waited for before the next ping is sent
+// marks one more turn, so N answers mean the frames of the N - 2 turns after
+// the input have been drawn.
+int turns_main(int argc, char** argv) {
+  int turns = 0, seconds = 0;
+  if (argc != 5 || !parse_int(argv[3], turns) || !parse_int(argv[4], seconds)) return usage();
+  char* end = nullptr;
+  const unsigned long id = std::strtoul(argv[2], &end, 0);
+  if (end == argv[2] || *end != '\0' || id == 0) return usage();
+  const auto window = static_cast<Window>(id);
+  display_t display(XOpenDisplay(nullptr));
+  if (!display) {
+    std::fputs("xcapture: cannot open the display in $DISPLAY\n", stderr);
+    return 2;
+  }
+  Display* d = display.get();
+  XSetErrorHandler(note_error);
+  // The window sends its answer to the root window for its substructure.
+  XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+  const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(d, "_NET_WM_PING", False);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (int i = 0; i < turns; ++i) {
+    // The tag tells this run's answers from any other client's.
+    const long tag = (static_cast<long>(getpid()) << 16) + i + 1;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(ping);
+    event.xclient.data.l[1] = tag;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(d, window, False, NoEventMask, &event);
+    XSync(d, False);
+    if (window_gone) {
+      std::fprintf(stderr, "xcapture: no window 0x%lx\n", id);
+      return 1;
+    }
+    if (!wait_answer(d, protocols, ping, tag, deadline)) {
+      std::fprintf(stderr, "xcapture: window 0x%lx answered %d of %d pings within %d s\n", id, i, turns, seconds);
+      return 3;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--count") == 0) return count_main(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "--turns") == 0) return turns_main(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "--ppm") == 0) {
     if (argc != 4) return usage();
     surface_t image(cairo_image_surface_create_from_png(argv[2]));

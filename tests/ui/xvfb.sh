@@ -21,6 +21,16 @@
 #   pixel X Y [FILE.png]              the pixel as rrggbb (screen, or a captured file)
 #   expect_pixel X Y RRGGBB [TOL] [FILE.png]
 #                                     fails unless every channel is within TOL (default 0)
+#   wait_pixel X Y RRGGBB [TOL]       waits until the screen's pixel is the colour (within
+#                                     TOL), else fails as expect_pixel does
+#   wait_frames [N]                   waits until the program's window (wid, found when
+#                                     unset) has gone through N turns of its main loop
+#                                     (default 6): input sent before has then reached its
+#                                     frames and what they drew is on screen
+#   capture_settled FILE.png          capture once the input sent before is drawn
+#                                     (wait_frames) and two captures a few turns
+#                                     apart are the same: layout and animations at rest
+#   wait_settled                      the same without keeping the picture
 #   ui_fail TEXT                      prints TEXT and the programs' output, then exits 1
 #
 # XCAPTURE names the capture tool (built with the tests); UI_TIMEOUT the default wait.
@@ -108,6 +118,7 @@ app_start() {
   fi
   env -u XDG_DATA_HOME HOME="$APP_HOME" "$@" >"$APP_OUT" 2>&1 &
   APP_PID=$!
+  wid=  # the new program's window is found again
   _ui_pids+=("$APP_PID")
 }
 
@@ -218,19 +229,73 @@ capture() {
   "${XCAPTURE:?XCAPTURE names the capture tool}" "$1" || ui_fail "capture to $1"
 }
 
+capture_settled() {
+  local file=$1 i
+  wait_frames
+  capture "$file"
+  for ((i = 0; i < UI_TIMEOUT * 4; i++)); do
+    wait_frames 4
+    capture "$file.next.png"
+    if cmp -s "$file" "$file.next.png"; then
+      rm -f "$file.next.png"
+      return 0
+    fi
+    mv -f "$file.next.png" "$file"
+  done
+  ui_fail "the screen kept changing while waiting for a still picture for $file"
+}
+
+wait_settled() {
+  local dir
+  _ui_tempdir dir
+  capture_settled "$dir/settled.png"
+  rm -rf -- "$dir"
+}
+
 pixel() {
   "${XCAPTURE:?XCAPTURE names the capture tool}" --probe "$@"
+}
+
+# True when every channel of the colours $1 and $2 differs by at most $3.
+_colour_near() {
+  local shift a b
+  for shift in 16 8 0; do
+    a=$(((16#$1 >> shift) & 255))
+    b=$(((16#$2 >> shift) & 255))
+    ((a - b <= $3 && b - a <= $3)) || return 1
+  done
 }
 
 expect_pixel() {
   local x=$1 y=$2 want=$3 tolerance=${4:-0} file=${5:-} got
   got=$(pixel "$x" "$y" ${file:+"$file"}) || ui_fail "cannot read the pixel at ($x, $y)"
-  local shift channel_got channel_want
-  for shift in 16 8 0; do
-    channel_got=$(((16#$got >> shift) & 255))
-    channel_want=$(((16#$want >> shift) & 255))
-    if ((channel_got - channel_want > tolerance || channel_want - channel_got > tolerance)); then
-      ui_fail "pixel ($x, $y) is $got, expected $want (tolerance $tolerance)"
+  _colour_near "$got" "$want" "$tolerance" || ui_fail "pixel ($x, $y) is $got, expected $want (tolerance $tolerance)"
+}
+
+wait_pixel() {
+  local x=$1 y=$2 want=$3 tolerance=${4:-0} seconds=${5:-$UI_TIMEOUT} got i
+  for ((i = 0; i < seconds * 20; i++)); do
+    got=$(pixel "$x" "$y") || ui_fail "cannot read the pixel at ($x, $y)"
+    _colour_near "$got" "$want" "$tolerance" && return 0
+    if [ -n "${APP_PID:-}" ] && ! kill -0 "$APP_PID" 2>/dev/null; then
+      ui_fail "the program ended while pixel ($x, $y) was $got, waiting for $want"
     fi
+    sleep 0.05
   done
+  ui_fail "pixel ($x, $y) is $got, expected $want (tolerance $tolerance) within ${seconds}s"
+}
+
+# The program polls its window's events at the start of each turn of its loop
+# and answers a ping there; pings sent one after another, each once the one
+# before was answered, count its turns (xcapture --turns). Input sent before
+# the first ping is queued by the first answer; of a click elsewhere, the
+# pointer's move, the press and the release take a frame each.
+wait_frames() {
+  local turns=${1:-6}
+  if [ -z "${wid:-}" ]; then
+    wid=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
+    [ -n "$wid" ] || ui_fail "no window named 'ombrix 24.12.0'"
+  fi
+  "${XCAPTURE:?XCAPTURE names the capture tool}" --turns "$wid" "$turns" $((UI_TIMEOUT * 3)) ||
+    ui_fail "the program's window did not go through $turns turns of its loop"
 }
