@@ -18,6 +18,9 @@ app_start "$OMBRIX_BIN/ombrix_app"
 wait_log 'ombrix Main ## trace ## initialize_full \[leave\]'
 WID=$(xdotool search --sync --name '^ombrix ' | head -n 1)
 [ -n "$WID" ] || ui_fail "no window"
+wid=$WID
+# The panels take their places with an animation after the first frames.
+wait_settled
 eval "$(xdotool getwindowgeometry --shell "$WID")"  # X Y WIDTH HEIGHT
 
 # The layout of the workspace at 96 DPI: header 60, status bar 35, the Editor
@@ -29,7 +32,11 @@ output_y=93
 first_line_y=92
 field_y=$((HEIGHT - 52))
 run_file_y=$((HEIGHT - 78))
-click() { xdo mousemove --window "$WID" "$1" "$2" click 1; sleep 0.3; }
+# A click, returning once the frames after it are drawn.
+click() {
+  xdo mousemove --window "$WID" "$1" "$2" click 1
+  wait_frames
+}
 press() { xdo key "$1"; }
 clipboard() { xclip -o -selection clipboard 2>/dev/null; }
 # Waits until the command "$@" succeeds.

@@ -40,21 +40,19 @@ printf '%s\n' "$csv" "$work/window.pdf" "$work/window.png" "$work/workspace.py" 
 export OMBRIX_TEST_DIALOG_ANSWERS=$work/answers.txt
 
 chord() { xdo key --window "$wid" "$1"; }
-# A click at a point of the window; each step gets a frame of its own.
+# A click at a point of the window, returning once the frames after it are drawn.
 click() {
-  xdo mousemove $(at "$1" "$2")
-  sleep 0.25
-  xdo click 1
-  sleep 0.25
+  xdo mousemove $(at "$1" "$2") click 1
+  wait_frames
 }
 # The pointer parked over the tree's empty part, so that no tooltip or hover
 # covers what a capture probes.
 park() {
   xdo mousemove $(at $((WIDTH - 250)) 450)
-  sleep 0.8
+  wait_frames
 }
 # Waits until the pixel at a point of the window is (or, with "not", is not) the colour.
-wait_pixel() {
+window_pixel() {
   local x=$1 y=$2 colour=$3 negate=${4:-} i got
   for ((i = 0; i < UI_TIMEOUT * 10; i++)); do
     got=$(pixel $(at "$x" "$y")) || ui_fail "cannot read the pixel at ($x, $y)"
@@ -93,7 +91,8 @@ app_start "$OMBRIX_BIN/ombrix_app"
 wait_log 'Main loop is ready to start' 60
 log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1)
 app_window
-sleep 0.5
+# The panels take their places with an animation after the first frames.
+wait_settled
 
 # 1. Open Files, under Hide Tree on the right bar.
 click $((WIDTH - 20)) 124
@@ -116,15 +115,16 @@ click "$tree_x" 450  # beside the rows: the selection is cleared
 click "$tree_x" "$(row_y 2)"
 shift_click "$tree_x" "$(row_y 3)"
 drops=$(count_log 'accept_drop \[leave\]')
-xdo mousemove $(at "$tree_x" "$(row_y 3)")
-sleep 0.3
+# The drag starts on Speed: a press on Temperature right after its Shift+click
+# would make a double click. The window queues the press where it happened;
+# the chart takes the payload in a frame with the button still held over it,
+# before the release.
+xdo mousemove $(at "$tree_x" "$(row_y 2)")
 xdo mousedown 1
-sleep 0.3  # the press reaches a frame before the pointer moves on
 for x in $((tree_x - 30)) $((tree_x - 120)) $((WIDTH - 500)) 900 700 600; do
   xdo mousemove $(at "$x" 400)
-  sleep 0.15
 done
-sleep 0.5  # the chart takes the payload a frame before the release
+wait_frames
 xdo mouseup 1
 wait_more 'accept_drop \[leave\]' "$drops"
 park
@@ -134,14 +134,11 @@ wait_colours "$work/plotted.png" $series_red $series_blue $series_green
 # about 55 to 1245 for 0 to 200 s); the ribbon's fields follow the time view.
 zooms=$(count_log 'Ribbon\.on_time_value_changed \[leave\]')
 xdo mousemove $(at 400 400)
-sleep 0.3
 xdo mousedown 1
-sleep 0.3
 for x in 420 500 600 700 800 900; do
   xdo mousemove $(at "$x" 400)
-  sleep 0.1
 done
-sleep 0.5  # the last move reaches a frame before the release
+wait_frames
 xdo mouseup 1
 wait_more 'Ribbon\.on_time_value_changed \[leave\]' "$zooms"
 # Waits until the clipboard holds a text other than $1 and prints it.
@@ -157,7 +154,6 @@ field_text() {
 }
 copy_field() {
   click "$1" 30
-  sleep 0.3
   chord ctrl+a
   chord ctrl+c
 }
@@ -181,22 +177,22 @@ image_export() {  # TARGET_ROW_Y PATHED
   local saves
   saves=$(count_log 'on_export \[leave\]')
   click 340 30
-  wait_pixel 540 280 $dialog_bg
-  sleep 0.3
+  window_pixel 540 280 $dialog_bg
+  wait_settled  # the dialog open and at rest
   click 330 "$1"
   # The chosen row shows as chosen once the pointer has left it.
   xdo mousemove $(at 540 280)
-  wait_pixel 415 "$1" $chosen_row
+  window_pixel 415 "$1" $chosen_row
   if [ "$2" = 1 ]; then
     local dialogs
     dialogs=$(count_log 'on_dialog \[leave\]')
     click 689 255
     wait_more 'on_dialog \[leave\]' "$dialogs"
-    sleep 0.3
+    wait_frames
   fi
   click 386 336
   wait_more 'on_export \[leave\]' "$saves" 60
-  wait_pixel 540 280 $dialog_bg not
+  window_pixel 540 280 $dialog_bg not
 }
 image_export 70 1
 wait_log "Saved to .*/window\.pdf\."
@@ -239,12 +235,12 @@ n=$("$XCAPTURE" --count 0 0 4000 4000 $series_blue 12 "$work/clipboard.png") || 
 
 # 5. Export to Python Script, all switches on (all pages, details, backup).
 click 373 30
-wait_pixel 540 280 $dialog_bg
-sleep 0.3
+window_pixel 540 280 $dialog_bg
+wait_settled  # the dialog open and at rest
 dialogs=$(count_log 'on_dialog \[leave\]')
 click 1079 171
 wait_more 'on_dialog \[leave\]' "$dialogs"
-sleep 0.3
+wait_frames
 click 386 277
 wait_log "Saved to .*/workspace\.py\."
 no_traceback

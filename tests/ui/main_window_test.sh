@@ -22,14 +22,14 @@ values=$(xprop -len 400000 -id "$wid" -f _NET_WM_ICON 32c ' = $0+\n' _NET_WM_ICO
 
 # The header strip in the theme's window colour (between the selector and the
 # ribbon, which starts at 18 % of the width), the selection underline under
-# the fourth (data workspace) button, the status bar below the workspace.
-sleep 0.5
+# the fourth (data workspace) button, the status bar below the workspace,
+# once the first frames are drawn.
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-expect_pixel $((X + WIDTH * 16 / 100)) $((Y + 30)) 121212 3
-expect_pixel $((X + 8 + 3 * 38 + 18)) $((Y + 50)) ffa100 12
-expect_pixel $((X + 8 + 2 * 38 + 18)) $((Y + 50)) 121212 3
-expect_pixel $((X + WIDTH / 2)) $((Y + HEIGHT - 31)) 121212 3
-expect_pixel $((X + WIDTH / 2)) $((Y + HEIGHT - 12)) 1c1c1c 3
+wait_pixel $((X + WIDTH * 16 / 100)) $((Y + 30)) 121212 3
+wait_pixel $((X + 8 + 3 * 38 + 18)) $((Y + 50)) ffa100 12
+wait_pixel $((X + 8 + 2 * 38 + 18)) $((Y + 50)) 121212 3
+wait_pixel $((X + WIDTH / 2)) $((Y + HEIGHT - 31)) 121212 3
+wait_pixel $((X + WIDTH / 2)) $((Y + HEIGHT - 12)) 1c1c1c 3
 
 # A click gives the window the keyboard; then each F-key selects a workspace.
 xdo mousemove --window "$wid" 600 400 click 1
@@ -37,10 +37,10 @@ for pair in F1:TB1 F2:TB2 F3:TB3 F4:TB4; do
   key=${pair%%:*}
   tab=${pair##*:}
   xdo key --window "$wid" "$key"
-  wait_log "$tab\.on_visible \[enter\]" 5
+  wait_log "$tab\.on_visible \[enter\]"
 done
-wait_log 'Settings\.on_load_safe \[enter\]' 5
-wait_log 'Recent\.rebuild \[enter\]' 5
+wait_log 'Settings\.on_load_safe \[enter\]'
+wait_log 'Recent\.rebuild \[enter\]'
 
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not close in order"

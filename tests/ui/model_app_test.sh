@@ -20,17 +20,18 @@ printf '%s\n' "$example" "$work/c" "$work/py" >"$work/answers.txt"
 model_tab_start "$work/answers.txt"
 
 model_click load
-wait_log 'on_file_load \[leave\]' 5
+wait_log 'on_file_load \[leave\]'
 log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1)
 if grep -q 'Status: .*sine_model' "$log"; then ui_fail "LOAD failed: $(grep 'Status:' "$log")"; fi
 
 # The display block (canvas 240, 220; 70 x 34) before and after the run: its
 # value label is drawn in the text colour.
 read -r dx dy <<<"$(model_canvas 250 222)"
+wait_frames
 capture "$work/before.png"
 model_click run
-wait_log 'Status: Model executed successfully\.' 10
-sleep 0.5
+wait_log 'Status: Model executed successfully\.'
+wait_frames
 capture "$work/after.png"
 "$XCAPTURE" --ppm "$work/before.png" "$work/before.ppm" || ui_fail "xcapture --ppm"
 "$XCAPTURE" --ppm "$work/after.png" "$work/after.ppm" || ui_fail "xcapture --ppm"
@@ -54,10 +55,10 @@ PY
 
 model_click folder
 model_click coder_c
-wait_log 'on_coder_c \[leave\]' 10
+wait_log 'on_coder_c \[leave\]'
 model_click folder
 model_click coder_py
-wait_log 'on_coder_py \[leave\]' 10
+wait_log 'on_coder_py \[leave\]'
 count=$(grep -c 'Status: Code generated successfully\.' "$log")
 [ "$count" -eq 2 ] || ui_fail "code generated $count times: $(grep 'Status:' "$log")"
 

@@ -4,8 +4,9 @@
 #                                      file ANSWERS), the window clicked and F3
 #                                      pressed; sets MODEL_WID (and app_window's
 #                                      wid, X, Y, WIDTH, HEIGHT)
-#   model_click NAME                   a click on a button of the tab: load,
-#                                      coder_c, coder_py, folder, run
+#   model_click NAME                   a click on a button of the tab (load,
+#                                      coder_c, coder_py, folder, run); returns
+#                                      once the frames after it are drawn
 #   model_canvas X Y                   the screen point of canvas point (X, Y)
 #
 # Places are the tab's sizes at 96 DPI times MODEL_SCALE (default 1), from the
@@ -21,21 +22,13 @@ model_tab_start() {
   wait_log 'Main loop is ready to start'
   app_window
   MODEL_WID=$wid
-  # A click on the empty header strip gives the window the keyboard.
+  # A click on the empty header strip gives the window the keyboard; the
+  # window queues the key, so one press reaches a frame.
   xdo mousemove --window "$MODEL_WID" 700 20 click 1
-  # Under load a held key can still miss every frame: press again until the
-  # tab shows.
-  local try log
-  for try in 1 2 3; do
-    model_key F3
-    for _ in $(seq 1 50); do
-      log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt 2>/dev/null | head -n 1)
-      [ -n "$log" ] && grep -q 'TB3\.on_visible \[enter\]' "$log" && break 2
-      sleep 0.1
-    done
-  done
-  wait_log 'TB3\.on_visible \[enter\]' 1
-  sleep 0.3
+  model_key F3
+  wait_log 'TB3\.on_visible \[enter\]'
+  # The tab is drawn and at rest before the first click on it.
+  wait_settled
 }
 
 # x y of a place at 96 DPI, scaled.
@@ -54,12 +47,8 @@ model_click() {
     *) ui_fail "model_click: no button '$1'" ;;
   esac
   # shellcheck disable=SC2086
-  xdo mousemove --window "$MODEL_WID" $at
-  sleep 0.2
-  xdo mousedown 1
-  sleep 0.1
-  xdo mouseup 1
-  sleep 0.3
+  xdo mousemove --window "$MODEL_WID" $at click 1
+  wait_frames
 }
 
 # Canvas units are pixels at every DPI.

@@ -35,21 +35,27 @@ W=$WIDTH
 H=$HEIGHT
 row_y() { echo $((100 + 20 * $1 + 9)); }
 row_text() { "$XCAPTURE" --count $(at $((W - 320)) $(($(row_y "$1") - 8))) 260 16 $text_grey 12; }
-# Opens the menu of row $1 at x $2 and leaves the pointer on its entry at $3 pixels below.
+# Opens the menu of row $1 at x $2 and leaves the pointer on its entry at $3
+# pixels below; returns once the frames with the pointer there are drawn (a
+# hovered entry opens its submenu).
 menu_at() {
   xdo mousemove $(at "$2" "$(row_y "$1")") click 3
-  sleep 0.3
-  xdo mousemove $(at $(($2 + 60)) $(($(row_y "$1") + $3)))
-  sleep 0.4
+  wait_frames
+  hover $(($2 + 60)) $(($(row_y "$1") + $3))
 }
+# The pointer moved to a point of the window, once the frames with it there are drawn.
+hover() {
+  xdo mousemove $(at "$1" "$2")
+  wait_frames
+}
+# A click where the pointer is, then the pointer off the menus.
 choose() {
   xdo click 1
-  sleep 0.4
-  xdo mousemove $(at 600 400)
-  sleep 0.3
+  hover 600 400
 }
 clipboard() { xclip -o -selection clipboard 2>/dev/null; }
-sleep 0.5
+# The panels take their places with an animation after the first frames.
+wait_settled
 menu_x=$((W - 250))
 
 # Row 1 is the series Airspeed [m/s] of the container flight (row 0).
@@ -76,22 +82,19 @@ EOF
 [ "$(row_text 4)" -lt 5 ] || ui_fail "row 4 shows text before Accumulate"
 rebuilds=$(count_log 'update_step1 \[leave\]')
 menu_at 1 $menu_x 467
-xdo mousemove $(at $((menu_x - 130)) $(($(row_y 1) + 467)))
-sleep 0.4
+hover $((menu_x - 130)) $(($(row_y 1) + 467))
 choose
 wait_more 'update_step1 \[leave\]' "$rebuilds"
-sleep 0.5
+wait_frames
 # The new top-level series sorts after flight and its three series.
 [ "$(row_text 4)" -ge 20 ] || ui_fail "no row for the accumulated series"
 
 # Airspeed selected, Altitude (row 2) added with Shift; Export opens on the
 # left of the menu and its action is under the three fields.
 xdo mousemove $(at $menu_x "$(row_y 1)") click 1
-sleep 0.3
 shift_click $menu_x "$(row_y 2)"
 menu_at 1 $menu_x 88
-xdo mousemove $(at $((menu_x - 211)) $(($(row_y 1) + 169)))
-sleep 0.4
+hover $((menu_x - 211)) $(($(row_y 1) + 169))
 choose
 wait_log 'on_menu_export_timeseries \[leave\]'
 [ -f "$work/selected.tsv" ] || ui_fail "no file $work/selected.tsv"
@@ -105,23 +108,27 @@ case "$header" in *Flaps*) ui_fail "the export holds an unselected series: '$hea
 # A double click plots Airspeed; A·X + B with bias 100 on the container shifts
 # the chart's time axis, so the page is drawn differently.
 double_click 'create_chart \[leave\]' $(at $menu_x "$(row_y 1)")
-xdo mousemove $(at 600 400)
-sleep 1
+hover 600 400
+# The page shows the plotted series before the first capture.
+airspeed_red=b25959
+for ((i = 0; i < UI_TIMEOUT * 20; i++)); do
+  n=$("$XCAPTURE" --count $(at 40 80) $((W - 420)) $((H - 200)) $airspeed_red 12) || ui_fail "cannot count pixels"
+  ((n >= 300)) && break
+  sleep 0.05
+done
+((n >= 300)) || ui_fail "the page shows $n pixels of the plotted series"
+wait_frames
 capture "$work/before.png"
-sleep 0.5
+# A page that changes by itself would show it over these turns.
+wait_frames 30
 capture "$work/still.png"
 menu_at 0 $menu_x 88
 xdo mousemove $(at $((menu_x - 191)) $(($(row_y 0) + 123))) click 1
-sleep 0.2
 xdo key ctrl+a type 100
-sleep 0.3
 axpb=$(count_log 'apply_bias_gain \[leave\]')
-xdo mousemove $(at $((menu_x - 221)) $(($(row_y 0) + 156)))
-sleep 0.4
+hover $((menu_x - 221)) $(($(row_y 0) + 156))
 choose
 wait_more 'apply_bias_gain \[leave\]' "$axpb"
-sleep 1
-capture "$work/after.png"
 same_region() {
   "$XCAPTURE" --ppm "$1" "$work/a.ppm" && "$XCAPTURE" --ppm "$2" "$work/b.ppm" || ui_fail "cannot convert captures"
   "$OMBRIX_PYTHON" - "$work/a.ppm" "$work/b.ppm" $(at 40 80) $((W - 420)) $((H - 200)) <<'EOF'
@@ -139,6 +146,12 @@ sys.exit(0 if region(sys.argv[1], x, y, w, h) == region(sys.argv[2], x, y, w, h)
 EOF
 }
 same_region "$work/before.png" "$work/still.png" || ui_fail "the page changes by itself"
+# The shifted page is drawn in the frames after the job.
+for ((i = 0; i < UI_TIMEOUT * 4; i++)); do
+  capture "$work/after.png"
+  same_region "$work/before.png" "$work/after.png" || break
+  sleep 0.05
+done
 same_region "$work/before.png" "$work/after.png" && ui_fail "A·X + B left the page as it was"
 
 # Open Real-Time (right bar, under Open Files and Open Clipboard), the live
@@ -146,31 +159,35 @@ same_region "$work/before.png" "$work/after.png" && ui_fail "A·X + B left the p
 # it) and CONNECT. The live container sorts after the accumulated series:
 # row 5, its series speed row 6.
 xdo mousemove $(at $((W - 20)) 171) click 1
-sleep 0.6
+wait_settled  # the dialog open and at rest
 dialog_x=$((W - 31 - 430))
 xdo mousemove $(at $((dialog_x + 60)) 126) click 1
-sleep 0.3
+wait_frames
 xdo mousemove $(at $((dialog_x + 100)) 357) click 1
 wait_log "Opening real-time '.*live_reader.so'"
 wait_log 'ombrix Real-Time ## trace ## update_step1 \[leave\]'
-sleep 1
-# While online Inspect (the third entry) is disabled; copying still works.
+wait_frames
+# While online Inspect (the third entry) is disabled; copying still works. The
+# copy comes after the click on Inspect, so once it is logged that click has
+# been handled too.
+copies=$(count_log 'on_menu_copy_specific \[leave\]')
 menu_at 6 $menu_x 57
 choose
-sleep 0.5
-[ "$(count_log 'on_menu_inspect \[enter\]')" = 0 ] || ui_fail "Inspect ran while online"
 menu_at 6 $menu_x 17
 choose
+wait_more 'on_menu_copy_specific \[leave\]' "$copies"
+[ "$(count_log 'on_menu_inspect \[enter\]')" = 0 ] || ui_fail "Inspect ran while online"
 case "$(clipboard)" in
   live_reader_*.speed) ;;
   *) ui_fail "Copy Specific Name while online gave '$(clipboard)'" ;;
 esac
 # Stop Real-Time (where Open Real-Time was): Inspect is there again.
 xdo mousemove $(at $((W - 20)) 171) click 1
-sleep 1
+wait_log 'on_stop_rt \[leave\]'
+wait_frames
 menu_at 6 $menu_x 57
 choose
-wait_log 'on_menu_inspect \[leave\]' 5
+wait_log 'on_menu_inspect \[leave\]'
 
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not close in order"

@@ -42,29 +42,43 @@ export SCENARIO_REPORT="$work/report.txt"
 app_start "$OMBRIX_BIN/ombrix_app"
 wait_line "$work/report.txt" '^scenario done$'
 log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1)
-sleep 1
 
 probe() {
   "$PYTHON" "$here/page_probe.py" "$@" || ui_fail "probe $*"
 }
 # A fresh capture; THUMB_PERCENT: the thumb's start along the bar in percent.
+# With "quiet", returns 1 instead of failing when no bar is found.
 capture_bar() {
   capture "$work/page.png"
   "$XCAPTURE" --ppm "$work/page.png" "$work/page.ppm" || ui_fail "xcapture --ppm"
   local found
-  found=$("$PYTHON" "$here/page_probe.py" "$work/page.ppm" bar) || ui_fail "no time bar found: $found"
+  if ! found=$("$PYTHON" "$here/page_probe.py" "$work/page.ppm" bar 2>&1); then
+    [ "${1:-}" = quiet ] && return 1
+    ui_fail "no time bar found: $found"
+  fi
   read -r BAR_Y BAR_LEFT THUMB_START THUMB_WIDTH BAR_WIDTH <<<"$found"
   THUMB_PERCENT=$((100 * THUMB_START / BAR_WIDTH))
 }
 near() {  # near VALUE WANT TOLERANCE
   (($1 - $2 <= $3 && $2 - $1 <= $3)) || ui_fail "$4: $1, expected $2 (within $3)"
 }
+# Captures the screen until the time bar's thumb starts within TOLERANCE of
+# PERCENT (the page is drawn in the frames after the script's calls), then
+# checks it: wait_thumb PERCENT TOLERANCE WHAT.
+wait_thumb() {
+  local deadline=$((SECONDS + UI_TIMEOUT))
+  until capture_bar quiet && ((THUMB_PERCENT - $1 <= $2 && $1 - THUMB_PERCENT <= $2)); do
+    ((SECONDS > deadline)) && break
+    sleep 0.05
+  done
+  capture_bar
+  near "$THUMB_PERCENT" "$1" "$2" "$3"
+}
 
-capture_bar
+wait_thumb 33 2 "the thumb's start in percent of the bar"
 probe "$work/page.ppm" background "$background"
 probe "$work/page.ppm" colour "$first" 150
 probe "$work/page.ppm" colour "$second" 150
-near "$THUMB_PERCENT" 33 2 "the thumb's start in percent of the bar"
 near $((100 * THUMB_WIDTH / BAR_WIDTH)) 33 2 "the thumb's width in percent of the bar"
 
 # The left column at scale 1: Editor, Output, then one button per page 24
@@ -72,59 +86,44 @@ near $((100 * THUMB_WIDTH / BAR_WIDTH)) 33 2 "the thumb's width in percent of th
 # axis through its button's menu ("Sync"): it keeps the view it had.
 app_window
 second_button="20 143"
-xdo mousemove $(at $second_button)
-sleep 0.3
-xdo mousedown 3
-sleep 0.15
-xdo mouseup 3
-sleep 0.6
-xdo mousemove $(at 50 157)
-sleep 0.3
-xdo click 1
-wait_log 'on_menu_lhs_sync \[leave\]' 5
+xdo mousemove $(at $second_button) click 3
+wait_frames
+xdo mousemove $(at 50 157) click 1
+wait_log 'on_menu_lhs_sync \[leave\]'
 
 syncs=$(grep -c 'ombrix Main ## trace ## sync \[leave\]' "$log")
 x=$((BAR_LEFT + THUMB_START + THUMB_WIDTH / 2))
+# The window queues the press where it happened; the thumb follows the pointer
+# in the frames while the button is held.
 xdo mousemove "$x" "$BAR_Y"
-sleep 0.3
 xdo mousedown 1
 for step in 1 2 3 4 5 6 7 8 9 10; do
   xdo mousemove "$((x + BAR_WIDTH * step / 60))" "$BAR_Y"
-  sleep 0.05
 done
-sleep 0.3
+wait_frames
 xdo mouseup 1
 xdo mousemove "$x" $((BAR_Y - 300))
-sleep 0.5
-grep -q 'ombrix Main ## trace ## zoom \[leave\]' "$log" || ui_fail "the drag did not zoom"
-[ "$(grep -c 'ombrix Main ## trace ## sync \[leave\]' "$log")" -gt "$syncs" ] || ui_fail "the drag did not sync the pages"
-capture_bar
-near "$THUMB_PERCENT" 50 3 "the thumb's start after the drag"
+# The drag zooms through the time axis and syncs the pages.
+wait_log 'ombrix Main ## trace ## zoom \[leave\]'
+wait_more 'ombrix Main ## trace ## sync \[leave\]' "$syncs"
+wait_thumb 50 3 "the thumb's start after the drag"
 
 # Second, shown again, still shows the middle third on its own time bar.
 xdo mousemove $(at $second_button) click 1
-sleep 0.8
-capture_bar
-near "$THUMB_PERCENT" 33 2 "the thumb's start on the page that does not follow"
+wait_frames
+wait_thumb 33 2 "the thumb's start on the page that does not follow"
 
 # Ctrl+2 takes the Marker tool: a left drag over the chart makes a mark.
 xdo mousemove $(at 500 400)
-sleep 0.3
-xdo keydown ctrl
-xdo keydown 2
-sleep 0.15
-xdo keyup 2
-xdo keyup ctrl
-sleep 0.3
+wait_frames
+xdo key ctrl+2
 xdo mousedown 1
-sleep 0.2  # the press reaches a frame before the pointer moves on
 for step in 1 2 3 4 5; do
   xdo mousemove $(at $((500 + 40 * step)) 400)
-  sleep 0.05
 done
-sleep 0.2
+wait_frames
 xdo mouseup 1
-wait_log 'ombrix Main ## trace ## create_mark \[leave\]' 5
+wait_log 'ombrix Main ## trace ## create_mark \[leave\]'
 
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not close in order"

@@ -46,34 +46,41 @@ while read -r file; do
 done < <(sed -n 's/^file //p' "$work/report.txt")
 
 app_window
+wait_settled
 editor_x=20
 output_y=93
 first_line_y=92
 field_y=$((HEIGHT - 52))
-click() { xdo mousemove --window "$wid" "$1" "$2" click 1; sleep 0.3; }
-press() {  # held for a few frames: a press and release within one frame is lost
-  xdo keydown "$1"
-  sleep 0.15
-  xdo keyup "$1"
-  sleep 0.15
+# A click, returning once the frames after it are drawn.
+click() {
+  xdo mousemove --window "$wid" "$1" "$2" click 1
+  wait_frames
 }
+# The window queues key events: a quick tap reaches a frame.
+press() { xdo key "$1"; }
 # One statement in the input box; returns once the tree was rebuilt after it.
 run_line() {
   local before
   before=$(count_log 'update_step1 \[leave\]')
   click 300 "$field_y"
   xdo type --delay 15 "$1"
-  sleep 0.2
   press Return
   wait_more 'update_step1 \[leave\]' "$before"
 }
 copy_console() {
   click "$editor_x" "$output_y"
   click 600 "$first_line_y"
+  printf '' | xclip -i -selection clipboard
   press ctrl+a
   press ctrl+c
-  sleep 0.3
-  xclip -o -selection clipboard 2>/dev/null
+  local i text=""
+  for ((i = 0; i < UI_TIMEOUT * 20; i++)); do
+    text=$(xclip -o -selection clipboard 2>/dev/null)
+    [ -n "$text" ] && break
+    sleep 0.05
+  done
+  [ -n "$text" ] || ui_fail "the console's text never reached the clipboard"
+  printf '%s\n' "$text"
 }
 
 lines=(
@@ -95,9 +102,8 @@ for line in "${lines[@]}"; do run_line "$line"; done
 # The tree: rows 20 pixels apart from y 100, each clicked with the preview open.
 for row in $(seq 0 11); do
   xdo mousemove $(at $((WIDTH - 250)) $((100 + 20 * row + 9))) click 1
-  sleep 0.3
+  wait_frames
 done
-sleep 0.5
 text=$(copy_console)
 if printf '%s\n' "$text" | grep -Eq 'Error|Traceback|is empty|not writable'; then
   ui_fail "the console holds more than the statements' output: '$text'"

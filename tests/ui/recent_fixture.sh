@@ -1,5 +1,6 @@
 # settings_app_start: ombrix_app on the current display with the fixture below
-# in a fresh temporary folder (WORK), shown on the settings tab (F1); sets WID.
+# in a fresh temporary folder (WORK), shown on the settings tab (F1); sets WID
+# (and wid).
 #
 # recent_fixture DIR: writes into DIR a few files (scripts, data files, a
 # model) and DIR/config.dat whose recent list names them, newest first, plus
@@ -34,6 +35,7 @@ settings_app_start() {
   wait_log 'Main loop is ready to start'
   WID=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
   [ -n "$WID" ] || ui_fail "no window named 'ombrix 24.12.0'"
+  wid=$WID
   xdo key --window "$WID" F1
-  wait_log 'TB1\.on_visible \[leave\]' 5
+  wait_log 'TB1\.on_visible \[leave\]'
 }

@@ -7,10 +7,10 @@
 # Ctrl+Z undoes the last plot. A second run merges the two files into an empty
 # workspace with Ctrl+M: the first opens, the second merges, in one job.
 # Geometry at scale 1: the ribbon's row starts at 18 % of the window's width.
-# Needs OMBRIX_BIN and OMBRIX_SOURCE_DIR.
+# Needs OMBRIX_BIN, OMBRIX_SOURCE_DIR and XCAPTURE.
 set -u  # the harness helpers test and retry commands that may fail
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
-: "${OMBRIX_BIN:?}" "${OMBRIX_SOURCE_DIR:?}"
+: "${OMBRIX_BIN:?}" "${OMBRIX_SOURCE_DIR:?}" "${XCAPTURE:?}"
 
 _ui_tempdir data
 cp "$OMBRIX_SOURCE_DIR/examples/flight.csv" "$data/flight.csv"
@@ -20,14 +20,19 @@ export OMBRIX_TEST_DIALOG_ANSWERS=$data/answers.txt
 
 chord() { xdo key --window "$wid" "$1"; }
 type_keys() { xdo type --window "$wid" "$1"; }
+# A click at a point of the window, returning once the frames after it are drawn.
+click() {
+  xdo mousemove $((X + $1)) $((Y + $2)) click 1
+  wait_frames
+}
 
 start() {
   app_start "$OMBRIX_BIN/ombrix_app"
   wait_log 'Main loop is ready to start'
   app_window
-  sleep 0.5
-  xdo mousemove $((X + 600)) $((Y + 400)) click 1
-  sleep 0.2
+  # The panels take their places with an animation after the first frames.
+  wait_settled
+  click 600 400
 }
 
 no_traceback() {
@@ -44,41 +49,37 @@ wait_log "Opening file '.*/second\.csv'"
 log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1)
 if grep -q 'Python\.merge_files' "$log"; then ui_fail "Ctrl+O merged"; fi
 wait_log 'update_step1 \[leave\]'
-sleep 1
+# The tree's rows are drawn before the double click.
+wait_frames
 no_traceback
 
 # Double click on the first series (rows 20 pixels apart from y 100: flight,
 # then its series) plots it.
 double_click 'create_chart \[leave\]' $((X + WIDTH - 250)) $((Y + 100 + 20 + 9))
-sleep 0.5
+wait_frames
 
 # INITIAL: after undo, the two export buttons and two gaps, 180 pixels wide.
 initial_x=$((WIDTH * 18 / 100 + 138 + 60))
-xdo mousemove $((X + initial_x)) $((Y + 30)) click 1
-sleep 0.2
+click "$initial_x" 30
 chord ctrl+a
 type_keys 10
 chord Return
 wait_log 'Ribbon\.on_page_time_tini \[leave\]'
 wait_log 'ombrix Main ## trace ## sync \[leave\]'
 
-xdo mousemove $((X + initial_x)) $((Y + 30)) click 1
-sleep 0.2
+click "$initial_x" 30
 chord ctrl+a
 type_keys abc
 chord Return
 wait_log 'Status: Invalid time values\.'
 
 # Setup Time Format follows the two fields; its second row is HH:MM:SS.
-xdo mousemove $((X + WIDTH * 18 / 100 + 111 + 2 * 183 + 12)) $((Y + 30)) click 1
-sleep 0.4
-xdo mousemove $((X + WIDTH * 18 / 100 + 111 + 2 * 183 + 40)) $((Y + 30 + 15 + 8 + 19 + 9)) click 1
+click $((WIDTH * 18 / 100 + 111 + 2 * 183 + 12)) 30
+click $((WIDTH * 18 / 100 + 111 + 2 * 183 + 40)) $((30 + 15 + 8 + 19 + 9))
 wait_log 'on_time_format \[leave\]'
-sleep 0.3
 [ "$(grep -c 'on_time_format \[enter\]' "$log")" = 1 ] || ui_fail "the time format was not chosen once"
 
-xdo mousemove $((X + 600)) $((Y + 400)) click 1
-sleep 0.2
+click 600 400
 chord ctrl+z
 wait_log 'Ribbon\.on_page_undo \[leave\]'
 no_traceback
@@ -87,10 +88,12 @@ wait "$APP_PID" 2>/dev/null
 
 # Merging into an empty workspace: the first file opens, the second merges.
 start
+rebuilds=$(count_log 'update_step1 \[leave\]')
 chord ctrl+m
 wait_log 'Python\.merge_files \[enter\]'
 wait_log "Opening file '.*/flight\.csv'"
 wait_log '## trace ## merge \[leave\]'
-sleep 0.5
+# The job ends with the tree rebuilt; a failure's traceback comes before.
+wait_more 'update_step1 \[leave\]' "$rebuilds"
 no_traceback
 exit 0

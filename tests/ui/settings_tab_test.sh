@@ -13,16 +13,20 @@ settings_app_start
 grep -q '"memory"' "$APP_HOME/.ombrix/config.dat" && ui_fail "config.dat was saved before SAVE"
 
 # SAVE sits in the header after "SETTINGS" and RELOAD: the settings panel
-# starts at (8, 60) with a padding of (20, 16); the buttons are 54 x 30.
+# starts at (8, 60) with a padding of (20, 16); the buttons are 54 x 30. The
+# tab is drawn and at rest before the click.
+wait_settled
 xdo mousemove --window "$WID" 249 91 click 1
-wait_log 'Settings\.on_save \[leave\]' 5
-wait_log 'show_text_done \[enter\]' 5
+wait_log 'Settings\.on_save \[leave\]'
+wait_log 'show_text_done \[enter\]'
 config=$(cat "$APP_HOME/.ombrix/config.dat")
 for want in '"memory": "80"' '"autosave": "Every 10 minutes"' 'pitch_loop.json' "$WORK/data/tags.tsv"; do
   grep -qF -- "$want" <<<"$config" || ui_fail "config.dat lacks $want: $config"
 done
-sleep 0.5
-[ -n "${SETTINGS_PICTURE:-}" ] && capture "$SETTINGS_PICTURE"
+if [ -n "${SETTINGS_PICTURE:-}" ]; then
+  wait_frames
+  capture "$SETTINGS_PICTURE"
+fi
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
 echo "settings tab: ok"

@@ -26,14 +26,14 @@ step=0
 picture() {
   step=$((step + 1))
   [ -n "${SCENARIO_PICTURES:-}" ] || return 0
-  sleep 0.6
+  wait_frames
   capture "$SCENARIO_PICTURES/shell_${theme}_${step}_$1.png"
 }
 press() { xdo key --window "$WID" "$1"; }
 # Waits until the log holds at least N lines matching REGEX.
 wait_count() {
   local regex=$1 n=$2 i log
-  for ((i = 0; i < 100; i++)); do
+  for ((i = 0; i < UI_TIMEOUT * 20; i++)); do
     log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1)
     [ "$(grep -Ec -- "$regex" "$log")" -ge "$n" ] && return 0
     sleep 0.05
@@ -45,51 +45,60 @@ APP_CONFIG="$WORK/config.dat" APP_PLUGINS="$OMBRIX_TEST_PLUGINS" app_start "$OMB
 wait_log 'Main loop is ready to start'
 WID=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
 [ -n "$WID" ] || ui_fail "no window named 'ombrix 24.12.0'"
+wid=$WID
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 
 # 1. Settings and recent files.
 press F1
-wait_log 'TB1\.on_visible \[leave\]' 5
-wait_log 'Recent\.rebuild \[leave\]' 5
+wait_log 'TB1\.on_visible \[leave\]'
+wait_log 'Recent\.rebuild \[leave\]'
 picture settings
 
-# 2. SAVE (after "SETTINGS" and RELOAD in the settings header).
+# 2. SAVE (after "SETTINGS" and RELOAD in the settings header), once the tab is
+# drawn and at rest.
+wait_settled
 xdo mousemove --window "$WID" 249 91 click 1
-wait_log 'Settings\.on_save \[leave\]' 5
-wait_log 'Status: Configuration saved\.' 5
-sleep 0.6
+wait_log 'Settings\.on_save \[leave\]'
+wait_log 'Status: Configuration saved\.'
 [ "$theme" = 0 ] && green=61ad5e || green=007a59
-found=
-for ((x = X; x < X + 60; x++)); do
-  got=$(pixel "$x" $((Y + HEIGHT - 13))) || continue
-  dr=$(((16#$got >> 16 & 255) - (16#$green >> 16 & 255)))
-  dg=$(((16#$got >> 8 & 255) - (16#$green >> 8 & 255)))
-  db=$(((16#$got & 255) - (16#$green & 255)))
-  if ((dr * dr + dg * dg + db * db < 40 * 40)); then found=$x; break; fi
-done
-[ -n "$found" ] || ui_fail "no pixel of the status icon's green ($green) in the status bar"
+# The icon slides in with the message: the status bar is searched until it shows.
+green_pixel() {
+  local x got dr dg db
+  for ((x = X; x < X + 60; x++)); do
+    got=$(pixel "$x" $((Y + HEIGHT - 13))) || continue
+    dr=$(((16#$got >> 16 & 255) - (16#$green >> 16 & 255)))
+    dg=$(((16#$got >> 8 & 255) - (16#$green >> 8 & 255)))
+    db=$(((16#$got & 255) - (16#$green & 255)))
+    ((dr * dr + dg * dg + db * db < 40 * 40)) && return 0
+  done
+  return 1
+}
+deadline=$((SECONDS + UI_TIMEOUT))
+until green_pixel || ((SECONDS > deadline)); do sleep 0.05; done
+green_pixel || ui_fail "no pixel of the status icon's green ($green) in the status bar"
 picture saved
 
 # 3. Plug-ins: search, Enter, the second row, its switch.
 press F2
 wait_count 'TB2\.on_visible \[leave\]' 1
+wait_settled
 xdo mousemove --window "$WID" 60 86 click 1
-sleep 0.2
 xdo type --window "$WID" --delay 40 'reader_plugin'
 press Return
 wait_count 'TB2\.on_visible \[leave\]' 2
 # Rows start 8 px into the list (at y 112), 52 px high with a 2 px gap.
+wait_frames
 xdo mousemove --window "$WID" 60 $((120 + 54 + 40)) click 1
-sleep 0.3
+wait_frames
 # The enable switch stands at the row's top right.
 xdo mousemove --window "$WID" 290 $((120 + 54 + 14)) click 1
 config=$APP_HOME/.ombrix/config.dat
-wait_line "$config" '"test_reader_plugin_plain\.so": false' 5
+wait_line "$config" '"test_reader_plugin_plain\.so": false'
 picture plugins
 
 # 4. The data workspace, then an orderly end.
 press F4
-wait_log 'TB4\.on_visible \[leave\]' 5
+wait_log 'TB4\.on_visible \[leave\]'
 picture charts
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not end with exit code 0"

@@ -34,22 +34,15 @@ wait_borders() {
   ui_fail "borders are not $want:$wrong"
 }
 
-# Clicks at a point of the window until the log holds one more line matching
-# REGEX: under load a click can reach a tab before its widgets were drawn, and
-# it is lost. Each try waits 10 s, so a late click is not repeated.
-click_until() {
-  local regex=$1 x=$2 y=$3 try i log before
-  log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt 2>/dev/null | head -n 1)
-  [ -n "$log" ] || ui_fail "no log file under $APP_HOME/.ombrix/logs"
-  before=$(grep -Ec -- "$regex" "$log")
-  for try in 1 2 3; do
-    xdo mousemove $(at "$x" "$y") click 1
-    for ((i = 0; i < 200; i++)); do
-      (($(grep -Ec -- "$regex" "$log") > before)) && return 0
-      sleep 0.05
-    done
-  done
-  ui_fail "no new line matched '$regex' after three clicks at ($x, $y)"
+# A click at a point of the window, once the window is drawn and at rest (a
+# click on a tab whose widgets were not drawn yet meets nothing); waits until
+# the log holds one more line matching REGEX.
+click_for() {
+  local regex=$1 x=$2 y=$3 before
+  wait_settled
+  before=$(count_log "$regex")
+  xdo mousemove $(at "$x" "$y") click 1
+  wait_more "$regex" "$before"
 }
 
 xvfb_start
@@ -61,9 +54,9 @@ wait_borders "${border[from]}"
 
 # F1, then the switch of "DARK THEME ON UI" (the first row of the UI section),
 # then F4: the selector's buttons are 36 px squares 38 px apart from x = 8.
-click_until 'TB1\.on_visible \[leave\]' 26 30
-click_until 'Settings\.on_theme_ui \[leave\]' 271 193
-click_until 'TB4\.on_visible \[leave\]' 140 30
+click_for 'TB1\.on_visible \[leave\]' 26 30
+click_for 'Settings\.on_theme_ui \[leave\]' 271 193
+click_for 'TB4\.on_visible \[leave\]' 140 30
 xdo mousemove $(at 800 5)
 wait_borders "${border[to]}"
 grep -q "\"live\": $to" "$APP_HOME/.ombrix/config.dat" || ui_fail "the theme was not stored"
