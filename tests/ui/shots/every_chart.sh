@@ -60,20 +60,22 @@ pictures() {
   app_start_theme "$theme" "$OMBRIX_BIN/ombrix_app"
   wait_line "$SCENARIO_REPORT" '^scenario done$' 60
   app_window
-  sleep 2
-  mapfile -t icons < <(left_icons)
-  count=${#icons[@]}
+  # The page buttons are drawn in the frames after the script.
+  local deadline=$((SECONDS + UI_TIMEOUT))
+  while :; do
+    wait_frames
+    mapfile -t icons < <(left_icons)
+    count=${#icons[@]}
+    ((count >= 7 || SECONDS > deadline)) && break
+  done
   # The last icon adds a page; the four before it are the example's pages.
   ((count >= 7)) || ui_fail "expected the example's four page buttons in the left column, found $count icons"
   for i in 0 1 2 3; do
     read -r x y <<<"${icons[count - 5 + i]}"
-    xdo mousemove "$x" "$y"
-    sleep 0.2
-    xdo click 1
+    xdo mousemove "$x" "$y" click 1
     # Away from the charts, so that no hover hint or highlight shows.
     xdo mousemove "$((X + WIDTH - 5))" "$((Y + HEIGHT - 5))"
-    sleep 1.5
-    capture "$SHOTS_DIR/every_chart_${pages[i]}_$name.png"
+    capture_settled "$SHOTS_DIR/every_chart_${pages[i]}_$name.png"
   done
   kill -TERM "$APP_PID"
   wait "$APP_PID" || ui_fail "ombrix_app did not close in order"

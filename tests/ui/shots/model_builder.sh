@@ -30,30 +30,27 @@ run_model() {
   local suffix=$1
   model_tab_start "$work/answers.txt"
   model_click load
-  wait_log 'on_file_load \[leave\]' 5
+  wait_log 'on_file_load \[leave\]'
   model_click run
-  wait_log 'Status: Model executed successfully\.' 10
+  wait_log 'Status: Model executed successfully\.'
   # The pointer off the run button, so no tooltip covers the canvas.
   xdo mousemove --window "$MODEL_WID" 900 700
-  sleep 0.8
-  capture "$SHOTS_DIR/model_builder$suffix.png"
+  capture_settled "$SHOTS_DIR/model_builder$suffix.png"
 }
 
 xvfb_start
 export OMBRIX_TEST_SCRIPT="$work/plot.py"
 run_model ""
 # shellcheck disable=SC2046
-xdo mousemove --window "$MODEL_WID" $(model_canvas 275 77)
-sleep 0.2
-xdo click --repeat 2 --delay 80 1
-wait_log 'push_subsys \[leave\]' 5
+xdo mousemove --window "$MODEL_WID" $(model_canvas 275 77) click --repeat 2 --delay 80 1
+wait_log 'push_subsys \[leave\]'
 xdo mousemove --window "$MODEL_WID" 900 700
-sleep 0.5
-capture "$SHOTS_DIR/model_builder_subsystem.png"
+capture_settled "$SHOTS_DIR/model_builder_subsystem.png"
 model_key F4
-wait_log 'TB4\.on_visible \[enter\]' 5
-sleep 1.5
-capture "$SHOTS_DIR/model_builder_data.png"
+wait_log 'TB4\.on_visible \[enter\]'
+# The script's plot of the run's series.
+wait_log 'create_chart \[leave\]' 60
+capture_settled "$SHOTS_DIR/model_builder_data.png"
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
 unset OMBRIX_TEST_SCRIPT

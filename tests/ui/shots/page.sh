@@ -28,19 +28,15 @@ PY
 export OMBRIX_TEST_SCRIPT="$work/scenario.py" SCENARIO_DATA="$root/examples/flight.csv"
 export SCENARIO_REPORT="$work/report.txt"
 
-# Popups are opened by a right click (held a moment, as a finger would) and
-# closed with Escape.
+# Popups are opened by a right click and closed with Escape; each returns once
+# the frames after it are drawn.
 right_click() {
-  xdo mousemove "$1" "$2"
-  sleep 0.3
-  xdo mousedown 3
-  sleep 0.15
-  xdo mouseup 3
-  sleep 0.6
+  xdo mousemove "$1" "$2" click 3
+  wait_frames
 }
 close_popup() {
   xdo key Escape
-  sleep 0.3
+  wait_frames
 }
 
 # The pictures of one theme (0 dark, 1 light), named page<suffix>*.png; the
@@ -52,20 +48,19 @@ pictures() {
   rm -f "$SCENARIO_REPORT"
   APP_CONFIG="$work/config.dat" app_start "$OMBRIX_BIN/ombrix_app"
   wait_line "$SCENARIO_REPORT" '^scenario done$'
-  sleep 1
-  capture "$SHOTS_DIR/page$suffix.png"
+  capture_settled "$SHOTS_DIR/page$suffix.png"
   right_click 900 800
-  capture "$SHOTS_DIR/page${suffix}_menu.png"
+  capture_settled "$SHOTS_DIR/page${suffix}_menu.png"
   close_popup
   "$XCAPTURE" --ppm "$SHOTS_DIR/page$suffix.png" "$work/page.ppm" || ui_fail "xcapture --ppm"
   marker=$("${PYTHON:-$root/.venv/bin/python}" "$root/tests/ui/page_probe.py" "$work/page.ppm" find "$gold") ||
     ui_fail "no bookmark marker: $marker"
   read -r marker_x bar_y <<<"$marker"
   right_click "$marker_x" "$bar_y"
-  capture "$SHOTS_DIR/page${suffix}_bookmark.png"
+  capture_settled "$SHOTS_DIR/page${suffix}_bookmark.png"
   close_popup
   right_click 1500 "$bar_y"
-  capture "$SHOTS_DIR/page${suffix}_timebar.png"
+  capture_settled "$SHOTS_DIR/page${suffix}_timebar.png"
   close_popup
   kill -TERM "$APP_PID"
   wait "$APP_PID" || ui_fail "ombrix_app did not close in order"

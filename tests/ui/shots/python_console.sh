@@ -22,11 +22,9 @@ app_start "$OMBRIX_BIN/ombrix_app" --data "$root/examples/flight.csv"
 wait_log 'ombrix File-1 ## trace ## run_file \[leave\]'
 # The Output button (second in the left bar) shows the console; a few
 # turns, so that the output is on screen.
-wid=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
-eval "$(xdotool getwindowgeometry --shell "$wid")"
+app_window
 xdo mousemove $((X + 20)) $((Y + 60 + 22 + 11)) click 1
 xdo mousemove $((X + 600)) $((Y + 400))
-sleep 1
-capture "$SHOTS_DIR/python_console.png"
+capture_settled "$SHOTS_DIR/python_console.png"
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not close in order"

@@ -9,34 +9,39 @@ source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 [ -n "${DISPLAY:-}" ] || xvfb_start
 app_start "$OMBRIX_BIN/ombrix_app"
 wait_log 'ombrix Main ## trace ## initialize_full \[leave\]'
-WID=$(xdotool search --sync --name '^ombrix ' | head -n 1)
-eval "$(xdotool getwindowgeometry --shell "$WID")"  # X Y WIDTH HEIGHT
+app_window  # wid X Y WIDTH HEIGHT
+WID=$wid
 # The Editor and Output buttons at the top of the left bar; the input field at
 # the bottom of the centre.
 field_y=$((HEIGHT - 52))
-click() { xdo mousemove --window "$WID" "$1" "$2" click 1; sleep 0.3; }
+# A click, returning once the frames after it are drawn.
+click() {
+  xdo mousemove --window "$WID" "$1" "$2" click 1
+  wait_frames
+}
 press() { xdo key "$1"; }
-count_log() { grep -c -- "$1" "$(ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1)"; }
+# The window queues keys and characters in order and hands them to ImGui a
+# frame or so each (a key and the characters after it never share a frame, nor
+# a key and a change of Shift after it):
+# waits for the turns that take N typed characters (with their Return, Shift
+# and indentation keys).
+typed() { wait_frames $((3 * $1 + 6)); }
 run_line() {
   local before
   before=$(count_log 'update_step1 \[leave\]')
   click 300 "$field_y"
   xdo type --delay 15 "$1"
-  sleep 0.3
   press Return
-  for _ in $(seq 1 200); do
-    [ "$(count_log 'update_step1 \[leave\]')" -gt "$before" ] && return 0
-    sleep 0.05
-  done
-  ui_fail "the job of '$1' did not end"
+  wait_more 'update_step1 \[leave\]' "$before"
 }
 
 # The input box with a line typed (the editor shown above it).
 click 20 71
 click 300 "$field_y"
-xdo type --delay 15 'speeds = [round(v * 1.852, 1) for v in (250, 310, 455)]'
-sleep 0.5
-capture "$SHOTS_DIR/python_input.png"
+line='speeds = [round(v * 1.852, 1) for v in (250, 310, 455)]'
+xdo type --delay 15 "$line"
+typed ${#line}
+capture_settled "$SHOTS_DIR/python_input.png"
 press Return
 
 # The editor: each line typed after the editor's own indentation (the previous
@@ -50,12 +55,12 @@ while IFS= read -r text; do
   [ -z "$body" ] && indent=$previous
   if ((indent > previous)); then
     xdo type "$(printf '%*s' $((indent - previous)) '')"
-    sleep 0.2
   fi
   for ((i = indent; i < previous; i++)); do press BackSpace; done
-  # Typed characters and keys reach the editor in the same frame: let each
-  # land before the next.
-  [ -n "$body" ] && xdo type --delay 25 "$body" && sleep 0.3
+  [ -n "$body" ] && xdo type --delay 25 "$body"
+  # The editor takes a frame's keys before its characters: the line's
+  # characters are taken before its Return is sent.
+  typed ${#text}
   press Return
   previous=$indent
 done <<'EOF'
@@ -77,15 +82,15 @@ def phase_means(speed, phases, scale=KNOTS_TO_KMH):
 
 print(phase_means(np.arange(100.0), {"climb": (0, 40), "cruise": (40, 90)}))
 EOF
-sleep 1
-capture "$SHOTS_DIR/python_editor.png"
+capture_settled "$SHOTS_DIR/python_editor.png"
 
 # The console: output, 11 s of silence, then a failing job.
 click 20 93
 run_line 'print("climb", 0.5 * 9.81 * 12 ** 2)'
+# Not a wait for the program: the console stamps the time on an output after
+# more than 10 s of silence, and the picture shows that line.
 sleep 11
 run_line 'phases = {"climb": (0, 40)}; phases["landing"]'
-sleep 1
-capture "$SHOTS_DIR/python_console_output.png"
+capture_settled "$SHOTS_DIR/python_console_output.png"
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not close in order"

@@ -15,42 +15,36 @@ for theme in 0 1; do
   app_start_theme "$theme" "$OMBRIX_BIN/ombrix_app" --data "$root/examples/flight.csv"
   wait_log 'update_step1 \[leave\]'
   app_window
-  sleep 0.5
-  xdo mousemove $(at $((WIDTH - 250)) $((100 + 20 + 9))) click --repeat 2 --delay 80 1
-  wait_log 'create_chart \[leave\]' 5
+  # The panels take their places with an animation after the first frames.
+  wait_settled
+  double_click 'create_chart \[leave\]' $(at $((WIDTH - 250)) $((100 + 20 + 9)))
   xdo mousemove $(at 600 400)
-  sleep 0.8
-  capture "$SHOTS_DIR/ribbon_${theme}_1_page.png"
+  capture_settled "$SHOTS_DIR/ribbon_${theme}_1_page.png"
 
   # Setup Time Format follows the two 180-pixel time fields.
   xdo mousemove $(at $((WIDTH * 18 / 100 + 111 + 2 * 183 + 12)) 30) click 1
-  sleep 0.6
-  capture "$SHOTS_DIR/ribbon_${theme}_2_format.png"
+  capture_settled "$SHOTS_DIR/ribbon_${theme}_2_format.png"
   xdo key Escape
-  sleep 0.3
 
   # Editor and Output head the left bar.
   xdo mousemove $(at 20 $((60 + 11))) click 1
   xdo mousemove $(at 600 400)
-  sleep 0.6
-  capture "$SHOTS_DIR/ribbon_${theme}_3_editor.png"
+  capture_settled "$SHOTS_DIR/ribbon_${theme}_3_editor.png"
   xdo mousemove $(at 20 $((60 + 22 + 11))) click 1
   xdo mousemove $(at 600 400)
-  sleep 0.6
-  capture "$SHOTS_DIR/ribbon_${theme}_4_console.png"
+  capture_settled "$SHOTS_DIR/ribbon_${theme}_4_console.png"
 
-  # Open Files, under the tree toggle of the right bar.
+  # Open Files, under the tree toggle of the right bar: its tooltip shows while
+  # the pointer is over it.
   xdo mousemove $(at $((WIDTH - 20)) $((60 + 30 + 18 + 11)))
-  sleep 1.2
-  capture "$SHOTS_DIR/ribbon_${theme}_5_tooltip.png"
+  capture_settled "$SHOTS_DIR/ribbon_${theme}_5_tooltip.png"
 
   # Back to the page, in a narrow window.
   xdo mousemove $(at 20 $((60 + 44 + 11))) click 1
   xdo windowsize "$wid" 900 700
   xdo mousemove $(at 400 400)
-  sleep 1
   eval "$(xdotool getwindowgeometry --shell "$wid")"
-  capture "$SHOTS_DIR/ribbon_${theme}_6_narrow.png"
+  capture_settled "$SHOTS_DIR/ribbon_${theme}_6_narrow.png"
 
   kill -TERM "$APP_PID"
   wait "$APP_PID" || ui_fail "ombrix_app did not close in order"

@@ -8,7 +8,6 @@ source "$here/../xvfb.sh"
 source "$here/../recent_fixture.sh"
 [ -n "${DISPLAY:-}" ] || xvfb_start
 settings_app_start
-sleep 1
-capture "$SHOTS_DIR/settings.png"
+capture_settled "$SHOTS_DIR/settings.png"
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not close in order"

@@ -16,32 +16,30 @@ for theme in 0 1; do
   wait_log 'update_step1 \[leave\]'
   app_window
   row_y() { echo $((100 + 20 * $1 + 9)); }
-  sleep 0.5
+  # The panels take their places with an animation after the first frames.
+  wait_settled
   xdo mousemove $(at $((WIDTH - 250)) "$(row_y 1)") click 1
-  sleep 0.3
   xdo keydown shift
   xdo mousemove $(at $((WIDTH - 250)) "$(row_y 2)") click --repeat 2 --delay 80 1
   xdo keyup shift
-  wait_log 'create_chart \[leave\]' 5
+  wait_log 'create_chart \[leave\]'
   xdo mousemove $(at 600 400)
-  sleep 0.8
-  capture "$SHOTS_DIR/workspace_${theme}_1_plotted.png"
+  capture_settled "$SHOTS_DIR/workspace_${theme}_1_plotted.png"
 
   # The Filter button, first in the tree's toolbar; the field takes the keys.
   xdo mousemove $(at $((WIDTH - 340 + 8 + 8 + 15)) $((60 + 8 + 15))) click 1
-  sleep 0.5
+  # The field takes the keyboard once it is drawn, in the frames after the click.
+  wait_frames
   xdo type --delay 60 alt
   xdo mousemove $(at 600 400)
-  wait_log 'update_step1 \[leave\]'
-  sleep 0.8
-  capture "$SHOTS_DIR/workspace_${theme}_2_filter.png"
+  # The turns that take the three keys, a frame or two each.
+  wait_frames 12
+  capture_settled "$SHOTS_DIR/workspace_${theme}_2_filter.png"
 
   xdo mousemove $(at $((WIDTH - 20)) 75) click 1
-  sleep 0.2
   xdo mousemove $(at 20 $((HEIGHT - 35 - 15))) click 1
   xdo mousemove $(at 600 400)
-  sleep 0.8
-  capture "$SHOTS_DIR/workspace_${theme}_3_hidden.png"
+  capture_settled "$SHOTS_DIR/workspace_${theme}_3_hidden.png"
 
   kill -TERM "$APP_PID"
   wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
