@@ -36,8 +36,9 @@ xdo mousemove --window "$wid" 600 400 click 1
 for pair in F1:TB1 F2:TB2 F3:TB3 F4:TB4; do
   key=${pair%%:*}
   tab=${pair##*:}
+  shown=$(count_log "$tab\.on_visible \[enter\]")  # the data workspace shows at start
   xdo key --window "$wid" "$key"
-  wait_log "$tab\.on_visible \[enter\]"
+  wait_more "$tab\.on_visible \[enter\]" "$shown"
 done
 wait_log 'Settings\.on_load_safe \[enter\]'
 wait_log 'Recent\.rebuild \[enter\]'

@@ -92,6 +92,7 @@ xdo mousemove $(at 50 157) click 1
 wait_log 'on_menu_lhs_sync \[leave\]'
 
 syncs=$(grep -c 'ombrix Main ## trace ## sync \[leave\]' "$log")
+zooms=$(grep -c 'ombrix Main ## trace ## zoom \[leave\]' "$log")
 x=$((BAR_LEFT + THUMB_START + THUMB_WIDTH / 2))
 # The window queues the press where it happened; the thumb follows the pointer
 # in the frames while the button is held.
@@ -104,7 +105,7 @@ wait_frames
 xdo mouseup 1
 xdo mousemove "$x" $((BAR_Y - 300))
 # The drag zooms through the time axis and syncs the pages.
-wait_log 'ombrix Main ## trace ## zoom \[leave\]'
+wait_more 'ombrix Main ## trace ## zoom \[leave\]' "$zooms"
 wait_more 'ombrix Main ## trace ## sync \[leave\]' "$syncs"
 wait_thumb 50 3 "the thumb's start after the drag"
 

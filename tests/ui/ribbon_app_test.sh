@@ -60,12 +60,13 @@ wait_frames
 
 # INITIAL: after undo, the two export buttons and two gaps, 180 pixels wide.
 initial_x=$((WIDTH * 18 / 100 + 138 + 60))
+syncs=$(count_log 'ombrix Main ## trace ## sync \[leave\]')
 click "$initial_x" 30
 chord ctrl+a
 type_keys 10
 chord Return
 wait_log 'Ribbon\.on_page_time_tini \[leave\]'
-wait_log 'ombrix Main ## trace ## sync \[leave\]'
+wait_more 'ombrix Main ## trace ## sync \[leave\]' "$syncs"
 
 click "$initial_x" 30
 chord ctrl+a

@@ -97,8 +97,10 @@ wait_line "$config" '"test_reader_plugin_plain\.so": false'
 picture plugins
 
 # 4. The data workspace, then an orderly end.
+# The workspace was shown once at start: one more line.
+shown=$(count_log 'TB4\.on_visible \[leave\]')
 press F4
-wait_log 'TB4\.on_visible \[leave\]'
+wait_more 'TB4\.on_visible \[leave\]' "$shown"
 picture charts
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not end with exit code 0"

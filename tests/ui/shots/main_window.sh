@@ -18,8 +18,9 @@ press() { xdo key --window "$wid" "$1"; }
 press F2
 wait_log 'TB2\.on_visible \[enter\]'
 capture_settled "$SHOTS_DIR/plugins.png"
+shown=$(count_log 'TB4\.on_visible \[enter\]')  # shown once at start
 press F4
-wait_log 'TB4\.on_visible \[enter\]'
+wait_more 'TB4\.on_visible \[enter\]' "$shown"
 
 # The About button sits right of the documentation button in the header strip.
 wait_frames

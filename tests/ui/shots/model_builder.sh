@@ -46,8 +46,9 @@ xdo mousemove --window "$MODEL_WID" $(model_canvas 275 77) click --repeat 2 --de
 wait_log 'push_subsys \[leave\]'
 xdo mousemove --window "$MODEL_WID" 900 700
 capture_settled "$SHOTS_DIR/model_builder_subsystem.png"
+shown=$(count_log 'TB4\.on_visible \[enter\]')  # shown once at start
 model_key F4
-wait_log 'TB4\.on_visible \[enter\]'
+wait_more 'TB4\.on_visible \[enter\]' "$shown"
 # The script's plot of the run's series.
 wait_log 'create_chart \[leave\]' 60
 capture_settled "$SHOTS_DIR/model_builder_data.png"
