@@ -46,6 +46,8 @@ pictures() {
   local suffix=$2 gold=$3 marker marker_x bar_y
   printf '{"general": {"log": "Trace"}, "theme": {"live": %s, "file": 0}}' "$1" >"$work/config.dat"
   rm -f "$SCENARIO_REPORT"
+  # Off the window: a pointer left on the time bar would light it up.
+  xdo mousemove 0 0
   APP_CONFIG="$work/config.dat" app_start "$OMBRIX_BIN/ombrix_app"
   wait_line "$SCENARIO_REPORT" '^scenario done$'
   capture_settled "$SHOTS_DIR/page$suffix.png"
@@ -59,7 +61,8 @@ pictures() {
   right_click "$marker_x" "$bar_y"
   capture_settled "$SHOTS_DIR/page${suffix}_bookmark.png"
   close_popup
-  right_click 1500 "$bar_y"
+  # The bar between the two bookmarks.
+  right_click $((marker_x + 150)) "$bar_y"
   capture_settled "$SHOTS_DIR/page${suffix}_timebar.png"
   close_popup
   kill -TERM "$APP_PID"
