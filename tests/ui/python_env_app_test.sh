@@ -59,14 +59,7 @@ click() {
 # The window queues key events: a quick tap reaches a frame.
 press() { xdo key "$1"; }
 # One statement in the input box; returns once the tree was rebuilt after it.
-run_line() {
-  local before
-  before=$(count_log 'update_step1 \[leave\]')
-  click 300 "$field_y"
-  xdo type --delay 15 "$1"
-  press Return
-  wait_more 'update_step1 \[leave\]' "$before"
-}
+run_line() { run_statement "$field_y" "$1"; }
 copy_console() {
   click "$editor_x" "$output_y"
   click 600 "$first_line_y"

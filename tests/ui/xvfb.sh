@@ -285,6 +285,18 @@ wait_pixel() {
   ui_fail "pixel ($x, $y) is $got, expected $want (tolerance $tolerance) within ${seconds}s"
 }
 
+# One statement typed into the input box, the field at height Y of the
+# program's window (app_window); returns once the tree was rebuilt after it.
+run_statement() {
+  local before
+  before=$(count_log 'update_step1 \[leave\]')
+  xdo mousemove --window "$wid" 300 "$1" click 1
+  wait_frames
+  xdo type --delay 15 "$2"
+  xdo key Return
+  wait_more 'update_step1 \[leave\]' "$before"
+}
+
 # The program polls its window's events at the start of each turn of its loop
 # and answers a ping there; pings sent one after another, each once the one
 # before was answered, count its turns (xcapture --turns). Input sent before

@@ -26,14 +26,7 @@ press() { xdo key "$1"; }
 # waits for the turns that take N typed characters (with their Return, Shift
 # and indentation keys).
 typed() { wait_frames $((3 * $1 + 6)); }
-run_line() {
-  local before
-  before=$(count_log 'update_step1 \[leave\]')
-  click 300 "$field_y"
-  xdo type --delay 15 "$1"
-  press Return
-  wait_more 'update_step1 \[leave\]' "$before"
-}
+run_line() { run_statement "$field_y" "$1"; }
 
 # The input box with a line typed (the editor shown above it).
 click 20 71
