@@ -8,7 +8,6 @@
 // is made by `lasting` and never destroyed, so it outlives any finalisation.
 // Thread-local state of that kind is trivially destructible (the main
 // thread's thread-locals die before any static).
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -22,16 +21,14 @@ T& lasting(Args&&... args) {
   return *new T(std::forward<Args>(args)...);
 }
 
-// A per-thread stack for thread-local state of that kind: trivially
-// destructible, its storage made on the first push and freed when it empties,
-// so a thread that ends between scopes leaves nothing behind and the main
+// Per-thread items for thread-local state of that kind: trivially
+// destructible, its storage made on the first push and freed when taken, so
+// a thread that ends between scopes leaves nothing behind and the main
 // thread's copy works after its thread-locals are gone.
-//   thread_local trenka::thread_stack<T> stack;
+//   thread_local trenka::thread_list<T> items;
 template <typename T>
-class thread_stack {
+class thread_list {
  public:
-  bool empty() const { return items_ == nullptr; }
-  T& back() { return items_->back(); }
   const std::vector<T>& items() const { return items_ != nullptr ? *items_ : none(); }
 
   template <typename... Args>
@@ -45,12 +42,7 @@ class thread_stack {
     }
   }
 
-  void pop() {
-    items_->pop_back();
-    if (items_->empty()) release();
-  }
-
-  // Everything pushed, in order; the stack is empty after.
+  // Everything pushed, in order; the list is empty after.
   std::vector<T> take() {
     std::vector<T> out;
     if (items_ != nullptr) out = std::move(*items_);

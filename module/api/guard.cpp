@@ -18,7 +18,7 @@ namespace {
 // Reached by module calls that run at exit, so trivially destructible.
 struct operation_state_t {
   int depth = 0;
-  trenka::thread_stack<std::shared_ptr<TimeSeries>> pinned;
+  trenka::thread_list<std::shared_ptr<TimeSeries>> pinned;
 };
 static_assert(std::is_trivially_destructible_v<operation_state_t>);
 

@@ -22,7 +22,7 @@ namespace {
 // Reached by module calls that run at exit, so trivially destructible.
 struct deferred_state_t {
   int depth = 0;
-  trenka::thread_stack<std::string> lines;
+  trenka::thread_list<std::string> lines;
 };
 static_assert(std::is_trivially_destructible_v<deferred_state_t>);
 
