@@ -203,9 +203,14 @@ shift_click() {
 # The program's main window: its id in `wid`, its place and size in X, Y,
 # WIDTH and HEIGHT.
 app_window() {
+  _app_wid
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+}
+
+# The program's main window's id in `wid`.
+_app_wid() {
   wid=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
   [ -n "$wid" ] || ui_fail "no window named 'ombrix 24.12.0'"
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
 }
 
 # Screen coordinates of a point given relative to the window (app_window).
@@ -304,10 +309,7 @@ run_statement() {
 # pointer's move, the press and the release take a frame each.
 wait_frames() {
   local turns=${1:-6}
-  if [ -z "${wid:-}" ]; then
-    wid=$(xdotool search --sync --name '^ombrix 24\.12\.0$' | head -n 1)
-    [ -n "$wid" ] || ui_fail "no window named 'ombrix 24.12.0'"
-  fi
+  [ -n "${wid:-}" ] || _app_wid
   "${XCAPTURE:?XCAPTURE names the capture tool}" --turns "$wid" "$turns" $((UI_TIMEOUT * 3)) ||
     ui_fail "the program's window did not go through $turns turns of its loop"
 }
