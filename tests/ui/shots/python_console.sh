@@ -23,6 +23,8 @@ wait_log 'ombrix File-1 ## trace ## run_file \[leave\]'
 # The Output button (second in the left bar) shows the console; a few
 # turns, so that the output is on screen.
 app_window
+# The start-up layout runs on the clock: the click waits until it is still.
+wait_settled
 xdo mousemove $((X + 20)) $((Y + 60 + 22 + 11)) click 1
 xdo mousemove $((X + 600)) $((Y + 400))
 capture_settled "$SHOTS_DIR/python_console.png"

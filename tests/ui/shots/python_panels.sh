@@ -11,6 +11,8 @@ app_start "$OMBRIX_BIN/ombrix_app"
 wait_log 'ombrix Main ## trace ## initialize_full \[leave\]'
 app_window  # wid X Y WIDTH HEIGHT
 WID=$wid
+# The start-up layout runs on the clock: clicks wait until it is still.
+wait_settled
 # The Editor and Output buttons at the top of the left bar; the input field at
 # the bottom of the centre.
 field_y=$((HEIGHT - 52))
