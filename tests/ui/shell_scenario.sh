@@ -26,8 +26,7 @@ step=0
 picture() {
   step=$((step + 1))
   [ -n "${SCENARIO_PICTURES:-}" ] || return 0
-  wait_frames
-  capture "$SCENARIO_PICTURES/shell_${theme}_${step}_$1.png"
+  capture_settled "$SCENARIO_PICTURES/shell_${theme}_${step}_$1.png"
 }
 press() { xdo key --window "$WID" "$1"; }
 # Waits until the log holds at least N lines matching REGEX.
