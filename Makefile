@@ -27,7 +27,9 @@ configure: setup $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program's targets only: no test program is built before the window opens.
+run: configure
+	cmake --build $(BUILD) --target program -j $(JOBS)
 	@bash scripts/run.sh $(BUILD)
 
 test: build
