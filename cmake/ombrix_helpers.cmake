@@ -8,6 +8,13 @@ set(OMBRIX_LSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/support/lsan.supp)
 set(OMBRIX_SANITIZER_ENV "LSAN_OPTIONS=suppressions=${OMBRIX_LSAN_SUPPRESSIONS}" "PYTHONMALLOC=malloc"
   "ASAN_OPTIONS=intercept_tls_get_addr=0")
 
+# Every test runs with a HOME of its own under build/test-homes, never the
+# user's. Plain tests (scripts, pytest files) get a folder each, emptied by the
+# test_homes setup test before they run; GoogleTest programs start in a shared
+# one and give each case a temporary HOME of its own (tests/support/temp_home).
+set(OMBRIX_TEST_HOMES ${CMAKE_BINARY_DIR}/test-homes)
+file(MAKE_DIRECTORY ${OMBRIX_TEST_HOMES}/gtest)
+
 # Sources of a folder, picked up by name so that new files need no list edits.
 function(ombrix_sources out)
   set(_all)
@@ -22,9 +29,9 @@ endfunction()
 # with the sanitizer settings (discovered tests take one ENVIRONMENT entry
 # only), then through the wrapper a caller sets to run every test (tests/ui).
 function(ombrix_gtest_discover name)
-  set(_launcher "")
+  set(_launcher env HOME=${OMBRIX_TEST_HOMES}/gtest)
   if(OMBRIX_SANITIZE)
-    set(_launcher env ${OMBRIX_SANITIZER_ENV})
+    list(APPEND _launcher ${OMBRIX_SANITIZER_ENV})
   endif()
   list(APPEND _launcher ${OMBRIX_GTEST_EMULATOR})
   if(_launcher)
@@ -63,5 +70,17 @@ function(ombrix_sanitizer_env)
   get_property(_tests DIRECTORY PROPERTY TESTS)
   foreach(_test IN LISTS _tests)
     set_property(TEST ${_test} APPEND PROPERTY ENVIRONMENT ${OMBRIX_SANITIZER_ENV})
+  endforeach()
+endfunction()
+
+# Gives every plain test of the calling folder its own HOME (see above).
+function(ombrix_test_homes)
+  get_property(_tests DIRECTORY PROPERTY TESTS)
+  foreach(_test IN LISTS _tests)
+    string(MAKE_C_IDENTIFIER "${_test}" _folder)
+    set(_home ${OMBRIX_TEST_HOMES}/${_folder})
+    set_property(TEST ${_test} APPEND PROPERTY ENVIRONMENT "HOME=${_home}")
+    set_property(TEST ${_test} APPEND PROPERTY FIXTURES_REQUIRED ombrix_test_homes)
+    set_property(GLOBAL APPEND PROPERTY OMBRIX_PLAIN_TEST_HOMES ${_home})
   endforeach()
 endfunction()
