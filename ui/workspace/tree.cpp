@@ -76,7 +76,9 @@ void build_object(python::IPythonWrapObject& object, Node& parent, std::int32_t 
 }
 
 void collect(const Node& row, std::string Node::*field, std::vector<std::string_view>& out) {
-  if (row.selected && (row.flags & flag_timeseries) != 0) out.emplace_back(row.*field);
+  if (row.selected && (row.flags & flag_timeseries) != 0 && (row.flags & flag_children) == 0) {
+    out.emplace_back(row.*field);
+  }
   for (const Node& child : row.children) collect(child, field, out);
 }
 

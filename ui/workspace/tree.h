@@ -107,6 +107,14 @@ class Tree {
   void deselect_pass(bool released, bool shift);
   static void end_rows(bool left_held);
 
+  // A series picked for the preview. Its load may take long and must not fall
+  // between the two clicks of a double click (the loop would stamp the second
+  // click after it): the preview takes it in the first frame past the
+  // double-click time, and a later pick replaces it.
+  void pick_preview(std::string_view name);
+  // Each frame: shows a picked series whose double-click time has passed.
+  void show_picked_preview();
+
   // Names of the selected time-series rows, pre-order from the installed
   // root; valid until the next root is installed.
   std::vector<std::string_view> selected_names() const;
@@ -147,6 +155,13 @@ class Tree {
   // The enabled Filter button was drawn this frame, so its own Ctrl+F chord
   // answers the key and the workspace's does not.
   bool filter_chord_drawn = false;
+
+  // The series waiting for the preview, and the frame time it waits for.
+  struct picked_t {
+    std::string name;
+    double due = 0.0;
+  };
+  std::optional<picked_t> picked;
 
   // The installed root that selected_names reads.
   static inline Root* current_root = nullptr;

@@ -77,7 +77,27 @@ std::optional<ImVec4> row_colour(std::int32_t flags, float alpha) {
   return std::nullopt;
 }
 
+void Tree::pick_preview(std::string_view name) {
+  if (ImGui::GetCurrentContext() == nullptr) {
+    workspace.add_series(name);
+    return;
+  }
+  picked = picked_t{std::string(name), ImGui::GetTime() + ImGui::GetIO().MouseDoubleClickTime};
+  raise_frames_2();
+}
+
+void Tree::show_picked_preview() {
+  if (!picked) return;
+  // Frames go on until the wait is over: the loop builds one a turn.
+  raise_frames_2();
+  if (ImGui::GetTime() < picked->due) return;
+  const std::string name = std::move(picked->name);
+  picked.reset();
+  workspace.add_series(name);
+}
+
 void Tree::refresh(const gfx::gto_t& region) {
+  show_picked_preview();
   ImGui::SetCursorPos(ImVec2(region.x, region.y));
   constexpr ImGuiWindowFlags panel_flags =
       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings;

@@ -77,14 +77,14 @@ void Node::on_click(bool shift) {
 }
 
 void Node::on_pick(bool shift) {
-  if (is_series() && workspace.show_tree && workspace.show_preview) workspace.add_series(name);
+  if (is_series() && workspace.show_tree && workspace.show_preview) workspace.tree.pick_preview(name);
   on_click(shift);
 }
 
 bool Node::is_series() const {
   using menu_t = bool (Node::*)();
   const menu_t* menu = popup.target<menu_t>();
-  return menu != nullptr && *menu == &Node::popup_timeseries;
+  return menu != nullptr && *menu == &Node::popup_timeseries && (flags & flag_children) == 0;
 }
 
 void Node::on_menu_open() {

@@ -24,6 +24,9 @@ inline constexpr std::int32_t flag_filtered = 0x10;  // a non-empty filter is ac
 inline constexpr std::int32_t flag_shown = 0x20;     // the object passes the filter
 inline constexpr std::int32_t flag_matches = 0x40;   // the object itself matches
 inline constexpr std::int32_t flag_timeseries = 0x80;
+// The object's flags: child series are attached (a group of a file, which
+// expands but has no data of its own).
+inline constexpr std::int32_t flag_children = 0x08;
 
 class Node;
 
@@ -79,10 +82,11 @@ class Node {
   // A plain (`shift` false) or Shift click released on the row.
   void on_click(bool shift);
   // A click released on the row in the panel: a series row is shown in the
-  // preview when that is open, then the selection follows the click.
+  // preview when that is open (once a second click can no longer make it a
+  // double click, see Tree::pick_preview), then the selection follows the click.
   void on_pick(bool shift);
-  // A time series row (its context menu is the series menu); any other object
-  // has no series to show.
+  // A time series row with data of its own (its context menu is the series
+  // menu and it is no group); any other object has no series to show.
   bool is_series() const;
   // The row's context menu is open, or a drag started from it.
   void on_menu_open();
