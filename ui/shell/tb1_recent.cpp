@@ -15,6 +15,7 @@
 #include "ui/shell/metrics.h"
 #include "ui/shell/python.h"
 #include "ui/shell/selector.h"
+#include "ui/shell/text_fit.h"
 #include "ui/shell/text_size.h"
 #include "ui/shell/trace.h"
 #include "ui/shell/trackers.h"
@@ -143,16 +144,21 @@ void Recent::draw_row(const gfx::gto_t& area, recent_row_t& row) {
   widgets::track_hover(row.hovered);
   const float width = ImGui::GetItemRectSize().x;
 
+  // The name and the folder end before the date and the size at the right.
+  Fonts::push(Fonts::text, metrics::font_text);
+  const float date_width = widgets::text_size(row.date_text).x;
+  const float size_width = widgets::text_size(row.size_text).x;
+  ImGui::PopFont();
   ImGui::SetCursorPos(ImVec2(area.x + pad, area.y + pad));
-  ImGui::TextUnformatted(row.name.c_str());
+  widgets::text_fitted(row.name, width - date_width - 2 * pad - area.x);
   Fonts::push(Fonts::text, metrics::font_text);
   ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_ResizeGrip));
   ImGui::SetCursorPosX(area.x + pad);
-  ImGui::TextUnformatted(row.folder.c_str());
+  widgets::text_fitted(row.folder, width - size_width - 2 * pad - area.x);
   ImGui::SameLine();
-  ImGui::SetCursorPosX(width - widgets::text_size(row.size_text).x);
+  ImGui::SetCursorPosX(width - size_width);
   ImGui::TextUnformatted(row.size_text.c_str());
-  ImGui::SetCursorPos(ImVec2(width - widgets::text_size(row.date_text).x, area.y + pad));
+  ImGui::SetCursorPos(ImVec2(width - date_width, area.y + pad));
   ImGui::TextUnformatted(row.date_text.c_str());
   ImGui::PopStyleColor();
   ImGui::PopFont();

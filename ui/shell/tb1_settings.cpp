@@ -336,9 +336,16 @@ void Settings::draw_header(const gfx::gto_t& region) {
   ImGui::PopFont();
   ImGui::SameLine(0, header_spacing_steps * style.ItemSpacing.x);
   const float bh = metrics::button_height;
-  reload.draw_text(gfx::gto_t{0, 0, 0, 0, 1.8f * bh, bh, true});
+  // At least 1.8 button heights, and never narrower than the caption.
+  const auto width_for = [&](std::string_view caption) {
+    Fonts::push(Fonts::text, metrics::font_text);
+    const float text = widgets::text_size(caption).x;
+    ImGui::PopFont();
+    return std::max(1.8f * bh, text + 2 * style.FramePadding.x);
+  };
+  reload.draw_text(gfx::gto_t{0, 0, 0, 0, width_for("RELOAD"), bh, true});
   ImGui::SameLine();
-  save.draw_text(gfx::gto_t{0, 0, 0, 0, 1.8f * bh, bh, true});
+  save.draw_text(gfx::gto_t{0, 0, 0, 0, width_for("SAVE"), bh, true});
   ImGui::SameLine();
   preset_name.draw(gfx::gto_t{0, 0, 0, 0, 6 * metrics::small_button, 0, true});
   ImGui::SameLine();

@@ -16,6 +16,7 @@
 #include "ui/shell/imgui_compat.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/redraw.h"
+#include "ui/shell/text_fit.h"
 #include "ui/shell/text_size.h"
 #include "ui/shell/trace.h"
 #include "ui/workspace/tb4_class.h"
@@ -135,17 +136,20 @@ void TB2::draw_row(const gfx::gto_t& area, std::size_t index) {
     raise_frames_2();
   }
 
+  const char* state = row.enabled ? "Enabled" : "Disabled";
+  Fonts::push(Fonts::text, metrics::font_text);
+  const ImVec2 text = widgets::text_size(state);
+  ImGui::PopFont();
+  const ImVec2 size(text.x + 4, text.y + 4);
+  // The name ends before the switch at the right, the path at the row's end.
   ImGui::SetCursorPos(ImVec2(area.x + pad, area.y + pad));
-  ImGui::TextUnformatted(row.name.c_str());
+  widgets::text_fitted(row.name, row_width - size.x - 2 * pad - area.x);
   Fonts::push(Fonts::text, metrics::font_text);
   ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_ResizeGrip));
   ++colours;
   ImGui::SetCursorPosX(area.x + pad);
-  ImGui::TextUnformatted(row.path.c_str());
+  widgets::text_fitted(row.path, row_width - 2 * pad - area.x);
 
-  const char* state = row.enabled ? "Enabled" : "Disabled";
-  const ImVec2 text = widgets::text_size(state);
-  const ImVec2 size(text.x + 4, text.y + 4);
   ImGui::SetCursorPos(ImVec2(row_width - size.x, area.y + pad));
   const std::string id = std::string(state) + "##" + row.path + "_en";
   if (compat::ButtonEx(id.c_str(), size, compat::button_align_text_baseline)) toggle_enabled(index);
@@ -173,11 +177,17 @@ void TB2::draw_html(const gfx::gto_t& area) {
     const auto& row = rows[std::min<std::uint64_t>(selected, rows.size() - 1)];
     ImGui::PushTextWrapPos(area.width - padding);
     Fonts::push(Fonts::text, metrics::font_title);
+    const float title_width = widgets::text_size(row.name).x;
     ImGui::TextUnformatted(row.name.c_str());
     ImGui::PopFont();
     Fonts::push(Fonts::text, metrics::font_text);
     ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_ResizeGrip));
-    ImGui::SameLine();
+    // Version, date and author follow the name on its line when they fit
+    // there whole, else they take the next line.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float meta_width = widgets::text_size(row.version).x + widgets::text_size(row.date).x +
+                             widgets::text_size(row.author).x + 2 * metrics::pad + style.ItemSpacing.x;
+    if (title_width + meta_width <= area.width - 2 * padding) ImGui::SameLine();
     ImGui::TextUnformatted(row.version.c_str());
     ImGui::SameLine(0, metrics::pad);
     ImGui::TextUnformatted(row.date.c_str());

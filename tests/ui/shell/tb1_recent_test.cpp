@@ -276,4 +276,22 @@ TEST(Recent, PanelDrawsNamesAsTheyAreAndAClickOpensTheRow) {
   EXPECT_EQ(rec.calls[0], "model " + panel.recent.rows[1].path_text);
 }
 
+// A name or folder too long for the row ends in "..." before the date and
+// the size, which stay whole.
+TEST(Recent, LongNamesAreCutBeforeTheDateAndSize) {
+  ombrix::test::LogCapture started;
+  const std::string name = "test_bench_campaign_2024_hydraulic_pump_run_0042_final_reviewed_by_the_team.csv";
+  write_fixture({{name, 2, 2048}});
+  PanelFrame panel;
+  panel.recent.rebuild();
+  panel.frame();
+  ASSERT_EQ(panel.recent.rows.size(), 1u);
+  const auto& row = panel.recent.rows[0];
+  EXPECT_EQ(panel.ui.text.find(name), std::string::npos) << panel.ui.text;
+  EXPECT_NE(panel.ui.text.find("test_bench_campaign"), std::string::npos) << panel.ui.text;
+  EXPECT_NE(panel.ui.text.find("..."), std::string::npos) << panel.ui.text;
+  EXPECT_NE(panel.ui.text.find(row.date_text), std::string::npos) << panel.ui.text;
+  EXPECT_NE(panel.ui.text.find("2.00 kB"), std::string::npos) << panel.ui.text;
+}
+
 }  // namespace
