@@ -34,6 +34,19 @@ seed fuzz_ardupilot_bin 'ardupilot/*.bin'
 seed fuzz_ardupilot_txt 'ardupilot/*.log'
 seed fuzz_mat 'mat/*.mat'
 seed fuzz_hdf5 'hdf5/*.h5'
+# The text fixtures are larger than a seed may be: a small file whose loads
+# reach the variable-length texts (read by the check program) and fixed ones.
+"$root/.venv/bin/python" - "$fuzz/seeds/fuzz_hdf5/texts.h5" <<'PY'
+import sys
+import h5py
+import numpy as np
+
+with h5py.File(sys.argv[1], "w") as f:
+    f.create_dataset("state", data=np.array(["ON", "OFF", "", "ON"], dtype=object).reshape(-1, 1),
+                     dtype=h5py.string_dtype())
+    f.create_dataset("fixed", data=np.array([b"GO", b"STOP"]).reshape(-1, 1))
+    f.create_dataset("value", data=np.arange(4.0))
+PY
 seed fuzz_zip '*/*.zip' '*/*/*.zip' '*/*.ZIP'
 seed fuzz_tgz '*/*.tar.gz' '*/*.tar'
 seed fuzz_7z '*/*.7z'

@@ -4,38 +4,52 @@
 // file with an error; anything else (a signal, a sanitizer's report): damaged.
 //
 // ombrix_hdf5_check --serve: the same check for many files, started once per
-// caller. Standard input and output are one socket; each request is a 32-bit
-// length and that many bytes of path, each answer the 32-bit status the single
-// check would end with. Every file is walked in a fresh fork of this process,
-// which itself never opens a file, so one hostile file cannot spoil the
-// checks after it. The server ends when the caller closes the socket.
+// caller, which also reads variable-length texts for the caller's reader.
+// Standard input and output are one socket; each request is a 32-bit length
+// and that many bytes (hdf5_check.h), each answer the 32-bit status the single
+// check would end with; a read of texts adds a 64-bit length and that many
+// bytes: the texts when read, the library's message when refused. Every request
+// runs in a fresh fork of this process, which itself never opens a file, so one
+// hostile file cannot spoil the requests after it. The server ends when the
+// caller closes the socket.
 #include <H5Cpp.h>
 #include <malloc.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <string>
 
 #include "module/data/readers/hdf5_check.h"
 #include "module/data/readers/hdf5_walk.h"
+#include "module/hdf5_check/read_texts.h"
 
 namespace {
 
 constexpr rlim_t cpu_seconds = 20;
 // Address space; sanitizers reserve far more than they use, so they go without.
 constexpr rlim_t address_space = rlim_t{8} << 30;
+// A read of texts may grow by this much beside a few times the file's size.
+constexpr rlim_t texts_headroom = rlim_t{256} << 20;
+constexpr rlim_t texts_per_file_byte = 4;
 // Fresh and freed blocks are filled with this byte, so that a pointer the
 // library reads from memory it never wrote is no longer a harmless null and
 // the fault shows here, not in the caller's process.
 constexpr int perturb_byte = 0xa5;
 // A request longer than any path is no request.
 constexpr std::uint32_t max_request = 1u << 20;
+// Exit status of a read whose payload could not be written.
+constexpr int payload_lost = 4;
 
 void limit(int resource, rlim_t value) {
   const rlimit limits{value, value};
@@ -53,14 +67,30 @@ bool sanitized() {
   return false;
 }
 
-// The check of one file, in the process that runs it.
-int walk(const char* path) {
+// The address space this process has mapped now, in bytes.
+rlim_t mapped_now() {
+  unsigned long pages = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm != nullptr) {
+    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  return static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Limits of the process that opens one file; `space` is its address space.
+void prepare(rlim_t space) {
   limit(RLIMIT_CORE, 0);
   mallopt(M_PERTURB, perturb_byte);
   limit(RLIMIT_CPU, cpu_seconds);
-  if (!sanitized()) limit(RLIMIT_AS, address_space);
+  if (!sanitized()) limit(RLIMIT_AS, space);
   H5::Exception::dontPrint();
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+}
+
+// The check of one file, in the process that runs it.
+int walk(const char* path) {
+  prepare(address_space);
   try {
     const H5::H5File file(path, H5F_ACC_RDONLY);
     morvit::rd::entry_t root;
@@ -98,14 +128,36 @@ bool write_all(int fd, const void* data, std::size_t size) {
   return true;
 }
 
-// One forked walk: its exit status, 128 + the signal that ended it, or
+// A read of the texts of `dataset`, in the process that runs it: the payload
+// goes to `out`, or the library's message when the file is refused.
+int read_texts(const std::string& path, const std::string& dataset, int out) {
+  struct stat info {};
+  const rlim_t file_size = ::stat(path.c_str(), &info) == 0 ? static_cast<rlim_t>(info.st_size) : 0;
+  prepare(mapped_now() + texts_headroom + texts_per_file_byte * file_size);
+  std::string payload;
+  int status = morvit::rd::hdf5_check_walked;
+  try {
+    morvit::rd::hdf5::read_texts(path, dataset, payload);
+  } catch (const H5::Exception& e) {
+    payload = e.getDetailMsg();
+    status = morvit::rd::hdf5_check_refused;
+  } catch (const std::exception& e) {
+    payload = e.what();
+    status = morvit::rd::hdf5_check_refused;
+  }
+  if (!write_all(out, payload.data(), payload.size())) return payload_lost;
+  return status;
+}
+
+// Runs `job` in a fork: its exit status, 128 + the signal that ended it, or
 // 128 + SIGALRM when it outlived its wall-clock limit.
-std::int32_t checked_in_fork(const std::string& path, unsigned seconds) {
+template <typename Job>
+std::int32_t in_fork(unsigned seconds, const Job& job) {
   const pid_t pid = ::fork();
   if (pid < 0) return -1;
   if (pid == 0) {
     ::alarm(seconds);
-    ::_exit(walk(path.c_str()));
+    ::_exit(job());
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
@@ -115,17 +167,67 @@ std::int32_t checked_in_fork(const std::string& path, unsigned seconds) {
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
+// Sends the 64-bit size of the file behind `fd`, then its bytes.
+bool send_payload(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (!write_all(STDOUT_FILENO, &size, sizeof size)) return false;
+  off_t at = 0;
+  while (static_cast<std::uint64_t>(at) < size) {
+    const ssize_t put = ::sendfile(STDOUT_FILENO, fd, &at, size - static_cast<std::uint64_t>(at));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+  }
+  return true;
+}
+
+// The texts of one dataset: the fork writes its payload into memory shared
+// with this process, which sends it on after the status.
+bool answer_texts(const std::string& path, const std::string& dataset) {
+  const int payload = ::memfd_create("texts", MFD_CLOEXEC);
+  std::int32_t status = -1;
+  if (payload >= 0) {
+    status = in_fork(morvit::rd::hdf5_check_seconds, [&] { return read_texts(path, dataset, payload); });
+  }
+  // What a fork that did not end by itself left behind is no answer.
+  if (payload >= 0 && status != morvit::rd::hdf5_check_walked && status != morvit::rd::hdf5_check_refused) {
+    if (::ftruncate(payload, 0) != 0) status = -1;
+  }
+  bool sent = write_all(STDOUT_FILENO, &status, sizeof status);
+  if (sent && payload >= 0) {
+    sent = send_payload(payload);
+  } else if (sent) {
+    const std::uint64_t none = 0;
+    sent = write_all(STDOUT_FILENO, &none, sizeof none);
+  }
+  if (payload >= 0) ::close(payload);
+  return sent;
+}
+
 int serve() {
   ::signal(SIGPIPE, SIG_IGN);
   // The library is loaded and started here once; each fork inherits it ready.
   H5open();
   for (;;) {
     std::uint32_t size = 0;
-    if (!read_all(STDIN_FILENO, &size, sizeof size) || size == 0 || size > max_request) return 0;
-    std::string path(size, '\0');
-    if (!read_all(STDIN_FILENO, path.data(), size)) return 0;
-    const std::int32_t status = checked_in_fork(path, morvit::rd::hdf5_check_seconds);
-    if (!write_all(STDOUT_FILENO, &status, sizeof status)) return 0;
+    if (!read_all(STDIN_FILENO, &size, sizeof size) || size < 2 || size > max_request) return 0;
+    std::string request(size, '\0');
+    if (!read_all(STDIN_FILENO, request.data(), size)) return 0;
+    const char kind = request[0];
+    const std::string subject = request.substr(1);
+    if (kind == morvit::rd::hdf5_check_walk_request) {
+      const std::int32_t status =
+          in_fork(morvit::rd::hdf5_check_seconds, [&] { return walk(subject.c_str()); });
+      if (!write_all(STDOUT_FILENO, &status, sizeof status)) return 0;
+    } else if (kind == morvit::rd::hdf5_check_texts_request) {
+      // The path, a NUL, then the dataset's full name.
+      const std::size_t cut = subject.find('\0');
+      if (cut == std::string::npos) return 0;
+      if (!answer_texts(subject.substr(0, cut), subject.substr(cut + 1))) return 0;
+    } else {
+      return 0;
+    }
   }
 }
 

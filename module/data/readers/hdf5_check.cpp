@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include "base/services/lasting.h"
 #include "base/services/log.h"
 #include "module/data/readers/file_stamp.h"
+#include "module/data/readers/hdf5_texts.h"
 #include "platform/os/child_process.h"
 #include "platform/os/module_path.h"
 
@@ -38,6 +40,8 @@ constexpr std::chrono::milliseconds check_time_limit{hdf5_check_seconds * 1000};
 // server itself is taken as lost.
 constexpr std::chrono::milliseconds answer_margin{5000};
 constexpr int timed_out_status = 128 + SIGALRM;
+// Room for the message of a refused read, however few texts were asked for.
+constexpr std::uint64_t message_limit = 64 * 1024;
 
 // A file that passed, known by its path, size and modification time.
 using passed_t = std::pair<std::string, file_stamp_t>;
@@ -80,6 +84,12 @@ std::string damaged(const fs::path& path) {
   return trenka::format("File '{:s}' is damaged: reading it failed in the HDF5 library", path.string());
 }
 
+std::string absolute_text(const fs::path& path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  return (ec ? path : absolute).string();
+}
+
 // The check server of this process: one child on the other end of a socket,
 // asked one file at a time. Lost (ended, not answering), it is reaped and the
 // next check starts a new one.
@@ -113,18 +123,34 @@ class checker_t {
     return true;
   }
 
-  // The status of the check of `path`, or nothing when the server could not
+  // The status of the walk of `path`, or nothing when the server could not
   // answer (it is then stopped).
   std::optional<int> ask(const std::string& path) {
-    if (!start()) return std::nullopt;
-    const auto size = static_cast<std::uint32_t>(path.size());
     std::int32_t status = 0;
-    if (!send_all(&size, sizeof size) || !send_all(path.data(), path.size()) ||
+    if (!start() || !send_request(hdf5_check_walk_request, path) ||
         !receive_all(&status, sizeof status, check_time_limit + answer_margin)) {
       stop();
       return std::nullopt;
     }
     return status;
+  }
+
+  // The status and payload of a read of texts, or nothing when the server
+  // could not answer or offered more than `limit` bytes (it is then stopped).
+  std::optional<std::pair<int, std::string>> ask_texts(const std::string& path, const std::string& dataset,
+                                                       std::uint64_t limit) {
+    std::int32_t status = 0;
+    std::uint64_t size = 0;
+    std::string payload;
+    const bool answered = start() && send_request(hdf5_check_texts_request, path + '\0' + dataset) &&
+                          receive_all(&status, sizeof status, check_time_limit + answer_margin) &&
+                          receive_all(&size, sizeof size, answer_margin) && size <= limit;
+    if (answered) payload.resize(size);
+    if (!answered || !receive_all(payload.data(), payload.size(), check_time_limit)) {
+      stop();
+      return std::nullopt;
+    }
+    return std::pair<int, std::string>{status, std::move(payload)};
   }
 
   void stop() {
@@ -139,6 +165,12 @@ class checker_t {
   }
 
  private:
+  bool send_request(char kind, const std::string& subject) {
+    const std::string request = kind + subject;
+    const auto size = static_cast<std::uint32_t>(request.size());
+    return send_all(&size, sizeof size) && send_all(request.data(), request.size());
+  }
+
   bool send_all(const void* data, std::size_t size) {
     const auto* at = static_cast<const char*>(data);
     while (size > 0) {
@@ -187,9 +219,7 @@ shared_checker_t& shared_checker() {
 
 // The status of one check: from the server, or from a run of its own.
 int check_status(const fs::path& path) {
-  std::error_code ec;
-  const fs::path absolute = fs::absolute(path, ec);
-  const std::string text = (ec ? path : absolute).string();
+  const std::string text = absolute_text(path);
   {
     auto& shared = shared_checker();
     const std::lock_guard lock(shared.mutex);
@@ -229,6 +259,35 @@ void run_hdf5_check(const fs::path& path) {
                               status);
     throw trenka::exc::error_t(damaged(path));
   }
+}
+
+std::string read_hdf5_texts(const fs::path& path, const std::string& dataset, std::uint64_t rows,
+                            std::uint64_t file_size) {
+  const std::string text = absolute_text(path);
+  const std::uint64_t limit = std::max<std::uint64_t>(hdf5::texts_payload_limit(file_size, rows), message_limit);
+  std::optional<std::pair<int, std::string>> answer;
+  {
+    auto& shared = shared_checker();
+    const std::lock_guard lock(shared.mutex);
+    // A server lost since the last request is started again once.
+    for (int attempt = 0; attempt < 2 && !answer; ++attempt) answer = shared.checker.ask_texts(text, dataset, limit);
+  }
+  if (!answer) {
+    throw trenka::exc::error_t(trenka::format("Dataset '{:s}' of file '{:s}' could not be read: the HDF5 check "
+                                              "program did not answer",
+                                              dataset, path.string()));
+  }
+  auto& [status, payload] = *answer;
+  if (status == hdf5_check_walked) return std::move(payload);
+  if (status == hdf5_check_refused) {
+    throw trenka::exc::error_t(
+        trenka::format("Dataset '{:s}' of file '{:s}' could not be read: {:s}", dataset, path.string(), payload));
+  }
+  trenka::log::write_format(trenka::log::warn, "HDF5 read of '{:s}' in '{:s}' ended with status {:d}", dataset,
+                            path.string(), status);
+  throw trenka::exc::error_t(
+      trenka::format("Dataset '{:s}' of file '{:s}' is damaged: reading its texts failed in the HDF5 library",
+                     dataset, path.string()));
 }
 
 void check_hdf5_file(const fs::path& path) {

@@ -4,7 +4,9 @@
 // the library's memory, and that must end the helper, never the user's process.
 // The program runs once per process as a server whose forks walk the files, so
 // a check costs a fork, not a program start.
+#include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace morvit::rd {
 
@@ -21,6 +23,12 @@ inline constexpr int hdf5_check_refused = 3;
 inline constexpr const char* hdf5_check_serve = "--serve";
 inline constexpr unsigned hdf5_check_seconds = 30;
 
+// A request to the server starts with its kind: a walk of a file (the path
+// follows), or a read of a variable-length text dataset (the path, a NUL, the
+// dataset's full name).
+inline constexpr char hdf5_check_walk_request = 'w';
+inline constexpr char hdf5_check_texts_request = 't';
+
 // Throws an error naming the file when the check program crashed, was killed
 // or ran out of time on it. A file that passed is not checked again while its
 // size and modification time stay the same.
@@ -30,6 +38,15 @@ void check_hdf5_file(const std::filesystem::path& path);
 // on first use, or earlier by start_hdf5_checker), or, when the server cannot
 // answer, by a run of the program of its own.
 void run_hdf5_check(const std::filesystem::path& path);
+
+// The texts of the variable-length text column `dataset` of the file at `path`
+// (`rows` of them, in a file of `file_size` bytes), read by the check server
+// as their payload (hdf5_texts.h): the library reads such data only there.
+// Throws an error naming the file and the dataset when the read crashed, ran
+// out of time, or was refused (then with the library's message), or when the
+// answer is larger than `rows` texts of that file can be.
+std::string read_hdf5_texts(const std::filesystem::path& path, const std::string& dataset, std::uint64_t rows,
+                            std::uint64_t file_size);
 
 // Starts the check server without waiting for it, so that the first file
 // opened finds it ready; later calls do nothing. Never throws.

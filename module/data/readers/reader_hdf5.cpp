@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -14,7 +15,9 @@
 #include "base/services/format.h"
 #include "base/services/tag.h"
 #include "module/data/buffers/sample_index.h"
+#include "module/data/readers/hdf5_blocks.h"
 #include "module/data/readers/hdf5_check.h"
+#include "module/data/readers/hdf5_texts.h"
 #include "module/data/readers/hdf5_walk.h"
 #include "module/data/report.h"
 
@@ -22,8 +25,6 @@ namespace morvit::rd {
 
 namespace {
 
-// Text rows read per block through one staging buffer, however long the dataset.
-constexpr hsize_t block_rows = 4096;
 using trenka::exc::error_t;
 
 // Innermost cause of the last failed library call on this thread (e.g. "file signature
@@ -68,68 +69,6 @@ hsize_t vector_length(const H5::DataSpace& space) {
   if (rank == 2 && (dims[0] == 1 || dims[1] == 1)) return dims[0] * dims[1];
   throw error_t(trenka::format("Rank '{:d}' is not supported", rank));
 }
-
-// Walks a text dataset (rank 2, one column: one text per row) in blocks of
-// block_rows rows; the loop runs at least once, also for no rows.
-class BlockReader {
- public:
-  BlockReader(const H5::DataSet& dataset, std::string_view full_name)
-      : dataset_(dataset), file_space_(dataset.getSpace()) {
-    const int found = file_space_.getSimpleExtentNdims();
-    if (found != rank) throw error_t(trenka::format("Rank '{:d}' is not supported", found));
-    file_space_.getSimpleExtentDims(dims_);
-    // Several columns would not fit the staging buffer and are no single text.
-    if (dims_[1] != 1) {
-      throw error_t(trenka::format("Text dataset '{:s}' has {:d} columns where one is supported", full_name,
-                                   static_cast<std::uint64_t>(dims_[1])));
-    }
-    count_[0] = block_rows;
-    count_[1] = 1;
-    memory_space_ = H5::DataSpace(rank, count_);
-  }
-
-  hsize_t rows() const { return dims_[0]; }
-  bool done() const { return offset_[0] >= dims_[0]; }
-  const H5::DataSpace& memory_space() const { return memory_space_; }
-
-  // Reads the next block into staging (room for block_rows elements of the
-  // memory type); returns its row count.
-  hsize_t next(void* staging, const H5::DataType& memory_type) {
-    if (offset_[0] + count_[0] > dims_[0]) count_[0] = dims_[0] - offset_[0];
-    if (count_[0] > 0) {
-      const hsize_t zero[2] = {0, 0};
-      memory_space_.selectHyperslab(H5S_SELECT_SET, count_, zero);
-      file_space_.selectHyperslab(H5S_SELECT_SET, count_, offset_);
-      dataset_.read(staging, memory_type, memory_space_, file_space_);
-    }
-    offset_[0] += count_[0];
-    return count_[0];
-  }
-
- private:
-  static constexpr int rank = 2;
-  const H5::DataSet& dataset_;
-  H5::DataSpace file_space_;
-  H5::DataSpace memory_space_;
-  hsize_t dims_[2] = {0, 0};
-  hsize_t count_[2] = {0, 0};
-  hsize_t offset_[2] = {0, 0};
-};
-
-// Gives the library's memory of variable-length texts back after each block.
-class VlenReclaim {
- public:
-  VlenReclaim(const H5::DataType& type, const H5::DataSpace& space, void* buffer)
-      : type_(type), space_(space), buffer_(buffer) {}
-  ~VlenReclaim() { H5Dvlen_reclaim(type_.getId(), space_.getId(), H5P_DEFAULT, buffer_); }
-  VlenReclaim(const VlenReclaim&) = delete;
-  VlenReclaim& operator=(const VlenReclaim&) = delete;
-
- private:
-  const H5::DataType& type_;
-  const H5::DataSpace& space_;
-  void* buffer_;
-};
 
 // Text rows become the tag numbers in tags: the request gets them with the
 // sample index.
@@ -188,7 +127,7 @@ void ReaderHDF5::load(rto_t& request) {
       }
       case H5T_STRING:
         if (dataset.getStrType().isVariableStr()) {
-          read_text_variable(request, dataset, H5::VarLenType(H5::PredType::NATIVE_CHAR));
+          read_text_variable(request, dataset);
         } else {
           read_text_fixed(request, dataset, H5::StrType(H5::PredType::C_S1, dataset.getStrType().getSize() + 1));
         }
@@ -251,21 +190,24 @@ void ReaderHDF5::read_numeric(rto_t& request, const H5::DataSet& dataset, const 
 }
 
 // Texts become the tag table's numbers for (main name, text); the table is
-// saved once, also when there are no rows.
-void ReaderHDF5::read_text_variable(rto_t& request, const H5::DataSet& dataset, const H5::DataType& memory_type) {
-  BlockReader blocks(dataset, request.full_name);
-  std::vector<hvl_t> staging(block_rows);
+// saved once, also when there are no rows. Variable-length texts live in the
+// file's global heap, which the library trusts; it reads them only in the
+// check program's fork, and they come back as a payload checked here.
+void ReaderHDF5::read_text_variable(rto_t& request, const H5::DataSet& dataset) {
+  const hdf5::TextBlocks blocks(dataset, request.full_name);
+  const std::string dataset_name(request.full_name);
+  const std::uint64_t file_size = std::filesystem::file_size(path);
+  const std::string payload = read_hdf5_texts(path, dataset_name, blocks.rows(), file_size);
+  std::vector<std::string_view> texts;
+  try {
+    texts = hdf5::parse_texts(payload, blocks.rows(), file_size);
+  } catch (const std::runtime_error& e) {
+    throw error_t(trenka::format("Dataset '{:s}' of file '{:s}' could not be read: {:s}", dataset_name,
+                                 path.string(), e.what()));
+  }
   std::vector<double> tags;
-  tags.reserve(blocks.rows());
-  do {
-    const hsize_t n = blocks.next(staging.data(), memory_type);
-    if (n == 0) continue;
-    VlenReclaim reclaim(memory_type, blocks.memory_space(), staging.data());
-    for (hsize_t i = 0; i < n; ++i) {
-      const std::string_view text(static_cast<const char*>(staging[i].p), staging[i].p ? staging[i].len : 0);
-      tags.push_back(trenka::tag::fetch_or_create(request.main_name, text));
-    }
-  } while (!blocks.done());
+  tags.reserve(texts.size());
+  for (const std::string_view text : texts) tags.push_back(trenka::tag::fetch_or_create(request.main_name, text));
   trenka::tag::save();
   hand_over_tags(request, tags);
 }
@@ -273,10 +215,10 @@ void ReaderHDF5::read_text_variable(rto_t& request, const H5::DataSet& dataset, 
 // A fixed-width text ends at its first NUL: the padding behind a shorter text
 // is no part of it (spaces of space-padded texts stay).
 void ReaderHDF5::read_text_fixed(rto_t& request, const H5::DataSet& dataset, const H5::DataType& memory_type) {
-  BlockReader blocks(dataset, request.full_name);
+  hdf5::TextBlocks blocks(dataset, request.full_name);
   const std::size_t width = memory_type.getSize();
   const std::size_t size = width - 1;
-  std::vector<char> staging(block_rows * width);
+  std::vector<char> staging(hdf5::block_rows * width);
   std::vector<double> tags;
   tags.reserve(blocks.rows());
   do {

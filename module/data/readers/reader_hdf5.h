@@ -30,7 +30,7 @@ class ReaderHDF5 : public Reader {
   void load_integer(rto_t& request, const H5::DataSet& dataset);
   template <typename T>
   void read_numeric(rto_t& request, const H5::DataSet& dataset, const H5::PredType& memory_type);
-  void read_text_variable(rto_t& request, const H5::DataSet& dataset, const H5::DataType& memory_type);
+  void read_text_variable(rto_t& request, const H5::DataSet& dataset);
   void read_text_fixed(rto_t& request, const H5::DataSet& dataset, const H5::DataType& memory_type);
 
   std::unique_ptr<H5::H5File> hdf5_file_;
