@@ -30,6 +30,7 @@
 #include "module/api/guard.h"
 #include "module/api/result_type.h"
 #include "module/api/timeseries_type.h"
+#include "module/data/buffers/source_buffers.h"
 #include "module/data/report.h"
 #include "blocks/blocks.h"
 #include "blocks/result_text.h"
@@ -362,10 +363,14 @@ PyObject* model_run(PyObject* o, PyObject*) {
 }
 
 // A run's recorded series as a plain series over the run's own buffers: no
-// sample is copied or passes through a Python object.
+// sample is copied or passes through a Python object. The run's step times
+// are one buffer that every series of the run holds, kept as a source buffer
+// the way a file's time column is: a series writing into its x copies it
+// first, and the others keep the step times.
 PyObject* recorded_series(trenka::shared_vector<double> x, trenka::shared_vector<double> y) {
   return guard(
       [&]() -> PyObject* {
+        keep_source(x);
         PyObject* made = create_timeseries();
         if (made == nullptr) return nullptr;
         auto* self = reinterpret_cast<TimeSeriesObject*>(made);

@@ -123,6 +123,7 @@ PyObject* gain_offset(PyObject* o, PyObject* args) {
             apply_axpb(v, a, b);
           }
         } else if (ArrayObject* own = as_array(OnX ? self->xdata : self->ydata)) {
+          own_before_write(*own);
           apply_axpb(own->data, a, b);
         }
         Py_RETURN_NONE;

@@ -91,12 +91,10 @@ void page_del_page(const ilc::dto_page_t& r) {
 }
 
 void page_set_page(const ilc::dto_page_set_page_t& r) {
-  for (auto& page : tb4::workspace.pages) {
-    if (page->key != r.id) continue;
-    const int cols = static_cast<signed char>(r.cols & 0xff);
-    page->columns = std::clamp(cols, min_columns, max_columns);
-    return;
-  }
+  tb4::ch::Page* page = tb4::workspace.find_page(r.id);
+  if (page == nullptr) return;
+  const int cols = static_cast<signed char>(r.cols & 0xff);
+  page->columns = std::clamp(cols, min_columns, max_columns);
 }
 
 void obj2d_flag(const ilc::dto_obj2d_t& r) {
@@ -348,8 +346,7 @@ void Messenger::chart_save(const ilc::dto_chart_save_t& r) {
   tb4::ch::Page* page = nullptr;
   if (r.id != 0) {
     chart = tb4::workspace.find_chart(r.id);
-    for (auto& candidate : tb4::workspace.pages)
-      if (candidate->key == r.id) page = candidate.get();
+    page = tb4::workspace.find_page(r.id);
     if (chart == nullptr && page == nullptr) {
       console_write(trenka::format("Chart or page '{}' not found", r.id));
       return;

@@ -62,19 +62,37 @@ void TB4::new_page(std::string_view name, std::uint64_t key) {
   if (pages.empty())
     reset();
   key = trenka::num::check_id(key);
-  const std::string page_name =
-      name.empty() ? "Page " + std::to_string(page_counter) : std::string(name);
-  ++page_counter;
-  auto page = std::make_unique<ch::Page>(page_name, key);
-  page->owner = this;
-  widgets::Button &button = page->button;
-  button.set_label(page_glyph);
-  button.tooltip = page_name;
-  button.action = [this, key] { on_select_view(key); };
-  pages.push_back(std::move(page));
-  // The toggle runs the action: the new page is shown.
-  button.toggle();
-  button.selected = true;
+  // A key names one page: asked again, that page is shown (and renamed when
+  // a name is given) and nothing is added.
+  ch::Page *page = find_page(key);
+  if (page != nullptr) {
+    if (!name.empty()) {
+      page->name = std::string(name);
+      page->button.tooltip = page->name;
+    }
+  } else {
+    const std::string page_name =
+        name.empty() ? "Page " + std::to_string(page_counter) : std::string(name);
+    ++page_counter;
+    auto made = std::make_unique<ch::Page>(page_name, key);
+    made->owner = this;
+    widgets::Button &button = made->button;
+    button.set_label(page_glyph);
+    button.tooltip = page_name;
+    button.action = [this, key] { on_select_view(key); };
+    page = made.get();
+    pages.push_back(std::move(made));
+  }
+  // The toggle runs the action: the page is shown.
+  page->button.toggle();
+  page->button.selected = true;
+}
+
+ch::Page *TB4::find_page(std::uint64_t key) const {
+  for (const auto &page : pages)
+    if (page->key == key)
+      return page.get();
+  return nullptr;
 }
 
 void TB4::delete_page(std::string_view name, std::uint64_t key) {

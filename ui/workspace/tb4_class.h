@@ -51,8 +51,11 @@ class TB4 {
   void build_menu_output();
 
   // An empty name gives "Page <counter>"; key 0 a fresh key. The new page is
-  // shown; the counter advances for every page.
+  // shown; the counter advances for every page. A key that names a page
+  // already shows that page, renamed when a name is given, and adds none.
   void new_page(std::string_view name, std::uint64_t key);
+  // The page with the key, or null.
+  ch::Page* find_page(std::uint64_t key) const;
   // The first page, in order, with that name or that key (by key only for
   // page_by_key_only); the console is shown. The undo history is cleared in
   // every case.

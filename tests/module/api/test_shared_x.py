@@ -1,7 +1,8 @@
 """Series of one file share one x (a CSV's time column, the sample index of
 HDF5 datasets, MAT variables and a Parquet file without time, a WAV file's
-sample times): a write into one series' x changes that series and its own
-arrays, never another series. The sample index is not stored until x is read:
+sample times), as do the series of one model run (its step times): a write
+into one series' x changes that series and its own arrays, never another
+series. The sample index is not stored until x is read:
 then one buffer per length is built and shared. Values are checked against
 pandas, h5py, scipy and pyarrow reading the same files."""
 import wave
@@ -334,3 +335,60 @@ def test_parquet_rows_left_out_keep_their_row_numbers(om, tmp_path, kind):
     assert xs(c.a) == [float(i) for i in kept]
     assert ys(c.a) == [float(read["a"][i].as_py()) for i in kept]
     assert xs(c.b) == [float(i) for i in range(ROWS)]
+
+
+def series_aypb(s):
+    s.aypb(2, 1)
+
+
+def replace_xdata(s):
+    s.xdata = om_array_like(s.xdata, 5.0)
+
+
+def om_array_like(a, offset):
+    return type(a)([v + offset for v in a.to_list()])
+
+
+RUN_STEPS = [0.0, 0.5, 1.0, 1.5, 2.0]
+RUN_WRITERS = WRITERS + [series_aypb, replace_xdata]
+
+
+def run_of_three_sinks(om):
+    """One time block recorded by three to_workspace blocks: three series
+    over the run's one buffer of step times."""
+    m = om.Model()
+    clock = m.create("time")
+    for name in ("a", "b", "c"):
+        m.link(clock, m.create("to_workspace", name=name), 0, 0)
+    m.set(tf=2.0, ts=0.5)
+    return m.run()
+
+
+def written_run(writer):
+    """(x, y) of the written series, from the step times (y is the time too)."""
+    if writer is series_aypb:
+        return RUN_STEPS, [2 * t + 1 for t in RUN_STEPS]
+    if writer is replace_xdata:
+        return [t + 5.0 for t in RUN_STEPS], RUN_STEPS
+    if writer is sort:
+        return written_x(RUN_STEPS, writer), RUN_STEPS[1:] + RUN_STEPS[:1]
+    return written_x(RUN_STEPS, writer), RUN_STEPS
+
+
+@pytest.mark.parametrize("writer", RUN_WRITERS, ids=lambda f: f.__name__)
+def test_writing_one_series_of_a_run_leaves_the_others(om, writer):
+    r = run_of_three_sinks(om)
+    assert r.a.xdata.to_list() == r.b.xdata.to_list() == RUN_STEPS
+    before = r.a.xdata
+    writer(r.a)
+    want_x, want_y = written_run(writer)
+    assert (xs(r.a), ys(r.a)) == (want_x, want_y)
+    if writer is not replace_xdata:
+        assert before.to_list() == want_x
+    for other in (r.b, r.c):
+        assert (xs(other), ys(other)) == (RUN_STEPS, RUN_STEPS)
+    # The run's copies are the written series' own: a second write by a
+    # sibling reaches neither the first nor the third.
+    r.b.axpb(1.0, -1.0)
+    assert xs(r.b) == [t - 1.0 for t in RUN_STEPS]
+    assert xs(r.a) == want_x and xs(r.c) == RUN_STEPS

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -499,6 +500,98 @@ TEST_F(Messaging, PostQueuesUntilTheDrain) {
   selkar::tasks::drain();
   EXPECT_EQ(chart(7).series.size(), 1u);
 }
+
+// Chart scripts run back to back while the window is busy: their messages
+// queue up and one frame drains them all. A page id names one page, so a
+// script run again and a page asked for again add no page; each page holds
+// its own charts and its button shows that very page.
+struct chart_want_t {
+  std::uint64_t key;
+  std::size_t series;
+};
+struct page_want_t {
+  std::string name;
+  std::uint64_t key;
+  std::vector<chart_want_t> charts;
+};
+using script_t = std::vector<Messenger::message_t>;
+struct scripts_case_t {
+  const char *name;
+  std::vector<script_t> (*scripts)();
+  std::vector<page_want_t> want;  // after P1 and P2
+  std::uint64_t shown;
+};
+
+script_t script_l3() {
+  return {message("page_new_page", page(0x101, "l3")), message("chart2d_line", chart_record(0x31)),
+          message("chart2d_fft", chart_record(0x32))};
+}
+script_t script_l4() {
+  return {message("page_new_page", page(0x102, "l4")), message("chart2d_line", chart_record(0x41))};
+}
+
+void PrintTo(const scripts_case_t &c, std::ostream *os) { *os << c.name; }
+
+class BackToBack : public Messaging, public ::testing::WithParamInterface<scripts_case_t> {};
+
+TEST_P(BackToBack, EachIdKeepsOnePageWithItsCharts) {
+  for (const auto &script : GetParam().scripts())
+    for (const auto &m : script) messenger.post(m);
+  ASSERT_EQ(workspace.pages.size(), 2u);
+  selkar::tasks::drain();
+  const auto &want = GetParam().want;
+  ASSERT_EQ(workspace.pages.size(), 2 + want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const ch::Page &got = *workspace.pages[2 + i];
+    EXPECT_EQ(got.name, want[i].name);
+    EXPECT_EQ(got.key, want[i].key);
+    ASSERT_EQ(got.charts.size(), want[i].charts.size()) << got.name;
+    for (std::size_t k = 0; k < got.charts.size(); ++k) {
+      EXPECT_EQ(got.charts[k]->key, want[i].charts[k].key) << got.name;
+      EXPECT_EQ(got.charts[k]->series.size(), want[i].charts[k].series) << got.name;
+    }
+  }
+  ASSERT_NE(workspace.shown_page(), nullptr);
+  EXPECT_EQ(workspace.shown_page()->key, GetParam().shown);
+  for (const auto &page : workspace.pages) {
+    page->button.toggle();
+    EXPECT_EQ(workspace.shown_page(), page.get()) << page->name;
+  }
+  // A page's Close deletes that page by its key: the last one goes, no other.
+  const std::uint64_t last = workspace.pages.back()->key;
+  workspace.delete_page(selkar::tb4::page_by_key_only, last);
+  EXPECT_EQ(workspace.pages.size(), 1 + want.size());
+  EXPECT_EQ(workspace.find_page(last), nullptr);
+}
+
+const scripts_case_t back_to_back_cases[] = {
+    {"a_script_twice", [] { return std::vector<script_t>{script_l3(), script_l3()}; },
+     {{"l3", 0x101, {{0x31, 2}, {0x32, 2}}}}, 0x101},
+    {"two_scripts_then_the_first_again", [] { return std::vector<script_t>{script_l3(), script_l4(), script_l3()}; },
+     {{"l3", 0x101, {{0x31, 2}, {0x32, 2}}}, {"l4", 0x102, {{0x41, 1}}}}, 0x101},
+    {"a_page_named_again_is_renamed",
+     [] {
+       const script_t again{message("page_new_page", page(0x101, "renamed")),
+                            message("chart2d_line", chart_record(0x33))};
+       return std::vector<script_t>{script_l3(), again};
+     },
+     {{"renamed", 0x101, {{0x31, 1}, {0x32, 1}, {0x33, 1}}}}, 0x101},
+    {"an_earlier_page_asked_for_without_a_name",
+     [] {
+       const script_t again{message("page_new_page", page(0x101, "")), message("chart2d_line", chart_record(0x34))};
+       return std::vector<script_t>{script_l3(), script_l4(), again};
+     },
+     {{"l3", 0x101, {{0x31, 1}, {0x32, 1}, {0x34, 1}}}, {"l4", 0x102, {{0x41, 1}}}}, 0x101},
+    {"a_page_of_the_start_asked_for_again",
+     [] {
+       const script_t again{message("page_new_page", page(100, "")), message("chart2d_line", chart_record(0x35))};
+       return std::vector<script_t>{again};
+     },
+     {}, 100},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, BackToBack, ::testing::ValuesIn(back_to_back_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct cols_case_t {
   std::int32_t cols;
