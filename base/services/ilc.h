@@ -52,6 +52,9 @@ inline constexpr std::size_t misc_text_size = 1024;
 inline constexpr std::size_t page_name_size = 512;
 inline constexpr std::size_t save_path_size = 1024;
 inline constexpr std::size_t save_size_size = 64;
+// The largest page side a chart_save size may give, in pixels (PNG) or page
+// units (PDF): the largest side of a cairo image surface.
+inline constexpr std::uint32_t save_side_max = 32767;
 inline constexpr std::size_t xlabel_size = 64;
 inline constexpr std::size_t obj2d_text_size = 512;
 

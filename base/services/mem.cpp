@@ -30,7 +30,7 @@ double share_from_setting(const char* setting) {
     double parsed = std::strtod(setting, &end);
     if (end != setting && std::isfinite(parsed)) value = parsed;
   }
-  return std::max(value * percent, share_floor);
+  return std::clamp(value * percent, share_floor, share_ceiling);
 }
 
 }  // namespace

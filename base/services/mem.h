@@ -14,11 +14,12 @@ extern std::function<void()> callback_reserve;  // called by every reserve first
 
 inline constexpr std::uint64_t bank_floor = 1'048'576;
 inline constexpr double share_floor = 0.05;
+inline constexpr double share_ceiling = 1.0;  // the setting is a percentage of the memory
 
 // Sets memory_sys and memory_bank from the machine and the setting general/memory.
 void init();
-// The budget for a machine of `sys_bytes` and a general/memory text; a text that
-// holds no number counts as the default "80".
+// The budget for a machine of `sys_bytes` and a general/memory text, a share
+// from 5 to 100 percent; a text that holds no number counts as the default "80".
 std::uint64_t budget_for(std::uint64_t sys_bytes, const char* setting);
 // Accounts n bytes about to be allocated; calls callback_reserve first.
 void reserve(std::uint64_t n);

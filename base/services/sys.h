@@ -33,7 +33,8 @@ std::string_view user_name();
 void init_app(std::string_view argv0);
 // Forgets the folders of the session, so the next start-up computes them again.
 void reset_paths();
-// Removes entries of the logs and cache folders created more than 7 days ago.
+// Removes entries of the logs and cache folders created more than 7 days ago,
+// and siblings of the settings file left by stores whose process is gone.
 void cleanup();
 // The same, measured from the given time (seconds since 1970).
 void cleanup(std::int64_t now_seconds);

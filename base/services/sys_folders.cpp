@@ -1,5 +1,5 @@
 // Per-user and program folders, their migration from the older place, and the
-// start-up removal of old log and cache entries.
+// start-up removal of old log and cache entries and of half-written settings.
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +13,7 @@
 #include "base/services/utc.h"
 #include "platform/os/file_system.h"
 #include "platform/os/module_path.h"
+#include "platform/os/replace_file.h"
 #include "platform/os/user_folder.h"
 
 namespace trenka::sys {
@@ -152,6 +153,8 @@ void cleanup() { cleanup(static_cast<std::int64_t>(std::time(nullptr))); }
 void cleanup(std::int64_t now_seconds) {
   cleanup_folder(logs_path(), now_seconds);
   cleanup_folder(cache_path(), now_seconds);
+  // A store killed mid-write leaves its sibling of the settings file behind.
+  if (!config_path().empty()) ombrix::os::remove_stale_siblings(config_path());
 }
 
 }  // namespace trenka::sys

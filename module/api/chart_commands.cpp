@@ -53,11 +53,8 @@ PyObject *none() { Py_RETURN_NONE; }
   throw python_error_t{};
 }
 
-// The page sides, in points, that the save handler takes.
-constexpr unsigned long max_save_side = 16384;
-
 // One side of a save size: empty (the printer's default) or a whole number
-// from 1 to max_save_side.
+// from 1 to ilc::save_side_max.
 bool save_side_fits(std::string_view side) {
   if (side.empty()) return true;
   if (side.size() > 5) return false;
@@ -66,7 +63,7 @@ bool save_side_fits(std::string_view side) {
     if (c < '0' || c > '9') return false;
     value = value * 10 + static_cast<unsigned long>(c - '0');
   }
-  return value >= 1 && value <= max_save_side;
+  return value >= 1 && value <= ilc::save_side_max;
 }
 
 // A size the save handler honours: none, "a4", "letter" (any case) or two
@@ -83,7 +80,7 @@ void check_save_size(const char *size) {
   }
   fail(PyExc_ValueError,
        trenka::format("Size '{:s}' is not A4, Letter or WIDTHxHEIGHT with whole sides from 1 to {:d}", size,
-                      max_save_side));
+                      ilc::save_side_max));
 }
 
 template <typename... Args>

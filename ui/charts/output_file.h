@@ -1,14 +1,19 @@
 #pragma once
-// The file a cairo painter writes, and the error that names it. A regular
-// file whose writing failed is removed, so a failed export never leaves half
-// a file.
+// The file a cairo painter writes, and the error that names it. The bytes go
+// to a sibling that replaces the file only when the whole export is written
+// (ombrix::os::ReplacingFile): a failed or killed export leaves the file as
+// it was, and a symbolic link stays and has its target replaced.
 #include <cstddef>
-#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/services/exc.h"
+
+namespace ombrix::os {
+class ReplacingFile;
+}
 
 namespace selkar::gfx {
 
@@ -24,19 +29,19 @@ class output_error_t : public trenka::exc::error_t {
 
 class OutputFile {
  public:
-  // Creates or truncates the file; throws output_error_t with the system's text.
+  // Starts the replacement; throws output_error_t with the system's text.
   explicit OutputFile(std::filesystem::path path);
-  // Removes the file unless `close` succeeded.
+  // Discards what was written unless `close` succeeded.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // False after a short write; the first failure's text is kept.
+  // False after a failed write; the first failure's text is kept.
   bool write(const void* data, std::size_t size);
-  // Closes the file; throws output_error_t and removes the file when this or an
-  // earlier write failed.
+  // Puts the whole file in place; throws output_error_t, leaving the file as
+  // it was, when this or an earlier write failed.
   void close();
-  // Closes and removes the file when it is a regular file.
+  // Drops what was written; the file stays as it was.
   void discard() noexcept;
 
   const std::filesystem::path& path() const noexcept { return path_; }
@@ -45,9 +50,8 @@ class OutputFile {
 
  private:
   std::filesystem::path path_;
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<ombrix::os::ReplacingFile> file_;
   bool closed_ = false;
-  bool regular_ = false;  // only a regular file is removed, never a device or pipe
   std::string failure_;
 };
 

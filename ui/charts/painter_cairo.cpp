@@ -26,8 +26,6 @@ constexpr double dash_length = 4.0;
 constexpr double dash_step = 8.0;
 constexpr double stamp_font_max = 8.0;
 constexpr double stamp_bottom = 16.0;
-// cairo's largest image side.
-constexpr double image_side_max = 32767.0;
 
 bool finite(std::initializer_list<double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });

@@ -24,6 +24,9 @@ typedef struct _cairo_font_face cairo_font_face_t;
 
 namespace selkar::gfx {
 
+// cairo's largest image side, in pixels.
+inline constexpr double image_side_max = 32767.0;
+
 class PainterCairo : public Painter {
  public:
   ~PainterCairo() override;

@@ -21,7 +21,8 @@ inline constexpr double pdf_points_per_unit = 72.0 / 101.6;
 
 class PainterPDF final : public PainterCairo {
  public:
-  // Creates the file; throws output_error_t naming the path when it cannot.
+  // Starts the file (written beside it, put in place by finish); throws
+  // output_error_t naming the path when it cannot be written.
   PainterPDF(const std::filesystem::path& path, double width, double height);
   ~PainterPDF() override;
 

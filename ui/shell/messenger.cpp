@@ -21,6 +21,7 @@
 #include "base/services/log.h"
 #include "base/services/sys.h"
 #include "ui/charts/console.h"
+#include "ui/charts/painter_cairo.h"
 #include "ui/charts/printer.h"
 #include "ui/shell/frame_stats.h"
 #include "ui/shell/platform.h"
@@ -46,7 +47,6 @@ constexpr double a4_width = 840.0;
 constexpr double a4_height = 1188.0;
 constexpr double letter_width = 864.0;
 constexpr double letter_height = 1116.0;
-constexpr double max_page_side = 16384.0;
 constexpr int min_columns = 1;
 constexpr int max_columns = 8;
 constexpr int min_window_side = 200;
@@ -171,7 +171,9 @@ double leading_number(const std::string& text) {
   return end == begin ? 0.0 : v;
 }
 
-double bounded_side(double v) { return std::isfinite(v) && v >= 1.0 && v <= max_page_side ? v : 0.0; }
+static_assert(ilc::save_side_max == gfx::image_side_max, "a size save accepts is one the painters can make");
+
+double bounded_side(double v) { return std::isfinite(v) && v >= 1.0 && v <= ilc::save_side_max ? v : 0.0; }
 
 }  // namespace
 

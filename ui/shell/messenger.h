@@ -49,7 +49,7 @@ void install_message_handler();
 
 // A chart_save size text: "a4" 840 x 1188, "letter" 864 x 1116 (any case),
 // "WxH" read as numbers; anything else, and sides that are not finite in
-// 1..16384, give 0 (unset).
+// 1..trenka::ilc::save_side_max, give 0 (unset).
 struct page_size_t {
   double width = 0.0;
   double height = 0.0;

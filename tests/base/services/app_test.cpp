@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <regex>
@@ -157,6 +159,21 @@ TEST_F(AppTest, StartUpRemovesOldEntries) {
   AppSession s;
   EXPECT_FALSE(fs::exists(cache / "stale"));
   EXPECT_TRUE(fs::exists(cache / "fresh.txt"));
+}
+
+TEST_F(AppTest, StartUpRemovesSettingsLeftoversOfProcessesThatAreGone) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+  const auto folder = home() / ".ombrix";
+  const fs::path dead = folder / ("config.dat.tmp-" + std::to_string(gone) + "-0");
+  const fs::path live = folder / ("config.dat.tmp-" + std::to_string(::getppid()) + "-1");
+  write_file(dead, "{\"general\": {");
+  write_file(live, "{\"general\": {");
+  AppSession s;
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(live));
 }
 
 // Ages an entry by setting its modification time `age` seconds before `now`.

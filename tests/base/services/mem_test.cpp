@@ -41,6 +41,11 @@ INSTANTIATE_TEST_SUITE_P(
                       budget_case{"not_a_number", gib16, "lots", 13'743'895'347},
                       budget_case{"no_text", gib16, nullptr, 13'743'895'347},
                       budget_case{"tiny_machine", 1'000'000, "80", 1'048'576},
+                      budget_case{"hundred_is_the_whole_memory", gib16, "100", gib16},
+                      budget_case{"two_hundred_is_capped_at_the_whole_memory", gib16, "200", gib16},
+                      budget_case{"just_above_hundred", gib16, "100.5", gib16},
+                      budget_case{"twenty_three_digits", gib16, "99999999999999999999999", gib16},
+                      budget_case{"capped_then_floored", 1'000'000, "200", 1'048'576},
                       budget_case{"no_memory_known", 0, "80", 1'048'576}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -74,6 +79,12 @@ TEST_F(MemTest, InitReadsTheSetting) {
   EXPECT_TRUE(
       has(" ## debug ## bytes memory bank: " + std::to_string(trenka::mem::memory_bank.load())));
   EXPECT_TRUE(has(" ## debug ## bytes memory sys: " + std::to_string(sys)));
+}
+
+TEST_F(MemTest, InitCapsTheSettingAtTheWholeMemory) {
+  write_settings("Warning", "99999999999999999999999");
+  AppSession s;
+  EXPECT_EQ(trenka::mem::memory_bank.load(), std::max<std::uint64_t>(trenka::mem::memory_sys.load(), 1'048'576));
 }
 
 TEST_F(MemTest, ReserveCallsTheCallbackFirst) {

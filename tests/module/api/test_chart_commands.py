@@ -162,8 +162,9 @@ ERRORS = [
     (lambda om: om.save("/tmp/a.png", size="9" * 64), ValueError, "'size' is longer than 63 bytes"),
     # Sizes the save handler cannot honour are refused, not turned into its default.
     *[(lambda om, size=size: om.save("/tmp/a.png", size=size), ValueError,
-       rf"^Size '{re.escape(size)}' is not A4, Letter or WIDTHxHEIGHT with whole sides from 1 to 16384$")
-      for size in ("abc", "x", "0x10", "10x0", "16385x10", "100000x100000", "10.5x10", "-5x5", " 10x10", "a4x")],
+       rf"^Size '{re.escape(size)}' is not A4, Letter or WIDTHxHEIGHT with whole sides from 1 to 32767$")
+      for size in ("abc", "x", "0x10", "10x0", "32768x10", "10x32768", "100000x100000", "10.5x10", "-5x5",
+                   " 10x10", "a4x")],
     (lambda om: om.set_chart(), TypeError, None),
     (lambda om: om.plot(id=-1), OverflowError, None),
 ]
@@ -271,6 +272,13 @@ def test_save_sends_path_id_and_size(om, probe, tmp_path):
     m = only(probe)
     assert (m["id"], m["path"], m["chart"], m["size"]) == (djb2("chart_save"), path.encode(), 12, b"A4")
     assert os.listdir(folder) == []
+
+
+# Sides up to the largest the PNG and PDF writers make are sent as given.
+@pytest.mark.parametrize("size", ["16385x10", "32767x1", "1x32767", "32767x32767", "letter", "1000x"])
+def test_save_sends_sizes_up_to_the_writers_limit(om, probe, tmp_path, size):
+    om.save(str(tmp_path / "page.png"), 12, size)
+    assert only(probe)["size"] == size.encode()
 
 
 @pytest.mark.skipif(os.geteuid() == 0, reason="root may write anywhere")

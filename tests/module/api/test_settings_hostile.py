@@ -204,3 +204,65 @@ print(ombrix.get_config("Arinc 717 Data Frame", "presets"), ombrix.get_config("l
     key = next(iter(bad))
     logs = "".join(p.read_text() for p in (tmp_path / ".ombrix" / "logs").iterdir())
     assert logs.count(f'key "{section}"."{key}"') == 1
+
+
+def relative_link(config):
+    (config.parent / "mine").mkdir()
+    (config.parent / "mine" / "settings.json").write_text(json.dumps({"general": {"memory": "50"}}))
+    config.symlink_to(os.path.join("mine", "settings.json"))
+    return config.parent / "mine" / "settings.json"
+
+
+def absolute_link_elsewhere(config):
+    real = config.parent.parent / "dotfiles" / "ombrix.json"
+    real.parent.mkdir()
+    real.write_text(json.dumps({"general": {"memory": "50"}}))
+    config.symlink_to(real)
+    return real
+
+
+def link_to_a_file_not_yet_there(config):
+    config.symlink_to("fresh.json")
+    return config.parent / "fresh.json"
+
+
+@pytest.mark.parametrize("make", [relative_link, absolute_link_elsewhere, link_to_a_file_not_yet_there],
+                         ids=lambda f: f.__name__)
+def test_a_linked_settings_file_is_stored_through_its_link(tmp_path, make):
+    config = dotombrix(tmp_path) / "config.dat"
+    real = make(config)
+    leads_to = os.readlink(config)
+    stored = run(STORE, tmp_path)
+    assert stored.returncode == 0, stored.stderr
+    assert stored.stdout.split() == ["55"]
+    assert config.is_symlink() and os.readlink(config) == leads_to
+    assert json.loads(real.read_text())["general"]["memory"] == "55"
+    assert [p.name for p in config.parent.iterdir() if ".tmp-" in p.name] == []
+
+
+def gone_pid():
+    child = subprocess.Popen([sys.executable, "-c", "pass"])
+    child.wait()
+    return child.pid
+
+
+# The settings store's own leftovers: those of processes that are gone go at
+# start-up and at the next store; those of live processes stay.
+@pytest.mark.parametrize("when", ["start", "store"])
+def test_leftovers_of_killed_stores_go_when_their_process_is_gone(tmp_path, when):
+    folder = dotombrix(tmp_path)
+    (folder / "config.dat").write_text(json.dumps({"general": {"memory": "50"}}))
+    gone = folder / f"config.dat.tmp-{gone_pid()}-0"
+    live = folder / f"config.dat.tmp-{os.getpid()}-1"
+    other = folder / f"other.dat.tmp-{gone_pid()}-0"
+    if when == "start":
+        for p in (gone, live, other):
+            p.write_text('{"general": {')
+        code = SHOW
+    else:
+        # Made after start-up, so that only the store can remove them.
+        code = "import ombrix\n" + "".join(f"open({str(p)!r}, 'w').write('{{')\n" for p in (gone, live, other)) + STORE
+    result = run(code, tmp_path)
+    assert result.returncode == 0, result.stderr
+    assert (gone.exists(), live.exists(), other.exists()) == (False, True, True)
+    assert json.loads((folder / "config.dat").read_text())["general"]["memory"] == ("55" if when == "store" else "50")

@@ -219,14 +219,67 @@ TEST(PngSize, LimitsThemselvesAreAccepted) {
   EXPECT_EQ(read_png(path).height, 1);
 }
 
+enum class kind_t { pdf, png };
+
+// A re-export over an earlier one: written beside it and renamed over it, so
+// the earlier file's own bytes (still reachable through a hard link) are never
+// written, and a symbolic link stays while the file it leads to is replaced.
+struct replace_case_t {
+  const char* name;
+  kind_t kind;
+  bool linked;
+};
+
+class Replace : public ::testing::TestWithParam<replace_case_t> {};
+
+// Draws a page of the given size to the path.
+void export_page(kind_t kind, const fs::path& path, double width, double height) {
+  if (kind == kind_t::pdf) {
+    PainterPDF painter(path, width, height);
+    painter.finish();
+  } else {
+    PainterPNG painter(path, width, height);
+    painter.finish();
+  }
+}
+
+TEST_P(Replace, TheEarlierFileIsNeverWrittenAndALinkStays) {
+  const auto& c = GetParam();
+  const auto folder = scratch_dir("replace");
+  const fs::path real = folder / "real" / (c.kind == kind_t::pdf ? "page.pdf" : "page.png");
+  fs::create_directories(real.parent_path());
+  const fs::path target = c.linked ? folder / real.filename() : real;
+  if (c.linked) fs::create_symlink(fs::path("real") / real.filename(), target);
+  export_page(c.kind, target, 840, 1188);
+  const std::string earlier = read_file(real);
+  ASSERT_FALSE(earlier.empty());
+  fs::create_hard_link(real, folder / "earlier");
+  export_page(c.kind, target, 1188, 840);
+  EXPECT_EQ(read_file(folder / "earlier"), earlier);
+  if (c.kind == kind_t::pdf) {
+    EXPECT_NE(pdf_info(real).at("Page size").find("841.89 x 595.276 pts"), std::string::npos);
+  } else {
+    EXPECT_EQ(read_png(real).width, 1188);
+  }
+  EXPECT_EQ(fs::is_symlink(target), c.linked);
+  if (c.linked) EXPECT_EQ(fs::read_symlink(target), fs::path("real") / real.filename());
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Replace,
+                         ::testing::Values(replace_case_t{"Pdf", kind_t::pdf, false},
+                                           replace_case_t{"Png", kind_t::png, false},
+                                           replace_case_t{"PdfThroughALink", kind_t::pdf, true},
+                                           replace_case_t{"PngThroughALink", kind_t::png, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Unwritable targets: each row makes its target and says what must be left.
 struct unwritable_case_t {
   const char* name;
   std::function<fs::path(const fs::path& folder)> make;
   bool existing;  // the target exists before and must be left as it was
 };
-
-enum class kind_t { pdf, png };
 
 struct unwritable_row_t {
   unwritable_case_t target;

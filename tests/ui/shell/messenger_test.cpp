@@ -656,7 +656,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PageSize,
                                            size_case_t{"x", 0, 0}, size_case_t{"", 0, 0}, size_case_t{"abc", 0, 0},
                                            size_case_t{"nanx5", 0, 5}, size_case_t{"-5x5", 0, 5},
                                            size_case_t{"1e9x10", 0, 10}, size_case_t{"infxinf", 0, 0},
-                                           size_case_t{"16384x1", 16384, 1}, size_case_t{"16385x0.5", 0, 0},
+                                           size_case_t{"32767x1", 32767, 1}, size_case_t{"1x32767", 1, 32767},
+                                           size_case_t{"32768x0.5", 0, 0},
                                            size_case_t{"12.5x7abc", 12.5, 7}));
 
 struct encoder_case_t {
