@@ -31,6 +31,7 @@
 #include <string>
 
 #include "module/data/readers/hdf5_check.h"
+#include "module/data/readers/hdf5_errors.h"
 #include "module/data/readers/hdf5_walk.h"
 #include "module/hdf5_check/read_texts.h"
 
@@ -84,8 +85,7 @@ void prepare(rlim_t space) {
   mallopt(M_PERTURB, perturb_byte);
   limit(RLIMIT_CPU, cpu_seconds);
   if (!sanitized()) limit(RLIMIT_AS, space);
-  H5::Exception::dontPrint();
-  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+  morvit::rd::hdf5::silence_library();
 }
 
 // The check of one file, in the process that runs it.
@@ -139,7 +139,7 @@ int read_texts(const std::string& path, const std::string& dataset, int out) {
   try {
     morvit::rd::hdf5::read_texts(path, dataset, payload);
   } catch (const H5::Exception& e) {
-    payload = e.getDetailMsg();
+    payload = morvit::rd::hdf5::detail_of(e);
     status = morvit::rd::hdf5_check_refused;
   } catch (const std::exception& e) {
     payload = e.what();

@@ -17,6 +17,7 @@
 #include "module/data/buffers/sample_index.h"
 #include "module/data/readers/hdf5_blocks.h"
 #include "module/data/readers/hdf5_check.h"
+#include "module/data/readers/hdf5_errors.h"
 #include "module/data/readers/hdf5_texts.h"
 #include "module/data/readers/hdf5_walk.h"
 #include "module/data/report.h"
@@ -27,36 +28,8 @@ namespace {
 
 using trenka::exc::error_t;
 
-// Innermost cause of the last failed library call on this thread (e.g. "file signature
-// not found"), which the library's detail messages lack. Kept when the call fails:
-// unwinding closes objects, and each close empties the error stack.
-thread_local std::string last_cause;
-
-// The plug-in search that follows a missing filter is no cause of its own.
-herr_t keep_innermost(unsigned, const H5E_error2_t* error, void* data) {
-  if (error->maj_num == H5E_PLUGIN || error->desc == nullptr || error->desc[0] == '\0') return 0;
-  *static_cast<std::string*>(data) = error->desc;
-  return 0;
-}
-
-// Replaces the library's printing of its error stack.
-herr_t record_cause(hid_t stack, void*) {
-  last_cause.clear();
-  H5Ewalk2(stack, H5E_WALK_DOWNWARD, keep_innermost, &last_cause);
-  return 0;
-}
-
-void silence_library() {
-  H5::Exception::dontPrint();
-  H5Eset_auto2(H5E_DEFAULT, record_cause, nullptr);
-  last_cause.clear();
-}
-
-std::string detail_of(const H5::Exception& e) {
-  std::string message = e.getDetailMsg();
-  if (!last_cause.empty() && last_cause != message) message += trenka::format(" ({:s})", last_cause);
-  return message;
-}
+using hdf5::detail_of;
+using hdf5::silence_library;
 
 // The element count of a numeric dataset that is a vector: one-dimensional, or
 // two-dimensional with one side 1 (N x 1 or 1 x N, as MAT files and many tools

@@ -3,7 +3,8 @@ file byte-wise, in the dataset's records (length, global heap address and
 object index per element) or in the global heap collection ("GCOL") they point
 into. Each damaged file is loaded in a child interpreter with a time limit and
 a 4 GB address-space cap: the load raises a Python error naming the file and
-the dataset, and the interpreter lives. Sound files load as h5py reads them."""
+the dataset, and the interpreter lives and still loads the file's other data.
+Sound files load as h5py reads them."""
 import json
 import os
 import resource
@@ -29,9 +30,13 @@ COLLECTION_HEADER = 16
 OBJECT = struct.Struct("<HHIQ")
 
 
+NUMBERS = np.arange(10.0)
+
+
 def write_texts(path, texts):
     with h5py.File(path, "w") as f:
         f.create_dataset(DATASET, data=np.array(texts, dtype=object).reshape(-1, 1), dtype=h5py.string_dtype())
+        f.create_dataset("value", data=NUMBERS)
     with h5py.File(path, "r") as f:
         return f[DATASET].id.get_offset()
 
@@ -79,12 +84,15 @@ def damage_object_size(data, offset):
 
 LOAD = """
 import json, ombrix
+c = ombrix.Container(path={path!r})
 try:
-    s = ombrix.Container(path={path!r}).{name}
+    s = c.{name}
     s.load()
     print("loaded", json.dumps([s.xdata.to_list(), s.ydata.to_list()]))
 except Exception as e:
     print("error:", e)
+c.value.load()
+print("then", json.dumps(c.value.ydata.to_list()))
 print("alive")
 """
 
@@ -113,7 +121,8 @@ def test_damaged_texts_raise_on_load(tmp_path, temp_home, damage):
     result = load_in_child(path, temp_home)
     assert result.returncode == 0, result.stderr[-2000:]
     assert f"error: Dataset '/{DATASET}/' of file '{path}'" in result.stdout, result.stdout[:500]
-    assert result.stdout.endswith("alive\n")
+    # The file's other data still loads.
+    assert result.stdout.endswith(f"then {json.dumps(NUMBERS.tolist())}\nalive\n"), result.stdout[-500:]
 
 
 TEXTS = {

@@ -1,0 +1,19 @@
+#pragma once
+// The library's errors, as the reader and the check program report them: its
+// printing of the error stack is off, and a detail message gets the innermost
+// cause of the failed call (e.g. "file signature not found") that it lacks.
+#include <string>
+
+namespace H5 {
+class Exception;
+}
+
+namespace morvit::rd::hdf5 {
+
+// Switches the printing off and records causes instead, for this thread.
+void silence_library();
+
+// The exception's detail message, with the recorded cause when it adds one.
+std::string detail_of(const H5::Exception& e);
+
+}  // namespace morvit::rd::hdf5
