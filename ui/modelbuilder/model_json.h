@@ -62,7 +62,8 @@ std::vector<std::shared_ptr<ViewBlock>> make_views(const nlohmann::json& doc);
 // its port numbers. A parent id that names none of the views, or a chain of
 // parents that never reaches `top_id`, shows `parent_missing` (nothing when
 // empty) and leaves the view out; a parent that is not a subsystem leaves it
-// out silently. `refresh`: each view refreshes itself once inserted.
+// out silently. Views placed go into the block index while one lives.
+// `refresh`: once all are placed, each placed view refreshes itself, in order.
 struct placement_t {
   ViewBlockSubSys* top = nullptr;
   std::uint64_t top_id = 0;

@@ -8,6 +8,7 @@
 #include "base/services/format.h"
 #include "base/services/log.h"
 #include "base/services/num.h"
+#include "ui/modelbuilder/block_index.h"
 #include "ui/modelbuilder/tb3.h"
 #include "ui/shell/status.h"
 #include "ui/shell/trace.h"
@@ -265,6 +266,9 @@ void setup_as_main() {
 ViewBlock* find_block_by_id(std::uint64_t id) {
   if (!root_subsystem) return nullptr;
   if (id == 0) return root_subsystem.get();
+  if (const BlockIndex* index = BlockIndex::active()) {
+    if (const BlockIndex::found_t found = index->find(id); found.known) return found.view;
+  }
   return root_subsystem->find_block(id);
 }
 

@@ -113,7 +113,8 @@ class navigation_exception_t : public std::exception {
 extern std::shared_ptr<ViewBlockSubSys> root_subsystem;
 // A new empty root named "mainsys" with id 0.
 void setup_as_main();
-// The root for 0, else the block with that id in the root's tree; null when absent.
+// The root for 0, else the first block with that id in the root's tree
+// (depth first); null when absent. Through the block index while one lives.
 ViewBlock* find_block_by_id(std::uint64_t id);
 
 }  // namespace selkar::tb3
