@@ -41,11 +41,17 @@ constexpr std::string_view reference_parent_missing = "Error while loading refer
 
 // The files being read by load and load_reference, outermost first.
 std::vector<fs::path> files_being_read;
+// The paths canonical_of resolved while files are being read: a model of many
+// references names the same few files over and over.
+std::unordered_map<std::string, fs::path> canonical_paths;
 
 class reading_t {
  public:
   explicit reading_t(fs::path canonical) { files_being_read.push_back(std::move(canonical)); }
-  ~reading_t() { files_being_read.pop_back(); }
+  ~reading_t() {
+    files_being_read.pop_back();
+    if (files_being_read.empty()) canonical_paths.clear();
+  }
   reading_t(const reading_t&) = delete;
   reading_t& operator=(const reading_t&) = delete;
 };
@@ -57,9 +63,13 @@ void show_fail(std::string_view text) {
 
 // The path with links and dots resolved as far as it exists; never throws.
 fs::path canonical_of(const fs::path& path) {
+  if (!files_being_read.empty()) {
+    if (const auto found = canonical_paths.find(path.native()); found != canonical_paths.end()) return found->second;
+  }
   std::error_code error;
   fs::path out = fs::weakly_canonical(path, error);
   if (error) out = fs::absolute(path, error).lexically_normal();
+  if (!files_being_read.empty()) canonical_paths.emplace(path.native(), out);
   return out;
 }
 
