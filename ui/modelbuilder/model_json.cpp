@@ -202,22 +202,30 @@ void place_views(const std::vector<std::shared_ptr<ViewBlock>>& views, const pla
   const std::vector<bool> reaches = reaches_top(views, by_id, how.top_id);
   std::vector<ViewBlock*> placed;
   placed.reserve(views.size());
+  // Holders given port blocks, their port lists rebuilt once at the end.
+  std::vector<ViewBlockSubSys*> ported;
   for (std::size_t i = 0; i < views.size(); ++i) {
     const std::shared_ptr<ViewBlock>& view = views[i];
     const std::uint64_t parent = view->properties->parent;
+    ViewBlockSubSys* holder = nullptr;
+    bool keep_numbers = true;
     if (parent == how.top_id) {
       if (how.prepare) how.prepare(*view);
-      how.top->insert_block(view, how.keep_top_numbers);
+      holder = how.top;
+      keep_numbers = how.keep_top_numbers;
     } else if (!reaches[i]) {
       if (!how.parent_missing.empty()) show_fail(how.parent_missing);
       continue;
-    } else if (auto* subsystem = dynamic_cast<ViewBlockSubSys*>(views[by_id.at(parent)].get())) {
-      subsystem->insert_block(view, true);
     } else {
-      continue;
+      holder = dynamic_cast<ViewBlockSubSys*>(views[by_id.at(parent)].get());
+      if (holder == nullptr) continue;
     }
+    if (holder->place_block(view, keep_numbers)) ported.push_back(holder);
     placed.push_back(view.get());
   }
+  std::sort(ported.begin(), ported.end());
+  ported.erase(std::unique(ported.begin(), ported.end()), ported.end());
+  for (ViewBlockSubSys* holder : ported) holder->rebuild_ports();
   if (BlockIndex* index = BlockIndex::active()) index->add_below(*how.top);
   // Once the tree is whole: a referenced model inside finds its holders.
   if (how.refresh) {

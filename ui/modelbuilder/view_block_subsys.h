@@ -47,6 +47,9 @@ class ViewBlockSubSys : public ViewBlockKind, public EditorContext {
   // `keep_port_number` (a model file restores numbers and counts itself); a
   // second enable block is refused with a failure message.
   void insert_block(std::shared_ptr<ViewBlock> child, bool keep_port_number);
+  // insert_block leaving the port lists as they are; true when `child` is a
+  // port block, and the lists then want a rebuild_ports (one after many).
+  bool place_block(std::shared_ptr<ViewBlock> child, bool keep_port_number);
   // Names `child` "{type}{k}" with the first k no direct child uses.
   void unique_name(ViewBlock& child) const;
   // Removes the child at `index` with its links; a port block's removal

@@ -108,6 +108,38 @@ INSTANTIATE_TEST_SUITE_P(
                          false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Port blocks listed out of order: the port lists follow "portNumber" inside
+// a subsystem, and the top's ports are numbered anew in the order listed.
+TEST_F(Loading, PortListsFollowTheirNumbersOncePlaced) {
+  const auto port = [](const char* type, std::uint64_t id, std::uint64_t parent, const char* name, int number) {
+    nlohmann::json e = element(type, id, parent, name);
+    e[type]["properties"] = {{"portNumber", {{"kind", 10}, {"value", number}}}};
+    return e;
+  };
+  auto top = std::make_shared<tb3::ViewBlockSubSys>();
+  top->properties->id = 500;
+  root().insert_block(top, false);
+  nlohmann::json doc = {{"blocks",
+                         {element("subsys", 1, 500, "s"), port("inport", 2, 1, "i2", 2), port("inport", 3, 1, "i0", 0),
+                          port("outport", 4, 1, "o1", 1), port("inport", 5, 1, "i1", 1), port("outport", 6, 1, "o0", 0),
+                          port("inport", 7, 500, "t0", 5), port("outport", 8, 500, "u0", 3),
+                          port("inport", 9, 500, "t1", 0)}}};
+  tb3::json::place_views(tb3::json::make_views(doc), {.top = top.get(), .top_id = 500});
+  const auto names = [](const std::vector<std::shared_ptr<tb3::ViewBlock>>& ports) {
+    std::vector<std::string> out;
+    for (const auto& p : ports) out.push_back(p->properties->name);
+    return out;
+  };
+  auto* s = dynamic_cast<tb3::ViewBlockSubSys*>(top->find_block(1));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(names(s->inports), (std::vector<std::string>{"i0", "i1", "i2"}));
+  EXPECT_EQ(names(s->outports), (std::vector<std::string>{"o0", "o1"}));
+  EXPECT_EQ(names(top->inports), (std::vector<std::string>{"t0", "t1"}));
+  EXPECT_EQ(names(top->outports), (std::vector<std::string>{"u0"}));
+  EXPECT_EQ(top->properties->n_in, 2u);
+  EXPECT_EQ(top->properties->n_out, 1u);
+}
+
 // The old rule, one view at a time: follow the parents through the views
 // (the first of each id) until the top, a missing id, or more steps than views.
 bool walks_up_to_top(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ids, std::size_t view) {
