@@ -9,8 +9,13 @@
 //   save            global model from the views -> blocks (no referenced-model
 //                   blocks) -> a temporary file that replaces the target
 //   load            text -> fresh root and global model, installed on success
+//                   -> every view refreshed (references read) -> links shown
 //   load_reference  text -> ids renewed -> the blocks into the referenced-model
-//                   block, each refreshing itself (nested references recurse)
+//                   block, each refreshing itself (nested references recurse);
+//                   its links shown by the outermost load only
+//
+// While a text is read, blocks are found by id through a block index
+// (block_index.h), so a load stays linear in its blocks and links.
 //
 // The clipboard (model_clipboard.h) uses the same text and the helpers below.
 // Main thread only.
