@@ -87,6 +87,9 @@ GOALS["hdf5.first_load"] = (1.1, None)
 for _size in ("1e4", "1e5", "1e6"):
     GOALS[f"model_run_{_size}/python_loop"] = (0.3, None)
     GOALS[f"model_run_vs_c_{_size}/generated_c"] = (3.0, None)
+# The model builder's LOAD against the block library's load of the same file.
+GOALS["modelbuilder.load.nested_40000/module"] = (2.0, None)
+GOALS["modelbuilder.load.refs_311111/module"] = (2.0, None)
 GOALS["mat_v5.load_one"] = (1.1, 1.2)
 GOALS["parquet_1e7.load_all"] = (1.1, None)
 GOALS["series_add_same_axis_1e7"] = (1.2, None)

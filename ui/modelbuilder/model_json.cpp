@@ -14,6 +14,7 @@
 #include "blocks/model_ids.h"
 #include "blocks/model_text.h"
 #include "platform/os/replace_file.h"
+#include "ui/modelbuilder/block_index.h"
 #include "ui/modelbuilder/block_kinds.h"
 #include "ui/modelbuilder/tb3.h"
 #include "ui/modelbuilder/view_block_subsys.h"
@@ -40,11 +41,17 @@ constexpr std::string_view reference_parent_missing = "Error while loading refer
 
 // The files being read by load and load_reference, outermost first.
 std::vector<fs::path> files_being_read;
+// The paths canonical_of resolved while files are being read: a model of many
+// references names the same few files over and over.
+std::unordered_map<std::string, fs::path> canonical_paths;
 
 class reading_t {
  public:
   explicit reading_t(fs::path canonical) { files_being_read.push_back(std::move(canonical)); }
-  ~reading_t() { files_being_read.pop_back(); }
+  ~reading_t() {
+    files_being_read.pop_back();
+    if (files_being_read.empty()) canonical_paths.clear();
+  }
   reading_t(const reading_t&) = delete;
   reading_t& operator=(const reading_t&) = delete;
 };
@@ -56,9 +63,13 @@ void show_fail(std::string_view text) {
 
 // The path with links and dots resolved as far as it exists; never throws.
 fs::path canonical_of(const fs::path& path) {
+  if (!files_being_read.empty()) {
+    if (const auto found = canonical_paths.find(path.native()); found != canonical_paths.end()) return found->second;
+  }
   std::error_code error;
   fs::path out = fs::weakly_canonical(path, error);
   if (error) out = fs::absolute(path, error).lexically_normal();
+  if (!files_being_read.empty()) canonical_paths.emplace(path.native(), out);
   return out;
 }
 
@@ -123,6 +134,41 @@ std::string_view refuse_reference(const ViewBlock& target, const fs::path& file)
   return {};
 }
 
+// For each view, whether following the parents through the views (the first
+// view of each id) reaches `top_id`: each view settled once, a chain that comes
+// round again settled as not reaching.
+std::vector<bool> reaches_top(const std::vector<std::shared_ptr<ViewBlock>>& views,
+                              const std::unordered_map<std::uint64_t, std::size_t>& by_id, std::uint64_t top_id) {
+  enum class state_t : std::uint8_t { unknown, on_path, reaches, stops };
+  std::vector<state_t> state(views.size(), state_t::unknown);
+  std::vector<std::size_t> path;
+  for (std::size_t start = 0; start < views.size(); ++start) {
+    bool reaches = false;
+    for (std::size_t k = start;;) {
+      if (state[k] == state_t::reaches || state[k] == state_t::stops) {
+        reaches = state[k] == state_t::reaches;
+        break;
+      }
+      if (state[k] == state_t::on_path) break;
+      state[k] = state_t::on_path;
+      path.push_back(k);
+      const std::uint64_t parent = views[k]->properties->parent;
+      if (parent == top_id) {
+        reaches = true;
+        break;
+      }
+      const auto found = by_id.find(parent);
+      if (found == by_id.end()) break;
+      k = found->second;
+    }
+    for (const std::size_t k : path) state[k] = reaches ? state_t::reaches : state_t::stops;
+    path.clear();
+  }
+  std::vector<bool> out(views.size());
+  for (std::size_t i = 0; i < views.size(); ++i) out[i] = state[i] == state_t::reaches;
+  return out;
+}
+
 }  // namespace
 
 nlohmann::json parse(std::string_view text) { return trenka::json::parse_model_text(text); }
@@ -149,32 +195,41 @@ std::vector<std::shared_ptr<ViewBlock>> make_views(const nlohmann::json& doc) {
 }
 
 void place_views(const std::vector<std::shared_ptr<ViewBlock>>& views, const placement_t& how) {
-  std::unordered_map<std::uint64_t, ViewBlock*> by_id;
-  for (const auto& view : views) by_id.emplace(view->properties->id, view.get());
-  // True when following the parents through the views reaches the top.
-  const auto reaches_top = [&](const ViewBlock& view) {
-    std::uint64_t parent = view.properties->parent;
-    for (std::size_t step = 0; parent != how.top_id; ++step) {
-      const auto found = by_id.find(parent);
-      if (found == by_id.end() || step > by_id.size()) return false;
-      parent = found->second->properties->parent;
-    }
-    return true;
-  };
-  for (const auto& view : views) {
+  // The first view of each id, by position.
+  std::unordered_map<std::uint64_t, std::size_t> by_id;
+  by_id.reserve(views.size());
+  for (std::size_t i = 0; i < views.size(); ++i) by_id.emplace(views[i]->properties->id, i);
+  const std::vector<bool> reaches = reaches_top(views, by_id, how.top_id);
+  std::vector<ViewBlock*> placed;
+  placed.reserve(views.size());
+  // Holders given port blocks, their port lists rebuilt once at the end.
+  std::vector<ViewBlockSubSys*> ported;
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    const std::shared_ptr<ViewBlock>& view = views[i];
     const std::uint64_t parent = view->properties->parent;
+    ViewBlockSubSys* holder = nullptr;
+    bool keep_numbers = true;
     if (parent == how.top_id) {
       if (how.prepare) how.prepare(*view);
-      how.top->insert_block(view, how.keep_top_numbers);
-    } else if (!reaches_top(*view)) {
+      holder = how.top;
+      keep_numbers = how.keep_top_numbers;
+    } else if (!reaches[i]) {
       if (!how.parent_missing.empty()) show_fail(how.parent_missing);
       continue;
-    } else if (auto* subsystem = dynamic_cast<ViewBlockSubSys*>(by_id.at(parent))) {
-      subsystem->insert_block(view, true);
     } else {
-      continue;
+      holder = dynamic_cast<ViewBlockSubSys*>(views[by_id.at(parent)].get());
+      if (holder == nullptr) continue;
     }
-    if (how.refresh) view->update_from_properties();
+    if (holder->place_block(view, keep_numbers)) ported.push_back(holder);
+    placed.push_back(view.get());
+  }
+  std::sort(ported.begin(), ported.end());
+  ported.erase(std::unique(ported.begin(), ported.end()), ported.end());
+  for (ViewBlockSubSys* holder : ported) holder->rebuild_ports();
+  if (BlockIndex* index = BlockIndex::active()) index->add_below(*how.top);
+  // Once the tree is whole: a referenced model inside finds its holders.
+  if (how.refresh) {
+    for (ViewBlock* view : placed) view->update_from_properties();
   }
 }
 
@@ -236,6 +291,9 @@ bool load(const std::filesystem::path& path) {
 
 bool load_reference(const std::filesystem::path& path, std::uint64_t id) {
   trace_t trace("load_reference");
+  const BlockIndex::scope_t index;
+  // A load inside a load (or inside the views' refresh) leaves the links to it.
+  const bool outermost = files_being_read.empty() && !ViewModel::refreshing_views();
   auto* target = dynamic_cast<ViewBlockRefSys*>(find_block_by_id(id));
   if (target == nullptr) return false;
   try {
@@ -262,7 +320,7 @@ bool load_reference(const std::filesystem::path& path, std::uint64_t id) {
     place_views(views, {.top = target, .top_id = id, .parent_missing = reference_parent_missing, .refresh = true});
     auto& model = global_model_or_new().links;
     model.insert(model.end(), std::make_move_iterator(links.links.begin()), std::make_move_iterator(links.links.end()));
-    ViewModel::update_links_from_properties();
+    if (outermost) ViewModel::update_links_from_properties();
   } catch (const std::exception& e) {
     show_fail(e.what());
     return true;

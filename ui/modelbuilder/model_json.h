@@ -9,8 +9,13 @@
 //   save            global model from the views -> blocks (no referenced-model
 //                   blocks) -> a temporary file that replaces the target
 //   load            text -> fresh root and global model, installed on success
+//                   -> every view refreshed (references read) -> links shown
 //   load_reference  text -> ids renewed -> the blocks into the referenced-model
-//                   block, each refreshing itself (nested references recurse)
+//                   block, each refreshing itself (nested references recurse);
+//                   its links shown by the outermost load only
+//
+// While a text is read, blocks are found by id through a block index
+// (block_index.h), so a load stays linear in its blocks and links.
 //
 // The clipboard (model_clipboard.h) uses the same text and the helpers below.
 // Main thread only.
@@ -62,7 +67,8 @@ std::vector<std::shared_ptr<ViewBlock>> make_views(const nlohmann::json& doc);
 // its port numbers. A parent id that names none of the views, or a chain of
 // parents that never reaches `top_id`, shows `parent_missing` (nothing when
 // empty) and leaves the view out; a parent that is not a subsystem leaves it
-// out silently. `refresh`: each view refreshes itself once inserted.
+// out silently. Views placed go into the block index while one lives.
+// `refresh`: once all are placed, each placed view refreshes itself, in order.
 struct placement_t {
   ViewBlockSubSys* top = nullptr;
   std::uint64_t top_id = 0;

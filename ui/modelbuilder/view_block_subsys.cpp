@@ -8,6 +8,7 @@
 #include "base/services/format.h"
 #include "base/services/log.h"
 #include "base/services/num.h"
+#include "ui/modelbuilder/block_index.h"
 #include "ui/modelbuilder/tb3.h"
 #include "ui/shell/status.h"
 #include "ui/shell/trace.h"
@@ -80,15 +81,19 @@ std::string_view ViewBlockSubSys::inport_name(std::size_t index) { return port_n
 std::string_view ViewBlockSubSys::outport_name(std::size_t index) { return port_name(outports, index); }
 
 void ViewBlockSubSys::insert_block(std::shared_ptr<ViewBlock> child, bool keep_port_number) {
+  if (place_block(std::move(child), keep_port_number)) rebuild_ports();
+}
+
+bool ViewBlockSubSys::place_block(std::shared_ptr<ViewBlock> child, bool keep_port_number) {
   trace_t trace("insert_block");
-  if (!child) return;
+  if (!child) return false;
   child->properties->parent = properties->id;
   const std::string_view type = child->type();
   if (type == "enable") {
     trace_t inner("on_insert_enable");
     if (has_enable_port) {
       Status::show_text_fail(one_enable_only);
-      return;
+      return false;
     }
     has_enable_port = true;
     children.push_back(std::move(child));
@@ -101,10 +106,11 @@ void ViewBlockSubSys::insert_block(std::shared_ptr<ViewBlock> child, bool keep_p
       ++count;
     }
     children.push_back(std::move(child));
-    rebuild_ports();
+    return true;
   } else {
     children.push_back(std::move(child));
   }
+  return false;
 }
 
 void ViewBlockSubSys::unique_name(ViewBlock& child) const {
@@ -265,6 +271,9 @@ void setup_as_main() {
 ViewBlock* find_block_by_id(std::uint64_t id) {
   if (!root_subsystem) return nullptr;
   if (id == 0) return root_subsystem.get();
+  if (const BlockIndex* index = BlockIndex::active()) {
+    if (const BlockIndex::found_t found = index->find(id); found.known) return found.view;
+  }
   return root_subsystem->find_block(id);
 }
 

@@ -47,6 +47,9 @@ class ViewBlockSubSys : public ViewBlockKind, public EditorContext {
   // `keep_port_number` (a model file restores numbers and counts itself); a
   // second enable block is refused with a failure message.
   void insert_block(std::shared_ptr<ViewBlock> child, bool keep_port_number);
+  // insert_block leaving the port lists as they are; true when `child` is a
+  // port block, and the lists then want a rebuild_ports (one after many).
+  bool place_block(std::shared_ptr<ViewBlock> child, bool keep_port_number);
   // Names `child` "{type}{k}" with the first k no direct child uses.
   void unique_name(ViewBlock& child) const;
   // Removes the child at `index` with its links; a port block's removal
@@ -113,7 +116,8 @@ class navigation_exception_t : public std::exception {
 extern std::shared_ptr<ViewBlockSubSys> root_subsystem;
 // A new empty root named "mainsys" with id 0.
 void setup_as_main();
-// The root for 0, else the block with that id in the root's tree; null when absent.
+// The root for 0, else the first block with that id in the root's tree
+// (depth first); null when absent. Through the block index while one lives.
 ViewBlock* find_block_by_id(std::uint64_t id);
 
 }  // namespace selkar::tb3

@@ -11,6 +11,7 @@
 #include "base/services/log.h"
 #include "blocks/blocks.h"
 #include "blocks/result_text.h"
+#include "ui/modelbuilder/block_index.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 #include "ui/shell/redraw.h"
 #include "ui/shell/status.h"
@@ -90,6 +91,29 @@ void for_each_view(const std::function<void(ViewBlock*)>& f) {
   if (root_subsystem) root_subsystem->for_each(f);
 }
 
+int views_being_refreshed = 0;
+
+class refreshing_t {
+ public:
+  refreshing_t() { ++views_being_refreshed; }
+  ~refreshing_t() { --views_being_refreshed; }
+  refreshing_t(const refreshing_t&) = delete;
+  refreshing_t& operator=(const refreshing_t&) = delete;
+};
+
+// `view`, then the views under it depth first. A referenced model's views
+// are left out: reading its file refreshed them (and the references inside)
+// already.
+void refresh_tree(ViewBlock& view) {
+  view.update_from_properties();
+  auto* holder = dynamic_cast<ViewBlockSubSys*>(&view);
+  if (holder == nullptr || dynamic_cast<ViewBlockRefSys*>(holder) != nullptr) return;
+  for (std::size_t i = 0; i < holder->children.size(); ++i) {
+    const std::shared_ptr<ViewBlock> child = holder->children[i];
+    refresh_tree(*child);
+  }
+}
+
 }  // namespace
 
 trenka::PropertiesModel& global_model_or_new() {
@@ -146,18 +170,24 @@ void ViewModel::update_properties_from_frontend(const time_texts_t& texts) {
 }
 
 void ViewModel::update_frontend_from_properties(time_texts_t& texts) {
+  const BlockIndex::scope_t index;
   const trenka::PropertiesModel& model = global_model_or_new();
   texts.start = print_time(time_value(model.get("ti")));
   texts.end = print_time(time_value(model.get("tf")));
   texts.period = print_time(time_value(model.get("ts")));
+  {
+    const refreshing_t refreshing;
+    if (root_subsystem) refresh_tree(*root_subsystem);
+  }
+  // Once, with every referenced model in.
   update_links_from_properties();
-  // Visited as the walk reaches them: a referenced model reloads its children
-  // before the walk goes into them.
-  for_each_view([](ViewBlock* view) { view->update_from_properties(); });
 }
+
+bool ViewModel::refreshing_views() { return views_being_refreshed > 0; }
 
 void ViewModel::update_links_from_properties() {
   if (!global_model) return;
+  const BlockIndex::scope_t index;
   for (trenka::link_t& entry : global_model->links) {
     if (entry.shown || entry.points.size() < 2) continue;
     ViewBlock* source = find_block_by_id(entry.from_id);

@@ -98,8 +98,13 @@ class ViewModel {
   // A new global model: ti, tf, ts from the texts, then the links of every
   // subsystem view, depth-first from the root.
   static void update_properties_from_frontend(const time_texts_t& texts);
-  // The texts from ti, tf, ts; the links not shown yet; every view refreshed.
+  // The texts from ti, tf, ts; every view refreshed (a referenced model
+  // reloading its file, the references inside it with it); then the links
+  // not shown yet, once all of them are in.
   static void update_frontend_from_properties(time_texts_t& texts);
+  // True while update_frontend_from_properties refreshes the views: the
+  // referenced models read meanwhile leave their links to it.
+  static bool refreshing_views();
   // A view link for every entry of the global model not shown yet whose
   // ends are both views; the entry is then shown.
   static void update_links_from_properties();

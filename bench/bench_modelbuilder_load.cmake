@@ -1,0 +1,1 @@
+target_link_libraries(bench_modelbuilder_load PRIVATE selkar trenka blocks nlohmann_json::nlohmann_json)
