@@ -111,9 +111,9 @@ class Tree {
   // between the two clicks of a double click (the loop would stamp the second
   // click after it): the preview takes it in the first frame past the
   // double-click time, and a later pick replaces it.
-  void pick_preview(std::string_view name);
+  static void pick_preview(std::string_view name);
   // Each frame: shows a picked series whose double-click time has passed.
-  void show_picked_preview();
+  static void show_picked_preview();
 
   // Names of the selected time-series rows, pre-order from the installed
   // root; valid until the next root is installed.
@@ -161,7 +161,7 @@ class Tree {
     std::string name;
     double due = 0.0;
   };
-  std::optional<picked_t> picked;
+  static inline std::optional<picked_t> picked;
 
   // The installed root that selected_names reads.
   static inline Root* current_root = nullptr;

@@ -5,6 +5,7 @@
 #include "base/services/num.h"
 #include "ui/shell/python.h"
 #include "ui/workspace/tb4_class.h"
+#include "ui/workspace/tree.h"
 
 namespace selkar::tb4 {
 
@@ -77,7 +78,7 @@ void Node::on_click(bool shift) {
 }
 
 void Node::on_pick(bool shift) {
-  if (is_series() && workspace.show_tree && workspace.show_preview) workspace.tree.pick_preview(name);
+  if (is_series() && workspace.show_tree && workspace.show_preview) Tree::pick_preview(name);
   on_click(shift);
 }
 

@@ -289,6 +289,9 @@ TEST_P(PickedRow, OnlyASeriesGoesToThePreview) {
   point_at_row(0);
   click();
   EXPECT_TRUE(tree_.root.children[0].selected);
+  // The load waits until a second click could no longer make a double click.
+  EXPECT_TRUE(tb4::workspace.preview().series.empty());
+  frame(panel_width, static_cast<std::int64_t>(1000 * ImGui::GetIO().MouseDoubleClickTime) + 1);
   EXPECT_EQ(tb4::workspace.preview().series.size(), c.previewed ? 1u : 0u);
   EXPECT_TRUE(console.lines.empty()) << console.lines.front();
 }
@@ -299,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PickedRow,
                                            pick_case_t{"dataframe", "DataFrame", 0x61, false},
                                            pick_case_t{"dict", "dict", 0x61, false},
                                            pick_case_t{"own_flags", "Holder", 0xE1, false},
-                                           pick_case_t{"series_not_loadable", "TimeSeries", 0x61, false}),
+                                           pick_case_t{"series_not_loadable", "TimeSeries", 0x61, false},
+                                           pick_case_t{"group_of_series", "TimeSeries", 0xE9, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- dropped files -------------------------------------------------------
