@@ -15,6 +15,7 @@
 // value of each input.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -121,6 +122,9 @@ class IMetaModel {
   // Turns the processed model into `exec`.
   virtual result_t build(IExecModel* exec) = 0;
   result_t build_exec(IExecModel* exec) { return build(exec); }
+  // Why the last process refused the model, in words, when its code alone
+  // does not say it (a recording too large for memory); empty otherwise.
+  virtual std::string refusal() const { return {}; }
 };
 
 std::shared_ptr<IMetaModel> create_empty_meta_model();

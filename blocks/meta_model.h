@@ -2,6 +2,7 @@
 // The library's meta model: the blocks in insertion order with an id index,
 // and the shared model properties.
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -34,6 +35,7 @@ class MetaModel final : public IMetaModel {
   std::uint64_t zone_count() const override { return nesting().second; }
   result_t process() override;
   result_t build(IExecModel* exec) override;
+  std::string refusal() const override { return refusal_; }
 
   // After a successful process: every block but the subsystems, each after
   // the blocks whose output it reads in the same step (memory inputs are
@@ -52,6 +54,7 @@ class MetaModel final : public IMetaModel {
   std::shared_ptr<PropertiesModel> properties_ = std::make_shared<PropertiesModel>();
   std::vector<MetaBlock*> order_;
   std::unordered_map<std::uint64_t, container_ports_t> ports_;
+  std::string refusal_;
 };
 
 }  // namespace trenka

@@ -87,6 +87,8 @@ class Processor {
   std::uint64_t tiers = 1;
   std::uint64_t zones = 1;
   std::vector<MetaBlock*> order;
+  // Why the model was refused, when its code alone does not say it.
+  std::string refusal;
 
  private:
   struct container_t {
@@ -332,8 +334,10 @@ result_t Processor::check_run_length() {
   for (MetaBlock* b : blocks_) {
     if (b->type() == "to_workspace") recorders.push_back(b);
   }
-  if (exec::recording_bytes(*steps, recorders.size()) <= exec::recording_room()) return result::ok;
+  const std::uint64_t room = exec::recording_room();
+  if (exec::recording_bytes(*steps, recorders.size()) <= room) return result::ok;
   for (MetaBlock* b : recorders) b->mark_error();
+  refusal = exec::recording_refusal(*steps, recorders.size(), room);
   return result::invalid_properties;
 }
 
@@ -574,10 +578,12 @@ std::optional<std::vector<MetaBlock*>> own_blocks(const IMetaModel::block_list_t
 result_t MetaModel::process() {
   order_.clear();
   ports_.clear();
+  refusal_.clear();
   std::optional<std::vector<MetaBlock*>> blocks = own_blocks(blocks_);
   if (!blocks) return result::invalid_properties;
   Processor processor(std::move(*blocks), *properties_);
   const result_t code = processor.run();
+  refusal_ = std::move(processor.refusal);
   if (code == result::ok) {
     order_ = std::move(processor.order);
     ports_ = processor.ports();

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "base/services/mem.h"
 #include "platform/os/memory_info.h"
 
@@ -14,6 +16,7 @@ namespace {
 
 constexpr double k_step_tolerance = 4.0 * DBL_EPSILON;
 constexpr std::uint64_t k_sample_bytes = sizeof(double);
+constexpr double k_mib = 1024.0 * 1024.0;
 
 }  // namespace
 
@@ -36,6 +39,14 @@ std::uint64_t recording_room() {
   if (budget == 0) budget = ombrix::os::total_physical_memory();
   if (budget == 0) budget = std::numeric_limits<std::uint64_t>::max();
   return std::min(budget, ombrix::os::address_space_room());
+}
+
+std::string recording_refusal(std::uint64_t steps, std::uint64_t recorders, std::uint64_t room) {
+  const double need = static_cast<double>(recording_bytes(steps, recorders)) / k_mib;
+  return fmt::format(
+      "the recording would not fit in memory: {:d} steps of {:d} recorded series and their times take an estimated "
+      "{:.0f} MiB, {:.0f} MiB can be used",
+      steps, recorders, need, static_cast<double>(room) / k_mib);
 }
 
 }  // namespace trenka::exec

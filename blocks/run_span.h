@@ -8,6 +8,7 @@
 // of step times.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace trenka::exec {
 
@@ -26,5 +27,9 @@ std::uint64_t recording_bytes(std::uint64_t steps, std::uint64_t recorders);
 // (the machine's memory while no budget is set) and what the process's own
 // limits still leave.
 std::uint64_t recording_room();
+
+// Why a run whose recording takes more than `room` bytes is refused, with the
+// estimate.
+std::string recording_refusal(std::uint64_t steps, std::uint64_t recorders, std::uint64_t room);
 
 }  // namespace trenka::exec

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/services/dsp_internal.h"
+#include "base/services/dsp_stats.h"
 #include "base/services/str.h"
 
 namespace trenka::dsp {
@@ -48,8 +49,10 @@ histogram_t histogram(const arg_t& a, size_t bins, const double* edges) {
     r.total += 1.0;
   }
 
-  r.mean = mean(a.y, a.first, a.end);
-  r.stdev = stdev(a.y, a.first, a.end, r.mean);
+  // The same figures as the statistics panel: NaN samples passed over.
+  const stats_t figures = statistics(a);
+  r.mean = figures.mean;
+  r.stdev = figures.stdev;
 
   const double width = r.edges[1] - r.edges[0];
   const double res = width == 0.0 ? 1.0 : width * kTextResolution;

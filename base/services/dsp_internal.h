@@ -11,10 +11,6 @@ namespace trenka::dsp {
 // 0 for an empty range.
 double mean(const double* y, uint64_t first, uint64_t end);
 
-// Population standard deviation of y[first, end) about `mean`, each squared
-// difference divided by the count before it is added; 0 for an empty range.
-double stdev(const double* y, uint64_t first, uint64_t end, double mean);
-
 // Smallest and largest finite value of the argument's range; false when there
 // is none (lo and hi are then left alone).
 bool finite_range(const arg_t& a, double& lo, double& hi);

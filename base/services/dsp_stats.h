@@ -14,8 +14,9 @@ struct stats_t {
   double stdev = 0.0;
 };
 
-// Extremes (NaN samples are passed over), mean and population standard
-// deviation of the range.
+// Extremes, mean and population standard deviation of the range, NaN samples
+// passed over (infinities are not). A range of NaN only keeps the starting
+// extremes and has a NaN mean and deviation.
 stats_t statistics(const arg_t& a);
 
 }  // namespace trenka::dsp

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -104,6 +105,16 @@ void warn_skipped(std::string_view name) {
   log::write_format(log::warn, "Skipping {} -- its name leaves the extraction folder", name);
 }
 
+void warn_link(std::string_view name) {
+  log::write_format(log::warn, "Skipping {} -- links are not extracted", name);
+}
+
+std::uint64_t add_size(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+bool out_of_room(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
 output_file_t::output_file_t(fs::path path) : path_(std::move(path)) {
   std::error_code ec;
   const fs::file_type type = fs::symlink_status(path_, ec).type();
@@ -125,13 +136,18 @@ output_file_t::~output_file_t() {
 }
 
 bool output_file_t::write(const void* data, std::size_t size) {
-  return size == 0 || std::fwrite(data, 1, size, handle_) == size;
+  if (size == 0 || std::fwrite(data, 1, size, handle_) == size) {
+    return true;
+  }
+  error_ = errno;
+  return false;
 }
 
 void output_file_t::finish() {
   std::FILE* handle = std::exchange(handle_, nullptr);
   if (handle != nullptr && std::fclose(handle) != 0) {
     const int error = errno;
+    error_ = error;
     std::error_code ec;
     fs::remove(path_, ec);
     throw std::runtime_error(std::strerror(error));

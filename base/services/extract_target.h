@@ -3,6 +3,7 @@
 // lands below its extraction folder: names that are absolute or climb out are
 // refused, and folders are made one component at a time without following links.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -28,6 +29,16 @@ void create_folders(const std::filesystem::path& root, const std::filesystem::pa
 // Logs a refused entry name at severity warn.
 void warn_skipped(std::string_view name);
 
+// Logs a link entry, which is never made, at severity warn.
+void warn_link(std::string_view name);
+
+// a + b, or the largest size when that does not fit.
+std::uint64_t add_size(std::uint64_t a, std::uint64_t b);
+
+// True for a write error that says the disk (or the process's share of it) is
+// full: the extraction stops there rather than go on entry by entry.
+bool out_of_room(int error);
+
 // Gives an extracted file or folder the archive's permission bits, but never more
 // than a new entry gets here (the process's file-creation mask; a file may be
 // executable where it is readable) and never setuid, setgid or sticky. Folders stay
@@ -45,15 +56,18 @@ class output_file_t {
   output_file_t& operator=(const output_file_t&) = delete;
   ~output_file_t();
 
-  // False on a short write.
+  // False on a short write; error() then tells why.
   bool write(const void* data, std::size_t size);
-  // Flushes and closes; throws std::runtime_error when that fails.
+  int error() const { return error_; }
+  // Flushes and closes; throws std::runtime_error when that fails (error()
+  // then tells why).
   void finish();
   const std::filesystem::path& path() const { return path_; }
 
  private:
   std::filesystem::path path_;
   std::FILE* handle_ = nullptr;
+  int error_ = 0;
 };
 
 }  // namespace trenka::zip::detail

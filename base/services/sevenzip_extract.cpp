@@ -2,6 +2,7 @@
 #include <archive_entry.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -143,16 +144,16 @@ void write_entry(archive* reader, archive_entry* entry, const fs::path& root,
   detail::apply_mode(root / relative, archive_entry_perm(entry));
 }
 
-}  // namespace
+using reader_t = std::unique_ptr<archive, reader_closer>;
 
-void extract_7zip(std::string_view archive_path, std::string_view folder) {
+reader_t open_7zip(std::string_view archive_path) {
   const std::string archive_text(archive_path);
   if (std::FILE* file = std::fopen(archive_text.c_str(), "rb")) {
     std::fclose(file);
   } else {
     throw std::runtime_error("Error decompressing file");
   }
-  const std::unique_ptr<archive, reader_closer> reader(archive_read_new());
+  reader_t reader(archive_read_new());
   if (!reader) {
     fail(sz_error_mem);
   }
@@ -161,6 +162,30 @@ void extract_7zip(std::string_view archive_path, std::string_view folder) {
   if (archive_read_open_filename(reader.get(), archive_text.c_str(), read_block) != ARCHIVE_OK) {
     fail(result_of(reader.get(), true));
   }
+  return reader;
+}
+
+}  // namespace
+
+std::uint64_t declared_size_7zip(std::string_view archive_path) {
+  const reader_t reader = open_7zip(archive_path);
+  std::uint64_t total = 0;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int status = archive_read_next_header(reader.get(), &entry);
+    // A damaged database ends the count: extraction reports it.
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
+      return total;
+    }
+    if (archive_entry_filetype(entry) == AE_IFREG && archive_entry_size_is_set(entry) &&
+        archive_entry_size(entry) > 0) {
+      total = detail::add_size(total, static_cast<std::uint64_t>(archive_entry_size(entry)));
+    }
+  }
+}
+
+void extract_7zip(std::string_view archive_path, std::string_view folder) {
+  const reader_t reader = open_7zip(archive_path);
   const fs::path root{std::string(folder)};
   bool first = true;
   for (;;) {
@@ -187,8 +212,10 @@ void extract_7zip(std::string_view archive_path, std::string_view folder) {
       detail::try_create_folders(root, *relative, failed);
     } else if (type == AE_IFREG) {
       write_entry(reader.get(), entry, root, *relative);
+    } else if (type == AE_IFLNK || archive_entry_hardlink(entry) != nullptr) {
+      detail::warn_link(name);
     }
-    // Links and special files are not extracted.
+    // Special files are not extracted either.
   }
 }
 

@@ -296,6 +296,9 @@ class tar_reader_t {
     } else {
       // Links, devices and unknown kinds: nothing is written and their data, if
       // any, is passed over.
+      if (type == '1' || type == '2') {
+        detail::warn_link(name);
+      }
       skip(size);
     }
   }
@@ -369,6 +372,7 @@ class tar_reader_t {
     }
     const std::int64_t n = std::min<std::int64_t>(remaining_, block_size);
     if (out_ && !out_->write(block_.data(), static_cast<std::size_t>(n))) {
+      stop_when_full(out_->error());
       log::write_format(log::warn, "Error writing {} -- skipping", out_->path().string());
       out_.reset();
     }
@@ -385,11 +389,19 @@ class tar_reader_t {
       out_->finish();
       finished = true;
     } catch (const std::exception&) {
+      stop_when_full(out_->error());
       log::write_format(log::warn, "Error writing {} -- skipping", path.string());
     }
     out_.reset();
     if (finished) {
       remember({path, out_mode_, out_mtime_});
+    }
+  }
+
+  // A full disk ends the extraction: every later entry would fail the same way.
+  void stop_when_full(int error) {
+    if (detail::out_of_room(error)) {
+      throw exc::error_t(trenka::format("Error writing {}: {}", out_->path().string(), std::strerror(error)));
     }
   }
 
@@ -437,7 +449,90 @@ class tar_reader_t {
   std::vector<attribute_t> attributes_;
 };
 
+// Sums the sizes that the headers declare for files, without writing anything;
+// the data is passed over. A damaged header ends the walk: extraction reports it.
+class size_walker_t {
+ public:
+  explicit size_walker_t(gzFile gz) : gz_(gz) {}
+
+  std::uint64_t run() {
+    std::optional<std::int64_t> pax_size;
+    for (;;) {
+      if (gzread(gz_, block_.data(), block_size) != static_cast<int>(block_size) || block_[0] == '\0' ||
+          !checksum_ok(block_)) {
+        return total_;
+      }
+      const auto header_size = number_field(block_.data() + size_at, size_len);
+      if (!header_size) {
+        return total_;
+      }
+      const std::int64_t size = pax_size.value_or(*header_size);
+      const char type = block_[type_at];
+      if (type == 'x') {
+        if (size > max_record_size) {
+          return total_;
+        }
+        std::string data(static_cast<std::size_t>(size), '\0');
+        if (!read_padded(data) ) {
+          return total_;
+        }
+        try {
+          pax_size = parse_pax(data).size;
+        } catch (const std::exception&) {
+          return total_;
+        }
+        continue;
+      }
+      if (type != 'L' && type != 'K' && type != 'g') {
+        pax_size.reset();
+      }
+      if (type == '0' || type == '\0') {
+        total_ = detail::add_size(total_, static_cast<std::uint64_t>(size));
+      }
+      if (!pass_over(size)) {
+        return total_;
+      }
+    }
+  }
+
+ private:
+  // The data blocks of an entry, read whole into `data` (its size given).
+  bool read_padded(std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      if (gzread(gz_, block_.data(), block_size) != static_cast<int>(block_size)) {
+        return false;
+      }
+      const std::size_t take = std::min(block_size, data.size() - done);
+      std::memcpy(data.data() + done, block_.data(), take);
+      done += take;
+    }
+    return true;
+  }
+
+  bool pass_over(std::int64_t size) {
+    const std::int64_t blocks = size / static_cast<std::int64_t>(block_size) + (size % block_size != 0 ? 1 : 0);
+    if (blocks > std::numeric_limits<z_off_t>::max() / static_cast<std::int64_t>(block_size)) {
+      return false;
+    }
+    return gzseek(gz_, static_cast<z_off_t>(blocks * static_cast<std::int64_t>(block_size)), SEEK_CUR) >= 0;
+  }
+
+  gzFile gz_;
+  block_t block_{};
+  std::uint64_t total_ = 0;
+};
+
 }  // namespace
+
+std::uint64_t declared_size_tgz(std::string_view archive) {
+  const std::string archive_text(archive);
+  gz_handle gz(gzopen(archive_text.c_str(), "rb"));
+  if (!gz) {
+    throw exc::error_t("Unknown error while extracting file");
+  }
+  return size_walker_t(gz.get()).run();
+}
 
 void extract_tgz(std::string_view archive, std::string_view folder) {
   const std::string archive_text(archive);

@@ -1,5 +1,7 @@
 #include <unzip.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,24 +47,46 @@ std::string_view reason(int code) {
   throw exc::error_t(trenka::format("{} {}: {}", entry_error, name, reason(code)), code);
 }
 
-// The current entry's whole name: its length is asked first, so no name is cut.
-std::string current_name(unzFile zip) {
+// The current entry's whole name (its length is asked first, so no name is cut)
+// and the rest of its central-directory record.
+struct entry_t {
+  std::string name;
   unz_file_info64 info{};
-  if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+};
+
+entry_t current_entry(unzFile zip) {
+  entry_t entry;
+  if (unzGetCurrentFileInfo64(zip, &entry.info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
     throw exc::error_t(entry_error);
   }
-  std::string name(info.size_filename, '\0');
-  if (unzGetCurrentFileInfo64(zip, &info, name.data(), name.size(), nullptr, 0, nullptr, 0) !=
-      UNZ_OK) {
+  entry.name.assign(entry.info.size_filename, '\0');
+  if (unzGetCurrentFileInfo64(zip, &entry.info, entry.name.data(), entry.name.size(), nullptr, 0,
+                              nullptr, 0) != UNZ_OK) {
     throw exc::error_t(entry_error);
   }
-  return name;
+  return entry;
+}
+
+// A symbolic link stored by a Unix zipper: its mode sits in the top half of the
+// external attributes, and its data is the link's target.
+bool is_link(const unz_file_info64& info) {
+  constexpr unsigned long unix_host = 3;
+  constexpr unsigned long type_mask = 0170000;
+  constexpr unsigned long link_type = 0120000;
+  return (info.version >> 8) == unix_host && ((info.external_fa >> 16) & type_mask) == link_type;
 }
 
 // Copies the open entry to its file. A read, CRC or write failure removes the
 // partial file and throws.
-void copy_entry(unzFile zip, const fs::path& root, const std::string& name,
+void copy_entry(unzFile zip, const fs::path& root, const entry_t& entry,
                 std::vector<char>& buffer) {
+  const std::string& name = entry.name;
+  if (is_link(entry.info)) {
+    // Never made: a link could lead later entries out of the folder.
+    detail::warn_link(name);
+    unzCloseCurrentFile(zip);
+    return;
+  }
   const std::optional<fs::path> relative = detail::safe_relative(name);
   const bool folder = !name.empty() && (name.back() == '/' || name.back() == '\\');
   if (!relative || (relative->empty() && !folder)) {
@@ -88,7 +112,7 @@ void copy_entry(unzFile zip, const fs::path& root, const std::string& name,
     }
     if (!out.write(buffer.data(), static_cast<std::size_t>(count))) {
       unzCloseCurrentFile(zip);
-      throw exc::error_t(trenka::format("Error writing {}", out.path().string()));
+      throw exc::error_t(trenka::format("Error writing {}: {}", out.path().string(), std::strerror(out.error())));
     }
   }
   const int closed = unzCloseCurrentFile(zip);
@@ -98,24 +122,47 @@ void copy_entry(unzFile zip, const fs::path& root, const std::string& name,
   out.finish();
 }
 
-}  // namespace
-
-void extract_zip(std::string_view archive, std::string_view folder) {
+zip_handle open_zip(std::string_view archive) {
   const std::string archive_text(archive);
-  const fs::path root{std::string(folder)};
   zlib_filefunc64_def functions{};
   fill_fopen64_filefunc(&functions);
   zip_handle zip(unzOpen2_64(archive_text.c_str(), &functions));
   if (!zip || unzGoToFirstFile(zip.get()) != UNZ_OK) {
     throw exc::error_t(entry_error);
   }
+  return zip;
+}
+
+}  // namespace
+
+std::uint64_t declared_size_zip(std::string_view archive) {
+  const zip_handle zip = open_zip(archive);
+  std::uint64_t total = 0;
+  for (;;) {
+    const entry_t entry = current_entry(zip.get());
+    if (!is_link(entry.info)) {
+      total = detail::add_size(total, entry.info.uncompressed_size);
+    }
+    const int next = unzGoToNextFile(zip.get());
+    if (next == UNZ_END_OF_LIST_OF_FILE) {
+      return total;
+    }
+    if (next != UNZ_OK) {
+      throw exc::error_t(entry_error);
+    }
+  }
+}
+
+void extract_zip(std::string_view archive, std::string_view folder) {
+  const fs::path root{std::string(folder)};
+  const zip_handle zip = open_zip(archive);
   std::vector<char> buffer(copy_piece);
   for (;;) {
-    const std::string name = current_name(zip.get());
+    const entry_t entry = current_entry(zip.get());
     if (unzOpenCurrentFile(zip.get()) != UNZ_OK) {
       throw exc::error_t(entry_error);
     }
-    copy_entry(zip.get(), root, name, buffer);
+    copy_entry(zip.get(), root, entry, buffer);
     const int next = unzGoToNextFile(zip.get());
     if (next == UNZ_END_OF_LIST_OF_FILE) {
       return;

@@ -11,6 +11,7 @@
 #include "base/services/format.h"
 #include "module/api/array_engine.h"
 #include "module/api/elem_kernels.h"
+#include "module/api/grid.h"
 #include "module/api/guard.h"
 #include "module/data/report.h"
 
@@ -63,6 +64,9 @@ int init_array(PyObject* self, PyObject* args, PyObject*) {
             raise_error(PyExc_ValueError, "{:s}", "Argument must be a positive integer");
             return -1;
           }
+          // The generators' cap and message: a size the machine cannot hold
+          // is refused before anything is asked for.
+          check_grid_size(static_cast<std::uint64_t>(count));
           vector_t v;
           v.resize(static_cast<std::uint64_t>(count));
           a->data = std::move(v);

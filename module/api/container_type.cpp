@@ -19,9 +19,9 @@
 #include "base/services/num.h"
 #include "base/services/rtd.h"
 #include "module/api/array_type.h"
+#include "module/api/bound_name.h"
 #include "module/api/convert.h"
 #include "module/api/guard.h"
-#include "module/api/identifier.h"
 #include "module/api/messages.h"
 #include "module/api/timeseries_type.h"
 #include "module/data/bank.h"
@@ -38,37 +38,6 @@ constexpr unsigned int default_samples = 300;
 constexpr std::size_t min_plugin_length = 2;
 
 ContainerObject* record(PyObject* o) { return reinterpret_cast<ContainerObject*>(o); }
-
-// The methods and members of the type. A series named like one of them, or
-// like any special name (__class__, __init__, __len__...), gets the first free
-// suffix "_1", "_2"...: bound under the name itself it would hide the method
-// (the host calls rt_read and get_path by name), fail against the member or
-// the type, and lose every other series with it.
-constexpr const char* taken_names[] = {"get_path", "get_size", "axpb",    "aypb", "merge", "split", "replace_xdata",
-                                       "rt_read",  "rt_start", "rt_stop", "id64", "flags"};
-
-bool taken_by_the_type(const std::string& name) {
-  if (name.size() >= 4 && name.starts_with("__") && name.ends_with("__")) return true;
-  for (const char* taken : taken_names) {
-    if (name == taken) return true;
-  }
-  return false;
-}
-
-// The attribute of a series; `renamed` collects "'name' as 'attribute'" for
-// the one notice of a container.
-std::string attribute_name(PyObject* dict, std::string_view main_name, std::string& renamed) {
-  const std::string name = python_identifier(main_name);
-  if (!taken_by_the_type(name)) return name;
-  std::string chosen;
-  for (int k = 1;; ++k) {
-    chosen = name + "_" + std::to_string(k);
-    if (taken_by_the_type(chosen)) continue;
-    if (dict == nullptr || PyDict_GetItemString(dict, chosen.c_str()) == nullptr) break;
-  }
-  renamed += trenka::fmt_ns::format("{:s}'{:s}' as '{:s}'", renamed.empty() ? "" : ", ", name, chosen);
-  return chosen;
-}
 
 // Drops the registry's entry of the object's container.
 void release_container(ContainerObject* self) {
@@ -283,7 +252,7 @@ int container_init_post(PyObject* o) {
           PyObject* made = PyObject_CallFunction(reinterpret_cast<PyObject*>(&timeseries_type), "Kdd",
                                                  static_cast<unsigned long long>(s->id), self->tini, self->tend);
           if (made == nullptr) return -1;
-          const std::string attribute = attribute_name(self->dict, s->main_name, renamed);
+          const std::string attribute = bound_name(&container_type, self->dict, s->main_name, renamed);
           const int set = keep_displaced(o, attribute) == 0 ? PyObject_SetAttrString(o, attribute.c_str(), made) : -1;
           Py_DECREF(made);
           if (set != 0) return -1;

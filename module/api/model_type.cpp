@@ -110,7 +110,7 @@ const validation_error_t validation_errors[] = {
 bool validate_model(ModelObject* self) {
   const result_t code = self->meta_model->process();
   if (code == trenka::result::ok) return true;
-  raise_processing_error(code);
+  raise_processing_error(code, self->meta_model->refusal());
   return false;
 }
 
@@ -443,10 +443,14 @@ bool model_use_t::acquired() const {
   return false;
 }
 
-void raise_processing_error(result_t code) {
+void raise_processing_error(result_t code, std::string_view why) {
   for (const validation_error_t& e : validation_errors) {
     if (e.code == code) {
-      raise_error(*e.type, "{:s}", trenka::result::text(code));
+      if (why.empty()) {
+        raise_error(*e.type, "{:s}", trenka::result::text(code));
+      } else {
+        raise_error(*e.type, "{:s}: {:s}", trenka::result::text(code), why);
+      }
       return;
     }
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "blocks/result.h"
 
@@ -55,8 +56,9 @@ class model_use_t {
 
 // Raises the Python error of a non-zero meta-processing code: the block
 // library's text under the code's exception type, or "Unknown error during
-// meta-processing" for a code without a meaning.
-void raise_processing_error(result_t code);
+// meta-processing" for a code without a meaning; `why`, when given, follows
+// the text after a colon.
+void raise_processing_error(result_t code, std::string_view why = {});
 
 // Model.create: the new block's id, or null with the error set.
 PyObject* model_create(PyObject* self, PyObject* args, PyObject* kwargs);

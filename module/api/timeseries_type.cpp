@@ -25,9 +25,9 @@
 #include "base/services/timer.h"
 #include "module/api/array_engine.h"
 #include "module/api/array_type.h"
+#include "module/api/bound_name.h"
 #include "module/api/convert.h"
 #include "module/api/guard.h"
-#include "module/api/identifier.h"
 #include "module/api/timeseries_analysis.h"
 #include "module/data/bank.h"
 #include "module/data/buffers/written_buffers.h"
@@ -392,6 +392,7 @@ int timeseries_init_post(PyObject* o, double tini, double tend) {
         if (!s) return 0;
         // A copy of the map: making a child may run code that changes it.
         const series_map_t children = s->children;
+        std::string renamed;
         for (const auto& [name, weak] : children) {
           std::shared_ptr<TimeSeries> child = weak.lock();
           if (!child) continue;
@@ -399,9 +400,14 @@ int timeseries_init_post(PyObject* o, double tini, double tend) {
                                                  static_cast<unsigned long long>(child->id), tini, tend);
           if (made == nullptr) return -1;
           self->flags |= flag_has_children;
-          const int set = PyObject_SetAttrString(o, python_identifier(child->main_name).c_str(), made);
+          const std::string attribute = bound_name(&timeseries_type, self->dict, child->main_name, renamed);
+          const int set = PyObject_SetAttrString(o, attribute.c_str(), made);
           Py_DECREF(made);
           if (set != 0) return -1;
+        }
+        if (!renamed.empty()) {
+          notice("Series '{:s}': names a TimeSeries has already are bound with a suffix: {:s}", s->full_name,
+                 renamed);
         }
         return 0;
       },

@@ -1,7 +1,11 @@
 #include "ui/modelbuilder/block_kinds.h"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "base/services/format.h"
 #include "blocks/blocks.h"
@@ -89,6 +93,15 @@ constexpr kind_t kinds[] = {
     {.type = "unpack", .n_in = 1, .n_out = 1, .label_form = fixed, .label = "UNPACK"},
 };
 
+// The number a label's text is, whole and alone; none for any other text.
+std::optional<double> number_in(std::string_view text) {
+  double value = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
 // What a label shows of a property: its text, nothing when it is missing,
 // and the printed value when it is not text.
 std::string shown(const property_table_t& table, std::string_view key) {
@@ -130,6 +143,7 @@ void ViewBlockKind::update_from_properties() {
   const property_table_t& table = properties->properties;
   if (kind_.label_form == property) {
     label = shown(table, kind_.label);
+    label_value = number_in(label);
     // A loaded or edited operator shows in the combo too.
     const auto it = std::find(operators.begin(), operators.end(), std::string_view(label));
     if (it != operators.end()) operator_index = static_cast<std::int32_t>(it - operators.begin());

@@ -111,6 +111,13 @@ fitted_text_t fit_number(gfx::Painter& painter, double value, double room) {
   return fitted;
 }
 
+fitted_text_t ViewBlock::fit_label(gfx::Painter& painter, double room) const {
+  if (!label_value) return fit_text(painter, label, room);
+  const gfx::extent_t size = painter.measure_text(label);
+  if (size.width <= room) return {label, size};
+  return fit_number(painter, *label_value, room);
+}
+
 float grid() { return metrics::model_spacing_wide; }
 float small_spacing() { return metrics::gap; }
 
@@ -217,7 +224,7 @@ void ViewBlock::draw(gfx::Painter& painter) {
     const double left = n_in > 0 ? g : outline_line;
     const double right = n_out > 0 ? g : outline_line;
     const double room = p.w - left - right;
-    const fitted_text_t shown = label_value ? fit_number(painter, *label_value, room) : fit_text(painter, label, room);
+    const fitted_text_t shown = fit_label(painter, room);
     double x = (p.w - shown.size.width) / 2.0;
     if (shown.size.width > p.w - 2.0 * std::max(left, right)) x = left + (p.w - left - right - shown.size.width) / 2.0;
     if (!shown.text.empty()) painter.text(fg, x + p.x, (p.h - shown.size.height) / 2.0 + p.y, shown.text);

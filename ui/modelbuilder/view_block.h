@@ -33,6 +33,8 @@ class IMetaBlock;
 
 namespace selkar::tb3 {
 
+struct fitted_text_t;
+
 class ViewBlock : public std::enable_shared_from_this<ViewBlock> {
  public:
   // Where the pointer is on the block.
@@ -133,7 +135,8 @@ class ViewBlock : public std::enable_shared_from_this<ViewBlock> {
   std::int32_t operator_index = 0;
   std::vector<std::string_view> operators;  // static texts
   std::string label;
-  // Set when the label shows a value: then drawn from the number itself, so
+  // Set when the label is a number (a display's value, a constant's
+  // expression): drawn whole when it fits, else from the number itself, so
   // that a narrow block shortens its digits, never its exponent.
   std::optional<double> label_value;
   std::shared_ptr<trenka::PropertiesBlock> properties;
@@ -149,6 +152,8 @@ class ViewBlock : public std::enable_shared_from_this<ViewBlock> {
   void handle_drag(ImVec2 pointer, ImVec2 delta);
   void handle_hovered(ImVec2 pointer, ImVec2 origin);
   void remove_lost_inputs();
+  // The label as drawn within `room`.
+  fitted_text_t fit_label(gfx::Painter& painter, double room) const;
 
   // The "Inports" field changed n_in and its links are not yet checked: a
   // number being typed passes through other counts on its way.

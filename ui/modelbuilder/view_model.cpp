@@ -230,6 +230,9 @@ void ViewModel::prepare(trenka::IMetaModel& meta, const time_texts_t& texts, boo
 verdict_t ViewModel::check(trenka::IMetaModel& meta) {
   const result_t code = meta.process();
   verdict_t verdict = verdict_of(code);
+  // A refusal that says why is shown with its reason.
+  const std::string why = meta.refusal();
+  if (!why.empty() && verdict.result == code) verdict.message = std::string(result::text(code)) + ": " + why + ".";
   const mark_t mark = mark_of(code);
   if (mark == mark_t::none) return verdict;
   for (const auto& block : meta) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <system_error>
 
@@ -11,18 +12,25 @@ namespace morvit::rd {
 
 namespace {
 
-void extract(const std::string& archive_path, const std::filesystem::path& folder) {
-  const std::string out = folder.string();
-  if (trenka::sys::ext_check(archive_path, ".7z")) {
-    trenka::zip::extract_7zip(archive_path, out);
-  } else if (trenka::sys::ext_check(archive_path, ".tar.gz")) {
-    trenka::zip::extract_tgz(archive_path, out);
-  } else if (trenka::sys::ext_check(archive_path, ".zip")) {
-    trenka::zip::extract_zip(archive_path, out);
-  } else {
-    throw std::runtime_error(
-        trenka::format("Archive '{:s}' is not a .7z, .tar.gz or .zip file", archive_path));
+// The extractor of an archive by its ending, and the sum of the sizes its
+// entries declare.
+struct archive_kind_t {
+  std::string_view ending;
+  void (*extract)(std::string_view archive, std::string_view folder);
+  std::uint64_t (*declared_size)(std::string_view archive);
+};
+
+constexpr archive_kind_t archive_kinds[] = {
+    {".7z", trenka::zip::extract_7zip, trenka::zip::declared_size_7zip},
+    {".tar.gz", trenka::zip::extract_tgz, trenka::zip::declared_size_tgz},
+    {".zip", trenka::zip::extract_zip, trenka::zip::declared_size_zip},
+};
+
+const archive_kind_t& kind_of(const std::string& archive_path) {
+  for (const archive_kind_t& kind : archive_kinds) {
+    if (trenka::sys::ext_check(archive_path, kind.ending)) return kind;
   }
+  throw std::runtime_error(trenka::format("Archive '{:s}' is not a .7z, .tar.gz or .zip file", archive_path));
 }
 
 // Removes the folder unless released: a failed extraction leaves nothing.
@@ -46,23 +54,45 @@ class folder_guard {
 
 }  // namespace
 
+void check_room(std::string_view archive_path, std::uint64_t declared, const std::filesystem::path& cache,
+                std::uint64_t available) {
+  if (declared <= available) return;
+  throw std::runtime_error(trenka::format(
+      "Archive '{:s}' declares {:d} bytes of files, more than the {:d} bytes free in '{:s}': nothing was extracted",
+      archive_path, declared, available, cache.string()));
+}
+
 archive_t::archive_t(std::string_view archive_path) : folder(archive_folder(archive_path)) {
   const std::string source(archive_path);
+  const archive_kind_t& kind = kind_of(source);
+  // Extractor and file-system errors name no archive of their own.
+  const auto named = [&](const std::exception& e) {
+    return std::runtime_error(
+        trenka::format("Could not extract '{:s}' into '{:s}': {:s}", source, folder.string(), e.what()));
+  };
   // A folder left by a run that ended without clean-up is emptied first.
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder.parent_path());
+  // What the entries declare must fit before anything is written; a disk that
+  // fills anyway (sizes that lie, other writers) fails the extraction, and the
+  // guard below removes what it wrote.
+  std::uint64_t declared = 0;
+  try {
+    declared = kind.declared_size(source);
+  } catch (const std::exception& e) {
+    throw named(e);
+  }
+  check_room(source, declared, folder.parent_path(), std::filesystem::space(folder.parent_path()).available);
   std::filesystem::create_directory(folder);
   folder_guard guard(folder);
 
   try {
-    extract(source, folder);
+    kind.extract(source, folder.string());
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
       files.push_back(entry.path().string());
     }
   } catch (const std::exception& e) {
-    // Extractor and file-system errors name no archive of their own.
-    throw std::runtime_error(trenka::format("Could not extract '{:s}' into '{:s}': {:s}", source, folder.string(),
-                                            e.what()));
+    throw named(e);
   }
   std::sort(files.begin(), files.end());
   if (files.empty()) throw std::runtime_error("No files has been extracted");

@@ -7,6 +7,7 @@
 // the process id, so two archives of the same name from different folders, or
 // one archive opened by two processes, never share one; it is emptied before
 // extraction, so files of an earlier run never show up.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,6 +30,12 @@ struct archive_t {
   std::vector<std::string> files;
   std::filesystem::path folder;
 };
+
+// Refuses an archive whose entries declare more bytes than `available`, the
+// free space of `cache`, with a std::runtime_error naming the archive and the
+// sizes.
+void check_room(std::string_view archive_path, std::uint64_t declared, const std::filesystem::path& cache,
+                std::uint64_t available);
 
 // Registered archives by absolute path. Made by the module's start-up and
 // destroyed by its clean-up (before the bank); the holder is lasting.

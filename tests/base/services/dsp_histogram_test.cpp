@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Dsp, HistogramOracle,
                                            HistogramCase{"uniform_7_bins"}, HistogramCase{"window_12_bins"},
                                            HistogramCase{"non_finite_skipped"},
                                            HistogramCase{"unequal_edges"},
-                                           HistogramCase{"edges_with_outliers"}),
+                                           HistogramCase{"edges_with_outliers"}, HistogramCase{"nan_cells"},
+                                           HistogramCase{"nan_cells_given_edges"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- texts ----------------------------------------------------------------

@@ -39,7 +39,10 @@ INSTANTIATE_TEST_SUITE_P(Dsp, StatsOracle,
                          ::testing::Values(StatsCase{"one_to_four"}, StatsCase{"normal_1000"},
                                            StatsCase{"window"}, StatsCase{"beyond_float_range"},
                                            StatsCase{"huge_positive"}, StatsCase{"single"},
-                                           StatsCase{"nan_inside"}, StatsCase{"with_infinity"}),
+                                           StatsCase{"nan_inside"}, StatsCase{"with_infinity"},
+                                           StatsCase{"nan_at_both_ends"}, StatsCase{"nan_beside_infinity"},
+                                           StatsCase{"nan_beside_minus_infinity"},
+                                           StatsCase{"one_number_among_nan"}, StatsCase{"nan_in_window"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DspStatistics, OneToFour) {
@@ -69,6 +72,7 @@ TEST(DspStatistics, OnlyNanKeepsStartingExtremes) {
   EXPECT_EQ(r.max, -3.4028234663852886e38);
   EXPECT_EQ(r.min, 3.4028234663852886e38);
   EXPECT_TRUE(std::isnan(r.mean));
+  EXPECT_TRUE(std::isnan(r.stdev));
 }
 
 TEST(DspMean, DividesEachTerm) {

@@ -158,13 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
                        "Error processing zip internal file crc.txt: CRC mismatch",
                        {{"first.txt", "first\n"}}},
         extract_case_t{"escape", extract_zip, "escape.zip", none, "", {{"ok.txt", "ok\n"}}},
-        // The link entry becomes a plain file, so nothing can be stored below it.
+        // The link is skipped, as in the other forms: the file stored below its
+        // name lands in a folder of that name inside the extraction folder.
         extract_case_t{"symlink",
                        extract_zip,
                        "symlink.zip",
-                       error,
-                       "Couldn't create directory",
-                       {{"link", "/tmp"}, {"ok.txt", "ok\n"}}},
+                       none,
+                       "",
+                       {{"link/evil.txt", "evil\n"}, {"ok.txt", "ok\n"}}},
         extract_case_t{"huge_name",
                        extract_zip,
                        "huge_name.zip",
@@ -360,5 +361,47 @@ TEST(ExtractTgz, LogsEachFileAndEachSkippedEntry) {
       log.find("warn ## Couldn't create " + (out / (std::string(300, 'h') + ".txt")).string()),
       std::string::npos);
 }
+
+// The sizes the entries declare, read without extracting: every regular file
+// counts, links do not, and a declared size is believed whatever the data holds.
+struct declared_case_t {
+  std::string label;
+  std::uint64_t (*declared)(std::string_view);
+  std::string fixture;
+  std::uint64_t size;
+};
+
+void PrintTo(const declared_case_t& c, std::ostream* os) { *os << c.label; }
+
+std::uint64_t content_size(const std::map<std::string, std::string>& files) {
+  std::uint64_t size = 0;
+  for (const auto& [name, content] : files) size += content.size();
+  return size;
+}
+
+constexpr std::uint64_t huge_size = std::uint64_t{1} << 60;
+
+class DeclaredSize : public ::testing::TestWithParam<declared_case_t> {};
+
+TEST_P(DeclaredSize, SumsTheFileEntries) {
+  const declared_case_t& c = GetParam();
+  const fs::path sandbox = ombrix::test::scratch_dir("declared");
+  EXPECT_EQ(c.declared((ombrix::test::fixtures_dir() / "archives" / c.fixture).string()), c.size);
+  EXPECT_TRUE(fs::is_empty(sandbox));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, DeclaredSize,
+    ::testing::Values(
+        declared_case_t{"zip_nested", trenka::zip::declared_size_zip, "nested.zip", content_size(nested_zip)},
+        declared_case_t{"zip_symlink", trenka::zip::declared_size_zip, "symlink.zip", 8},
+        declared_case_t{"zip_huge", trenka::zip::declared_size_zip, "declared_huge.zip", 8192 * ((1ull << 31) - 1)},
+        declared_case_t{"tar_nested", trenka::zip::declared_size_tgz, "nested.tar.gz", content_size(nested_tar)},
+        declared_case_t{"tar_plain", trenka::zip::declared_size_tgz, "plain.tar", content_size(nested_tar)},
+        declared_case_t{"tar_pax_long", trenka::zip::declared_size_tgz, "pax_long.tar.gz", 5},
+        declared_case_t{"tar_symlink", trenka::zip::declared_size_tgz, "symlink.tar.gz", 8},
+        declared_case_t{"tar_huge", trenka::zip::declared_size_tgz, "declared_huge.tar.gz", 6 + huge_size},
+        declared_case_t{"7z_nested", trenka::zip::declared_size_7zip, "nested.7z", content_size(nested_7z)}),
+    [](const auto& info) { return info.param.label; });
 
 }  // namespace

@@ -4,6 +4,8 @@ import ctypes
 import decimal
 import math
 import operator
+import os
+import subprocess
 import sys
 from fractions import Fraction
 
@@ -199,6 +201,33 @@ def test_constructor(om, args, expected):
 def test_constructor_refuses(om, args, error, text):
     with pytest.raises(error, match=text):
         om.Array(*args)
+
+
+SIZE_CHILD = """
+import resource, sys
+import ombrix
+# Room for 1 GiB more than the process maps now: an uncapped request fails here
+# instead of taking the machine's memory.
+with open("/proc/self/status") as f:
+    mapped = next(int(line.split()[1]) * 1024 for line in f if line.startswith("VmSize:"))
+resource.setrlimit(resource.RLIMIT_AS, (mapped + (1 << 30), mapped + (1 << 30)))
+for make in (ombrix.Array, ombrix.create_array_zeros):
+    try:
+        make(int(sys.argv[1]))
+        print("made")
+    except Exception as e:
+        print(type(e).__name__, e)
+"""
+
+
+@pytest.mark.parametrize("count", [2**28 + 1, 2**31, 10**12])
+def test_constructor_has_the_creators_cap_and_message(om, session_home, count):
+    env = dict(os.environ, HOME=str(session_home))
+    out = subprocess.run([sys.executable, "-c", SIZE_CHILD, str(count)], env=env, capture_output=True, text=True,
+                         timeout=120)
+    assert out.returncode == 0, out.stderr
+    want = f"MemoryError Too many samples: {count} requested, at most 268435456"
+    assert out.stdout.splitlines() == [want, want]
 
 
 def test_sharing_and_clone(om):

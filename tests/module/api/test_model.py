@@ -5,6 +5,7 @@ import __main__
 import math
 import os
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -517,25 +518,34 @@ except Exception as e:
 
 
 @pytest.mark.parametrize(
-    "label,steps,recorders,want",
+    "label,steps,recorders,refused",
     [
         # (1 + 1) x 8 bytes x 10^8 steps = 1.6 GB against 1 GiB of room.
-        ("one recorder over 10^8 steps", 1e8, 1, "ValueError Invalid properties value"),
-        ("three recorders over 4 x 10^7 steps", 4e7, 3, "ValueError Invalid properties value"),
-        ("no recorder over 10^8 steps", 1e8, 0, "valid"),
-        ("one recorder over 10^6 steps", 1e6, 1, "valid"),
+        ("one recorder over 10^8 steps", 1e8, 1, True),
+        ("three recorders over 4 x 10^7 steps", 4e7, 3, True),
+        ("no recorder over 10^8 steps", 1e8, 0, False),
+        ("one recorder over 10^6 steps", 1e6, 1, False),
     ],
 )
 def test_recording_that_cannot_fit_is_refused_before_it_starts(om, tmp_path, session_home, label, steps, recorders,
-                                                               want):
+                                                               refused):
     """Under an address-space limit, the recording's memory is estimated at
-    processing; a run that cannot fit is refused with code 11."""
+    processing; a run that cannot fit is refused with code 11 and says why,
+    with the estimate: the values of each recorder and the step times."""
     here = str(pathlib.Path(__file__).parent)
     env = dict(os.environ, HOME=str(session_home), PYTHONPATH=os.pathsep.join(sys.path))
     out = subprocess.run([sys.executable, "-c", RECORDING_CHILD, here, str(tmp_path), repr(steps), str(recorders)],
                          env=env, capture_output=True, text=True, timeout=120)
     assert out.returncode == 0, out.stderr
-    assert out.stdout.strip() == want
+    if not refused:
+        assert out.stdout.strip() == "valid"
+        return
+    estimate = round((recorders + 1) * 8 * steps / 2**20)
+    said = re.fullmatch(r"ValueError Invalid properties value: the recording would not fit in memory: "
+                        rf"{int(steps)} steps of {recorders} recorded series and their times take an estimated "
+                        rf"{estimate} MiB, (\d+) MiB can be used", out.stdout.strip())
+    assert said, out.stdout
+    assert int(said.group(1)) < estimate
 
 
 # --- codegen ------------------------------------------------------------------

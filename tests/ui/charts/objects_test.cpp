@@ -695,6 +695,46 @@ TEST(Statistics, FourLinesPerSeriesInPrintfForm) {
   EXPECT_EQ(f.chart.statistics.geometry->ph, 80);
 }
 
+// Bad cells read as NaN are passed over by all four figures alike.
+struct statistics_case_t {
+  const char* name;
+  std::vector<double> y;
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const statistics_case_t& c, std::ostream* os) { *os << c.name; }
+
+class StatisticsOfBadCells : public ::testing::TestWithParam<statistics_case_t> {};
+
+TEST_P(StatisticsOfBadCells, SkipNanInEveryLine) {
+  const statistics_case_t& c = GetParam();
+  Fixture f;
+  selkar::tb4::workspace.cronos.view_min = -1;
+  selkar::tb4::workspace.cronos.view_max = 100;
+  std::vector<double> x(c.y.size());
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i);
+  f.chart.series.push_back(series_of("s", x, c.y));
+  Canvas painter(1);
+  f.chart.statistics.draw(painter);
+  EXPECT_EQ(f.chart.statistics.lines, c.lines);
+}
+
+const double nan_cell = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatisticsOfBadCells,
+    ::testing::Values(
+        statistics_case_t{"nan_inside",
+                          {1, nan_cell, 3, nan_cell},
+                          {"  MAX = 3.000000", "  MIN = 1.000000", "  AVG = 2.000000", "STDEV = 1.000000"}},
+        statistics_case_t{"nan_first",
+                          {nan_cell, 2, 4, 6},
+                          {"  MAX = 6.000000", "  MIN = 2.000000", "  AVG = 4.000000", "STDEV = 1.632993"}},
+        statistics_case_t{"one_number_among_nan",
+                          {nan_cell, -7.5, nan_cell},
+                          {"  MAX = -7.500000", "  MIN = -7.500000", "  AVG = -7.500000", "STDEV = 0.000000"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------- legend
 
 TEST(Legend, BoxRowsSwatchesAndNames) {

@@ -417,4 +417,48 @@ TEST_P(DisplayDraw, ShortensDigitsKeepingTheExponent) {
 INSTANTIATE_TEST_SUITE_P(Cases, DisplayDraw, ::testing::ValuesIn(display_draw_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A constant's expression in a block of some width: a number is shown whole
+// when it fits, else with fewer digits by the displays' rule, the exponent
+// and the sign kept; any other expression is cut at its end.
+struct constant_draw_case {
+  const char* name;
+  const char* expression;
+  float width;
+  const char* shown;
+};
+
+const constant_draw_case constant_draw_cases[] = {
+    {"tiny_negative", "-2.5e-300", 50, "-2e-300"},
+    {"tiny_negative_whole", "-2.5e-300", 70, "-2.5e-300"},
+    {"small_value", "3.92877e-15", 70, "3.9288e-15"},
+    {"many_digits", "0.841471365", 70, "0.841471"},
+    {"many_digits_whole", "0.841471365", 100, "0.841471365"},
+    {"huge", "1.7976931348623157e308", 70, "1.798e+308"},
+    {"short_number", "2", 70, "2"},
+    {"expression", "pi / 2 * 1000000", 70, "pi / 2 ..."},
+    {"number_then_text", "1e-300 + x", 50, "1e-..."},
+};
+
+void PrintTo(const constant_draw_case& c, std::ostream* os) { *os << c.name; }
+
+class ConstantDraw : public ::testing::TestWithParam<constant_draw_case> {};
+
+TEST_P(ConstantDraw, ShortensDigitsKeepingTheExponent) {
+  const constant_draw_case& c = GetParam();
+  const auto block = tb3::make_view_block("constant");
+  ASSERT_NE(block, nullptr);
+  block->properties->w = c.width;
+  block->properties->name.clear();
+  block->properties->properties["expression"].value = std::string(c.expression);
+  block->update_from_properties();
+  RecordingPainter painter;
+  block->draw(painter);
+  const auto texts = painter.of("text");
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConstantDraw, ::testing::ValuesIn(constant_draw_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

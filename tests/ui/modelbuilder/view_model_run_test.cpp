@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/python/host.h"
+#include "base/services/mem.h"
 #include "tests/support/real_interpreter.h"
 #include "tests/support/fake_host.h"
 #include "tests/ui/modelbuilder/run_model.h"
@@ -109,7 +110,7 @@ TEST_F(ModelRun, PostsValuesSuccessAndBadgeAndRebuildsTheTree) {
 }
 
 // What a case adds to the model before the run.
-enum class extra_t { none, loop, workspace, workspace_display };
+enum class extra_t { none, loop, workspace, workspace_display, recording_over_budget };
 
 // START, END, PERIOD and blocks -> message, marks, badge and tree rebuild.
 struct outcome_case_t {
@@ -142,8 +143,19 @@ TEST_P(RunOutcome, ShowsWhatTheRunFound) {
     auto d = drop(*root, p.extra == extra_t::workspace ? "to_workspace" : "display");
     connect(*root, w.get(), 0, d.get(), 0);
   }
+  // A memory budget of 1 MiB: a recording of 10^6 steps does not fit.
+  constexpr std::uint64_t small_budget = 1 << 20;
+  const std::uint64_t budget = trenka::mem::memory_bank.load();
+  if (p.extra == extra_t::recording_over_budget) {
+    auto t = drop(*root, "time");
+    auto w = drop(*root, "to_workspace");
+    connect(*root, t.get(), 0, w.get(), 0);
+    trenka::mem::memory_bank.store(small_budget);
+  }
   tab.on_run();
-  ASSERT_TRUE(finish_run(tab));
+  const bool finished = finish_run(tab);
+  trenka::mem::memory_bank.store(budget);
+  ASSERT_TRUE(finished);
   EXPECT_EQ(shown(), p.message);
   std::set<std::string> marked;
   root->for_each([&](tb3::ViewBlock* v) {
@@ -172,6 +184,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Too many steps are refused at processing: nothing runs.
         outcome_case_t{"too_many_steps", {"0", "1e10", "1"}, extra_t::none, "Invalid properties value.", {}, 0},
         outcome_case_t{"steps_at_the_limit", {"0", "1e9", "1"}, extra_t::none, "Invalid properties value.", {}, 0},
+        // A recording larger than memory says so, with the estimate:
+        // (1 + 1) x 8 bytes x 1,000,001 steps.
+        outcome_case_t{"recording_over_budget",
+                       {"0", "1e6", "1"},
+                       extra_t::recording_over_budget,
+                       "Invalid properties value: the recording would not fit in memory: 1000001 steps of 1 recorded "
+                       "series and their times take an estimated 15 MiB, 1 MiB can be used.",
+                       {"to_workspace0"},
+                       0},
         // A workspace expression that cannot be evaluated is found at processing.
         outcome_case_t{"workspace_expression_empty",
                        {"0", "10", "1"},

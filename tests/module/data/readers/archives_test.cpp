@@ -113,6 +113,58 @@ TEST_F(Archives, AFailingExtractorPropagatesAndRegistersNothing) {
   EXPECT_TRUE(rd::archives->empty());
 }
 
+// Archives whose entries declare far more than the disk holds: refused before
+// anything is written, naming the archive and the sizes.
+class ArchiveBombs : public Archives, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ArchiveBombs, AreRefusedBeforeAnythingIsWritten) {
+  const std::string path = (ombrix::test::fixtures_dir() / "archives" / GetParam()).string();
+  const fs::path cache = trenka::sys::cache_path();
+  try {
+    rd::open_archive(path);
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    const std::string text = e.what();
+    EXPECT_EQ(text.find("Archive '" + path + "' declares "), 0u) << text;
+    EXPECT_NE(text.find("bytes free in '" + cache.string() + "': nothing was extracted"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(rd::archives->empty());
+  EXPECT_FALSE(fs::exists(rd::archive_folder(path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ArchiveBombs, ::testing::Values("declared_huge.zip", "declared_huge.tar.gz"));
+
+struct room_case_t {
+  const char* what;
+  std::uint64_t declared;
+  std::uint64_t available;
+  const char* refusal;  // empty when accepted
+};
+
+void PrintTo(const room_case_t& c, std::ostream* os) { *os << c.what; }
+
+class ArchiveRoom : public ::testing::TestWithParam<room_case_t> {};
+
+TEST_P(ArchiveRoom, RefusesWhatDoesNotFit) {
+  const room_case_t& c = GetParam();
+  try {
+    rd::check_room("/data/a.zip", c.declared, "/home/u/.ombrix/cache", c.available);
+    EXPECT_STREQ(c.refusal, "") << c.what;
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), c.refusal) << c.what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArchiveRoom,
+    ::testing::Values(room_case_t{"nothing declared", 0, 0, ""}, room_case_t{"exactly the free space", 1000, 1000, ""},
+                      room_case_t{"one byte more", 1001, 1000,
+                                  "Archive '/data/a.zip' declares 1001 bytes of files, more than the 1000 bytes free in "
+                                  "'/home/u/.ombrix/cache': nothing was extracted"},
+                      room_case_t{"a bomb", 18446744073709551615ull, 57000000000ull,
+                                  "Archive '/data/a.zip' declares 18446744073709551615 bytes of files, more than the "
+                                  "57000000000 bytes free in '/home/u/.ombrix/cache': nothing was extracted"}));
+
 TEST_F(Archives, CleanUpRemovesTheFolders) {
   const fs::path a = rd::open_archive(fixture("pack.zip").string()).folder;
   const fs::path b = rd::open_archive(fixture("pack.7z").string()).folder;
