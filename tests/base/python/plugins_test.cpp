@@ -1,18 +1,14 @@
 #include "base/python/plugins.h"
 
 #include <gtest/gtest.h>
-#include <elf.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,6 +18,7 @@
 #include "base/services/log.h"
 #include "base/services/sys.h"
 #include "tests/base/python/python_session.h"
+#include "tests/support/damaged_library.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -338,23 +335,6 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileEntry, ::testing::ValuesIn(kHostileCases)
 
 // ---------------------------------------------------------------- plug-ins that end the process
 
-// The library with its DYNAMIC segment overwritten by seeded random bytes;
-// every segment stays inside the file, so the structural check passes it.
-std::string with_damaged_dynamic_section(std::string bytes, unsigned seed) {
-  Elf64_Ehdr header{};
-  std::memcpy(&header, bytes.data(), sizeof header);
-  std::mt19937 random(seed);
-  for (unsigned i = 0; i < header.e_phnum; ++i) {
-    Elf64_Phdr segment{};
-    std::memcpy(&segment, bytes.data() + header.e_phoff + i * header.e_phentsize, sizeof segment);
-    if (segment.p_type != PT_DYNAMIC) continue;
-    for (std::size_t k = 0; k < std::min<std::size_t>(segment.p_filesz, 256); ++k) {
-      bytes[segment.p_offset + k] = static_cast<char>(random() & 0xff);
-    }
-  }
-  return bytes;
-}
-
 struct ending_case_t {
   const char* name;
   // Makes the plug-in "x.so" in the plug-ins folder.
@@ -370,9 +350,9 @@ void install_as(const fs::path& p, const std::string& settings) {
 
 const std::vector<ending_case_t> kEndingCases = {
     {"damaged_dynamic_section_seed_1",
-     [](const fs::path& p) { ombrix::test::write_file(p, with_damaged_dynamic_section(bytes_of(full), 1)); }},
+     [](const fs::path& p) { ombrix::test::write_file(p, ombrix::test::with_damaged_dynamic_section(bytes_of(full), 1)); }},
     {"damaged_dynamic_section_seed_2",
-     [](const fs::path& p) { ombrix::test::write_file(p, with_damaged_dynamic_section(bytes_of(full), 2)); }},
+     [](const fs::path& p) { ombrix::test::write_file(p, ombrix::test::with_damaged_dynamic_section(bytes_of(full), 2)); }},
     {"constructor_faults", [](const fs::path& p) { install_as(p, "on_load=fault\n"); }},
     {"constructor_aborts", [](const fs::path& p) { install_as(p, "on_load=abort\n"); }},
     {"destructor_faults", [](const fs::path& p) { install_as(p, "on_unload=fault\n"); }},
