@@ -170,13 +170,13 @@ std::vector<std::string> contract_texts(PyObject* list, const std::filesystem::p
   return texts;
 }
 
-// The description of an imported plug-in; nullopt when one of its functions
-// raised (the error is printed). Throws std::runtime_error when a result
-// breaks the contract. The caller holds the interpreter lock.
 constexpr std::array<const char*, 8> description_functions = {
     "plugin_author", "plugin_date", "plugin_doc", "plugin_ext", "plugin_name", "plugin_version", "config_keys",
     "config_hints"};
 
+// The description of an imported plug-in; nullopt when one of its functions
+// raised (the error is printed). Throws std::runtime_error when a result
+// breaks the contract. The caller holds the interpreter lock.
 std::optional<plugin_t> describe(PyObject* module, const std::filesystem::path& file) {
   const auto& functions = description_functions;
   std::array<owned_t, functions.size()> results;
