@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "base/python/plugin_check.h"
 #include "base/services/config.h"
 #include "base/services/lasting.h"
 #include "base/services/log.h"
@@ -42,7 +43,17 @@ struct checked_t {
   std::mutex mutex;
   std::map<version_t, bool> loadable;
   std::set<std::pair<std::string, int>> uninspectable;
+  std::set<std::pair<version_t, std::string>> noticed;
 };
+
+// The version of a file; false when its size or time cannot be read.
+bool version_of(const std::filesystem::path& file, checked_t::version_t& version) {
+  std::error_code size_error, time_error;
+  const auto size = std::filesystem::file_size(file, size_error);
+  const auto time = std::filesystem::last_write_time(file, time_error);
+  version = {file.string(), size_error ? 0 : size, time_error ? decltype(time){} : time};
+  return !size_error && !time_error;
+}
 
 checked_t& checked() {
   static auto& state = trenka::lasting<checked_t>();
@@ -103,25 +114,41 @@ bool plugin_entry_regular(const std::filesystem::directory_entry& entry) {
   return false;
 }
 
+namespace {
+
+// Why a library must not be mapped here, or empty: its file first, then, for
+// a native plug-in, a load in a checking process. `lasting` false: the answer
+// holds for this attempt only.
+plugin_check_t library_check(const std::filesystem::path& file) {
+  if (const std::string defect = ombrix::os::library_defect(file); !defect.empty()) return {"the file is " + defect};
+  if (plugin_kind(file) != plugin_kind_t::native) return {};
+  return plugin_check(file);
+}
+
+}  // namespace
+
 bool plugin_loadable(const std::filesystem::path& file) {
-  std::error_code size_error, time_error;
-  const auto size = std::filesystem::file_size(file, size_error);
-  const auto time = std::filesystem::last_write_time(file, time_error);
   auto& state = checked();
-  checked_t::version_t version{file.string(), size_error ? 0 : size, time_error ? decltype(time){} : time};
-  const bool stable = !size_error && !time_error;
+  checked_t::version_t version;
+  const bool stable = version_of(file, version);
   if (stable) {
     const std::lock_guard lock(state.mutex);
     if (const auto it = state.loadable.find(version); it != state.loadable.end()) return it->second;
   }
-  const std::string defect = ombrix::os::library_defect(file);
-  const bool loadable = defect.empty();
+  const plugin_check_t check = library_check(file);
+  const bool loadable = check.defect.empty();
   const std::lock_guard lock(state.mutex);
-  const bool first = !stable || state.loadable.emplace(version, loadable).second;
-  if (!loadable && first) {
-    log::write_format(log::warn, "Plugin '{:s}' skipped: the file is {:s}", file.string(), defect);
-  }
+  const bool first = !stable || !check.lasting || state.loadable.emplace(version, loadable).second;
+  if (!loadable && first) log::write_format(log::warn, "Plugin '{:s}' skipped: {:s}", file.string(), check.defect);
   return loadable;
+}
+
+bool plugin_first_notice(const std::filesystem::path& file, std::string_view subject) {
+  checked_t::version_t version;
+  version_of(file, version);
+  auto& state = checked();
+  const std::lock_guard lock(state.mutex);
+  return state.noticed.emplace(std::move(version), std::string(subject)).second;
 }
 
 void plugin_remember(const plugin_t& plugin) {

@@ -41,10 +41,17 @@ bool plugin_trusted(const std::filesystem::path& file);
 bool plugin_entry_regular(const std::filesystem::directory_entry& entry);
 
 // Whether a library file may be handed to the dynamic loader: a complete
-// shared library, its segments inside the file (platform/os/elf_check.h). The
-// answer is kept per path, size and modification time; a file that fails is
-// named in one notice in the log per version of it.
+// shared library, its segments inside the file (platform/os/elf_check.h),
+// and, for a native plug-in, one that a checking process loaded without
+// crashing (base/python/plugin_check.h). The answer is kept per path, size and
+// modification time; a file that fails is named in one notice in the log per
+// version of it.
 bool plugin_loadable(const std::filesystem::path& file);
+
+// True the first time it is asked about this version of a plug-in file (its
+// path, size and modification time) and this subject, false afterwards: a
+// notice written when it is true names each fault of a file once.
+bool plugin_first_notice(const std::filesystem::path& file, std::string_view subject);
 
 // Keeps the description of a plug-in that was listed while enabled.
 void plugin_remember(const plugin_t& plugin);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -169,12 +170,15 @@ std::vector<std::string> contract_texts(PyObject* list, const std::filesystem::p
   return texts;
 }
 
+constexpr std::array<const char*, 8> description_functions = {
+    "plugin_author", "plugin_date", "plugin_doc", "plugin_ext", "plugin_name", "plugin_version", "config_keys",
+    "config_hints"};
+
 // The description of an imported plug-in; nullopt when one of its functions
 // raised (the error is printed). Throws std::runtime_error when a result
 // breaks the contract. The caller holds the interpreter lock.
 std::optional<plugin_t> describe(PyObject* module, const std::filesystem::path& file) {
-  constexpr std::array<const char*, 8> functions = {"plugin_author", "plugin_date",    "plugin_doc",  "plugin_ext",
-                                                    "plugin_name",   "plugin_version", "config_keys", "config_hints"};
+  const auto& functions = description_functions;
   std::array<owned_t, functions.size()> results;
   for (std::size_t i = 0; i < functions.size(); ++i) {
     results[i].reset(call_no_arguments(module, functions[i]));
@@ -208,15 +212,54 @@ std::optional<plugin_t> describe(PyObject* module, const std::filesystem::path& 
   return p;
 }
 
-// compatible()'s answer: an int (or bool) that is not zero accepts.
-bool accepts(PyObject* result, const std::filesystem::path& file) {
-  if (!PyLong_Check(result)) {
-    trenka::log::write_format(trenka::log::info, "Plugin '{:s}': compatible() returned neither int nor bool",
-                              file.string());
-    return false;
+// What compatible() answered: a bool, or an int in the signed 32-bit range;
+// anything else (another type, 2**200) is no answer.
+enum class answer_t { refuses, accepts, invalid };
+
+answer_t answer_of(PyObject* result) {
+  if (!PyLong_Check(result)) return answer_t::invalid;
+  const long long value = python::PyLong_AsLongLong(result);
+  if (value == -1 && python::PyErr_Occurred() != nullptr) {
+    python::PyErr_Clear();
+    return answer_t::invalid;
   }
-  return python::PyObject_IsTrue(result) == 1;
+  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+    return answer_t::invalid;
+  }
+  return value != 0 ? answer_t::accepts : answer_t::refuses;
 }
+
+// repr() of a result for a notice, cut to a line.
+std::string shown(PyObject* object) {
+  constexpr std::size_t longest = 80;
+  owned_t text(python::PyObject_Repr(object));
+  std::string out;
+  if (text) {
+    try {
+      out = python::to_string(text.get());
+    } catch (const std::exception&) {
+    }
+  }
+  if (python::PyErr_Occurred() != nullptr) python::PyErr_Clear();
+  if (out.size() > longest) out = out.substr(0, longest) + "...";
+  return out;
+}
+
+// The first of `names` that the module lacks as a function; null when it has
+// them all. Looked up as a call would look it up.
+template <typename Names>
+const char* missing_function(PyObject* module, const Names& names) {
+  for (const char* name : names) {
+    owned_t function(python::PyObject_GetAttrString(module, name));
+    if (!function) python::PyErr_Clear();
+    if (!function || Py_TYPE(function.get())->tp_call == nullptr) return name;
+  }
+  return nullptr;
+}
+
+// What reading a file needs of a plug-in (terminate is optional).
+constexpr std::array<const char*, 4> reader_functions = {"config_keys", "init", "list_names", "load"};
+constexpr std::array<const char*, 1> asking_functions = {"compatible"};
 
 // Adds a folder to sys.path unless it is there already.
 void add_search_folder(const std::filesystem::path& folder) {
@@ -236,9 +279,9 @@ void report(const std::exception& e) {
   python::pyout(e.what());
 }
 
-}  // namespace
-
-PyObject* plugin_import(const std::filesystem::path& file, bool test_switch) {
+// The module of a plug-in file (a new reference) or null; `error` gets the
+// console text of an import that failed, and stays empty otherwise.
+PyObject* import_plugin(const std::filesystem::path& file, bool test_switch, std::string& error) {
   if (trenka::sys::plugin_kind(file) != plugin_kind_t::python || !python_bound()) return nullptr;
   if (test_switch && !trenka::sys::plugin_enabled(file)) return nullptr;
   if (!trenka::sys::plugin_trusted(file)) return nullptr;
@@ -247,15 +290,49 @@ PyObject* plugin_import(const std::filesystem::path& file, bool test_switch) {
     return nullptr;
   }
   PyObject* module = nullptr;
-  std::string error;
+  std::string why;
   {
     const python::gil_scope_t scope("plugin_import");
     module = import_file(file);
-    if (module == nullptr && python::PyErr_Occurred() != nullptr) error = python::get_error();
+    if (module == nullptr && python::PyErr_Occurred() != nullptr) why = python::get_error();
   }
-  if (module == nullptr) {
-    python::pyout(trenka::format("Error while loading Python file '{:s}':\n{:s}", file.string(), error));
+  if (module == nullptr) error = trenka::format("Error while loading Python file '{:s}':\n{:s}", file.string(), why);
+  return module;
+}
+
+// A folder walk's import of an entry: regular Python plug-in files only. A
+// file that does not import is named on the console once per version of it;
+// later walks try it again, silently.
+PyObject* walk_import(const std::filesystem::directory_entry& entry, bool test_switch) {
+  if (trenka::sys::plugin_kind(entry.path()) != plugin_kind_t::python || !trenka::sys::plugin_entry_regular(entry)) {
+    return nullptr;
   }
+  std::string error;
+  PyObject* module = import_plugin(entry.path(), test_switch, error);
+  if (!error.empty() && trenka::sys::plugin_first_notice(entry.path(), "import")) python::pyout(error);
+  return module;
+}
+
+// True, with one notice per version of the file, for a module in the folder
+// that lacks a function the walk calls: a module that is no plug-in (json.py
+// dropped there) is passed over.
+template <typename Names>
+bool stray(PyObject* module, const std::filesystem::path& file, const Names& names) {
+  const char* missing = missing_function(module, names);
+  if (missing == nullptr) return false;
+  if (trenka::sys::plugin_first_notice(file, "stray")) {
+    trenka::log::write_format(trenka::log::warn, "Plugin '{:s}' passed over: it has no function '{:s}'",
+                              file.string(), missing);
+  }
+  return true;
+}
+
+}  // namespace
+
+PyObject* plugin_import(const std::filesystem::path& file, bool test_switch) {
+  std::string error;
+  PyObject* module = import_plugin(file, test_switch, error);
+  if (!error.empty()) python::pyout(error);
   return module;
 }
 
@@ -265,20 +342,35 @@ void* plugin_compatible(const std::filesystem::path& data) {
   if (folder.empty() || !python_bound()) return nullptr;
   const std::string path = data.string();
   for (const auto& entry : trenka::sys::plugin_entries(folder)) {
-    if (trenka::sys::plugin_kind(entry.path()) != plugin_kind_t::python || !trenka::sys::plugin_entry_regular(entry)) {
-      continue;
-    }
-    PyObject* imported = plugin_import(entry.path(), true);
+    PyObject* imported = walk_import(entry, true);
     if (imported == nullptr) continue;
     const python::gil_scope_t scope("plugin_compatible");
     owned_t module(imported);
     try {
+      if (stray(module.get(), entry.path(), asking_functions)) continue;
       owned_t result(call_with_text(module.get(), "compatible", path));
       if (!result) {
         python::print_error();
         continue;
       }
-      if (accepts(result.get(), entry.path())) return module.release();
+      const answer_t answer = answer_of(result.get());
+      if (answer == answer_t::invalid) {
+        trenka::log::write_format(trenka::log::warn,
+                                  "Plugin '{:s}' passed over for '{:s}': compatible() returned {:s}, which is "
+                                  "neither a bool nor an integer of 32 bits",
+                                  entry.path().string(), path, shown(result.get()));
+        continue;
+      }
+      if (answer == answer_t::refuses) continue;
+      // A plug-in that accepts a file it cannot read is passed over for it,
+      // so that the next reader gets its chance.
+      if (const char* missing = missing_function(module.get(), reader_functions)) {
+        trenka::log::write_format(trenka::log::warn,
+                                  "Plugin '{:s}' passed over for '{:s}': Plugin does not implement '{:s}'",
+                                  entry.path().string(), path, missing);
+        continue;
+      }
+      return module.release();
     } catch (const std::exception& e) {
       report(e);
     }
@@ -301,18 +393,17 @@ std::vector<plugin_t> plugin_list() {
   const auto& folder = trenka::sys::plugin_path();
   if (folder.empty() || !python_bound()) return result;
   for (const auto& entry : trenka::sys::plugin_entries(folder)) {
-    if (trenka::sys::plugin_kind(entry.path()) != plugin_kind_t::python || !trenka::sys::plugin_entry_regular(entry)) {
-      continue;
-    }
-    if (!trenka::sys::plugin_enabled(entry.path())) {
+    if (trenka::sys::plugin_kind(entry.path()) == plugin_kind_t::python && trenka::sys::plugin_entry_regular(entry) &&
+        !trenka::sys::plugin_enabled(entry.path())) {
       result.push_back(trenka::sys::plugin_switched_off(entry.path()));
       continue;
     }
-    PyObject* imported = plugin_import(entry.path(), false);
+    PyObject* imported = walk_import(entry, false);
     if (imported == nullptr) continue;
     const python::gil_scope_t scope("plugin_list");
     owned_t module(imported);
     try {
+      if (stray(module.get(), entry.path(), description_functions)) continue;
       if (auto p = describe(module.get(), entry.path())) {
         trenka::sys::plugin_remember(*p);
         result.push_back(std::move(*p));

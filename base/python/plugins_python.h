@@ -11,6 +11,13 @@
 // module the interpreter already holds. Python errors raised by plug-in code
 // never leave these functions: they are printed on the console and the
 // plug-in is skipped.
+//
+// A plug-in whose compatible() accepts a file but that lacks a function
+// reading needs (config_keys, init, list_names, load), or whose answer is
+// neither a bool nor a 32-bit int, is passed over for that file with a notice
+// in the log. A module of the folder that lacks a function a walk calls (a
+// json.py dropped there), or that does not import, is passed over and named
+// once per version of its file.
 #include <filesystem>
 #include <vector>
 

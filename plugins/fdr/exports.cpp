@@ -8,17 +8,17 @@
 //
 // No exception leaves an export: a failure becomes the export's failure
 // result, with its text in the calling thread's error message.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/python/plugin_contract.h"
@@ -32,9 +32,8 @@ namespace fdrdeck {
 // The files this library has read: path text (its bytes) -> parameters in
 // table order. The mutex keeps host threads that open different files from
 // corrupting it; the arrays handed out stay valid until Terminate. Never
-// destroyed, and the messages below are trivially destructible: the host may
-// terminate files while the process exits, after this library's statics and
-// the thread's thread-locals are gone.
+// destroyed: the host may terminate files while the process exits, after this
+// library's statics are gone.
 std::map<std::string, std::vector<Parameter>>& parameters_by_file =
     *new std::map<std::string, std::vector<Parameter>>;
 
@@ -42,29 +41,65 @@ namespace {
 
 std::mutex files_mutex;
 
-// The calling thread's texts of the last failed call and of the last call.
-// A message text, cut to `capacity` bytes.
-struct message_t {
-  static constexpr std::size_t capacity = 4095;
-  char text[capacity + 1];
-
-  void operator=(std::string_view s) {
-    const std::size_t n = std::min(s.size(), capacity);
-    std::memcpy(text, s.data(), n);
-    text[n] = '\0';
-  }
-  void clear() { text[0] = '\0'; }
-  const char* c_str() const { return text; }
+// The calling thread's texts of the last failed call and of the last call,
+// made on the thread's first use and freed when it ends. The host may still
+// call in while the process exits, after the thread's destructors ran: the
+// pointer and the flag have none, and a gone thread's texts read as empty and
+// take no writes.
+struct messages_t {
+  std::string error;
+  std::string info;
 };
-thread_local message_t error_message{};
-thread_local message_t info_message{};
+
+thread_local messages_t* thread_messages = nullptr;
+thread_local bool messages_gone = false;
+
+struct messages_owner_t {
+  bool armed = false;
+  ~messages_owner_t() {
+    delete thread_messages;
+    thread_messages = nullptr;
+    messages_gone = true;
+  }
+};
+thread_local messages_owner_t messages_owner;
+
+// The thread's texts; null once the thread's destructors ran (or when out of
+// memory: an export must not throw).
+messages_t* messages() {
+  if (thread_messages == nullptr && !messages_gone) {
+    thread_messages = new (std::nothrow) messages_t;
+    messages_owner.armed = true;  // the first use registers its destructor for this thread
+  }
+  return thread_messages;
+}
+
+void set_error(std::string text) {
+  if (messages_t* m = messages()) m->error = std::move(text);
+}
+
+void set_info(std::string text) {
+  if (messages_t* m = messages()) m->info = std::move(text);
+}
+
+const char* error_text() {
+  const messages_t* m = messages();
+  return m != nullptr ? m->error.c_str() : "";
+}
+
+const char* info_text() {
+  const messages_t* m = messages();
+  return m != nullptr ? m->info.c_str() : "";
+}
 
 constexpr uint8_t kOk = 0;
 constexpr uint8_t kFailed = 1;
 
 void clear_messages() {
-  error_message.clear();
-  info_message.clear();
+  if (messages_t* m = messages()) {
+    m->error.clear();
+    m->info.clear();
+  }
 }
 
 // Runs an export's body; an exception becomes `failed`, its text the error.
@@ -74,7 +109,7 @@ T guarded(T failed, Body body) noexcept {
     return body();
   } catch (const std::exception& e) {
     try {
-      error_message = e.what();
+      set_error(e.what());
     } catch (...) {
     }
   } catch (...) {
@@ -102,9 +137,9 @@ OMBRIX_PLUGIN_EXPORT const char* GetConfigKey(uint32_t index) {
 
 OMBRIX_PLUGIN_EXPORT const char* GetConfigType(uint32_t) { return "file"; }
 
-OMBRIX_PLUGIN_EXPORT const char* GetErrorMessage() { return fdrdeck::error_message.c_str(); }
+OMBRIX_PLUGIN_EXPORT const char* GetErrorMessage() { return fdrdeck::error_text(); }
 
-OMBRIX_PLUGIN_EXPORT const char* GetInfoMessage() { return fdrdeck::info_message.c_str(); }
+OMBRIX_PLUGIN_EXPORT const char* GetInfoMessage() { return fdrdeck::info_text(); }
 
 OMBRIX_PLUGIN_EXPORT uint32_t GetParameterCount(const char* path) {
   if (path == nullptr) return 0;
@@ -151,16 +186,16 @@ OMBRIX_PLUGIN_EXPORT uint8_t Initialize(const char* path, const char* const* val
     fdrdeck::File file;
     if (!std::filesystem::is_directory(table, error)) file = fdrdeck::open_file(table.c_str(), "rb");
     if (!file) {
-      fdrdeck::error_message = "File '" + table + "' does not exist\n";
+      fdrdeck::set_error("File '" + table + "' does not exist\n");
       return fdrdeck::kFailed;
     }
     // A file that is no recording is refused before anything is listed.
     const fdrdeck::recording_check_t recording = fdrdeck::check_recording(path);
     if (!recording.error.empty()) {
-      fdrdeck::error_message = recording.error;
+      fdrdeck::set_error(recording.error);
       return fdrdeck::kFailed;
     }
-    fdrdeck::info_message = fdrdeck::read_table(file.get(), parameters) + recording.note;
+    fdrdeck::set_info(fdrdeck::read_table(file.get(), parameters) + recording.note);
     return fdrdeck::kOk;
   });
 }

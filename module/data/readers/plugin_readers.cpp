@@ -1,8 +1,6 @@
 // The plug-in side of the reader choice.
 #include "module/data/readers/plugin_readers.h"
 
-#include <Python.h>
-
 #include <utility>
 
 #include "base/python/plugin_folder.h"
@@ -16,15 +14,10 @@
 namespace morvit::rd {
 
 std::shared_ptr<Reader> plugin_reader_for(const std::filesystem::path& p) {
-  // The walk runs once: a plug-in passed over is named once per opening.
+  // Each walk runs once: a plug-in passed over is named once per opening.
   if (auto loader = trenka::sys::plugin_compatible(p)) return std::make_shared<ReaderPluginDLLFile>(p, std::move(loader));
   if (void* module = dovant::pyd::plugin_compatible(p)) {
-    {
-      const PyGILState_STATE gil = PyGILState_Ensure();
-      Py_DECREF(static_cast<PyObject*>(module));
-      PyGILState_Release(gil);
-    }
-    return std::make_shared<ReaderPluginPYDFile>(p);
+    return std::make_shared<ReaderPluginPYDFile>(p, ReaderPluginPYDFile::found_t{module});
   }
   return nullptr;
 }

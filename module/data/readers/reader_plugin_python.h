@@ -31,6 +31,12 @@ class ReaderPluginPYDFile : public Reader {
   // A plug-in file named by the user (".py" or a Python extension module);
   // the same error when it cannot be imported.
   ReaderPluginPYDFile(std::filesystem::path data, const std::filesystem::path& plugin);
+  // A module that discovery handed over (a new reference, which the reader
+  // takes); the same error when it is null.
+  struct found_t {
+    void* module;
+  };
+  ReaderPluginPYDFile(std::filesystem::path data, found_t found);
   ~ReaderPluginPYDFile() override;
 
   void scan() override;
@@ -43,13 +49,6 @@ class ReaderPluginPYDFile : public Reader {
   void call_terminate();
 
   PyObject* module = nullptr;  // owned reference
-
- private:
-  // A module discovery handed over (a new reference), or null.
-  struct found_t {
-    void* module;
-  };
-  ReaderPluginPYDFile(std::filesystem::path data, found_t found);
 };
 
 }  // namespace morvit::rd

@@ -13,6 +13,7 @@
 #include "base/python/plugins.h"
 #include "base/python/runtime.h"
 #include "base/services/config.h"
+#include "base/services/log.h"
 #include "base/services/sys.h"
 #include "tests/base/python/python_session.h"
 #include "tests/support/temp_home.h"
@@ -24,8 +25,8 @@ using ombrix::test::captured;
 using trenka::sys::plugin_t;
 using type_t = trenka::sys::plugin_t::type_t;
 
-// A plug-in that keeps the contract; later definitions in `extra` replace the
-// defaults. Importing it leaves "<file>.imported" beside it.
+// A plug-in that keeps the contract, the reader's side included; later
+// definitions in `extra` replace the defaults. Importing it leaves "<file>.imported" beside it.
 std::string plugin_source(const std::string& name, const std::string& extra = "") {
   return "import pathlib\n"
          "pathlib.Path(__file__ + '.imported').touch()\n"
@@ -39,7 +40,10 @@ std::string plugin_source(const std::string& name, const std::string& extra = ""
          "def plugin_ext(): return '*.pyt'\n"
          "def config_keys(): return ['Table', 'Mode']\n"
          "def config_hints(): return ['Path to the table', 'How', 'unused']\n"
-         "def compatible(path): return path.endswith('.pyt')\n" +
+         "def compatible(path): return path.endswith('.pyt')\n"
+         "def init(path, values): return 0\n"
+         "def list_names(path): return ['v']\n"
+         "def load(path, name): return [0.0], [1.0]\n" +
          extra;
 }
 
@@ -208,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         broken_case_t{"exit_at_import", "raise SystemExit(3)\n", "Error while loading Python file '", ""},
         broken_case_t{"description_raises", plugin_source("Bad", "def plugin_date(): raise RuntimeError('no date')\n"),
                       "", "RuntimeError: no date"},
-        broken_case_t{"function_missing", plugin_source("Bad", "del plugin_doc\n"), "", "AttributeError"},
+        broken_case_t{"function_missing", plugin_source("Bad", "del plugin_doc\n"), "", ""},
         broken_case_t{"exit_in_description", plugin_source("Bad", "def plugin_ext(): raise SystemExit(2)\n"), "",
                       "SystemExit: 2"},
         broken_case_t{"name_not_text", plugin_source("Bad", "def plugin_name(): return 42\n"),
@@ -238,6 +242,8 @@ struct compatible_case_t {
   std::optional<std::string> winner;
   std::string err_part;
   std::vector<std::string> never_imported;
+  // In the log after "Plugin '<folder>/" when not empty.
+  std::string notice{};
 };
 
 void PrintTo(const compatible_case_t& c, std::ostream* os) { *os << c.name; }
@@ -250,6 +256,7 @@ TEST_P(PythonCompatible, FirstAcceptingPluginInNameOrder) {
     write(p.name, plugin_source(p.name, p.extra));
     if (!p.enabled) trenka::config::set("plugins", p.name, false);
   }
+  trenka::log::start_session();
   void* module = dovant::pyd::plugin_compatible(c.data);
   if (c.winner) {
     ASSERT_NE(module, nullptr);
@@ -265,6 +272,10 @@ TEST_P(PythonCompatible, FirstAcceptingPluginInNameOrder) {
   }
   for (const auto& name : c.never_imported) EXPECT_FALSE(imported(folder() / name)) << name;
   EXPECT_FALSE(error_pending());
+  if (!c.notice.empty()) {
+    const std::string log = ombrix::test::read_file(trenka::sys::log_path());
+    EXPECT_NE(log.find("Plugin '" + (folder() / c.notice).string()), std::string::npos) << log;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -287,14 +298,58 @@ INSTANTIATE_TEST_SUITE_P(
                           {{"a.py", "del compatible\n"}, {"b.py", ""}},
                           "/d/x.pyt",
                           "b.py",
-                          "AttributeError",
-                          {}},
+                          "",
+                          {},
+                          "a.py' passed over: it has no function 'compatible'"},
         compatible_case_t{"neither_int_nor_bool",
                           {{"a.py", "def compatible(path): return 'yes'\n"}, {"b.py", ""}},
                           "/d/x.pyt",
                           "b.py",
                           "",
+                          {},
+                          "a.py' passed over for '/d/x.pyt': compatible() returned 'yes', which is neither a bool "
+                          "nor an integer of 32 bits"},
+        compatible_case_t{"answer_of_200_bits",
+                          {{"a.py", "def compatible(path): return 2**200\n"}, {"b.py", ""}},
+                          "/d/x.pyt",
+                          "b.py",
+                          "",
+                          {},
+                          "a.py' passed over for '/d/x.pyt': compatible() returned 16069380442589902755419620923411626"},
+        compatible_case_t{"answer_past_32_bits",
+                          {{"a.py", "def compatible(path): return 2**31\n"}, {"b.py", ""}},
+                          "/d/x.pyt",
+                          "b.py",
+                          "",
+                          {},
+                          "a.py' passed over for '/d/x.pyt': compatible() returned 2147483648,"},
+        compatible_case_t{"negative_answer_accepts",
+                          {{"a.py", "def compatible(path): return -1\n"}, {"b.py", ""}},
+                          "/d/x.pyt",
+                          "a.py",
+                          "",
                           {}},
+        compatible_case_t{"without_init",
+                          {{"a.py", "def compatible(path): return True\ndel init\n"}, {"b.py", ""}},
+                          "/d/x.pyt",
+                          "b.py",
+                          "",
+                          {},
+                          "a.py' passed over for '/d/x.pyt': Plugin does not implement 'init'"},
+        compatible_case_t{"load_not_callable",
+                          {{"a.py", "load = 5\n"}, {"b.py", ""}},
+                          "/d/x.pyt",
+                          "b.py",
+                          "",
+                          {},
+                          "a.py' passed over for '/d/x.pyt': Plugin does not implement 'load'"},
+        compatible_case_t{"greedy_without_list_names_alone",
+                          {{"a.py", "def compatible(path): return 1\ndel list_names\n"}},
+                          "/d/x.csv",
+                          std::nullopt,
+                          "",
+                          {},
+                          "a.py' passed over for '/d/x.csv': Plugin does not implement 'list_names'"},
         compatible_case_t{"switched_off", {{"a.py", "", false}, {"b.py", ""}}, "/d/x.pyt", "b.py", "", {"a.py"}},
         compatible_case_t{"path_as_given",
                           {{"a.py", "def compatible(path): return path == '/d/\\u00e9t\\u00e9 1.pyt'\n"}},
@@ -303,6 +358,47 @@ INSTANTIATE_TEST_SUITE_P(
                           "",
                           {}},
         compatible_case_t{"none_accepts", {{"a.py", ""}, {"b.py", ""}}, "/d/x.csv", std::nullopt, "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A module in the folder that is no plug-in is passed over by every walk and
+// named once, however often the folder is walked.
+struct stray_case_t {
+  const char* name;
+  const char* file;
+  std::string source;
+};
+
+void PrintTo(const stray_case_t& c, std::ostream* os) { *os << c.name; }
+
+class StrayModule : public PythonPlugins, public ::testing::WithParamInterface<stray_case_t> {};
+
+TEST_P(StrayModule, IsPassedOverWithOneNotice) {
+  const auto& c = GetParam();
+  trenka::log::start_session();
+  write(c.file, c.source);
+  write("b_good.py", plugin_source("Good"));
+  for (int walk = 0; walk < 3; ++walk) {
+    EXPECT_EQ(file_of(dovant::pyd::plugin_compatible("/d/x.pyt")), (folder() / "b_good.py").string());
+    const auto list = dovant::pyd::plugin_list();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, "Good");
+  }
+  EXPECT_FALSE(error_pending());
+  const std::string said =
+      ombrix::test::read_file(trenka::sys::log_path()) + captured().take_out() + captured().take_err();
+  const std::string named = "'" + (folder() / c.file).string() + "'";
+  std::size_t n = 0;
+  for (auto at = said.find(named); at != std::string::npos; at = said.find(named, at + 1)) ++n;
+  EXPECT_EQ(n, 1u) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StrayModule,
+    ::testing::Values(stray_case_t{"standard_module_name", "json.py", "from json import *\n"},
+                      stray_case_t{"standard_module_copy", "json.py",
+                                   "from .decoder import JSONDecoder, JSONDecodeError\n"},
+                      stray_case_t{"helper_module", "c_helper.py", "VALUE = 5\n"},
+                      stray_case_t{"description_missing", "c_reader.py", plugin_source("Bad", "del plugin_doc\n")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PythonPlugins, ForcedPluginsSkipTheSwitchAndAddTheirFolderOnce) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -15,6 +18,7 @@
 #include "base/services/log.h"
 #include "base/services/sys.h"
 #include "tests/base/python/python_session.h"
+#include "tests/support/damaged_library.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -315,7 +319,9 @@ TEST_P(HostileEntry, IsSkippedAndNamedOnce) {
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].path, (folder() / "z_good.so").string());
   }
-  if (c.forced) EXPECT_FALSE(trenka::sys::plugin_forced(entry));
+  if (c.forced) {
+    EXPECT_FALSE(trenka::sys::plugin_forced(entry));
+  }
   const std::string log = ombrix::test::read_file(trenka::sys::log_path());
   const std::string named = "'" + entry.string() + "' skipped: ";
   std::size_t n = 0;
@@ -325,6 +331,68 @@ TEST_P(HostileEntry, IsSkippedAndNamedOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileEntry, ::testing::ValuesIn(kHostileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- plug-ins that end the process
+
+struct ending_case_t {
+  const char* name;
+  // Makes the plug-in "x.so" in the plug-ins folder.
+  void (*make)(const fs::path&);
+};
+
+void PrintTo(const ending_case_t& c, std::ostream* os) { *os << c.name; }
+
+void install_as(const fs::path& p, const std::string& settings) {
+  fs::copy_file(full, p);
+  ombrix::test::write_file(p.string() + ".cfg", settings);
+}
+
+const std::vector<ending_case_t> kEndingCases = {
+    {"damaged_dynamic_section_seed_1",
+     [](const fs::path& p) { ombrix::test::write_file(p, ombrix::test::with_damaged_dynamic_section(bytes_of(full), 1)); }},
+    {"damaged_dynamic_section_seed_2",
+     [](const fs::path& p) { ombrix::test::write_file(p, ombrix::test::with_damaged_dynamic_section(bytes_of(full), 2)); }},
+    {"constructor_faults", [](const fs::path& p) { install_as(p, "on_load=fault\n"); }},
+    {"constructor_aborts", [](const fs::path& p) { install_as(p, "on_load=abort\n"); }},
+    {"destructor_faults", [](const fs::path& p) { install_as(p, "on_unload=fault\n"); }},
+    {"description_faults", [](const fs::path& p) { install_as(p, "name=(fault)\n"); }},
+};
+
+class EndingPlugin : public Plugins, public ::testing::WithParamInterface<ending_case_t> {};
+
+// A plug-in that would end the process while it is loaded, described or
+// unloaded is never loaded here: opening, listing and naming it go on with
+// the good plug-in, and it is named once in the log. Runs in a child process
+// with a time limit; the child ends normally only when everything held.
+TEST_P(EndingPlugin, IsNeverLoadedAndNamedOnce) {
+  constexpr unsigned limit_seconds = 120;
+  const fs::path entry = folder() / "x.so";
+  const auto walk = [&] {
+    alarm(limit_seconds);
+    trenka::log::start_session();
+    install(full, "z_good.so", "accept=.csv\n");
+    GetParam().make(entry);
+    std::string fault;
+    for (int round = 0; round < 2; ++round) {
+      const auto loader = trenka::sys::plugin_compatible("/d/x.csv");
+      if (!loader || loader->path != folder() / "z_good.so") fault += "the good plug-in was not chosen; ";
+      const auto listed = trenka::sys::plugin_list();
+      if (listed.size() != 1 || listed[0].path != (folder() / "z_good.so").string()) fault += "listed wrong; ";
+    }
+    if (trenka::sys::plugin_forced(entry)) fault += "loaded when named; ";
+    const std::string log = ombrix::test::read_file(trenka::sys::log_path());
+    const std::string named = "Plugin '" + entry.string() + "' skipped: loading it ended a checking process";
+    std::size_t n = 0;
+    for (auto at = log.find(named); at != std::string::npos; at = log.find(named, at + 1)) ++n;
+    if (n != 1) fault += "named " + std::to_string(n) + " times in:\n" + log;
+    std::fprintf(stderr, "%s\n", fault.empty() ? "held" : fault.c_str());
+    std::exit(fault.empty() ? 0 : 1);
+  };
+  EXPECT_EXIT(walk(), ::testing::ExitedWithCode(0), "held");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EndingPlugin, ::testing::ValuesIn(kEndingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Plugins, LoadFullAddsTheKeysOfEveryPlugin) {

@@ -13,7 +13,10 @@ static const char source[] =
     "def plugin_ext(): return '*.ext'\n"
     "def config_keys(): return ['Ext key']\n"
     "def config_hints(): return ['Ext hint']\n"
-    "def compatible(path): return path.endswith('.ext')\n";
+    "def compatible(path): return path.endswith('.ext')\n"
+    "def init(path, values): return 0\n"
+    "def list_names(path): return ['v']\n"
+    "def load(path, name): return [0.0], [1.0]\n";
 
 static struct PyModuleDef definition = {
     PyModuleDef_HEAD_INIT, .m_name = "ext_reader", .m_doc = NULL, .m_size = -1, .m_methods = NULL};

@@ -21,7 +21,10 @@
  *                                              Load gives the next live_block samples (default
  *                                              4) of the variable: sample k of parameter j has
  *                                              x = k and y = 1000 * (j + 1) + k
- * The value "(null)" makes a text export return null.
+ *   on_load on_unload                          "fault" or "abort": the library's constructor
+ *                                              or destructor ends the process that way
+ * The value "(null)" makes a text export return null, "(fault)" makes it end
+ * the process with SIGSEGV.
  *
  * Data files: a first line of comma-separated names (the first names time),
  * then rows of comma-separated numbers. Loading the library writes
@@ -34,6 +37,7 @@
  * no GetInfoMessage). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -85,7 +89,22 @@ static void touch(const char* suffix, const char* line) {
   fclose(f);
 }
 
-__attribute__((constructor)) static void on_load(void) { touch(".loaded", NULL); }
+static int setting(const char* key, char* out, size_t size);
+
+/* Ends the process as the setting says ("fault", "abort"), or returns. */
+static void end_if(const char* key) {
+  char how[64];
+  if (!setting(key, how, sizeof how)) return;
+  if (strcmp(how, "fault") == 0) raise(SIGSEGV);
+  if (strcmp(how, "abort") == 0) abort();
+}
+
+__attribute__((constructor)) static void on_load(void) {
+  touch(".loaded", NULL);
+  end_if("on_load");
+}
+
+__attribute__((destructor)) static void on_unload(void) { end_if("on_unload"); }
 
 /* Copies the setting into out; 1 when the file has it. */
 static int setting(const char* key, char* out, size_t size) {
@@ -111,6 +130,7 @@ static int setting(const char* key, char* out, size_t size) {
 /* A setting as an export's answer: its default when absent, null for "(null)". */
 static const char* text(int slot, const char* key, const char* fallback) {
   if (!setting(key, answer[slot], text_size)) snprintf(answer[slot], text_size, "%s", fallback);
+  if (strcmp(answer[slot], "(fault)") == 0) raise(SIGSEGV);
   return strcmp(answer[slot], "(null)") == 0 ? NULL : answer[slot];
 }
 

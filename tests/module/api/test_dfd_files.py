@@ -63,6 +63,29 @@ print("ok")
     assert result.stdout.strip().endswith("ok"), result.stdout
 
 
+def test_long_table_notes_reach_the_console_whole(tmp_path):
+    table = tmp_path / "table.tsv"
+    header = "".join(f"header {k}\n" for k in range(11))
+    names = [f"PARAMETER_WITH_A_LONG_NAME_{i}" for i in range(200)]
+    body = "".join(
+        f"{3000 + i:<17} {'All':<3} {name:<42} {'':<5} {'':<5} {'12-1':<6} {'':<4} {'0':<8} {'':<12}\n"
+        for i, name in enumerate(names))
+    table.write_text(header + body)
+    data = tmp_path / "flight.dfd"
+    shutil.copy(FIXTURES / "dfd" / "flight.dfd", data)
+    code = f"""
+import ombrix
+c = ombrix.Container(path={str(data)!r})
+print("ok")
+"""
+    result = run_python(code, plugin_home(tmp_path, table))
+    notes = "".join(f"Word value {2999 + i} for {name} is too large.\n" for i, name in enumerate(names))
+    cut = f"File '{data}' ends in a cut block: its last 4000 bytes are not read\n"
+    assert len(notes) > 4096
+    assert notes + cut in result.stdout, result.stdout
+    assert result.stdout.strip().endswith("ok"), result.stdout
+
+
 def test_missing_table_fails_the_open_with_its_path(tmp_path):
     table = tmp_path / "no-such-table.tsv"
     data = tmp_path / "flight.dfd"

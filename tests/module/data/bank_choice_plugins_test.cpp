@@ -43,7 +43,10 @@ TEST_P(PluginsFirst, BeforeTheBuiltInReaders) {
                    "def plugin_ext(): return '*.xlsx'\n"
                    "def config_keys(): return []\n"
                    "def config_hints(): return []\n"
-                   "def compatible(path): return path.endswith('.xlsx')\n");
+                   "def compatible(path): return path.endswith('.xlsx')\n"
+                   "def init(path, values): return 0\n"
+                   "def list_names(path): return ['v']\n"
+                   "def load(path, name): return [0.0], [1.0]\n");
   }
   const auto book = ombrix::test::fixtures_dir() / "xlsx" / "plain.xlsx";
   const auto r = rd::bank->create_reader_from_file(book.string());

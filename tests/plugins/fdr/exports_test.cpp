@@ -262,6 +262,53 @@ TEST(FdrExports, TableNotesAreTheInfoMessage) {
   EXPECT_EQ(load(data, 1).count, 12u);
 }
 
+// Messages far longer than a page keep every note whole, in order.
+struct long_message_case_t {
+  const char* label;
+  // Calls Initialize on a data file of its own and returns the wanted
+  // message; `which` is the message to read.
+  std::string (*run)();
+  std::string (*which)();
+};
+
+void PrintTo(const long_message_case_t& c, std::ostream* os) { *os << c.label; }
+
+const std::vector<long_message_case_t> kLongMessageCases = {
+    {"info_with_200_table_notes_and_a_cut_block",
+     [] {
+       const auto path = ombrix::test::scratch_dir("long-info") / "cut.dfd";
+       ombrix::test::write_file(path, recording_bytes(false));
+       std::string body, want;
+       for (int i = 0; i < 200; ++i) {
+         const std::string name = "PARAMETER_WITH_A_LONG_NAME_" + std::to_string(i);
+         body += line({.words = std::to_string(3000 + i), .name = name});
+         want += "Word value " + std::to_string(2999 + i) + " for " + name + " is too large.\n";
+       }
+       want += "File '" + path.string() + "' ends in a cut block: its last 4000 bytes are not read\n";
+       EXPECT_EQ(initialize(path.string(), write_body(body).string()), 0);
+       return want;
+     },
+     info},
+    {"error_naming_a_long_table_path",
+     [] {
+       const std::string table = (ombrix::test::home() / std::string(6000, 't')).string();
+       EXPECT_EQ(initialize(recording("long-error"), table), 1);
+       return "File '" + table + "' does not exist\n";
+     },
+     error},
+};
+
+class LongMessage : public ::testing::TestWithParam<long_message_case_t> {};
+
+TEST_P(LongMessage, IsKeptWhole) {
+  const std::string want = GetParam().run();
+  ASSERT_GT(want.size(), 4096u);
+  EXPECT_EQ(GetParam().which(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fdr, LongMessage, ::testing::ValuesIn(kLongMessageCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // Every parameter loads the writer's samples; a second Load hands out the
 // same arrays.
 TEST(FdrExports, LoadDecodesOnceAndKeepsTheArrays) {
