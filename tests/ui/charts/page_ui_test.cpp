@@ -3,6 +3,7 @@
 // wheel.
 #include <GLFW/glfw3.h>
 
+#include <cmath>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -11,7 +12,9 @@
 #include "tests/support/fake_host.h"
 #include "tests/ui/charts/page_frames.h"
 #include "ui/charts/series.h"
+#include "base/services/ilc.h"
 #include "ui/shell/python.h"
+#include "ui/shell/redraw.h"
 #include "ui/shell/status.h"
 #include "ui/workspace/tree_node.h"
 
@@ -424,5 +427,56 @@ TEST_F(PageFrames, ADeletedReplicatedFlagStaysDeleted) {
   page().on_plot(b, std::make_shared<ch::dco_t>());
   EXPECT_EQ(b->objects.size(), 1u);
 }
+
+
+
+// ---- a still page -----------------------------------------------------------
+
+struct still_case_t {
+  const char* name;
+  int type;
+  int charts;
+  double columns;
+};
+
+void PrintTo(const still_case_t& c, std::ostream* os) { *os << c.name; }
+
+class StillPage : public PageFrames, public ::testing::WithParamInterface<still_case_t> {};
+
+// Once a page is drawn and nothing moves, its frames ask for no more frames:
+// the window then only runs its passes that draw nothing.
+TEST_P(StillPage, RequestsNoFrames) {
+  const still_case_t& c = GetParam();
+  constexpr std::size_t samples = 20'000;
+  trenka::shared_vector<double> x, y;
+  x.resize(samples);
+  y.resize(samples);
+  for (std::size_t i = 0; i < samples; ++i) {
+    x.data()[i] = static_cast<double>(i) * 1e-3;
+    y.data()[i] = std::sin(static_cast<double>(i) * 1e-2);
+  }
+  page().columns = c.columns;
+  for (int i = 0; i < c.charts; ++i) {
+    trenka::ilc::dto_chart_t record;
+    record.name = record.full_name = "s";
+    record.x.data = x;
+    record.y.data = y;
+    page().on_plot(page().create_chart(100 + static_cast<std::uint64_t>(i), c.type), ch::create_dco(record));
+  }
+  imgui.mouse_move(-50, -50);  // off the page
+  frame();
+  frame();
+  for (int i = 0; i < 5; ++i) {
+    selkar::frames_to_draw.store(0);
+    frame();
+    EXPECT_EQ(selkar::frames_to_draw.load(), 0) << "frame " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Page, StillPage,
+                         ::testing::Values(still_case_t{"FourLineCharts", ch::type_line, 4, 1.0},
+                                           still_case_t{"TenFFTCharts", ch::type_fft, 10, 2.0},
+                                           still_case_t{"TwoHundredLineCharts", ch::type_line, 200, 1.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
