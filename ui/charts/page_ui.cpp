@@ -186,8 +186,11 @@ void Page::refresh(const gfx::gto_t& region) {
     const bool visible = shown && !compat::skip_items();
     const double ax = x + cell_margin;
     const double ay = y + cell_margin;
+    // A cell smaller than its margins draws nothing (Chart::draw), so it has
+    // no objects to point at either.
+    const bool has_area = inner_w > 0.0f && inner_h > 0.0f;
     bool removed = false;
-    for (std::size_t k = 0; k < chart->objects.size(); ++k) {
+    for (std::size_t k = 0; has_area && k < chart->objects.size(); ++k) {
       Object& object = *chart->objects[k];
       object.interact(ax, ay, inner_w, inner_h);
       if (object.geometry && object.geometry->deleted != 0) {
@@ -196,7 +199,7 @@ void Page::refresh(const gfx::gto_t& region) {
         break;
       }
     }
-    if (!removed) {
+    if (has_area && !removed) {
       if ((chart->flags & flag_datatip_shown) != 0) chart->datatip.interact(ax, ay, inner_w, inner_h);
       if ((chart->flags & flags_fit) != 0) chart->fit.interact(ax, ay, inner_w, inner_h);
       if ((chart->flags & flag_legend_shown) != 0) chart->legend.interact(ax, ay, inner_w, inner_h);

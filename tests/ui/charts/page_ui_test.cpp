@@ -479,4 +479,49 @@ INSTANTIATE_TEST_SUITE_P(Page, StillPage,
                                            still_case_t{"TwoHundredLineCharts", ch::type_line, 200, 1.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- cells without a drawing area -------------------------------------------
+
+// Counts how often the page hands it the pointer.
+class CountingQuad : public ch::ObjectQuad {
+ public:
+  using ObjectQuad::ObjectQuad;
+  void update_geometry(double width, double height) override {
+    ++updates;
+    ObjectQuad::update_geometry(width, height);
+  }
+  int updates = 0;
+};
+
+struct area_case_t {
+  const char* name;
+  int charts;     // in one column over 600 px
+  bool handled;   // the first chart's objects get the pointer
+};
+
+void PrintTo(const area_case_t& c, std::ostream* os) { *os << c.name; }
+
+class CellArea : public PageFrames, public ::testing::WithParamInterface<area_case_t> {};
+
+// A cell smaller than its margins draws no chart, so its objects take no
+// pointer either (nor cost a layout each pass).
+TEST_P(CellArea, ObjectsOnlyWhereTheChartDraws) {
+  const area_case_t& c = GetParam();
+  std::shared_ptr<CountingQuad> quad;
+  for (int i = 0; i < c.charts; ++i) {
+    auto chart = add_chart(100 + static_cast<std::uint64_t>(i));
+    if (i == 0) {
+      quad = std::make_shared<CountingQuad>(chart.get(), selkar::gfx::rgba_t{1, 0, 0, 1}, 1, 1, 1, 1);
+      chart->objects.push_back(quad);
+    }
+  }
+  at(5, 5);
+  EXPECT_EQ(quad->updates > 0, c.handled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Page, CellArea,
+                         ::testing::Values(area_case_t{"OneChart", 1, true}, area_case_t{"TenCharts", 10, true},
+                                           area_case_t{"FortyCharts", 40, false},
+                                           area_case_t{"TwoHundredCharts", 200, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
