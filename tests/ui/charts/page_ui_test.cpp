@@ -524,4 +524,19 @@ INSTANTIATE_TEST_SUITE_P(Page, CellArea,
                                            area_case_t{"TwoHundredCharts", 200, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A page of 200 charts over 600 px leaves every cell 3 px high: the frame
+// submits the window of the cell under the pointer only, which still takes
+// the pointer, the wheel and the context menu.
+TEST_F(PageFrames, CellsWithoutAreaCostNothingAwayFromThePointer) {
+  std::vector<std::shared_ptr<ombrix::test::SpyChart>> charts;
+  for (int i = 0; i < 200; ++i) charts.push_back(add_chart(100 + static_cast<std::uint64_t>(i)));
+  at(400, 301);  // row 100
+  EXPECT_EQ(selkar::tb4::current_chart, charts[100].get());
+  EXPECT_LT(GImGui->WindowsActiveCount, 10);
+  click(400, 301, ImGuiMouseButton_Right);
+  EXPECT_TRUE(popup_open());
+  EXPECT_TRUE(choose("Close"));
+  EXPECT_EQ(page().charts.size(), 199u);
+}
+
 }  // namespace
