@@ -9,19 +9,23 @@
 // Exit status 0 when stopped, 1 on a usage error, 2 without a display, 3 when
 // the window went away or a ping went unanswered for 10 minutes.
 #include <X11/Xlib.h>
-#include <poll.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "tests/ui/window_ping.h"
+
 namespace {
 
-constexpr int unanswered_ms = 600'000;
-constexpr int poll_ms = 200;
+namespace ping = ombrix::test::ping;
+
+constexpr std::chrono::minutes unanswered{10};
+constexpr std::chrono::milliseconds stop_check{200};
 
 struct display_deleter_t {
   void operator()(Display* display) const { XCloseDisplay(display); }
@@ -44,24 +48,6 @@ double monotonic_s() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// Waits for the answer carrying `tag`; false after unanswered_ms, or when the
-// stop file appears meanwhile (the window may then be closing).
-bool wait_answer(Display* d, Atom protocols, Atom ping, long tag, const char* stop) {
-  for (int waited = 0; waited < unanswered_ms; waited += poll_ms) {
-    while (XPending(d) > 0) {
-      XEvent event;
-      XNextEvent(d, &event);
-      if (event.type == ClientMessage && event.xclient.message_type == protocols &&
-          static_cast<Atom>(event.xclient.data.l[0]) == ping && event.xclient.data.l[1] == tag)
-        return true;
-    }
-    if (access(stop, F_OK) == 0) return false;
-    pollfd fd{ConnectionNumber(d), POLLIN, 0};
-    poll(&fd, 1, poll_ms);
-  }
-  return false;
 }
 
 }  // namespace
@@ -92,25 +78,15 @@ int main(int argc, char** argv) {
   XSetErrorHandler(note_error);
   XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
   const auto window = static_cast<Window>(id);
-  const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
-  const Atom ping = XInternAtom(d, "_NET_WM_PING", False);
+  const ping::atoms_t atoms = ping::atoms(d);
+  const auto stopped = [stop] { return access(stop, F_OK) == 0; };
   double last = -1.0;
-  for (long i = 1; access(stop, F_OK) != 0; ++i) {
-    // Format-32 data travels as 32 bits: the tag tells this run's answers
-    // from any other client's within them.
-    const long tag = ((static_cast<long>(getpid()) & 0x7ff) << 20) | (i & 0xfffff);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = protocols;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(ping);
-    event.xclient.data.l[1] = tag;
-    event.xclient.data.l[2] = static_cast<long>(window);
-    XSendEvent(d, window, False, NoEventMask, &event);
-    XSync(d, False);
+  for (long i = 1; !stopped(); ++i) {
+    const long tag = ping::tag_of(i);
+    ping::send(d, window, atoms, tag);
     if (window_gone) return 3;
-    if (!wait_answer(d, protocols, ping, tag, stop)) return access(stop, F_OK) == 0 ? 0 : 3;
+    if (!ping::wait_answer(d, atoms, tag, std::chrono::steady_clock::now() + unanswered, stop_check, stopped))
+      return stopped() ? 0 : 3;
     const double now = monotonic_s();
     // The first answer only starts the clock: its ping was sent mid-turn.
     if (last >= 0.0) std::fprintf(out.get(), "%.6f %.3f\n", now, (now - last) * 1e3);
