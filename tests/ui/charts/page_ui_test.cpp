@@ -428,8 +428,6 @@ TEST_F(PageFrames, ADeletedReplicatedFlagStaysDeleted) {
   EXPECT_EQ(b->objects.size(), 1u);
 }
 
-
-
 // ---- a still page -----------------------------------------------------------
 
 struct still_case_t {
