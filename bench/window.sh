@@ -4,7 +4,10 @@
 # with the frame statistics hook on (OMBRIX_BENCH_FRAMES). The scenario marks
 # its phases with time.monotonic(); bench/window/figures.py reads the frame
 # and mark files and prints each figure with its goal. The idle figure runs
-# without the hook and counts the process's CPU time over 30 s.
+# without the hook and counts the process's CPU time over 30 s. The chart
+# scenarios (fft, pages) run without the hook too, as a user's window does,
+# and time every turn of the main loop from outside (window_turns: the
+# window answers a ping at the start of each turn) into turns.txt.
 #   window.sh [BUILD] [SCENARIO...]   (default: every scenario)
 set -u  # the harness helpers test and retry commands that may fail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,8 +18,9 @@ py="$root/.venv/bin/python"
 [ -x "$app" ] || { echo "window.sh: $app is not built" >&2; exit 1; }
 source "$root/tests/ui/xvfb.sh"
 source "$root/bench/window/quiet.sh"
+turns_tool="$build/bench/window_turns"
 scenes=("$@")
-[ ${#scenes[@]} -gt 0 ] || scenes=(line fft tree console editor export idle)
+[ ${#scenes[@]} -gt 0 ] || scenes=(line fft pages tree console editor export idle)
 UI_TIMEOUT=${UI_TIMEOUT:-60}
 
 xvfb_start
@@ -50,6 +54,30 @@ finish_scene() {
   kill -TERM "$APP_PID"
   wait "$APP_PID" || echo "window.sh: ombrix_app did not close in order ($1)" >&2
   "$py" "$root/bench/window/figures.py" "$1" "$work" | tee -a "$results"
+}
+
+# Times the loop's turns into $work/turns.txt until stop_turns.
+start_turns() {
+  [ -x "$turns_tool" ] || ui_fail "$turns_tool is not built"
+  _app_wid
+  "$turns_tool" "$wid" "$work/turns.txt" "$work/turns.stop" &
+  TURNS_PID=$!
+}
+
+stop_turns() {
+  : >"$work/turns.stop"
+  wait "$TURNS_PID" || echo "window.sh: the turn clock lost the window ($scene)" >&2
+}
+
+# Once the window is still, the CPU share over 10 s: "$1 ticks hz seconds
+# settled" in the marks.
+still_idle() {
+  local settled before after
+  settled=$(wait_quiet "$APP_PID")
+  before=$(cpu_ticks "$APP_PID")
+  sleep 10
+  after=$(cpu_ticks "$APP_PID")
+  echo "$1 $((after - before)) $(getconf CLK_TCK) 10 $settled" >>"$work/marks.txt"
 }
 
 # Clicks the point ($1, $2) of the window.
@@ -114,6 +142,35 @@ for scene in "${scenes[@]}"; do
       hover_idle model.canvas $((WIDTH / 2)) $((HEIGHT / 2))
       hover_idle model.toolbar 100 30
       finish_scene idle
+      ;;
+    fft)
+      BENCH_NO_FRAMES=1 start_scene fft
+      start_turns
+      wait_mark done 600
+      stop_turns
+      still_idle fft.idle
+      finish_scene fft
+      ;;
+    pages)
+      # One run per program: once the script has returned, the page has
+      # appeared when the window has run every chart command (their trace
+      # lines in the log) and drawn a frame after it.
+      folders=()
+      for run in line.200 line.2000 fft.200; do
+        SCENARIO_RUN=$run BENCH_NO_FRAMES=1 start_scene pages
+        start_turns
+        wait_mark 'pages\.sent' 900
+        wait_lines "$(log_file)" 'chart_generic \[leave\]' "${run#*.}" 900
+        XCAPTURE="$build/tests/xcapture" wait_frames 2
+        echo "pages.shown $(date +%s.%N)" >>"$work/marks.txt"
+        still_idle pages.idle
+        stop_turns
+        echo "pages.run $run" >>"$work/marks.txt"
+        kill -TERM "$APP_PID"
+        wait "$APP_PID" || echo "window.sh: ombrix_app did not close in order (pages $run)" >&2
+        folders+=("$work")
+      done
+      "$py" "$root/bench/window/figures.py" pages "${folders[@]}" | tee -a "$results"
       ;;
     tree)
       start_scene tree

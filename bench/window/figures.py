@@ -1,8 +1,10 @@
 """Figures of one window bench scenario from its folder: frames.txt (one line
-per drawn frame: start s, CPU ms, wall ms, render ms, tags) and marks.txt
-("<name> <time.monotonic()>" of the scenario's phases). Prints one line per
+per drawn frame: start s, CPU ms, wall ms, render ms, tags), turns.txt (one
+line per turn of the main loop: end s, turn ms) and marks.txt ("<name>
+<time.monotonic()>" of the scenario's phases). Prints one line per
 figure with its goal, '!' where the goal is missed:
-    figures.py SCENARIO FOLDER"""
+    figures.py SCENARIO FOLDER
+    figures.py pages FOLDER...   (one folder per run)"""
 import os
 import statistics
 import sys
@@ -152,27 +154,68 @@ def idle(frames, marks):
             f"pointer resting; quiet after {settled} s" if quiet else "never quiet within 120 s")
 
 
-FFT_FRAME_GOAL_MS = 100.0
+TURN_GOAL_MS = 100.0
+APPEAR_GROWTH_GOAL = 10.0
 
 
-def fft(frames, marks):
-    t0, t1 = float(marks["fft.start"][0]), float(marks["fft.end"][0])
-    window = [f for f in frames if t0 <= f.start < t1]
-    if not window:
-        row("fft.200 charts max frame", float("nan"), "ms", f"<= {FFT_FRAME_GOAL_MS:.0f} ms", False, "no frame")
+def read_turns(folder):
+    """(answer time, turn ms) of every turn timed by window_turns."""
+    path = os.path.join(folder, "turns.txt")
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [tuple(float(p) for p in line.split()[:2]) for line in f if line.strip()]
+
+
+def turns_row(name, turns, t0, t1, detail=""):
+    # A turn belongs to the phase when it ended inside it.
+    inside = [ms for at, ms in turns if t0 <= at <= t1]
+    if not inside:
+        row(name, float("nan"), "ms", f"<= {TURN_GOAL_MS:.0f} ms", False, "no turn timed")
         return
-    # CPU time, as the other window figures: on a shared machine the wall time
-    # of a frame also holds the time the process waited for a core.
-    worst = max(window, key=lambda f: f.cpu)
+    worst = max(inside)
+    row(name, worst, "ms", f"<= {TURN_GOAL_MS:.0f} ms", worst <= TURN_GOAL_MS,
+        f"{len(inside)} turns, median {statistics.median(inside):.1f} ms" + detail)
+
+
+def still_row(name, values):
+    ticks, hz, seconds, settled = values
+    share = 100.0 * int(ticks) / int(hz) / float(seconds)
+    quiet = int(settled) < 120
+    row(name, share, "%", "<= 1 % of one core", share <= 1.0 and quiet,
+        f"still after {settled} s" if quiet else "never still within 120 s")
+
+
+def fft(marks, folder):
+    t0, t1 = float(marks["fft.start"][0]), float(marks["fft.end"][0])
     sent_s = float(marks["fft.sent"][0]) - t0
-    row("fft.200 charts max frame", worst.cpu, "ms", f"<= {FFT_FRAME_GOAL_MS:.0f} ms",
-        worst.cpu <= FFT_FRAME_GOAL_MS,
-        f"{len(window)} frames, median {median_cpu(window):.1f} ms, longest wall {max(f.wall for f in window):.0f} ms, "
-        f"sent in {sent_s:.1f} s")
+    turns_row("fft.200 charts max turn", read_turns(folder), t0, t1, f", sent in {sent_s:.1f} s")
+    still_row("fft.200 charts still 10 s", marks["fft.idle"])
 
 
-SCENES = {"line": line, "fft": fft, "tree": tree, "console": console, "editor": editor, "export": export, "idle": idle}
+def pages(folders):
+    """One folder per run; each run's turns from the first chart sent to the
+    end of its stillness count."""
+    appear = {}
+    for folder in folders:
+        marks = read_marks(folder)
+        name = "pages." + marks["pages.run"][0]
+        appear[name] = float(marks["pages.shown"][0]) - float(marks["pages.sent"][1])
+        row(f"{name} appear", appear[name], "s", "-", True, "after the script sent its last chart")
+        turns_row(f"{name} max turn", read_turns(folder), float(marks["pages.start"][0]), float("inf"))
+        still_row(f"{name} still 10 s", marks["pages.idle"])
+    if "pages.line.200" in appear and "pages.line.2000" in appear:
+        growth = appear["pages.line.2000"] / appear["pages.line.200"]
+        row("pages.line appear 2000/200", growth, "x", f"<= {APPEAR_GROWTH_GOAL:.0f}", growth <= APPEAR_GROWTH_GOAL)
+
+
+SCENES = {"line": line, "tree": tree, "console": console, "editor": editor, "export": export, "idle": idle}
 
 if __name__ == "__main__":
-    scene, folder = sys.argv[1], sys.argv[2]
-    SCENES[scene](read_frames(folder), read_marks(folder))
+    scene = sys.argv[1]
+    if scene == "pages":
+        pages(sys.argv[2:])
+    elif scene == "fft":
+        fft(read_marks(sys.argv[2]), sys.argv[2])
+    else:
+        SCENES[scene](read_frames(sys.argv[2]), read_marks(sys.argv[2]))

@@ -16,15 +16,20 @@ def hold(seconds):
     time.sleep(seconds)
 
 
+def wait_for_file(name, seconds=60):
+    """Waits until the driver has made the file `name` in the scenario's folder."""
+    path = os.path.join(os.environ["SCENARIO_WORK"], name)
+    for _ in range(int(seconds * 20)):
+        if os.path.exists(path):
+            return
+        time.sleep(0.05)
+    raise TimeoutError(f"the driver did not answer ({name})")
+
+
 def wait_for_driver(seconds=60):
     """Marks "ready" and waits until the driver has done its part (file "go")."""
     mark("ready")
-    go = os.path.join(os.environ["SCENARIO_WORK"], "go")
-    for _ in range(int(seconds * 20)):
-        if os.path.exists(go):
-            return
-        time.sleep(0.05)
-    raise TimeoutError("the driver did not answer")
+    wait_for_file("go", seconds)
 
 
 def measure(name, settle, seconds):

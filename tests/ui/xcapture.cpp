@@ -25,7 +25,11 @@
 #include <memory>
 #include <string>
 
+#include "tests/ui/window_ping.h"
+
 namespace {
+
+namespace ping = ombrix::test::ping;
 
 struct surface_deleter_t {
   void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
@@ -172,24 +176,6 @@ int note_error(Display*, XErrorEvent* error) {
   return 0;
 }
 
-// Waits for the client message that answers ping `tag`; false once `deadline` passed.
-bool wait_answer(Display* display, Atom protocols, Atom ping, long tag,
-                 std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    while (XPending(display) > 0) {
-      XEvent event;
-      XNextEvent(display, &event);
-      if (event.type == ClientMessage && event.xclient.message_type == protocols &&
-          static_cast<Atom>(event.xclient.data.l[0]) == ping && event.xclient.data.l[1] == tag)
-        return true;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd fd{ConnectionNumber(display), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(left.count()));
-  }
-}
-
 // A GLFW window answers _NET_WM_PING while it polls its events, which the
 // program does at the start of every turn of its main loop, after the input
 // sent before the ping. Each answer waited for before the next ping is sent
@@ -211,27 +197,16 @@ int turns_main(int argc, char** argv) {
   XSetErrorHandler(note_error);
   // The window sends its answer to the root window for its substructure.
   XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
-  const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
-  const Atom ping = XInternAtom(d, "_NET_WM_PING", False);
+  const ping::atoms_t atoms = ping::atoms(d);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   for (int i = 0; i < turns; ++i) {
-    // The tag tells this run's answers from any other client's.
-    const long tag = (static_cast<long>(getpid()) << 16) + i + 1;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = protocols;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(ping);
-    event.xclient.data.l[1] = tag;
-    event.xclient.data.l[2] = static_cast<long>(window);
-    XSendEvent(d, window, False, NoEventMask, &event);
-    XSync(d, False);
+    const long tag = ping::tag_of(i + 1);
+    ping::send(d, window, atoms, tag);
     if (window_gone) {
       std::fprintf(stderr, "xcapture: no window 0x%lx\n", id);
       return 1;
     }
-    if (!wait_answer(d, protocols, ping, tag, deadline)) {
+    if (!ping::wait_answer(d, atoms, tag, deadline, std::chrono::seconds(seconds), [] { return false; })) {
       std::fprintf(stderr, "xcapture: window 0x%lx answered %d of %d pings within %d s\n", id, i, turns, seconds);
       return 3;
     }

@@ -207,6 +207,9 @@ void Chart::write_objects(trenka::sys::File& file, std::string_view chart_ref) {
 }
 
 void Chart::draw(gfx::Painter& painter) {
+  // A cell smaller than its margins leaves no area: whatever it drew would
+  // land on its neighbours.
+  if (!(painter.area_width() > 0.0 && painter.area_height() > 0.0)) return;
   if (series.empty()) {
     draw_message(painter, "No data to display");
     return;

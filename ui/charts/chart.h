@@ -5,6 +5,7 @@
 // creation, both undoable).
 //
 // Drawing template (draw):
+//   an area without pixels         -> nothing
 //   no series                      -> "No data to display"
 //   x and both y data ranges valid -> nothing when the x view has no span, else
 //     prepare_frame, axes x/y/z, series, labels x/y/z, objects in list order,

@@ -176,6 +176,7 @@ Chart2DFFT::Chart2DFFT(std::uint64_t key) : Chart2D(key) {
 
 void Chart2DFFT::add_series(std::shared_ptr<dco_t> item) {
   if (!item || refuse_unequal_sizes(*item)) return;
+  settled_ = false;
   series.push_back(made_series(item->name + " (FFT)"));
   sources.push_back(std::move(item));
   assign_color(series.size() - 1);
@@ -184,34 +185,42 @@ void Chart2DFFT::add_series(std::shared_ptr<dco_t> item) {
 
 void Chart2DFFT::remove_series_at(std::size_t index) {
   if (!erase_series(index)) return;
+  settled_ = false;
   erase_at(sources, index);
   if (index < computed_.size()) computed_.erase(computed_.begin() + static_cast<std::ptrdiff_t>(index));
   after_removal();
 }
 
 // Every chart follows each change of the shared time axis, and each new chart
-// changes it: only a series whose visible window moved is transformed again.
+// changes it: only a series whose visible window moved is transformed again,
+// and a chart whose spectra all stayed, shown whole, keeps its ranges (each
+// range is a scan of every spectrum).
 void Chart2DFFT::set_view_x(double a, double b) {
   find_visible_range(sources, a, b);
   computed_.resize(series.size());
+  bool moved = false;
   for (std::size_t k = 0; k < series.size() && k < sources.size(); ++k) {
     const dco_t &source = *sources[k];
     const trenka::dsp::arg_t window = window_of(source);
     const window_key_t key{&source, window.x, window.y, window.first, window.end};
     if (computed_[k] == key) continue;
     computed_[k] = key;
+    moved = true;
     trenka::dsp::fft_t r = trenka::dsp::fft(window, false);
     dco_t &shown = *series[k];
     shown.x.assign_array(r.count, std::move(r.freq));
     shown.y.assign_array(r.count, std::move(r.value));
     shown.summary.reset();
-    show_all(shown);
   }
+  if (settled_ && !moved) return;
+  for (const auto &shown : series) show_all(*shown);
   view_all_x(*this);
+  settled_ = true;
 }
 
 void Chart2DFFT::zoom_x(double a, double b) {
   if (!zoom_values(*scaler_x, a, b)) return;
+  settled_ = false;
   find_visible_range(series, a, b);
   calc_range_y();
 }

@@ -61,6 +61,9 @@ class Chart2DFFT : public Chart2D {
     bool operator==(const window_key_t &) const = default;
   };
   std::vector<window_key_t> computed_;
+  // Every spectrum shown whole, with the ranges and the x view made from
+  // them; an addition, a removal or a value zoom unsettles it.
+  bool settled_ = false;
 };
 
 class Chart2DHistogram : public Chart2D {

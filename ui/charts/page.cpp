@@ -191,10 +191,20 @@ void Page::on_plot(const std::shared_ptr<Chart> &chart,
       if (mark->deleted == 0 && !holds_object(*chart, mark))
         chart->add_mark(mark);
   }
-  tb4.cronos.calculate_limits(true);
-  tb4.cronos.sync();
+  Cronos &cronos = tb4.cronos;
+  const double old_min = cronos.view_min;
+  const double old_max = cronos.view_max;
+  cronos.calculate_limits(true);
+  if (!(cronos.view_min == old_min && cronos.view_max == old_max)) {
+    cronos.sync();
+  } else if (follow != 0 && (chart->flags & flag_follows_time) != 0) {
+    // The view stayed, and the last sync gave it to every other chart: only
+    // this one takes it, so a page of n charts is built in O(n) syncs.
+    chart->set_view_x(cronos.view_min, cronos.view_max);
+    raise_frames_2();
+  }
   if (follow == 0)
-    sync(tb4.cronos.view_min, tb4.cronos.view_max);
+    sync(cronos.view_min, cronos.view_max);
   const std::uint64_t chart_key = chart->key;
   undo::push(
       [alive = std::weak_ptr<Page *>(alive_), chart_key, item] {

@@ -6,7 +6,9 @@
 // and cell-layout arithmetic are pure functions for the page's drawing.
 // Drawing and interaction (page_ui.cpp) run inside the ImGui frame:
 //   refresh: help line -> cells -> per chart: objects, draw, drop target,
-//            mouse (tool routing, data tips, wheel), context menu
+//            mouse (tool routing, data tips, wheel), context menu (a cell
+//            too small for a drawing area: only its drop target and menu,
+//            and only under the pointer or while a popup is open)
 //            -> unbind a tool left without a chart
 // The context-menu actions are in page_menu.cpp.
 //

@@ -174,12 +174,21 @@ void Page::refresh(const gfx::gto_t& region) {
   const bool shown = region.shown != 0;
   const float inner_w = cells.cell_width - 2.0f * cell_margin;
   const float inner_h = cells.cell_height - 2.0f * cell_margin;
+  // A cell smaller than its margins draws nothing (Chart::draw), so it has
+  // no objects to point at either; while the pointer is elsewhere and no
+  // popup is open it has nothing to do at all, which keeps a page of
+  // thousands of charts cheap on every pass.
+  const bool has_area = inner_w > 0.0f && inner_h > 0.0f;
+  const bool popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
   for (std::size_t i = 0; i < charts.size(); ++i) {
-    // Menu actions may close or move charts: hold this one for the step.
-    const std::shared_ptr<Chart> chart = charts[i];
     const cell_t cell = cell_of(i, cells.columns);
     const float x = left + static_cast<float>(cell.column) * cells.cell_width;
     const float y = top + static_cast<float>(cell.row) * cells.cell_height;
+    if (!has_area && !popup_open &&
+        !ImGui::IsMouseHoveringRect(ImVec2(x, y), ImVec2(x + cells.cell_width, y + cells.cell_height)))
+      continue;
+    // Menu actions may close or move charts: hold this one for the step.
+    const std::shared_ptr<Chart> chart = charts[i];
     ImGui::SetCursorScreenPos(ImVec2(x, y));
     ImGui::BeginChild(static_cast<ImGuiID>(chart->id), ImVec2(cells.cell_width, cells.cell_height - cell_margin), false,
                       cell_flags);
@@ -187,7 +196,7 @@ void Page::refresh(const gfx::gto_t& region) {
     const double ax = x + cell_margin;
     const double ay = y + cell_margin;
     bool removed = false;
-    for (std::size_t k = 0; k < chart->objects.size(); ++k) {
+    for (std::size_t k = 0; has_area && k < chart->objects.size(); ++k) {
       Object& object = *chart->objects[k];
       object.interact(ax, ay, inner_w, inner_h);
       if (object.geometry && object.geometry->deleted != 0) {
@@ -196,7 +205,7 @@ void Page::refresh(const gfx::gto_t& region) {
         break;
       }
     }
-    if (!removed) {
+    if (has_area && !removed) {
       if ((chart->flags & flag_datatip_shown) != 0) chart->datatip.interact(ax, ay, inner_w, inner_h);
       if ((chart->flags & flags_fit) != 0) chart->fit.interact(ax, ay, inner_w, inner_h);
       if ((chart->flags & flag_legend_shown) != 0) chart->legend.interact(ax, ay, inner_w, inner_h);

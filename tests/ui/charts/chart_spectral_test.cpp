@@ -150,6 +150,61 @@ INSTANTIATE_TEST_SUITE_P(Cases, FFTRecompute,
                                            RecomputeCase{"narrower_view", 0, 1, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Counts the scans of its spectra for the x data range.
+class CountingFFT : public ch::Chart2DFFT {
+ public:
+  using Chart2DFFT::Chart2DFFT;
+  void calc_range_x() override {
+    ++scans;
+    Chart2DFFT::calc_range_x();
+  }
+  int scans = 0;
+};
+
+struct SettleCase {
+  const char *name;
+  std::function<void(CountingFFT &)> between;  // after the first view of (0, 10)
+  bool scanned;  // the next view of (0, 10) scans the spectra again
+};
+
+std::ostream &operator<<(std::ostream &os, const SettleCase &c) { return os << c.name; }
+
+class FFTSettled : public ::testing::TestWithParam<SettleCase> {};
+
+// Each chart added to any page sets every chart's view: a view that moves no
+// spectrum, on a chart shown whole, costs no scan of its spectra; otherwise
+// the chart shows every spectrum whole with ranges made again.
+TEST_P(FFTSettled, ScansOnlyWhatChanged) {
+  CountingFFT chart(1);
+  chart.add_series(sine("s", 256, 100, 12.5));
+  chart.set_view_x(0, 10);
+  ASSERT_EQ(chart.scans, 1);
+  GetParam().between(chart);
+  const int before = chart.scans;
+  for (int i = 0; i < 3; ++i) chart.set_view_x(0, 10);
+  EXPECT_EQ(chart.scans - before, GetParam().scanned ? 1 : 0);
+  for (const auto &s : chart.series) {
+    EXPECT_EQ(s->first, 0u);
+    EXPECT_EQ(s->end, s->x.size());
+  }
+  EXPECT_EQ(chart.scaler_x->view_min, chart.scaler_x->data_min);
+  EXPECT_EQ(chart.scaler_x->view_max, chart.scaler_x->data_max);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FFTSettled,
+    ::testing::Values(SettleCase{"nothing", [](CountingFFT &) {}, false},
+                      SettleCase{"value_zoom", [](CountingFFT &c) { c.zoom_x(10, 20); }, true},
+                      SettleCase{"added", [](CountingFFT &c) { c.add_series(sine("t", 256, 100, 25)); }, true},
+                      SettleCase{"removed",
+                                 [](CountingFFT &c) {
+                                   c.add_series(sine("t", 256, 100, 25));
+                                   c.set_view_x(0, 10);
+                                   c.remove_series_at(0);
+                                 },
+                                 true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(FFTChart, AWindowOfOneSampleDoesNotFail) {
   ch::Chart2DFFT chart(1);
   chart.add_series(series_of("s", {0, 1, 2}, {1, 2, 3}));

@@ -627,6 +627,34 @@ INSTANTIATE_TEST_SUITE_P(Chart, DrawZeroSpan,
                                            span_case_t{"Nan", std::nan(""), 1.0}),
                          case_name);
 
+struct area_case_t {
+  const char* name;
+  double width;
+  double height;
+  bool with_series;
+};
+
+class DrawEmptyArea : public ::testing::TestWithParam<area_case_t> {};
+
+// A page of many charts leaves cells smaller than their margins: such a chart
+// draws nothing, neither its message nor lines over the cells beside it.
+TEST_P(DrawEmptyArea, DrawsNothing) {
+  MockChart chart(1);
+  if (GetParam().with_series) make_drawable(chart);
+  RecordingPainter painter(GetParam().width, GetParam().height);
+  chart.draw(painter);
+  EXPECT_TRUE(painter.calls.empty()) << painter.log();
+  EXPECT_TRUE(chart.calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Chart, DrawEmptyArea,
+                         ::testing::Values(area_case_t{"NegativeHeight", 1170.0, -26.0, true},
+                                           area_case_t{"ZeroHeight", 1170.0, 0.0, true},
+                                           area_case_t{"NegativeWidth", -4.0, 300.0, true},
+                                           area_case_t{"NanWidth", std::nan(""), 300.0, true},
+                                           area_case_t{"NoSeriesNoMessage", 1170.0, -26.0, false}),
+                         case_name);
+
 struct order_case_t {
   const char* name;
   std::uint64_t cleared;

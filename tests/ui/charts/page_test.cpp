@@ -232,6 +232,51 @@ TEST_F(PageFixture, PlotUpdatesTheTimeAxisAndAPageOfItsOwn) {
             1);
 }
 
+struct sync_case_t {
+  const char *name;
+  double new_min, new_max;  // x data of the chart plotted last
+  int others_synced;        // set_view_x calls on each chart plotted before
+};
+
+void PrintTo(const sync_case_t &c, std::ostream *os) { *os << c.name; }
+
+class PlotSync : public PageFixture,
+                 public ::testing::WithParamInterface<sync_case_t> {};
+
+// Every chart takes the global view when it changes; while it stays, a plot
+// gives it to the plotted chart alone, so that building a page of n charts
+// costs n view changes rather than n squared.
+TEST_P(PlotSync, OtherChartsOnlyWhenTheViewMoves) {
+  const sync_case_t &c = GetParam();
+  std::vector<std::shared_ptr<MockChart>> before;
+  for (std::uint64_t k = 0; k < 5; ++k) {
+    auto chart = add_mock(10 + k, ch::flag_follows_time);
+    chart->x_data_min = 0.0;
+    chart->x_data_max = 100.0;
+    page().on_plot(chart, std::make_shared<ch::dco_t>());
+    before.push_back(chart);
+  }
+  for (const auto &chart : before)
+    chart->calls.clear();
+  auto last = add_mock(20, ch::flag_follows_time);
+  last->x_data_min = c.new_min;
+  last->x_data_max = c.new_max;
+  page().on_plot(last, std::make_shared<ch::dco_t>());
+  EXPECT_EQ(std::count(last->calls.begin(), last->calls.end(), "set_view_x"),
+            1);
+  for (const auto &chart : before)
+    EXPECT_EQ(std::count(chart->calls.begin(), chart->calls.end(),
+                         "set_view_x"),
+              c.others_synced);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Page, PlotSync,
+    ::testing::Values(sync_case_t{"SameLimits", 0.0, 100.0, 0},
+                      sync_case_t{"Inside", 20.0, 30.0, 0},
+                      sync_case_t{"Wider", -50.0, 100.0, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------- close, gc
 
 TEST_F(PageFixture, CloseRemovesEveryChartWithTheKey) {

@@ -3,6 +3,7 @@
 // wheel.
 #include <GLFW/glfw3.h>
 
+#include <cmath>
 #include <optional>
 #include <ostream>
 #include <string_view>
@@ -11,7 +12,9 @@
 #include "tests/support/fake_host.h"
 #include "tests/ui/charts/page_frames.h"
 #include "ui/charts/series.h"
+#include "base/services/ilc.h"
 #include "ui/shell/python.h"
+#include "ui/shell/redraw.h"
 #include "ui/shell/status.h"
 #include "ui/workspace/tree_node.h"
 
@@ -423,6 +426,115 @@ TEST_F(PageFrames, ADeletedReplicatedFlagStaysDeleted) {
   EXPECT_EQ(b->objects.size(), 1u);
   page().on_plot(b, std::make_shared<ch::dco_t>());
   EXPECT_EQ(b->objects.size(), 1u);
+}
+
+// ---- a still page -----------------------------------------------------------
+
+struct still_case_t {
+  const char* name;
+  int type;
+  int charts;
+  double columns;
+};
+
+void PrintTo(const still_case_t& c, std::ostream* os) { *os << c.name; }
+
+class StillPage : public PageFrames, public ::testing::WithParamInterface<still_case_t> {};
+
+// Once a page is drawn and nothing moves, its frames ask for no more frames:
+// the window then only runs its passes that draw nothing.
+TEST_P(StillPage, RequestsNoFrames) {
+  const still_case_t& c = GetParam();
+  constexpr std::size_t samples = 20'000;
+  trenka::shared_vector<double> x, y;
+  x.resize(samples);
+  y.resize(samples);
+  for (std::size_t i = 0; i < samples; ++i) {
+    x.data()[i] = static_cast<double>(i) * 1e-3;
+    y.data()[i] = std::sin(static_cast<double>(i) * 1e-2);
+  }
+  page().columns = c.columns;
+  for (int i = 0; i < c.charts; ++i) {
+    trenka::ilc::dto_chart_t record;
+    record.name = record.full_name = "s";
+    record.x.data = x;
+    record.y.data = y;
+    page().on_plot(page().create_chart(100 + static_cast<std::uint64_t>(i), c.type), ch::create_dco(record));
+  }
+  imgui.mouse_move(-50, -50);  // off the page
+  frame();
+  frame();
+  for (int i = 0; i < 5; ++i) {
+    selkar::frames_to_draw.store(0);
+    frame();
+    EXPECT_EQ(selkar::frames_to_draw.load(), 0) << "frame " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Page, StillPage,
+                         ::testing::Values(still_case_t{"FourLineCharts", ch::type_line, 4, 1.0},
+                                           still_case_t{"TenFFTCharts", ch::type_fft, 10, 2.0},
+                                           still_case_t{"TwoHundredLineCharts", ch::type_line, 200, 1.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- cells without a drawing area -------------------------------------------
+
+// Counts how often the page hands it the pointer.
+class CountingQuad : public ch::ObjectQuad {
+ public:
+  using ObjectQuad::ObjectQuad;
+  void update_geometry(double width, double height) override {
+    ++updates;
+    ObjectQuad::update_geometry(width, height);
+  }
+  int updates = 0;
+};
+
+struct area_case_t {
+  const char* name;
+  int charts;     // in one column over 600 px
+  bool handled;   // the first chart's objects get the pointer
+};
+
+void PrintTo(const area_case_t& c, std::ostream* os) { *os << c.name; }
+
+class CellArea : public PageFrames, public ::testing::WithParamInterface<area_case_t> {};
+
+// A cell smaller than its margins draws no chart, so its objects take no
+// pointer either (nor cost a layout each pass).
+TEST_P(CellArea, ObjectsOnlyWhereTheChartDraws) {
+  const area_case_t& c = GetParam();
+  std::shared_ptr<CountingQuad> quad;
+  for (int i = 0; i < c.charts; ++i) {
+    auto chart = add_chart(100 + static_cast<std::uint64_t>(i));
+    if (i == 0) {
+      quad = std::make_shared<CountingQuad>(chart.get(), selkar::gfx::rgba_t{1, 0, 0, 1}, 1, 1, 1, 1);
+      chart->objects.push_back(quad);
+    }
+  }
+  at(5, 5);
+  EXPECT_EQ(quad->updates > 0, c.handled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Page, CellArea,
+                         ::testing::Values(area_case_t{"OneChart", 1, true}, area_case_t{"TenCharts", 10, true},
+                                           area_case_t{"FortyCharts", 40, false},
+                                           area_case_t{"TwoHundredCharts", 200, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A page of 200 charts over 600 px leaves every cell 3 px high: the frame
+// submits the window of the cell under the pointer only, which still takes
+// the pointer, the wheel and the context menu.
+TEST_F(PageFrames, CellsWithoutAreaCostNothingAwayFromThePointer) {
+  std::vector<std::shared_ptr<ombrix::test::SpyChart>> charts;
+  for (int i = 0; i < 200; ++i) charts.push_back(add_chart(100 + static_cast<std::uint64_t>(i)));
+  at(400, 301);  // row 100
+  EXPECT_EQ(selkar::tb4::current_chart, charts[100].get());
+  EXPECT_LT(GImGui->WindowsActiveCount, 10);
+  click(400, 301, ImGuiMouseButton_Right);
+  EXPECT_TRUE(popup_open());
+  EXPECT_TRUE(choose("Close"));
+  EXPECT_EQ(page().charts.size(), 199u);
 }
 
 }  // namespace
