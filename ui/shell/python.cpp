@@ -16,6 +16,7 @@
 #include "base/services/sys.h"
 #include "base/services/utc.h"
 #include "ui/shell/app_window.h"
+#include "ui/shell/job_queue.h"
 #include "ui/shell/python_identifier.h"
 #include "ui/shell/status.h"
 #include "ui/shell/tasks.h"
@@ -59,16 +60,17 @@ void guarded(std::string_view job, Body&& body) {
   }
 }
 
-// Starts `body` on a detached thread counted as a running job from now on, so
-// shut-down waits for it even before the thread gets to run.
-template <typename Body>
-void start_job(Body body) {
+job_queue_t& user_jobs() {
+  static job_queue_t queue;
+  return queue;
+}
+
+// Queues `body` behind the user jobs before it, counted as a running job from
+// now on until it ends or is dropped: the spinner shows queued jobs too.
+void start_job(std::function<void()> body) {
   std::function<void()> done = Status::push_processing();
   try {
-    std::thread([body = std::move(body), done]() mutable {
-      job_guard_t guard(std::move(done));
-      body();
-    }).detach();
+    user_jobs().push({std::move(body), done});
   } catch (...) {
     done();
     throw;
@@ -199,6 +201,8 @@ void Python::process_file(const std::filesystem::path& file) {
 }
 
 void Python::process_text(std::string_view text, bool record) { start_text_job(std::string(text), record, {}); }
+
+std::size_t Python::drop_queued_jobs() { return user_jobs().drop_pending(); }
 
 void Python::open_file(const std::filesystem::path& file) {
   trace_method_t trace("Python", "open_file");

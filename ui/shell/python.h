@@ -4,7 +4,8 @@
 // stays responsive.
 //
 //   open_file / merge_file / open_clipboard / close_all -> process_text
-//   process_text, process_file -> job thread: run -> tree rebuild -> guard
+//   process_text, process_file -> the user-job queue (job_queue.h): one job
+//                                 at a time, in order: run -> tree rebuild -> guard
 //   open_file: a variable that held another file's Container is named in the console
 //   export_* -> run_text on the calling thread -> status bar
 //   run_realtime (its own thread) -> poll, read, UI steps posted to the frame
@@ -15,6 +16,7 @@
 // statement early or run code.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -53,10 +55,13 @@ class Python {
   static void append_stdout(std::string text);
   static void write_stderr(std::string text);
 
-  // Run a Python file or text on a new detached thread; std::system_error when
-  // no thread can be started.
+  // Run a Python file or text as a user job: behind the jobs queued before,
+  // on the queue's worker thread, named for the job's kind and number.
+  // std::system_error when no worker thread can be started.
   static void process_file(const std::filesystem::path& file);
   static void process_text(std::string_view text, bool record);
+  // Shut-down: drops the user jobs not yet started; returns how many.
+  static std::size_t drop_queued_jobs();
 
   static void open_file(const std::filesystem::path& file);
   static void merge_file(const std::filesystem::path& file);

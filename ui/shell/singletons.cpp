@@ -84,6 +84,11 @@ void initialize_singletons() {
 
 bool finalize_singletons() {
   trace_t trace("finalize_singletons");
+  // Jobs still queued never start; the one running is awaited below.
+  if (const std::size_t dropped = Python::drop_queued_jobs(); dropped > 0) {
+    trenka::log::write_format(trenka::log::warn, "{:d} queued Python job(s) dropped at shut-down",
+                              static_cast<int>(dropped));
+  }
   trenka::rtd::set_offline();
   if (trenka::is_app()) {
     tb3::setup_as_main();

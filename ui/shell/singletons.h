@@ -10,7 +10,8 @@
 namespace selkar {
 
 void initialize_singletons();
-// Ends with trenka::shut; may run more than once. Waits up to `jobs_wait` for
+// Ends with trenka::shut; may run more than once. Drops the queued user jobs
+// that have not started (one log line says how many), then waits up to `jobs_wait` for
 // the running Python jobs; false when some still run, in which case the
 // interpreter was left alone and the caller must end the process (_exit).
 bool finalize_singletons();

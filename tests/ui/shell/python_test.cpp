@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/os/child_process.h"
+#include "tests/support/case_name.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
@@ -93,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         identifier_case_t{"module", "ombrix", "ombrix_"}, identifier_case_t{"debug", "__debug__", "__debug___"},
         identifier_case_t{"soft_keyword", "match", "match"}, identifier_case_t{"digit_first", "9lives", "_9lives"},
         identifier_case_t{"space", "a b", "a_b"}, identifier_case_t{"run_name", "2024 run-1", "_2024_run_1"},
-        identifier_case_t{"dotted", "data.speed_accumulate", "data_speed_accumulate"}, identifier_case_t{"keyword_made", "cla\"ss", "class_"}),
+        identifier_case_t{"dotted", "data.speed_accumulate", "data_speed_accumulate"},
+        identifier_case_t{"keyword_made", "cla\"ss", "class_"}),
     [](const auto& info) { return info.param.label; });
 
 struct thread_name_case_t {
@@ -207,6 +210,98 @@ TEST_F(PythonBridge, FileAndTextJobsAreNumberedApart) {
   EXPECT_EQ(host_.update_count(), rebuilds + 3);
   EXPECT_EQ(Status::running_jobs.load(), 0);
 }
+
+// User jobs run one at a time, each to its end, in the order submitted,
+// whatever their kind: the first is held until everything is submitted, the
+// later statements need what the ones before them bound (as typed lines do),
+// and each kind's jobs are numbered in that order.
+struct order_case_t {
+  const char* name;
+  // "text:<statement>" (process_text), "file:<name>" (process_file of a
+  // script of that name) or "open:<name>" (open_file of a data file).
+  std::vector<std::string> submitted;
+};
+using ombrix::test::PrintTo;
+
+class PythonJobOrder : public PythonBridge, public ::testing::WithParamInterface<order_case_t> {};
+
+TEST_P(PythonJobOrder, RunOneAfterTheOtherInTheOrderSubmitted) {
+  const auto& c = GetParam();
+  const fs::path folder = ombrix::test::scratch_dir("order");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool gate_open = false;
+  int running = 0;
+  int most = 0;
+  std::vector<std::string> journal;  // "start <text>" / "end <text>"
+  host_.on_run = [&](const ombrix::test::run_call_t& call) -> std::uint8_t {
+    std::unique_lock lock(mutex);
+    journal.push_back("start " + call.text);
+    most = std::max(most, ++running);
+    // The first job holds the others back until all are submitted.
+    if (journal.size() == 1) changed.wait_for(lock, jobs_bound, [&] { return gate_open; });
+    journal.push_back("end " + call.text);
+    --running;
+    return 0;
+  };
+  const int text_first = Python::text_jobs.load() + 1;
+  const int file_first = Python::file_jobs.load() + 1;
+  std::vector<std::string> expected;
+  std::vector<std::string> kinds;
+  for (const std::string& item : c.submitted) {
+    const std::string kind = item.substr(0, item.find(':'));
+    const std::string what = item.substr(kind.size() + 1);
+    if (kind == "text") {
+      Python::process_text(what, true);
+      expected.push_back(what);
+    } else if (kind == "file") {
+      Python::process_file(folder / what);
+      expected.push_back((folder / what).string());
+    } else {
+      Python::open_file(folder / what);
+      expected.push_back(selkar::python_identifier(fs::path(what).stem().string()) + " = ombrix.Container(path='" +
+                         (folder / what).string() + "')");
+    }
+    kinds.push_back(kind == "file" ? "File" : "Text");
+  }
+  // Every job submitted counts as running, also those still waiting.
+  EXPECT_EQ(Status::running_jobs.load(), static_cast<int>(c.submitted.size()));
+  {
+    std::lock_guard lock(mutex);
+    gate_open = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(host_.wait_for_runs(c.submitted.size()));
+  ASSERT_TRUE(jobs_done());
+  host_.on_run = nullptr;
+  std::vector<std::string> in_order;
+  for (const std::string& text : expected) {
+    in_order.push_back("start " + text);
+    in_order.push_back("end " + text);
+  }
+  EXPECT_EQ(journal, in_order);
+  EXPECT_EQ(most, 1);
+  const auto calls = host_.runs();
+  ASSERT_EQ(calls.size(), c.submitted.size());
+  int texts = text_first;
+  int files = file_first;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const int n = kinds[i] == "File" ? files++ : texts++;
+    EXPECT_EQ(job_number(calls[i].thread, kinds[i]), n) << calls[i].thread;
+  }
+}
+
+const order_case_t order_cases[] = {
+    {"typed_lines", {"text:import time; time.sleep(2); x = 5", "text:y = x + 1", "text:print(x, y)", "text:z = [y]"}},
+    {"scripts_and_lines", {"file:first.py", "text:a = first_result", "file:second.py", "text:print(a)"}},
+    {"an_open_between_lines", {"text:x = 1", "open:flight.csv", "text:flight.x = x", "file:plot.py"}},
+    {"many_lines",
+     {"text:v = 0", "text:v += 1", "text:v += 2", "text:v += 3", "text:v += 4", "text:v += 5", "text:v += 6",
+      "text:v += 7", "text:v += 8", "text:print(v)"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PythonJobOrder, ::testing::ValuesIn(order_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Containers and Results are deleted, one job each and not recorded; other
 // objects stay. A key that is no plain name goes through the dictionary.

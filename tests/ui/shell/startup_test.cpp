@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -10,12 +13,14 @@
 
 #include "base/services/app.h"
 #include "platform/os/child_process.h"
+#include "tests/support/fake_host.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
 #include "ui/shell/fonts.h"
 #include "ui/shell/platform.h"
-#include "ui/shell/status.h"
+#include "ui/shell/python.h"
 #include "ui/shell/singletons.h"
+#include "ui/shell/status.h"
 
 namespace {
 
@@ -188,6 +193,69 @@ TEST_F(Shutdown, AJobEndingWithinTheWaitIsAwaited) {
   job.join();
   EXPECT_EQ(host_releases, 1);
 }
+
+// Shut-down drops the user jobs that have not started and says how many; the
+// running one is awaited as before and ends on its own.
+struct queued_case {
+  const char* name;
+  int submitted;  // user jobs, the first held until after shut-down
+  bool finished;
+  const char* dropped_line;  // nullptr: none
+};
+
+class QueuedAtShutdown : public ::testing::TestWithParam<queued_case> {
+ protected:
+  void SetUp() override {
+    trenka::lifecycle::set_host_release(&count_host_release);
+    selkar::Python::host_override = &host_;
+  }
+  void TearDown() override {
+    selkar::Python::host_override = nullptr;
+    selkar::Status::running_jobs = 0;
+  }
+  ombrix::test::FakeHost host_;
+};
+
+TEST_P(QueuedAtShutdown, JobsNotStartedAreDroppedAndCounted) {
+  const auto& c = GetParam();
+  LogCapture log;
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool open = false;
+  host_.on_run = [&](const ombrix::test::run_call_t&) -> std::uint8_t {
+    std::unique_lock lock(mutex);
+    opened.wait_for(lock, std::chrono::seconds(60), [&] { return open; });
+    return 0;
+  };
+  for (int i = 0; i < c.submitted; ++i) selkar::Python::process_text("job" + std::to_string(i) + " = 1", true);
+  if (c.submitted > 0) ASSERT_TRUE(host_.wait_for_runs(1));
+  selkar::jobs_wait = std::chrono::milliseconds(60);
+  EXPECT_EQ(selkar::finalize_singletons(), c.finished);
+  {
+    std::lock_guard lock(mutex);
+    open = true;
+  }
+  opened.notify_all();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (selkar::Status::running_jobs.load() > 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(selkar::Status::running_jobs.load(), 0);
+  // Only the job that had started ran.
+  EXPECT_EQ(host_.runs().size(), c.submitted > 0 ? 1u : 0u);
+  int dropped_lines = 0;
+  for (const std::string& line : log.messages())
+    dropped_lines += line.find("dropped at shut-down") != std::string::npos;
+  EXPECT_EQ(dropped_lines, c.dropped_line != nullptr ? 1 : 0);
+  if (c.dropped_line != nullptr) EXPECT_EQ(log.count(c.dropped_line), 1);
+  host_.on_run = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QueuedAtShutdown,
+    ::testing::Values(queued_case{"no_job", 0, true, nullptr}, queued_case{"one_running", 1, false, nullptr},
+                      queued_case{"one_running_three_queued", 4, false, "3 queued Python job(s) dropped at shut-down"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
