@@ -118,6 +118,51 @@ inline void open_combo(const char* label) {
   ImGui::OpenPopupEx(ImHashStr("##ComboPopup", 0, id));
 }
 
+// ---- text fields ---------------------------------------------------------
+
+// Call right after a one-line text field of the current window (the last
+// item) let go of the keyboard on Enter: it stays the active field, emptied,
+// with its cursor, selection, scroll and undo history new, and claims the
+// keys an activation claims (the arrows for `history`). A field activated
+// again through a focus request would miss the keys and characters of the
+// frame between and those of the frame it becomes active in; this one takes
+// the next frame's. Does nothing when the last item is not that field.
+inline void keep_text_field_active(bool history) {
+  ImGuiContext& g = *GImGui;
+  const ImGuiID id = g.LastItemData.ID;
+  ImGuiInputTextState& state = g.InputTextState;
+  if (id == 0 || state.ID != id || state.TextW.Size == 0 || state.TextA.Size == 0) return;
+  state.CurLenW = state.CurLenA = 0;
+  state.TextW[0] = 0;
+  state.TextA[0] = 0;
+  state.TextAIsValid = true;
+  state.InitialTextA.resize(1);
+  state.InitialTextA[0] = 0;
+  state.ScrollX = 0.0f;
+  state.Edited = false;
+  state.SelectedAllMouseLock = false;
+  // What stb_textedit's own reset does (its functions are private to ImGui).
+  ImStb::STB_TexteditState& stb = state.Stb;
+  stb.undostate.undo_point = 0;
+  stb.undostate.undo_char_point = 0;
+  stb.undostate.redo_point = STB_TEXTEDIT_UNDOSTATECOUNT;
+  stb.undostate.redo_char_point = STB_TEXTEDIT_UNDOCHARCOUNT;
+  stb.select_start = stb.select_end = stb.cursor = 0;
+  stb.has_preferred_x = 0;
+  stb.preferred_x = 0.0f;
+  stb.cursor_at_end_of_line = 0;
+  stb.insert_mode = 0;
+  state.CursorAnimReset();
+  ImGuiWindow* window = g.CurrentWindow;
+  ImGui::SetActiveID(id, window);
+  ImGui::SetFocusID(id, window);
+  // The keys InputTextEx claims when it activates a one-line field.
+  g.ActiveIdUsingNavDirMask |= (1 << ImGuiDir_Left) | (1 << ImGuiDir_Right);
+  if (history) g.ActiveIdUsingNavDirMask |= (1 << ImGuiDir_Up) | (1 << ImGuiDir_Down);
+  g.ActiveIdUsingNavInputMask |= (1 << ImGuiNavInput_Cancel);
+  g.ActiveIdUsingKeyInputMask |= (static_cast<ImU64>(1) << ImGuiKey_Home) | (static_cast<ImU64>(1) << ImGuiKey_End);
+}
+
 // ---- mouse and keys on a canvas ------------------------------------------
 
 // A key (GLFW_KEY_*) went down this frame; with `repeat`, also at the key

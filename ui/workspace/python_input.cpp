@@ -65,14 +65,13 @@ void Input::on_drop_node(std::string_view name) { line.text.append(name); }
 
 void Input::draw(float width) {
   Fonts::push(Fonts::mono, metrics::font_large);
-  if (refocus_) {
-    ImGui::SetKeyboardFocusHere();
-    refocus_ = false;
-  }
   constexpr ImGuiInputTextFlags flags =
       ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackHistory | ImGuiInputTextFlags_CallbackResize;
   const bool enter = compat::InputTextEx("##pyin", "", line.text.data(), static_cast<int>(line.text.capacity()) + 1,
                                          ImVec2(width, 0.0f), flags, &widgets::InputText::on_history, &line);
+  // The field keeps the keyboard for the next line, emptied at once: what is
+  // typed right after Enter is not lost.
+  if (enter) compat::keep_text_field_active(true);
   widgets::track_focus(focused_, this);
   if (ImGui::BeginDragDropTarget()) {
     if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload("NODE", ImGuiDragDropFlags_AcceptNoDrawDefaultRect);
@@ -83,11 +82,7 @@ void Input::draw(float width) {
     ImGui::EndDragDropTarget();
   }
   ImGui::PopFont();
-  if (enter) {
-    // The field keeps the keyboard for the next line.
-    refocus_ = true;
-    submit();
-  }
+  if (enter) submit();
 }
 
 void Input::draw_panel(const gfx::gto_t& region) {

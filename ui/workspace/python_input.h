@@ -62,7 +62,6 @@ class Input {
 
  private:
   bool focused_ = false;
-  bool refocus_ = false;
 };
 
 }  // namespace selkar::tb4

@@ -1,6 +1,7 @@
 // The platform window on a real X server (Xvfb, Mesa's software OpenGL, no
 // window manager): size clamp and centring, usability, restore, input to
-// ImGui, a throwing resize hook, drops. Runs its own Xvfb at 1920x1080.
+// ImGui and typing into the Python input box, a throwing resize hook, drops.
+// Runs its own Xvfb at 1920x1080.
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -8,7 +9,11 @@
 #include <imgui.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +26,7 @@
 #include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
 #include "ui/shell/redraw.h"
+#include "ui/workspace/python_input.h"
 
 namespace ombrix::test {
 void install_temp_home_listener();
@@ -59,12 +65,16 @@ class WindowTest : public ::testing::Test {
     Platform::last_dpi = 0xFFFF;
     Platform::dpi_scale = 1.0;
   }
-  // One rendered frame through the real back ends.
-  static void render_frame() {
+  // One rendered frame through the real back ends, of `body` or else a probe window.
+  static void render_frame(const std::function<void()>& body = {}) {
     Platform::new_frame();
-    ImGui::Begin("probe");
-    ImGui::Text("probe");
-    ImGui::End();
+    if (body) {
+      body();
+    } else {
+      ImGui::Begin("probe");
+      ImGui::Text("probe");
+      ImGui::End();
+    }
     ImGui::Render();
     glViewport(0, 0, Platform::width, Platform::height);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -318,6 +328,207 @@ TEST_P(Input, EveryTransitionReachesAFrameOfItsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Input, ::testing::ValuesIn(input_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Lines typed into the Python input box, the key and character events going
+// through the window's callbacks as xdotool types them (Shift held for the
+// shifted characters), with the frames at different paces: each Enter hands
+// over its own line, whole and in order, also when the next line's characters
+// come right behind the Enter.
+
+// One keyboard event as the window gets it, or a frame of the main loop.
+struct event_t {
+  enum kind_t { key, character, frame } kind;
+  int code = 0;  // GLFW key or code point
+  int action = 0;
+  int mods = 0;
+};
+
+// The US layout's key and Shift for a printable ASCII character.
+std::pair<int, bool> key_of(char c) {
+  if (c >= 'a' && c <= 'z') return {GLFW_KEY_A + (c - 'a'), false};
+  if (c >= 'A' && c <= 'Z') return {GLFW_KEY_A + (c - 'A'), true};
+  if (c >= '0' && c <= '9') return {GLFW_KEY_0 + (c - '0'), false};
+  switch (c) {
+    case ' ':
+      return {GLFW_KEY_SPACE, false};
+    case '=':
+      return {GLFW_KEY_EQUAL, false};
+    case '+':
+      return {GLFW_KEY_EQUAL, true};
+    case '-':
+      return {GLFW_KEY_MINUS, false};
+    case '_':
+      return {GLFW_KEY_MINUS, true};
+    case '.':
+      return {GLFW_KEY_PERIOD, false};
+    case ',':
+      return {GLFW_KEY_COMMA, false};
+    case ';':
+      return {GLFW_KEY_SEMICOLON, false};
+    case '\'':
+      return {GLFW_KEY_APOSTROPHE, false};
+    case '[':
+      return {GLFW_KEY_LEFT_BRACKET, false};
+    case ']':
+      return {GLFW_KEY_RIGHT_BRACKET, false};
+    case '(':
+      return {GLFW_KEY_9, true};
+    case ')':
+      return {GLFW_KEY_0, true};
+    case '*':
+      return {GLFW_KEY_8, true};
+    default:
+      throw std::invalid_argument(std::string("no key for '") + c + "'");
+  }
+}
+
+// How the frames fall between the typed events.
+enum class pace_t {
+  burst,          // every event queued before the first frame (the loop was held up)
+  per_event,      // a frame after every event
+  per_keystroke,  // a frame after each key's press, character and release
+  per_line,       // a frame after each line and its Enter
+  rolled,          // all at once, each Enter let go only after the next key went down
+};
+
+// The events of `lines`, each ended by Enter, as xdotool types them.
+std::vector<event_t> typed(const std::vector<std::string>& lines, pace_t pace) {
+  std::vector<event_t> out;
+  const auto add = [&](event_t e) {
+    out.push_back(e);
+    if (pace == pace_t::per_event) out.push_back({event_t::frame});
+  };
+  const auto stroke_done = [&] {
+    if (pace == pace_t::per_keystroke) out.push_back({event_t::frame});
+  };
+  bool enter_held = false;
+  const auto let_go_of_enter = [&] {
+    if (enter_held) add({event_t::key, GLFW_KEY_ENTER, GLFW_RELEASE, 0});
+    enter_held = false;
+  };
+  for (const std::string& line : lines) {
+    for (const char c : line) {
+      const auto [key, shift] = key_of(c);
+      const int mods = shift ? GLFW_MOD_SHIFT : 0;
+      if (shift) add({event_t::key, GLFW_KEY_LEFT_SHIFT, GLFW_PRESS, 0});
+      add({event_t::key, key, GLFW_PRESS, mods});
+      add({event_t::character, static_cast<unsigned char>(c)});
+      let_go_of_enter();
+      add({event_t::key, key, GLFW_RELEASE, mods});
+      if (shift) add({event_t::key, GLFW_KEY_LEFT_SHIFT, GLFW_RELEASE, GLFW_MOD_SHIFT});
+      stroke_done();
+    }
+    let_go_of_enter();
+    add({event_t::key, GLFW_KEY_ENTER, GLFW_PRESS, 0});
+    if (pace == pace_t::rolled) {
+      enter_held = true;
+    } else {
+      add({event_t::key, GLFW_KEY_ENTER, GLFW_RELEASE, 0});
+    }
+    stroke_done();
+    if (pace == pace_t::per_line) out.push_back({event_t::frame});
+  }
+  let_go_of_enter();
+  return out;
+}
+
+struct typing_case_t {
+  const char* name;
+  pace_t pace;
+  std::vector<std::string> lines;
+};
+
+const std::vector<std::string> program = {"import time; time.sleep(2); x = 5", "y = x + 1", "print(x, y)",
+                                          "Seen = [x, y]"};
+// Doubled letters, one-character lines and an empty line.
+const std::vector<std::string> short_lines = {"pp", "q", "", "tt = 2", "r"};
+
+const typing_case_t typing_cases[] = {
+    {"program_in_one_burst", pace_t::burst, program},
+    {"program_a_frame_per_event", pace_t::per_event, program},
+    {"program_a_frame_per_keystroke", pace_t::per_keystroke, program},
+    {"program_a_frame_per_line", pace_t::per_line, program},
+    {"short_lines_in_one_burst", pace_t::burst, short_lines},
+    {"short_lines_a_frame_per_keystroke", pace_t::per_keystroke, short_lines},
+    {"short_lines_a_frame_per_line", pace_t::per_line, short_lines},
+    {"program_with_rolled_keys", pace_t::rolled, program},
+    {"short_lines_with_rolled_keys", pace_t::rolled, short_lines},
+};
+
+class Typing : public WindowTest, public ::testing::WithParamInterface<typing_case_t> {
+ protected:
+  void SetUp() override {
+    open();
+    input_.bridge = {[this](std::string_view text, bool record) { ran_.emplace_back(std::string(text), record); },
+                     [](const std::filesystem::path&) {}};
+  }
+  void TearDown() override {
+    input_.release_focus();
+    WindowTest::TearDown();
+  }
+  // One turn of the loop through the real back ends: the window's events,
+  // then a frame with the input box alone in a window.
+  void frame() {
+    glfwPollEvents();
+    render_frame([this] {
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(field_width + 40, 80));
+      ImGui::Begin("typing", nullptr, ImGuiWindowFlags_NoDecoration);
+      input_.draw(field_width);
+      field_min_ = ImGui::GetItemRectMin();
+      field_max_ = ImGui::GetItemRectMax();
+      ImGui::End();
+    });
+  }
+  // A click into the field, as the window's callbacks get it.
+  void click_field() {
+    frame();
+    const double x = 0.5 * (field_min_.x + field_max_.x);
+    const double y = 0.5 * (field_min_.y + field_max_.y);
+    glfwSetCursorPos(Platform::window, x, y);
+    Platform::on_cursor(Platform::window, x, y);
+    frame();
+    Platform::on_mouse_button(Platform::window, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    Platform::on_mouse_button(Platform::window, GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+    while (Platform::input_pending() > 0) frame();
+    frame();
+  }
+
+  static constexpr float field_width = 500.0f;
+  selkar::tb4::Input input_;
+  std::vector<std::pair<std::string, bool>> ran_;
+  ImVec2 field_min_;
+  ImVec2 field_max_;
+};
+
+TEST_P(Typing, EachEnterHandsOverItsOwnLineWhole) {
+  const auto& c = GetParam();
+  click_field();
+  ASSERT_EQ(Platform::focused_field, static_cast<void*>(&input_)) << "the click gave the field the keyboard";
+  for (const event_t& e : typed(c.lines, c.pace)) {
+    switch (e.kind) {
+      case event_t::key:
+        Platform::on_key(Platform::window, e.code, 0, e.action, e.mods);
+        break;
+      case event_t::character:
+        Platform::on_char(Platform::window, static_cast<unsigned int>(e.code));
+        break;
+      case event_t::frame:
+        frame();
+        break;
+    }
+  }
+  while (Platform::input_pending() > 0) frame();
+  frame();
+  std::vector<std::pair<std::string, bool>> expected;
+  for (const std::string& line : c.lines) expected.emplace_back(line, true);
+  EXPECT_EQ(ran_, expected);
+  EXPECT_EQ(input_.line.text, "");
+  EXPECT_EQ(Platform::focused_field, static_cast<void*>(&input_)) << "the field keeps the keyboard";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Typing, ::testing::ValuesIn(typing_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTest, AThrowingResizeHookIsOnlyLogged) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/shell/widget_frame.h"
@@ -159,7 +160,6 @@ class InputField : public ::testing::Test {
     frame();
     panel.imgui.key(key, false);
     frame();
-    frame();  // a refocus request takes a frame
   }
   void type(const std::string& text) {
     for (char c : text) ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
@@ -223,6 +223,77 @@ TEST_F(InputField, UpAndDownWalkTheHistoryAndWrapAround) {
   EXPECT_EQ(spy.texts.back(), (std::pair<std::string, bool>{"two", true}));
   EXPECT_EQ(input.line.entries.back(), "two");
 }
+
+// Right after Enter the field is a new, empty line of its own: the submitted
+// text, and the text the field held when it took the keyboard, are not what
+// undo, Escape or the cursor keys work on.
+struct after_enter_case_t {
+  const char* name;
+  std::function<void(InputField&)> keys;
+  std::string shown;  // the field's text afterwards
+  std::string line;   // the bound text afterwards
+};
+using ombrix::test::PrintTo;
+
+class AfterEnter : public InputField, public ::testing::WithParamInterface<after_enter_case_t> {
+ public:
+  using InputField::press;
+  using InputField::type;
+  void chord(int key) {
+    panel.imgui.modifiers(true, false, false);
+    press(key);
+    panel.imgui.modifiers(false, false, false);
+  }
+};
+
+TEST_P(AfterEnter, TheFieldIsANewEmptyLine) {
+  const auto& c = GetParam();
+  // The field taken again with a text already in it (as a dropped name leaves
+  // it), then Enter.
+  press(GLFW_KEY_ESCAPE);
+  input.line.text = "abc";
+  panel.click(60, 12, [this] { input.draw(field_width); });
+  press(GLFW_KEY_ENTER);
+  ASSERT_EQ(spy.texts, (std::vector<std::pair<std::string, bool>>{{"abc", true}}));
+  c.keys(*this);
+  EXPECT_EQ(shown(), c.shown);
+  EXPECT_EQ(input.line.text, c.line);
+  EXPECT_EQ(spy.texts.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, AfterEnter,
+    ::testing::Values(
+        after_enter_case_t{"nothing", [](InputField&) {}, "", ""},
+        after_enter_case_t{"undo", [](InputField& f) { static_cast<AfterEnter&>(f).chord(GLFW_KEY_Z); }, "", ""},
+        after_enter_case_t{"typed_then_undone",
+                           [](InputField& f) {
+                             auto& a = static_cast<AfterEnter&>(f);
+                             a.type("xy");
+                             a.chord(GLFW_KEY_Z);
+                             a.chord(GLFW_KEY_Z);
+                           },
+                           "", ""},
+        after_enter_case_t{"typed_then_escape",
+                           [](InputField& f) {
+                             auto& a = static_cast<AfterEnter&>(f);
+                             a.type("xy");
+                             a.press(GLFW_KEY_ESCAPE);
+                           },
+                           "", ""},
+        after_enter_case_t{"cursor_keys_within_the_new_line",
+                           [](InputField& f) {
+                             auto& a = static_cast<AfterEnter&>(f);
+                             a.type("bd");
+                             a.press(GLFW_KEY_LEFT);
+                             a.type("c");
+                             a.press(GLFW_KEY_HOME);
+                             a.type("a");
+                           },
+                           "abcd", "abcd"},
+        after_enter_case_t{"up_recalls_the_line", [](InputField& f) { static_cast<AfterEnter&>(f).press(GLFW_KEY_UP); },
+                           "abc", "abc"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Input, ADroppedNodeNameIsAppended) {
   Input input;
