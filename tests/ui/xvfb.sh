@@ -81,7 +81,9 @@ xvfb_start() {
   _ui_tempdir dir
   # -displayfd: the server picks a free display and writes its number once it
   # accepts connections. -br: a black root, so unpainted pixels are 000000.
-  Xvfb -displayfd 3 -screen 0 "$XVFB_SCREEN" -nolisten tcp -br -noreset 3>"$dir/display" >/dev/null 2>"$dir/xvfb.log" &
+  # -r: no key auto-repeat; xdotool holds each key for half its delay, and on
+  # a loaded machine that can outlast the repeat delay, typing a letter twice.
+  Xvfb -displayfd 3 -screen 0 "$XVFB_SCREEN" -nolisten tcp -br -r -noreset 3>"$dir/display" >/dev/null 2>"$dir/xvfb.log" &
   XVFB_PID=$!
   _ui_pids+=("$XVFB_PID")
   # Ends the server should this shell be killed before its cleanup can run.
