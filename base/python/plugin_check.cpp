@@ -15,16 +15,9 @@ namespace fs = std::filesystem;
 
 constexpr int signal_status_base = 128;
 
-// The program folder holds this library and the program; test programs run
-// from a folder beside it. Empty when the program is in neither.
+// The program folder holds this library and the program. Empty when it is missing.
 fs::path find_check_program() {
-  const fs::path here = ombrix::os::library_file(reinterpret_cast<const void*>(&plugin_check)).parent_path();
-  for (const fs::path& folder : {here, here.parent_path() / "bin"}) {
-    fs::path candidate = folder / plugin_check_program;
-    std::error_code ec;
-    if (fs::is_regular_file(candidate, ec)) return candidate;
-  }
-  return {};
+  return ombrix::os::program_beside_library(reinterpret_cast<const void*>(&plugin_check), plugin_check_program);
 }
 
 const fs::path& check_program() {

@@ -26,4 +26,14 @@ std::filesystem::path executable_file() {
   return ec ? std::filesystem::path() : exe;
 }
 
+std::filesystem::path program_beside_library(const void* address, std::string_view name) {
+  const std::filesystem::path here = library_file(address).parent_path();
+  for (const std::filesystem::path& folder : {here, here.parent_path() / "bin"}) {
+    std::filesystem::path candidate = folder / name;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+  }
+  return {};
+}
+
 }  // namespace ombrix::os

@@ -65,12 +65,10 @@ bool identity_of(const fs::path& path, passed_t& out) {
 // The program folder holds the module and the program; the test programs run
 // from a folder beside it.
 fs::path find_check_program() {
-  const fs::path here = ombrix::os::library_file(reinterpret_cast<const void*>(&check_hdf5_file)).parent_path();
-  for (const fs::path& folder : {here, here.parent_path() / "bin"}) {
-    fs::path candidate = folder / hdf5_check_program;
-    std::error_code ec;
-    if (fs::is_regular_file(candidate, ec)) return candidate;
-  }
+  const void* code = reinterpret_cast<const void*>(&check_hdf5_file);
+  fs::path found = ombrix::os::program_beside_library(code, hdf5_check_program);
+  if (!found.empty()) return found;
+  const fs::path here = ombrix::os::library_file(code).parent_path();
   throw trenka::exc::error_t(
       trenka::format("The HDF5 check program '{:s}' is missing beside '{:s}'", hdf5_check_program, here.string()));
 }
