@@ -64,7 +64,9 @@ class ReplacingFile {
 int replace_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Removes the siblings "<name>.tmp-<pid>-<n>" of `path` (links followed) whose
-// process is gone. Those of live processes, this one's included, stay.
+// process is gone, and those with this process's id that it is not writing
+// (left by an earlier process that had the same id). Those of other live
+// processes stay.
 void remove_stale_siblings(const std::filesystem::path& path);
 
 }  // namespace ombrix::os

@@ -7,6 +7,7 @@
 #include "base/python/runtime.h"
 #include "base/python/script_text.h"
 #include "base/services/sys.h"
+#include "platform/os/replace_file.h"
 #include "ui/shell/trace.h"
 
 namespace selkar {
@@ -31,15 +32,9 @@ void create_quick_example(const std::filesystem::path& folder) {
     const std::filesystem::path file = folder / example_name;
     const std::string text = quick_example_text(file);
     // Written beside, then renamed: never a half-written example.
-    std::filesystem::path part = file;
-    part += ".part";
-    {
-      trenka::sys::File out(part, trenka::sys::File::mode_write);
-      if (std::fwrite(text.data(), 1, text.size(), out.handle()) != text.size() || std::fflush(out.handle()) != 0) {
-        throw std::runtime_error("Error writing " + part.string());
-      }
+    if (const int error = ombrix::os::replace_file(file, text); error != 0) {
+      throw std::system_error(error, std::generic_category(), "Error writing " + file.string());
     }
-    std::filesystem::rename(part, file);
   } catch (const std::exception& e) {
     log_format(trenka::log::error, "Error creating quick example: {:s}", e.what());
   }

@@ -10,6 +10,7 @@
 
 #include "base/services/log.h"
 #include "base/services/sys.h"
+#include "platform/os/replace_file.h"
 #include "ui/shell/fonts.h"
 #include "ui/shell/frame_stats.h"
 #include "ui/shell/metrics.h"
@@ -71,25 +72,8 @@ std::string Editor::whole_text() const {
 }
 
 void Editor::save(const std::filesystem::path& path) const {
-  const std::string text = whole_text();
-  std::filesystem::path part = path;
-  part += ".part";
-  try {
-    {
-      trenka::sys::File file(part, trenka::sys::File::mode_write);
-      if (std::fwrite(text.data(), 1, text.size(), file.handle()) != text.size() || std::fflush(file.handle()) != 0)
-        throw std::runtime_error(std::strerror(errno != 0 ? errno : EIO));
-    }
-    std::error_code ec;
-    const auto old = std::filesystem::status(path, ec);
-    if (!ec && std::filesystem::exists(old)) std::filesystem::permissions(part, old.permissions(), ec);
-    std::filesystem::rename(part, path, ec);
-    if (ec) throw std::runtime_error(ec.message());
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(part, ignored);
-    throw;
-  }
+  if (const int error = ombrix::os::replace_file(path, whole_text()); error != 0)
+    throw std::runtime_error(std::strerror(error));
 }
 
 void Editor::run() { bridge.process_text(whole_text(), false); }

@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -99,6 +100,23 @@ TEST(Editor, AFailedSaveLeavesTheOldFileWholeAndNoPartFile) {
   EXPECT_EQ(fs::status(folder / "old.py").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec);
   EXPECT_FALSE(fs::exists(folder / "old.py.part"));
+  // Nothing but the files themselves is left beside them.
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry.path().filename().string());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"dir.py", "old.py"}));
+}
+
+// A script saved over a link replaces the file it leads to; the link stays.
+TEST(Editor, ASaveThroughALinkKeepsTheLink) {
+  const fs::path folder = scratch_dir("s");
+  write_file(folder / "real.py", "old\n");
+  fs::create_symlink("real.py", folder / "link.py");
+  Editor editor;
+  editor.set_text("new\n");
+  editor.save(folder / "link.py");
+  EXPECT_TRUE(fs::is_symlink(folder / "link.py"));
+  EXPECT_EQ(read_file(folder / "real.py"), "new\n");
 }
 
 TEST(Editor, RunHandsTheWholeTextAsAnUnrecordedJob) {
