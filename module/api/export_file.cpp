@@ -287,8 +287,13 @@ void append_cell(std::string& buffer, std::string_view text, char delimiter) {
   buffer += '"';
 }
 
+// Characters of the numbers the rows hold ("%f" and "{:f}": digits, sign,
+// point, "nan", "inf") and of the signs and exponents a reader takes in a
+// number: as a delimiter they would split a value in two.
+constexpr std::string_view number_characters = "0123456789.+-eEnaif";
+
 // A tab, or one printable ASCII character other than the quote that the
-// header's quoting uses.
+// header's quoting uses and the characters of a number.
 char checked_delimiter(int delimiter) {
   constexpr int first_printable = 0x20;
   constexpr int last_printable = 0x7E;
@@ -296,7 +301,14 @@ char checked_delimiter(int delimiter) {
   if (delimiter != '\t' && !printable) {
     fail(PyExc_ValueError, "Delimiter must be a tab or one printable ASCII character other than a quote");
   }
-  return static_cast<char>(delimiter);
+  const char c = static_cast<char>(delimiter);
+  if (number_characters.find(c) != std::string_view::npos) {
+    fail(PyExc_ValueError,
+         trenka::format("Delimiter '{:c}' can occur inside the numbers written (digits, '.', '+', '-', 'e', 'E', "
+                        "'nan', 'inf')",
+                        c));
+  }
+  return c;
 }
 
 void write_rows(const fs::path& path, char delimiter, double step, double tini, std::uint64_t last,

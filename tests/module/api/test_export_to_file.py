@@ -4,6 +4,7 @@ their children, and a read-back by pandas against numpy's searchsorted."""
 import json
 import math
 import os
+import re
 import uuid
 
 import numpy as np
@@ -389,6 +390,29 @@ def test_unsafe_delimiters_are_refused(om, out_dir, delimiter):
     with pytest.raises(ValueError, match="Delimiter must be a tab or one printable ASCII character"):
         export(om, path, [(series(om, X3, Y3), "a")], 1.0, 0.0, 2.0, delimiter)
     assert not path.exists()
+
+
+# What the rows hold (digits, sign, point, nan and inf) and what a reader takes
+# inside a number (signs, exponents) would split a value: such delimiters are
+# refused; any other gives a file whose rows read back cell by cell.
+@pytest.mark.parametrize("delimiter, refused", [(d, True) for d in "0123456789.+-eEnaif"]
+                         + [(d, False) for d in [",", ";", "\t", "|", " ", ":", "x", "N", "I", "/"]])
+def test_delimiters_inside_numbers_are_refused(om, out_dir, delimiter, refused):
+    x = [0.0, 1.0, 2.0, 3.0]
+    y = [math.nan, -math.inf, math.inf, -1.25e-3]
+    path = out_dir / "out.csv"
+    if refused:
+        with pytest.raises(ValueError,
+                           match=f"^Delimiter '{re.escape(delimiter)}' can occur inside the numbers written"):
+            export(om, path, [(series(om, x, y), "a")], 1.0, 0.0, 3.0, delimiter)
+        assert not path.exists()
+        return
+    export(om, path, [(series(om, x, y), "a")], 1.0, 0.0, 3.0, delimiter)
+    lines = path.read_bytes().decode().split("\r\n")[1:-1]
+    cells = [line.split(delimiter) for line in lines]
+    assert all(len(c) == 2 for c in cells)
+    np.testing.assert_array_equal([float(c[0]) for c in cells], x)
+    np.testing.assert_array_equal([float(c[1]) for c in cells], np.round(y, 6))
 
 
 @pytest.mark.parametrize("delimiter", [",", ";", "\t", "|", " "])
