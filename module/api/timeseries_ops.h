@@ -49,8 +49,8 @@ struct samples_t {
 
 // The series itself (borrowed) when o is one by type name, else null.
 TimeSeriesObject* series_operand(PyObject* o);
-// float → its value; int → through a signed 64-bit integer (OverflowError
-// outside); false for any other kind.
+// A scalar operand (is_scalar: Python's and numpy's numbers) → its value;
+// false for any other kind.
 bool number_operand(PyObject* o, double& value);
 // Loads o (throws python_error_t on failure) and pins its arrays.
 samples_t loaded_samples(PyObject* o);
