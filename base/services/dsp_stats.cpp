@@ -38,6 +38,13 @@ T kept(T v) {
   return v;
 }
 
+// Smallest and largest value of a range and how many values they come from.
+struct extent_t {
+  double lo = 0.0;
+  double hi = 0.0;
+  uint64_t taken = 0;
+};
+
 // NaN compares false, so the running extremes never take it.
 template <bool FiniteOnly>
 extent_t extent_of(const double* y, uint64_t first, uint64_t end) {
@@ -80,6 +87,39 @@ extent_t extent_of(const double* y, uint64_t first, uint64_t end) {
   return r;
 }
 
+// The one extreme, NaN passed over: half the work of extent_of per value.
+// Without a value taken it stays at its starting infinity.
+template <bool Largest>
+double extreme_of(const double* y, uint64_t first, uint64_t end) {
+  constexpr double start = Largest ? -kInf : kInf;
+  double best = start;
+  uint64_t i = first;
+#if defined(TRENKA_DSP_LANES)
+  constexpr uint64_t kWide = 2 * kLanes;
+  lane_t acc[kWide];
+  for (uint64_t j = 0; j < kWide; ++j) acc[j] = lane_t{start, start};
+  for (; i + kWide * kLane <= end; i += kWide * kLane) {
+#pragma GCC unroll 8
+    for (uint64_t j = 0; j < kWide; ++j) {
+      const lane_t v = load(y + i + j * kLane);
+      if constexpr (Largest) {
+        acc[j] = v > acc[j] ? v : acc[j];
+      } else {
+        acc[j] = v < acc[j] ? v : acc[j];
+      }
+    }
+  }
+  for (uint64_t j = 0; j < kWide; ++j) {
+    for (uint64_t k = 0; k < kLane; ++k) best = Largest ? std::max(best, acc[j][k]) : std::min(best, acc[j][k]);
+  }
+#endif
+  for (; i < end; ++i) {
+    const double v = y[i];
+    if (Largest ? v > best : v < best) best = v;
+  }
+  return best;
+}
+
 // Sum over the values that are not NaN of f(v) / count, so that no sum
 // overflows.
 template <typename F>
@@ -106,6 +146,17 @@ double sum_over_count(const double* y, uint64_t first, uint64_t end, double coun
   return total;
 }
 
+template <bool Largest>
+double extreme(const double* y, uint64_t first, uint64_t end) {
+  const double best = extreme_of<Largest>(y, first, end);
+  if (best != (Largest ? -kInf : kInf)) return best;
+  // At the start: an infinity taken, or no value at all.
+  for (uint64_t i = first; i < end; ++i) {
+    if (!std::isnan(y[i])) return best;
+  }
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
 }  // namespace
 
 double mean(const double* y, uint64_t first, uint64_t end) {
@@ -116,9 +167,9 @@ double mean(const double* y, uint64_t first, uint64_t end) {
   return sum;
 }
 
-extent_t extent(const double* y, uint64_t first, uint64_t end, bool finite_only) {
-  return finite_only ? extent_of<true>(y, first, end) : extent_of<false>(y, first, end);
-}
+double largest(const double* y, uint64_t first, uint64_t end) { return extreme<true>(y, first, end); }
+
+double smallest(const double* y, uint64_t first, uint64_t end) { return extreme<false>(y, first, end); }
 
 bool finite_range(const arg_t& a, double& lo, double& hi) {
   const extent_t e = extent_of<true>(a.y, a.first, a.end);

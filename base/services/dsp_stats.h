@@ -16,16 +16,10 @@ struct stats_t {
   double stdev = 0.0;
 };
 
-// Smallest and largest value of a range and how many values they come from.
-struct extent_t {
-  double lo = 0.0;
-  double hi = 0.0;
-  uint64_t taken = 0;
-};
-
-// The extremes of y[first, end), NaN passed over (with finite_only, the
-// infinities too). Without a value taken, lo is +inf and hi is -inf.
-extent_t extent(const double* y, uint64_t first, uint64_t end, bool finite_only);
+// The largest and the smallest value of y[first, end), NaN passed over; NaN
+// when no value is a number.
+double largest(const double* y, uint64_t first, uint64_t end);
+double smallest(const double* y, uint64_t first, uint64_t end);
 
 // Extremes, mean and population standard deviation of the range, NaN samples
 // passed over (infinities are not). A range of NaN only keeps the starting
