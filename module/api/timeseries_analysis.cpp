@@ -143,7 +143,7 @@ vector_t loaded_y(PyObject* o) {
 }
 
 // NaN samples are passed over, as the statistics do; a series of NaN only
-// gives NaN. The extremes come from one pass over lanes (dsp::extent).
+// gives NaN. The extreme comes from one pass over lanes.
 template <bool Largest>
 PyObject* extreme(PyObject* o, const char* name) {
   return guard(
@@ -152,9 +152,7 @@ PyObject* extreme(PyObject* o, const char* name) {
         const vector_t y = loaded_y(o);
         const std::uint64_t n = y.size();
         if (n == 0) return raise_error(PyExc_ValueError, "{:s}", "No data");
-        const trenka::dsp::extent_t e = trenka::dsp::extent(y.data(), 0, n, false);
-        if (e.taken == 0) return float_result(std::numeric_limits<double>::quiet_NaN());
-        const double best = Largest ? e.hi : e.lo;
+        const double best = Largest ? trenka::dsp::largest(y.data(), 0, n) : trenka::dsp::smallest(y.data(), 0, n);
         // Equal values differ only as zeros of two signs: the last largest and
         // the first smallest is the one given.
         if (best == 0.0) {
