@@ -582,13 +582,31 @@ def test_unsupported_language(om, tmp_path, lang):
         om.Model(two_level(tmp_path)).codegen(lang, str(tmp_path))
 
 
-@pytest.mark.parametrize("where", ["missing/folder", "a file"])
-def test_codegen_into_no_folder_fails(om, tmp_path, where):
+@pytest.mark.parametrize("where", ["out", "missing/nested/deeper", "made", "made/inside"])
+@pytest.mark.parametrize("lang", ["c", "python"])
+def test_codegen_makes_a_missing_folder(om, tmp_path, monkeypatch, where, lang):
+    (tmp_path / "made").mkdir()
+    (tmp_path / "made" / "kept.txt").write_text("kept")
+    monkeypatch.chdir(tmp_path)  # the README's relative "out"
+    m = om.Model(two_level(tmp_path))
+    assert m.codegen(lang, where) is None
+    out = tmp_path / where
+    _, want = values(m.run().out)
+    if lang == "c":
+        got = [r[0] for r in run_c(out, 0.0, 0.125, 9)]
+    else:
+        got = [r[1][0] for r in run_py(out, 0.0, 1.0, 0.125)]
+    np.testing.assert_allclose(got, want, rtol=0, atol=1e-12)
+    assert (tmp_path / "made" / "kept.txt").read_text() == "kept"
+
+
+@pytest.mark.parametrize("where", ["a file", "a file/below"])
+def test_codegen_where_a_file_is_in_the_way_fails(om, tmp_path, where):
     (tmp_path / "a file").write_text("kept")
+    target = str(tmp_path / where)
     for lang in ("c", "python"):
-        with pytest.raises(Exception) as caught:
-            om.Model(two_level(tmp_path)).codegen(lang, str(tmp_path / where))
-        assert type(caught.value) is Exception and str(caught.value) == "Code generation has failed."
+        with pytest.raises(OSError, match=f"^Cannot create the folder '{re.escape(target)}': "):
+            om.Model(two_level(tmp_path)).codegen(lang, target)
     assert (tmp_path / "a file").read_text() == "kept"
 
 
