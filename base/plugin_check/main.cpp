@@ -140,6 +140,7 @@ int main(int argc, char** argv) {
   for (const char* library : offered) {
     if (dlopen(library, RTLD_LAZY | RTLD_GLOBAL) == nullptr) dlerror();
   }
+  say("", trenka::sys::plugin_check_offered);
   void* library = dlopen(argv[at], RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* error = dlerror();

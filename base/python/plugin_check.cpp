@@ -1,5 +1,6 @@
 #include "base/python/plugin_check.h"
 
+#include <algorithm>
 #include <cctype>
 #include <system_error>
 #include <vector>
@@ -169,13 +170,21 @@ plugin_check_t plugin_check(const fs::path& library) {
                    plugin_check_program),
             true};
   }
+  const auto environment = ombrix::os::loader_environment();
   std::vector<std::string> args;
   for (const auto& offered : ombrix::os::loaded_libraries()) {
     args.emplace_back("--offer");
     args.push_back(offered.string());
   }
   args.push_back(library.string());
-  return verdict(ombrix::os::run_bounded_output(program, args, plugin_check_limit, ombrix::os::loader_environment()));
+  const auto result = ombrix::os::run_bounded_output(program, args, plugin_check_limit, environment);
+  const auto lines = lines_of(result.output);
+  if (result.failed_step == nullptr && std::find(lines.begin(), lines.end(), plugin_check_offered) == lines.end()) {
+    // A library of this process failed there on its own: the plug-in is
+    // judged without them.
+    return verdict(ombrix::os::run_bounded_output(program, {library.string()}, plugin_check_limit, environment));
+  }
+  return verdict(result);
 }
 
 plugin_check_t extension_check(const fs::path& module, std::string_view module_name, const fs::path& python) {

@@ -23,9 +23,12 @@ namespace trenka::sys {
 // File name of the check program, in the program folder.
 inline constexpr const char* plugin_check_program = "ombrix_plugin_check";
 
-// The lines a checking process writes: the folder of its probe files (removed
-// here should the process not get to it), the dynamic loader's refusal, and,
-// last of all, that it finished.
+// The lines a checking process writes: that it loaded what it was offered
+// (a process that ends before, ended in a library of this process, and the
+// check runs again without them), the folder of its probe files (removed here
+// should the process not get to it), the dynamic loader's refusal, and, last
+// of all, that it finished.
+inline constexpr const char* plugin_check_offered = "offered";
 inline constexpr const char* plugin_check_probes_line = "probes: ";
 inline constexpr const char* plugin_check_refused_line = "refused: ";
 inline constexpr const char* plugin_check_finished = "ombrix_plugin_check: finished";

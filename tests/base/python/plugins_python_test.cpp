@@ -199,6 +199,16 @@ INSTANTIATE_TEST_SUITE_P(
                               "the dynamic loader refused it in a checking process ("}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The checking process offers what this process holds: a plug-in bound to the
+// running Python runtime, which it does not link, passes and is listed.
+TEST_F(PythonPlugins, ANativePluginBoundToTheRuntimeHereIsLoaded) {
+  trenka::log::start_session();
+  fs::copy_file(OMBRIX_TEST_HOST_SYMBOL_PLUGIN, folder() / "host_symbol.so");
+  const auto list = trenka::sys::plugin_list();
+  ASSERT_EQ(list.size(), 1u) << ombrix::test::read_file(trenka::sys::log_path());
+  EXPECT_EQ(list[0].name, "Host symbol reader");
+}
+
 TEST_F(PythonPlugins, BrokenNativePluginsAreReportedOnTheConsole) {
   fs::copy_file(OMBRIX_TEST_READER_PLUGIN, folder() / "alpha.so");
   ombrix::test::write_file(folder() / "alpha.so.cfg", "name=(null)\n");

@@ -1,5 +1,6 @@
 #include "base/python/plugins.h"
 
+#include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -522,6 +523,22 @@ TEST_F(Plugins, AReplacementOfTheSameSizeAndTimeIsCheckedAgain) {
   EXPECT_NE(log.find("Plugin '" + file.string() + "' skipped: loading it ended a checking process with signal 5"),
             std::string::npos)
       << log;
+}
+
+// A library this process holds that fails when the checking process loads it
+// is no fault of the plug-in: the plug-in is judged without it and loads.
+TEST_F(Plugins, ALibraryOfThisProcessThatFailsThereIsNoFaultOfThePlugin) {
+  trenka::log::start_session();
+  const fs::path held = ombrix::test::scratch_dir("held") / "held.so";
+  fs::copy_file(full, held);
+  void* handle = dlopen(held.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  // Read by the copy's constructor from now on: it aborts wherever it is loaded next.
+  ombrix::test::write_file(held.string() + ".cfg", "on_load=abort\n");
+  install(full, "alpha.so", "name=Alpha\n");
+  const auto listed = trenka::sys::plugin_list();
+  ASSERT_EQ(listed.size(), 1u) << ombrix::test::read_file(trenka::sys::log_path());
+  EXPECT_EQ(listed[0].name, "Alpha");
 }
 
 TEST_F(Plugins, NotALibraryIsSkippedByCompatible) {
