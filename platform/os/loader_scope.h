@@ -7,7 +7,9 @@
 // loader_environment: this process's environment ("NAME=value"), with
 //   LD_LIBRARY_PATH and LD_PRELOAD as they were when it started: the dynamic
 //   loader read them then, and later changes to them do not change where it
-//   searches.
+//   searches. A sanitizer runtime this process holds, which works only when
+//   loaded before every other library, is put first in LD_PRELOAD, so that a
+//   helper can load libraries built with it.
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -69,8 +69,26 @@ TEST_P(LoaderVariable, AsAtStart) {
   ASSERT_EQ(setenv(c.name, "/changed/later", 1), 0);
   ASSERT_EQ(setenv("OMBRIX_LOADER_SCOPE_TEST", "set later", 1), 0);
   const auto environment = ombrix::os::loader_environment();
-  EXPECT_EQ(value_in(environment, c.name), *c.start);
+  const auto value = value_in(environment, c.name);
   EXPECT_EQ(value_in(environment, "OMBRIX_LOADER_SCOPE_TEST"), "set later");
+  if (std::string(c.name) != "LD_PRELOAD") {
+    EXPECT_EQ(value, *c.start);
+    return;
+  }
+  // A sanitizer runtime this process holds may come first; the rest is the start's.
+  const std::string start = c.start->value_or("");
+  if (c.start->has_value()) ASSERT_TRUE(value.has_value());
+  const std::string preload = value.value_or("");
+  ASSERT_TRUE(preload.ends_with(start)) << preload;
+  const auto held = ombrix::os::loaded_libraries();
+  std::string added = preload.substr(0, preload.size() - start.size());
+  for (std::size_t at = 0; at < added.size();) {
+    std::size_t end = added.find(':', at);
+    if (end == std::string::npos) end = added.size();
+    const fs::path library = added.substr(at, end - at);
+    EXPECT_NE(std::find(held.begin(), held.end(), library), held.end()) << library;
+    at = end + 1;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LoaderVariable,
