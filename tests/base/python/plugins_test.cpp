@@ -382,11 +382,14 @@ const std::vector<ending_case_t> kEndingCases = {
     {"constructor_exits", [](const fs::path& p) { install_as(p, "on_load=exit\n"); },
      "loading it ended a checking process with exit status 0 before it finished"},
     {"loader_refuses",
-     [](const fs::path& p) { ombrix::test::write_file(p, ombrix::test::with_dynamic_entry_moved(fdrdeck(), DT_VERSYM, 2)); },
+     [](const fs::path& p) {
+       ombrix::test::write_file(p, ombrix::test::with_dynamic_entry_moved(fdrdeck(), DT_VERSYM, 2));
+     },
      "the dynamic loader refused it in a checking process ("},
     {"is_compatible_traps",
      [](const fs::path& p) {
-       ombrix::test::write_file(p, ombrix::test::with_function_start(fdrdeck(), "IsCompatible", std::string("\x0f\x0b", 2)));
+       const std::string ud2("\x0f\x0b", 2);
+       ombrix::test::write_file(p, ombrix::test::with_function_start(fdrdeck(), "IsCompatible", ud2));
      },
      "loading it ended a checking process with signal 4"},
 };

@@ -50,7 +50,8 @@ TEST_P(FileIdentity, ChangesWithTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FileIdentity,
     ::testing::Values(identity_case_t{"read_only", [](const fs::path& p) { std::ifstream(p).get(); }, true},
-                      identity_case_t{"rewritten_in_place", [](const fs::path& p) { write(p, "other version"); }, false},
+                      identity_case_t{"rewritten_in_place",
+                                      [](const fs::path& p) { write(p, "other version"); }, false},
                       identity_case_t{"renamed_over",
                                       [](const fs::path& p) {
                                         write(p.string() + ".new", "other version");

@@ -147,8 +147,9 @@ const std::vector<damaged_case_t> kDamagedCases = {
     {"dynamic_section_overwritten_as_abi3_module", "a_damaged.abi3.so",
      [](const fs::path& p) { ombrix::test::write_file(p, dynamic_section_overwritten()); }, {},
      native_names + python_names},
-    {"is_compatible_ud2", "a_damaged.so", [](const fs::path& p) { ombrix::test::write_file(p, is_compatible_starting(ud2)); },
-     {}, native_names + python_names},
+    {"is_compatible_ud2", "a_damaged.so",
+     [](const fs::path& p) { ombrix::test::write_file(p, is_compatible_starting(ud2)); }, {},
+     native_names + python_names},
     {"is_compatible_int3", "a_damaged.so",
      [](const fs::path& p) { ombrix::test::write_file(p, is_compatible_starting(int3)); }, {},
      native_names + python_names},
@@ -162,7 +163,8 @@ const std::vector<damaged_case_t> kDamagedCases = {
      },
      {}, native_names + python_names},
     // A file the loader refuses, then one whose IsCompatible traps, of the same size and time.
-    {"replaced_by_a_damaged_one", "a_damaged.so", [](const fs::path& p) { ombrix::test::write_file(p, versym_moved()); },
+    {"replaced_by_a_damaged_one", "a_damaged.so",
+     [](const fs::path& p) { ombrix::test::write_file(p, versym_moved()); },
      [](const fs::path& p) { replace_keeping_time(p, is_compatible_starting(ud2)); }, native_names + python_names, "",
      2},
     // A damaged file, then the valid one of the same size and time: it is checked again and loads.
