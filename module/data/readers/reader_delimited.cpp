@@ -72,9 +72,13 @@ constexpr std::size_t kChunksPerThread = 4;
 constexpr std::size_t kShortestDataLine = 2;
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
-// A first cell made only of these characters (and not empty) starts the data.
+// A first cell made only of these characters (and not empty) starts the data,
+// and so does a time stamp the time reader knows (the 'T' and 'Z' of ISO
+// stamps are letters). A time starts with a digit: "hh:mm:ss" in a unit row
+// is a header.
 bool looks_like_data(std::string_view cell) {
   if (cell.empty()) return false;
+  if (cell[0] >= '0' && cell[0] <= '9' && trenka::utc::guess_type(cell) != trenka::utc::unknown) return true;
   for (char c : cell) {
     const bool digit = c >= '0' && c <= '9';
     const bool space = c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
