@@ -52,3 +52,30 @@ def test_iso_time_stamps_are_data(om, tmp_path, rows, form):  # noqa: F811
     x, y = samples(om.Container(path=str(path))["a"])
     same(y, frame["a"].astype(float).tolist())
     same(x, unix_seconds(frame["t"]))
+
+
+# ---- blanks around numbers -----------------------------------------------------------
+
+BLANK_TABLES = {
+    "after_comma": "t,a,b\n0, 1, 2\n1, 3, 4\n2, 5, 6\n",
+    "around_cells": "t,a,b\n0,  1 ,2 \n1,\t3,4\n2,5 , -6.5\n",
+    "tab_after_semicolon": "t;a;b\n0;\t1;2\n1; 3e2;\t-4\n2;5; 6\n",
+    "hexadecimal": "t,a,b\n0, 0x1A, 1\n1, 0x1B, 2\n2, 0x1C, 3\n",
+}
+
+
+@pytest.mark.parametrize("name", BLANK_TABLES)
+def test_blanks_around_a_number_read_as_pandas_reads_them(om, tmp_path, capsys, name):  # noqa: F811
+    text = BLANK_TABLES[name]
+    path = tmp_path / f"{name}.csv"
+    path.write_text(text)
+    delimiter = ";" if ";" in text else ","
+    frame = pd.read_csv(path, sep=delimiter, converters={"a": lambda s: float(int(s, 16)) if "0x" in s else float(s)}
+                        if name == "hexadecimal" else None)
+    c = om.Container(path=str(path))
+    printed(capsys)
+    for column in ("a", "b"):
+        x, y = samples(c[column])
+        same(x, frame["t"].astype(float).tolist())
+        same(y, frame[column].astype(float).tolist())
+    assert "not numbers" not in printed(capsys)
