@@ -79,3 +79,70 @@ def test_blanks_around_a_number_read_as_pandas_reads_them(om, tmp_path, capsys, 
         same(x, frame["t"].astype(float).tolist())
         same(y, frame[column].astype(float).tolist())
     assert "not numbers" not in printed(capsys)
+
+
+# ---- Excel like CSV ------------------------------------------------------------------
+
+EXCEL_TABLES = {
+    "text_in_numbers": (["t", "a"], [[0, 1], [1, "n/a"], [2, 3], [3, 4]]),
+    "text_first_after_a_gap": (["t", "a", "b"], [[0, 1.5, None], [1, "missing", 2], [2, 3.25, 3], [3, 4, "x"]]),
+    "booleans_and_text": (["t", "a"], [[0, True], [1, 2.5], [2, "off"], [3, -1]]),
+    "repeated_header": (["t", "a", "a", "b"], [[0, 1, 10, 100], [1, 2, 20, 200], [2, 3, 30, 300]]),
+    "repeated_three_times": (["t", "a", "a", "a"], [[0, 1, 2, 3], [1, 4, 5, 6]]),
+}
+
+
+def write_workbook(path, header, rows):
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.append(header)
+    for row in rows:
+        sheet.append(row)
+    book.save(path)
+
+
+def csv_names(header):
+    """The names the delimited reader gives a header: repeats get _2, _3, ..."""
+    names = []
+    for name in header[1:]:
+        unique, k = name, 2
+        while unique in names:
+            unique, k = f"{name}_{k}", k + 1
+        names.append(unique)
+    return names
+
+
+@pytest.mark.parametrize("name", EXCEL_TABLES)
+def test_excel_cells_read_as_their_csv_does(om, tmp_path, capsys, name):  # noqa: F811
+    header, rows = EXCEL_TABLES[name]
+    book = tmp_path / f"{name}.xlsx"
+    write_workbook(book, header, rows)
+    # Texts as written ("n/a" too); an empty cell is "".
+    frame = pd.read_excel(book, keep_default_na=False)
+    table = tmp_path / f"{name}.csv"
+    table.write_text(",".join(header) + "\n" + "".join(
+        ",".join("" if v is None else str(int(v) if isinstance(v, bool) else v) for v in row) + "\n" for row in rows))
+    printed(capsys)
+    c = om.Container(path=str(book))
+    listed = printed(capsys)
+    names = csv_names(header)
+    assert sorted(vars(c)) == sorted(names)
+    text_csv = om.Container(path=str(table))
+    printed(capsys)
+    for k, column in enumerate(names):
+        x, y = samples(c[column])
+        book_notices = printed(capsys)
+        cx, cy = samples(text_csv[column])
+        csv_notices = printed(capsys)
+        same(x, cx)
+        same(y, cy)
+        # Where pandas reads a number the value is that number; elsewhere NaN.
+        cells = frame.iloc[:, k + 1].tolist()
+        wanted = [float(v) if isinstance(v, (int, float, np.number)) else math.nan for v in cells if v != ""]
+        same(y, wanted)
+        if any(math.isnan(v) for v in wanted):
+            assert f"Column '{column}' of file '{book}'" in book_notices
+            assert "are not numbers and read as nan" in book_notices
+            assert book_notices.replace(str(book), "F") == csv_notices.replace(str(table), "F")
+    if len(set(header)) < len(header):
+        assert f"repeats the name 'a' and is listed as 'a_2'" in listed
