@@ -146,3 +146,43 @@ def test_excel_cells_read_as_their_csv_does(om, tmp_path, capsys, name):  # noqa
             assert book_notices.replace(str(book), "F") == csv_notices.replace(str(table), "F")
     if len(set(header)) < len(header):
         assert f"repeats the name 'a' and is listed as 'a_2'" in listed
+
+
+# ---- names from other tools ----------------------------------------------------------
+
+LATIN_HEADERS = [
+    ("umlaut", ["t", "Höhe", "Tür"]),
+    ("signs", ["time", "°C", "µs", "±"]),
+    ("windows_only", ["t", "€ cost", "“quoted”"]),
+]
+
+
+@pytest.mark.parametrize("case, header", LATIN_HEADERS, ids=[c[0] for c in LATIN_HEADERS])
+def test_a_windows_1252_header_gives_readable_names(om, tmp_path, case, header):  # noqa: F811
+    path = tmp_path / f"{case}.csv"
+    rows = "".join(",".join(str(i * 10 + k) for k in range(len(header))) + "\n" for i in range(4))
+    path.write_bytes((",".join(header) + "\n").encode("cp1252") + rows.encode())
+    frame = pd.read_csv(path, encoding="cp1252")
+    c = om.Container(path=str(path))
+    assert len(c) == len(frame.columns) - 1
+    for name in frame.columns[1:]:
+        s = c[name]
+        assert s.get_main_name() == name
+        assert isinstance(s.get_full_name(), str) and name in s.get_full_name()
+        x, y = samples(s)
+        same(x, frame.iloc[:, 0].astype(float).tolist())
+        same(y, frame[name].astype(float).tolist())
+
+
+@pytest.mark.parametrize("encoding", ["utf-16", "utf-16-le", "utf-16-be", "utf-32"])
+def test_wide_text_is_refused_naming_its_encoding(om, tmp_path, encoding):  # noqa: F811
+    path = tmp_path / "wide.csv"
+    pd.DataFrame({"t": [0.0, 1.0, 2.0, 3.0], "Höhe": [1.0, 2.0, 3.0, 4.0]}).to_csv(path, index=False,
+                                                                                  encoding=encoding)
+    assert pd.read_csv(path, encoding=encoding)["Höhe"].tolist() == [1.0, 2.0, 3.0, 4.0]
+    wanted = "UTF-32" if encoding == "utf-32" else "UTF-16"
+    with pytest.raises(Exception, match=wanted) as raised:
+        c = om.Container(path=str(path))
+        for name in vars(c):
+            samples(c[name])
+    assert "\x00" not in str(raised.value)
