@@ -186,3 +186,37 @@ def test_wide_text_is_refused_naming_its_encoding(om, tmp_path, encoding):  # no
         for name in vars(c):
             samples(c[name])
     assert "\x00" not in str(raised.value)
+
+
+# ---- archive entries with non-ASCII names --------------------------------------------
+
+ROWS = b"t,v\n0,1.5\n1,2.5\n2,3.5\n"
+
+
+def pack(kind, folder, name):
+    path = folder / f"pack.{kind}"
+    if kind == "zip":
+        with zipfile.ZipFile(path, "w") as z:
+            z.writestr(name, ROWS)
+    elif kind == "tar.gz":
+        with tarfile.open(path, "w:gz") as t:
+            info = tarfile.TarInfo(name)
+            info.size = len(ROWS)
+            t.addfile(info, io.BytesIO(ROWS))
+    else:
+        stage = folder / "stage"
+        stage.mkdir()
+        (stage / name).write_bytes(ROWS)
+        subprocess.run(["7zz", "a", "-t7z", "-bd", "-y", str(path), name], cwd=stage, check=True,
+                       capture_output=True)
+    return path
+
+
+@pytest.mark.parametrize("name", ["Höhe.csv", "données_été.csv", "測定.csv"])
+@pytest.mark.parametrize("kind", ["zip", "tar.gz", "7z"])
+def test_an_archive_entry_with_a_unicode_name_opens(om, tmp_path, kind, name):  # noqa: F811
+    path = pack(kind, tmp_path, name)
+    x, y = samples(om.Container(path=str(path))["v"])
+    frame = pd.read_csv(io.BytesIO(ROWS))
+    same(x, frame["t"].astype(float).tolist())
+    same(y, frame["v"].tolist())
