@@ -220,3 +220,19 @@ def test_an_archive_entry_with_a_unicode_name_opens(om, tmp_path, kind, name):  
     frame = pd.read_csv(io.BytesIO(ROWS))
     same(x, frame["t"].astype(float).tolist())
     same(y, frame["v"].tolist())
+
+
+# ---- a time window past the end ------------------------------------------------------
+
+@pytest.mark.parametrize("tini, tend, want_x, first", [
+    (10.0, 1e300, [-5.0, -4.0, -3.0, -2.0, -1.0, 0.0], 0),
+    (10.0, 20.0, [-5.0, -4.0, -3.0, -2.0, -1.0, 0.0], 0),
+    (5.0, 9.0, [0.0], 5),
+    (-10.0, -5.0, [0.0], 0),
+])
+def test_a_window_outside_the_data_keeps_it(om, tmp_path, tini, tend, want_x, first):  # noqa: F811
+    path = tmp_path / "six.csv"
+    pd.DataFrame({"t": np.arange(6.0), "v": np.arange(6.0) * 10 + 1}).to_csv(path, index=False)
+    x, y = samples(om.Container(path=str(path), tini=tini, tend=tend)["v"])
+    assert x == want_x
+    assert y == [v * 10 + 1 for v in range(first, first + len(want_x))]
