@@ -180,6 +180,7 @@ void ReaderHDF5::read_text_variable(rto_t& request, const H5::DataSet& dataset) 
   }
   std::vector<double> tags;
   tags.reserve(texts.size());
+  trenka::tag::load();
   for (const std::string_view text : texts) tags.push_back(trenka::tag::fetch_or_create(request.main_name, text));
   trenka::tag::save();
   hand_over_tags(request, tags);
@@ -194,6 +195,7 @@ void ReaderHDF5::read_text_fixed(rto_t& request, const H5::DataSet& dataset, con
   std::vector<char> staging(hdf5::block_rows * width);
   std::vector<double> tags;
   tags.reserve(blocks.rows());
+  trenka::tag::load();
   do {
     const hsize_t n = blocks.next(staging.data(), memory_type);
     for (hsize_t i = 0; i < n; ++i) {
