@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -52,23 +53,70 @@ ViewBlockSubSys::ViewBlockSubSys(std::string_view type)
 ViewBlockSubSys::~ViewBlockSubSys() {
   // A canvas that is gone edits nothing.
   if (&editor() == this) set_editor(nullptr);
-  outports.clear();
-  inports.clear();
-  children.clear();
   links.clear();
+  // The tree goes level by level from here, not by each subsystem's
+  // destructor calling the next: models nest deeper than the stack reaches.
+  std::vector<std::shared_ptr<ViewBlock>> doomed;
+  const auto take = [&doomed](ViewBlockSubSys& holder) {
+    holder.outports.clear();
+    holder.inports.clear();
+    holder.links.clear();
+    std::move(holder.children.begin(), holder.children.end(), std::back_inserter(doomed));
+    holder.children.clear();
+  };
+  take(*this);
+  while (!doomed.empty()) {
+    std::shared_ptr<ViewBlock> last = std::move(doomed.back());
+    doomed.pop_back();
+    // Only what this tree alone holds: a subsystem kept elsewhere (the canvas's
+    // navigation) keeps its children.
+    if (last.use_count() == 1) {
+      if (auto* nested = dynamic_cast<ViewBlockSubSys*>(last.get())) take(*nested);
+    }
+  }
 }
 
 ViewBlock* ViewBlockSubSys::find_block(std::uint64_t id) {
-  for (const auto& child : children) {
-    if (child->properties->id == id) return child.get();
-    if (ViewBlock* found = child->find_block(id)) return found;
-  }
-  return nullptr;
+  ViewBlock* found = nullptr;
+  walk_below([&found, id](ViewBlock& view) {
+    if (view.properties->id != id) return step_t::descend;
+    found = &view;
+    return step_t::stop;
+  });
+  return found;
 }
 
 void ViewBlockSubSys::for_each(const std::function<void(ViewBlock*)>& f) {
   f(this);
-  for (const auto& child : children) child->for_each(f);
+  walk_below([&f](ViewBlock& view) {
+    f(&view);
+    return step_t::descend;
+  });
+}
+
+bool ViewBlockSubSys::walk_below(const std::function<step_t(ViewBlock&)>& visit) {
+  // One level per subsystem entered: the subsystem (kept alive while its
+  // children are visited) and its next child.
+  struct level_t {
+    std::shared_ptr<ViewBlock> keep;
+    ViewBlockSubSys* holder;
+    std::size_t next;
+  };
+  std::vector<level_t> levels;
+  levels.push_back({nullptr, this, 0});
+  while (!levels.empty()) {
+    level_t& level = levels.back();
+    if (level.next >= level.holder->children.size()) {
+      levels.pop_back();
+      continue;
+    }
+    std::shared_ptr<ViewBlock> child = level.holder->children[level.next++];
+    const step_t step = visit(*child);
+    if (step == step_t::stop) return true;
+    if (step == step_t::skip) continue;
+    if (auto* nested = dynamic_cast<ViewBlockSubSys*>(child.get())) levels.push_back({std::move(child), nested, 0});
+  }
+  return false;
 }
 
 void ViewBlockSubSys::on_double_click() {
@@ -187,9 +235,28 @@ void ViewBlockSubSys::renumber_ports(std::string_view type) {
 }
 
 void ViewBlockSubSys::fit_port_counts() {
-  for (const auto& child : children) {
-    if (auto* nested = dynamic_cast<ViewBlockSubSys*>(child.get())) nested->fit_port_counts();
+  // Nested subsystems before the one holding them, in child order, by an
+  // explicit stack.
+  struct level_t {
+    ViewBlockSubSys* holder;
+    std::size_t next;
+  };
+  std::vector<level_t> levels{{this, 0}};
+  while (!levels.empty()) {
+    level_t& level = levels.back();
+    ViewBlockSubSys* holder = level.holder;
+    if (level.next < holder->children.size()) {
+      if (auto* nested = dynamic_cast<ViewBlockSubSys*>(holder->children[level.next++].get())) {
+        levels.push_back({nested, 0});
+      }
+      continue;
+    }
+    levels.pop_back();
+    holder->fit_own_port_counts();
   }
+}
+
+void ViewBlockSubSys::fit_own_port_counts() {
   if (properties->id == 0) return;
   rebuild_ports();
   trenka::PropertiesBlock& p = *properties;

@@ -35,8 +35,20 @@ class ViewBlockSubSys : public ViewBlockKind, public EditorContext {
   ViewBlockSubSys();
   ~ViewBlockSubSys() override;
 
+  // Both walk the tree by an explicit stack (walk_below), never by recursion.
   ViewBlock* find_block(std::uint64_t id) override;
   void for_each(const std::function<void(ViewBlock*)>& f) override;
+  // What a walk does after visiting a view.
+  enum class step_t : std::uint8_t {
+    descend,  // on into the view's children (when it is a subsystem)
+    skip,     // past its children
+    stop,     // nowhere further
+  };
+  // Every view under this one, this one left out, depth first in child
+  // order, with a stack of its own rather than the thread's. `visit` may
+  // change the children of the view it is given: the walk goes on with them
+  // as they are then. True when a visit stopped the walk.
+  bool walk_below(const std::function<step_t(ViewBlock&)>& visit);
   void update_from_properties() override {}
   // Asks the canvas to enter this subsystem.
   [[noreturn]] void on_double_click() override;
@@ -87,6 +99,8 @@ class ViewBlockSubSys : public ViewBlockKind, public EditorContext {
   explicit ViewBlockSubSys(std::string_view type);
 
  private:
+  // fit_port_counts for this subsystem alone.
+  void fit_own_port_counts();
   // The subsystem that holds this one, when it is in the model's tree.
   ViewBlockSubSys* parent_subsystem() const;
   std::size_t index_of(const ViewBlock* child) const;

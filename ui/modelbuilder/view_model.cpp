@@ -101,17 +101,16 @@ class refreshing_t {
   refreshing_t& operator=(const refreshing_t&) = delete;
 };
 
-// `view`, then the views under it depth first. A referenced model's views
+// `top`, then the views under it depth first. A referenced model's views
 // are left out: reading its file refreshed them (and the references inside)
 // already.
-void refresh_tree(ViewBlock& view) {
-  view.update_from_properties();
-  auto* holder = dynamic_cast<ViewBlockSubSys*>(&view);
-  if (holder == nullptr || dynamic_cast<ViewBlockRefSys*>(holder) != nullptr) return;
-  for (std::size_t i = 0; i < holder->children.size(); ++i) {
-    const std::shared_ptr<ViewBlock> child = holder->children[i];
-    refresh_tree(*child);
-  }
+void refresh_tree(ViewBlockSubSys& top) {
+  top.update_from_properties();
+  top.walk_below([](ViewBlock& view) {
+    view.update_from_properties();
+    return dynamic_cast<ViewBlockRefSys*>(&view) != nullptr ? ViewBlockSubSys::step_t::skip
+                                                           : ViewBlockSubSys::step_t::descend;
+  });
 }
 
 }  // namespace
