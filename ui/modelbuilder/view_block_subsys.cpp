@@ -79,6 +79,7 @@ ViewBlockSubSys::~ViewBlockSubSys() {
 ViewBlock* ViewBlockSubSys::find_block(std::uint64_t id) {
   ViewBlock* found = nullptr;
   walk_below([&found, id](ViewBlock& view) {
+    count_lookup_visits(1);
     if (view.properties->id != id) return step_t::descend;
     found = &view;
     return step_t::stop;

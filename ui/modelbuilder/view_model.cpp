@@ -265,6 +265,8 @@ run_outcome_t ViewModel::execute(trenka::IMetaModel& meta, trenka::IExecModel& e
 void ViewModel::show(const verdict_t& verdict, const std::weak_ptr<ViewBlockSubSys>& model) {
   if (!verdict.message.empty()) Status::show_text_fail(verdict.message);
   if (verdict.marked.empty() || !is_current(model)) return;
+  // Marks and values find their views through one index, not a walk each.
+  const BlockIndex::scope_t index;
   for (const std::uint64_t id : verdict.marked) {
     if (ViewBlock* view = find_block_by_id(id)) view->error = true;
   }
@@ -276,6 +278,7 @@ void ViewModel::show(const run_outcome_t& outcome, const std::weak_ptr<ViewBlock
   if (outcome.verdict.result != 0) return;
   if (outcome.run_code == 0) Status::show_text_done(run_done);
   if (!is_current(model)) return;
+  const BlockIndex::scope_t index;
   for (const block_values_t& values : outcome.values) {
     ViewBlock* view = find_block_by_id(values.id);
     if (view == nullptr) continue;
