@@ -9,6 +9,7 @@
 #include "base/services/format.h"
 #include "base/services/log.h"
 #include "base/services/num.h"
+#include "blocks/model_text.h"
 #include "ui/modelbuilder/block_index.h"
 #include "ui/modelbuilder/tb3.h"
 #include "ui/shell/status.h"
@@ -21,6 +22,9 @@ std::shared_ptr<ViewBlockSubSys> root_subsystem;
 namespace {
 
 constexpr std::string_view port_number_key = "portNumber";
+// Parents followed up from a block at most: ids repeated in a hand-written
+// file could make the walk come round again.
+constexpr std::size_t max_parent_steps = 1u << 20;
 constexpr std::string_view one_enable_only = "Only one enable block per subsystem is allowed.";
 
 var_t port_number(const ViewBlock& block) {
@@ -318,14 +322,42 @@ void ViewBlockRefSys::update_from_properties() {
   has_enable_port = false;
   properties->n_in = 0;
   properties->n_out = 0;
-  const auto& table = properties->properties;
-  const auto it = table.find("path");
-  if (it == table.end() || it->second.value.kind != var_t::k_text || it->second.value.value.text == nullptr) return;
-  const std::filesystem::path path(it->second.value.value.text);
+  file_ = reference_file();
   // A path that cannot be tested (too long, not allowed) leaves the block empty.
   std::error_code error;
-  if (path.empty() || !std::filesystem::exists(path, error)) return;
-  json::load_reference(path, properties->id);
+  if (file_.empty() || !std::filesystem::is_regular_file(file_, error)) return;
+  json::load_reference(file_, properties->id);
+}
+
+std::filesystem::path ViewBlockRefSys::reference_name() const {
+  const auto& table = properties->properties;
+  const auto it = table.find("path");
+  if (it == table.end() || it->second.value.kind != var_t::k_text || it->second.value.value.text == nullptr) return {};
+  return std::filesystem::path(it->second.value.value.text);
+}
+
+std::filesystem::path ViewBlockRefSys::reference_folder() const {
+  namespace fs = std::filesystem;
+  if (fs::path folder = json::folder_being_read(); !folder.empty()) return folder;
+  if (properties->reference != 0) {
+    // Inside a referenced model: the folder of the nearest file it came from.
+    const ViewBlock* holder = find_block_by_id(properties->parent);
+    for (std::size_t step = 0; holder != nullptr && holder->properties->id != 0 && step < max_parent_steps; ++step) {
+      if (const auto* file = dynamic_cast<const ViewBlockRefSys*>(holder)) return file->file().parent_path();
+      holder = find_block_by_id(holder->properties->parent);
+    }
+    return {};
+  }
+  if (current_file_path.empty()) return {};
+  std::error_code error;
+  const fs::path edited = fs::weakly_canonical(fs::path(current_file_path), error);
+  return error ? fs::path() : edited.parent_path();
+}
+
+std::filesystem::path ViewBlockRefSys::reference_file() const {
+  const std::filesystem::path name = reference_name();
+  if (name.empty()) return {};
+  return trenka::json::reference_file(name, reference_folder());
 }
 
 void setup_as_main() {

@@ -18,6 +18,7 @@
 //     Delete / Ctrl+C / Ctrl+V
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -111,8 +112,24 @@ class ViewBlockSubSys : public ViewBlockKind, public EditorContext {
 class ViewBlockRefSys : public ViewBlockSubSys {
  public:
   ViewBlockRefSys();
-  // Reloads the children from the model file named by "path".
+  // Reloads the children from the model file named by "path" when it is a
+  // regular file; any other path leaves the block empty without a word (it
+  // may be half typed).
   void update_from_properties() override;
+  // The text of "path" as a path; empty when there is none.
+  std::filesystem::path reference_name() const;
+  // The folder of the file that names this block: the model file being read,
+  // else the file of the referenced model that holds this block, else the
+  // model file being edited; empty when there is none.
+  std::filesystem::path reference_folder() const;
+  // The file "path" names, empty when it names none: a relative path is
+  // taken in reference_folder when it is there, as the block library does.
+  std::filesystem::path reference_file() const;
+  // The file the last reload read or looked for.
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  std::filesystem::path file_;
 };
 
 // Raised by a double click on a subsystem block: the canvas enters `subsystem`

@@ -5,12 +5,18 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
 #include <limits>
 #include <system_error>
 
+#include "base/services/format.h"
 #include "base/services/log.h"
 #include "blocks/blocks.h"
 #include "blocks/result_text.h"
+#include "platform/os/open_regular.h"
 #include "ui/modelbuilder/block_index.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 #include "ui/shell/redraw.h"
@@ -89,6 +95,18 @@ bool is_current(const std::weak_ptr<ViewBlockSubSys>& model) {
 
 void for_each_view(const std::function<void(ViewBlock*)>& f) {
   if (root_subsystem) root_subsystem->for_each(f);
+}
+
+// Why `file` cannot be opened for reading, as the block library says it; empty when it can.
+std::string why_unreadable(const std::filesystem::path& file) {
+  int error = 0;
+  std::FILE* opened = ombrix::os::open_regular_file(file, error);
+  if (opened != nullptr) {
+    std::fclose(opened);
+    return {};
+  }
+  if (error == ombrix::os::not_regular_file) return "not a regular file";
+  return trenka::format("cannot open the file ({:s})", std::strerror(error));
 }
 
 int views_being_refreshed = 0;
@@ -226,6 +244,31 @@ void ViewModel::prepare(trenka::IMetaModel& meta, const time_texts_t& texts, boo
   });
 }
 
+verdict_t ViewModel::check_references() {
+  verdict_t verdict;
+  // A nested reference's file is found through its holders.
+  const BlockIndex::scope_t index;
+  // Why each file cannot be opened, empty when it can: a model of many
+  // references names the same few files over and over.
+  std::unordered_map<std::string, std::string> opened;
+  for_each_view([&](ViewBlock* view) {
+    const auto* reference = dynamic_cast<const ViewBlockRefSys*>(view);
+    if (reference == nullptr || verdict.result != 0) return;
+    const std::filesystem::path file = reference->reference_file();
+    if (file.empty()) return;
+    const auto [it, added] = opened.try_emplace(file.string());
+    if (added) it->second = why_unreadable(file);
+    if (it->second.empty()) return;
+    // A relative name found nowhere is named where it was looked for first.
+    const std::filesystem::path folder = file.is_relative() ? reference->reference_folder() : std::filesystem::path();
+    const std::filesystem::path named = folder.empty() ? file : folder / file;
+    verdict.result = result::invalid_properties;
+    verdict.message = trenka::format("Cannot read the referenced model '{:s}': {:s}.", named.string(), it->second);
+    verdict.marked.push_back(view->properties->id);
+  });
+  return verdict;
+}
+
 verdict_t ViewModel::check(trenka::IMetaModel& meta) {
   const result_t code = meta.process();
   verdict_t verdict = verdict_of(code);
@@ -291,6 +334,10 @@ void ViewModel::show(const run_outcome_t& outcome, const std::weak_ptr<ViewBlock
 int ViewModel::process(trenka::IMetaModel& meta, const time_texts_t& texts) {
   trace_t trace("process");
   prepare(meta, texts, false);
+  if (const verdict_t missing = check_references(); missing.result != 0) {
+    show(missing, root_subsystem);
+    return missing.result;
+  }
   const verdict_t verdict = check(meta);
   show(verdict, root_subsystem);
   return verdict.result;
@@ -301,6 +348,10 @@ int ViewModel::run(const time_texts_t& texts) {
   const std::shared_ptr<trenka::IExecModel> exec = trenka::create_empty_exec_model();
   const std::shared_ptr<trenka::IMetaModel> meta = trenka::create_empty_meta_model();
   prepare(*meta, texts, false);
+  if (const verdict_t missing = check_references(); missing.result != 0) {
+    show(missing, root_subsystem);
+    return process_unknown;
+  }
   const run_outcome_t outcome = execute(*meta, *exec);
   show(outcome, root_subsystem);
   return outcome.verdict.result == 0 ? 0 : process_unknown;
