@@ -21,7 +21,7 @@ source "$root/tests/ui/model_tab.sh"
 source "$root/bench/window/quiet.sh"
 turns_tool="$build/bench/window_turns"
 scenes=("$@")
-[ ${#scenes[@]} -gt 0 ] || scenes=(line fft pages tree console editor export idle model)
+[ ${#scenes[@]} -gt 0 ] || scenes=(line fft pages tree tree_idle console editor export idle model)
 UI_TIMEOUT=${UI_TIMEOUT:-60}
 
 xvfb_start
@@ -221,6 +221,24 @@ for scene in "${scenes[@]}"; do
         folders+=("$work")
       done
       "$py" "$root/bench/window/figures.py" pages "${folders[@]}" | tee -a "$results"
+      ;;
+    tree_idle)
+      # Each phase once the tree that the scenario's job built is installed.
+      BENCH_NO_FRAMES=1 start_scene tree_idle
+      installs=$(count_log 'Tree rows: ')
+      wait_mark expanded 600
+      wait_more 'Tree rows: ' "$installs" 600
+      still_idle tree_idle.expanded
+      installs=$(count_log 'Tree rows: ')
+      app_window
+      click 300 $((HEIGHT - 52))
+      xdo type --delay 10 "Holder = type('Holder', (), {})(); Holder.big = Big; del Big"
+      xdo key Return
+      wait_more 'Tree rows: ' "$installs" 600
+      # The pointer and the keyboard leave the input box: no caret blinks.
+      click $((WIDTH / 2)) $((HEIGHT / 2))
+      still_idle tree_idle.collapsed
+      finish_scene tree_idle
       ;;
     tree)
       start_scene tree

@@ -154,6 +154,11 @@ def idle(frames, marks):
             f"pointer resting; quiet after {settled} s" if quiet else "never quiet within 120 s")
 
 
+def tree_idle(frames, marks):
+    for phase in ("expanded", "collapsed"):
+        still_row(f"tree_idle.200k attributes {phase} still 10 s", marks[f"tree_idle.{phase}"])
+
+
 TURN_GOAL_MS = 100.0
 APPEAR_GROWTH_GOAL = 10.0
 
@@ -242,7 +247,8 @@ def model(folders):
                 status == "0" and ended == "1", f"exit status {status}")
 
 
-SCENES = {"line": line, "tree": tree, "console": console, "editor": editor, "export": export, "idle": idle}
+SCENES = {"line": line, "tree": tree, "tree_idle": tree_idle, "console": console, "editor": editor, "export": export,
+          "idle": idle}
 
 if __name__ == "__main__":
     scene = sys.argv[1]
