@@ -97,7 +97,9 @@ bool refuse_unequal_sizes(const dco_t& series);
 
 // How generated Python names the series: the label, or with `full` the
 // interpreter object and the full name ("obj=a, name='a.b'"; "obj=a" without
-// a full name), cached in `script_ref`; the label when the object is gone.
+// a full name), cached in `script_ref`; the label when the object is gone. A
+// series of a container its variable no longer holds takes the name the
+// script opens that container under (IPythonWrap::superseded_series_name).
 std::string series_script_ref(dco_t& series, bool full, python::IPythonWrap* host = python::wrap());
 
 }  // namespace selkar::tb4::ch
