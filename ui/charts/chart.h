@@ -152,6 +152,8 @@ class Chart : public Item, public std::enable_shared_from_this<Chart> {
   // in the order legend, statistics, fit, then the objects' list
   // (place_panels), each shown one only; a panel not among them comes last.
   area_box_t place_panel(gfx::Painter& painter, Object& panel, double width, double height);
+  // Where every shown panel draws, in that order.
+  std::vector<area_box_t> panel_boxes(gfx::Painter& painter, double width, double height);
   // `text` centred in the large font, in the theme's text colour.
   void draw_message(gfx::Painter& painter, std::string_view text);
 
@@ -176,6 +178,9 @@ class Chart : public Item, public std::enable_shared_from_this<Chart> {
   std::string_view kind;  // the Python function that re-creates the chart
 
  private:
+  // The panels in their placing order: the shown legend, statistics and fit,
+  // then every object (those that are no panel are passed over).
+  std::vector<Object*> panel_order();
   // Appends, sorts and makes the addition undoable.
   void add_undoable(std::shared_ptr<Object> object);
 };
