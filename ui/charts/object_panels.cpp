@@ -139,7 +139,8 @@ void ObjectGauge::move_by(double, double) { move_pixels(); }
 
 void ObjectGauge::write_script(trenka::sys::File& file, std::string_view chart_ref) {
   if (!series) return;
-  const std::string named = series->label.empty() ? "name=" + python::python_literal(series->full_name) : series->label;
+  const std::string named =
+      series->label.empty() ? "name=" + python::python_literal(series->full_name) : series_script_label(*series);
   // The module takes the box as whole pixels.
   file.print("ombrix.synoptic(id={:s}, {:s}, x={:d}, y={:d}, width={:d}, min={:s}, max={:s}{:s})", chart_ref, named,
              whole(geometry->px), whole(geometry->py), whole(geometry->pw), python::python_number(geometry->x),

@@ -104,8 +104,16 @@ bool refuse_unequal_sizes(const dco_t& series) {
   return true;
 }
 
+std::string series_script_label(const dco_t& series, python::IPythonWrap* host) {
+  // A series named by its variable whose container that variable no longer
+  // holds goes by the name the script opens that container under.
+  if (host == nullptr || series.label.rfind("obj=", 0) != 0) return series.label;
+  const std::string renamed = host->superseded_series_name(series.series_id);
+  return renamed.empty() ? series.label : "obj=" + renamed;
+}
+
 std::string series_script_ref(dco_t& series, bool full, python::IPythonWrap* host) {
-  if (!full) return series.label;
+  if (!full) return series_script_label(series, host);
   // Without a full name the object names itself: an empty name would make a
   // series that the chart commands refuse.
   const auto ref = [&series](std::string_view object) {

@@ -23,7 +23,7 @@ w.save_script({script!r})
 """
 
 OPEN = "p.run_text({statement!r}, True)\np.host_update()\n"
-PLOT = "ombrix.plot(id={chart}, obj=__main__.{series})\n"
+PLOT = "ombrix.{kind}(id={chart}, obj=__main__.{series}{extra})\n"
 
 REPLAY = """
 import json, ombrix, _ombrix_probe as p, _workspace_probe as w
@@ -77,6 +77,11 @@ CASES = {
         ],
         [("sortie_1", "csv"), ("sortie_2", "h5"), ("sortie", "csv")],
     ),
+    # A gauge of a synoptic chart names its series as the plots do.
+    "synoptic_gauge": (
+        [("sortie", "csv", [(0x101, "sortie.Altitude__m_", "synoptic")]), ("sortie", "h5", [(0x102, "sortie.Speed")])],
+        [("sortie_1", "csv"), ("sortie", "h5")],
+    ),
     # Still held by another variable, the first container needs no new name.
     "still_held": (
         [("sortie", "csv", [(0x101, "sortie.Altitude__m_")]), ("keep = sortie", None, []), ("sortie", "h5", [])],
@@ -94,8 +99,9 @@ def test_every_chart_comes_back(tmp_path, case):
     for name, kind, plots in steps_of:
         statement = name if kind is None else open_statement(name, path_of[kind])
         steps += OPEN.format(statement=statement)
-        for chart, series in plots:
-            steps += PLOT.format(chart=chart, series=series)
+        for chart, series, *kind in plots:
+            extra = ", min=0, max=2000" if kind == ["synoptic"] else ""
+            steps += PLOT.format(kind=kind[0] if kind else "plot", chart=chart, series=series, extra=extra)
             charts.append(chart)
     script = tmp_path / "workspace.py"
     run_python(BUILD.format(steps=steps, script=str(script)), tmp_path)
