@@ -65,6 +65,11 @@ class IPythonWrap {
   virtual std::int8_t run_file(std::string_view path) = 0;
   virtual std::uint8_t run_text(std::string_view text, bool record) = 0;
   virtual void write_script(FILE* stream, bool containers) = 0;
+  // The name under which a workspace script written with containers knows
+  // the series of id `id` when it belongs to a container whose variable came
+  // to hold another object (the script opens that container again under the
+  // next free name, e.g. "sortie_1.Altitude__m_"); empty for any other series.
+  virtual std::string superseded_series_name(std::uint64_t) { return {}; }
 };
 
 // The process-wide host; null after trenka::shut.

@@ -215,9 +215,11 @@ void PythonWrap::set_callback_stdout(text_callback_t callback) {
 std::int8_t PythonWrap::update() {
   if (python::Py_DecRef == nullptr) return -1;
   gil_scope_t scope("update");
+  wrap_list_t before = std::move(objects_);
   objects_.clear();
   PyObject* dict = workspace();
   if (dict == nullptr) return 0;
+  note_superseded(before, dict);
   python::Py_IncRef(dict);
   // One walk for the whole workspace: an object is expanded once, nearest
   // to the top.

@@ -3,7 +3,9 @@
 // python_wrap.cpp (start, import, callbacks, object list, run),
 // python_wrap_values.cpp (assignments, evaluation, conversions) and
 // workspace_script.cpp (the data part of the workspace script).
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/python/host.h"
@@ -40,6 +42,7 @@ class PythonWrap final : public IPythonWrap {
   std::int8_t run_file(std::string_view path) override;
   std::uint8_t run_text(std::string_view text, bool record) override;
   void write_script(FILE* stream, bool containers) override;
+  std::string superseded_series_name(std::uint64_t id) override;
 
   // The recorded commands, oldest first; read under the interpreter lock.
   const std::vector<std::string>& history() const { return history_; }
@@ -53,6 +56,28 @@ class PythonWrap final : public IPythonWrap {
   // The namespace of __main__ (borrowed), looked up when import_modules did
   // not run. The caller holds the interpreter lock.
   PyObject* workspace();
+  // A file's container whose variable came to hold another object while no
+  // other variable held it: the workspace script opens it again under
+  // `script_name` and names its series by it. One entry per opening (paths,
+  // plug-in, limits): the same file superseded twice shares its entry.
+  struct superseded_t {
+    std::string name;  // the variable that held it
+    std::string script_name;
+    std::vector<std::string> paths;
+    std::string plugin;
+    double tini = 0.0;
+    double tend = 0.0;
+    // Series id -> its name below the container (".Altitude__m_").
+    std::vector<std::pair<std::uint64_t, std::string>> series;
+  };
+  // Notes the file containers of `before` (the list of the previous update)
+  // that no variable of `dict` holds any more while their own name is bound
+  // to another object. The caller holds the interpreter lock.
+  void note_superseded(const wrap_list_t& before, PyObject* dict);
+  // "<base>_<k>" for the smallest k >= 1 that no workspace variable and no
+  // other entry but `self` uses. The caller holds the interpreter lock.
+  std::string free_script_name(const std::string& base, const superseded_t* self);
+
   // Makes an ombrix.Array of the block and sets it as `attribute` of
   // `parent`; frees the block when no array took it over.
   std::uint8_t attach_array(PyObject* parent, const std::string& attribute, double* data, std::uint64_t count);
@@ -63,6 +88,7 @@ class PythonWrap final : public IPythonWrap {
   text_callback_t stderr_callback_;
   text_callback_t stdout_callback_;
   std::vector<std::string> history_;
+  std::vector<superseded_t> superseded_;
   runtime_t runtime_;
   PyTypeObject* module_type_ = nullptr;  // the runtime's module type
 };

@@ -1,9 +1,13 @@
 // The data part of the workspace script: one opening statement per container
 // (and one merge per further file), and the last recorded assignment of each
-// series and mesh. Every text from outside (paths, plug-ins) is written as an escaped
-// Python literal, and only names that are plain identifiers, not keywords and
-// not the module itself are bound, so the script cannot be turned into other
-// statements by a file name.
+// series and mesh. A file's container whose variable came to hold another
+// object (a second file of the same stem opened) is opened first, under the
+// next free name, so that the charts of its series come back too. Every text
+// from outside (paths, plug-ins) is written as an escaped Python literal, and
+// only names that are plain identifiers, not keywords and not the module
+// itself are bound, so the script cannot be turned into other statements by a
+// file name.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "base/python/gil_scope.h"
 #include "base/python/module_records.h"
@@ -31,24 +37,47 @@ void put(FILE* stream, std::string_view text) {
   }
 }
 
-void write_container(FILE* stream, IPythonWrapObject& object, const std::string& name) {
-  const std::vector<std::string> paths = object.call_get_path();
-  if (paths.empty() || paths.front().empty()) return;
-  PyObject* o = object.get_object();
-  if (!is_module_object(o, module_type_t::container)) return;
-  const auto* record = reinterpret_cast<const records::container_t*>(o);
-  // A live source or the clipboard has no file to open again.
-  if (record->path.empty()) return;
+// "<name> = ombrix.Container(...)" and a merge per further file.
+std::string opening_text(const std::string& name, const std::vector<std::string>& paths, const std::string& plugin,
+                         double tini, double tend) {
   std::string text = "# opening ombrix.Container\n";
   text += trenka::format("{:s} = ombrix.Container(path={:s}", name, python_literal(paths.front()));
-  if (!record->plugin.empty()) text += trenka::format(", plugin={:s}", python_literal(record->plugin));
-  if (record->tini != std::numeric_limits<double>::lowest()) text += ", tini=" + python_number(record->tini);
-  if (record->tend != std::numeric_limits<double>::max()) text += ", tend=" + python_number(record->tend);
+  if (!plugin.empty()) text += trenka::format(", plugin={:s}", python_literal(plugin));
+  if (tini != std::numeric_limits<double>::lowest()) text += ", tini=" + python_number(tini);
+  if (tend != std::numeric_limits<double>::max()) text += ", tend=" + python_number(tend);
   text += ")\n";
   for (std::size_t i = 1; i < paths.size(); ++i)
     text += trenka::format("{:s}.merge(path={:s})\n", name, python_literal(paths[i]));
   text += "\n";
-  put(stream, text);
+  return text;
+}
+
+// The container record of a file's container; null for other objects and for
+// a live source or the clipboard, which have no file to open again.
+const records::container_t* file_container(IPythonWrapObject& object) {
+  PyObject* o = object.get_object();
+  if (!is_module_object(o, module_type_t::container)) return nullptr;
+  const auto* record = reinterpret_cast<const records::container_t*>(o);
+  return record->path.empty() ? nullptr : record;
+}
+
+void write_container(FILE* stream, IPythonWrapObject& object, const std::string& name) {
+  const std::vector<std::string> paths = object.call_get_path();
+  if (paths.empty() || paths.front().empty()) return;
+  const records::container_t* record = file_container(object);
+  if (record == nullptr) return;
+  put(stream, opening_text(name, paths, record->plugin, record->tini, record->tend));
+}
+
+// Every series below `object` with its name relative to the top (".a.b").
+void collect_series(IPythonWrapObject& object, std::size_t top_length,
+                    std::vector<std::pair<std::uint64_t, std::string>>& out) {
+  for (auto it = object.children_begin(); it != object.children_end(); ++it) {
+    IPythonWrapObject& child = **it;
+    const std::string name(child.get_name());
+    if (child.get_id() != 0 && name.size() > top_length) out.emplace_back(child.get_id(), name.substr(top_length));
+    collect_series(child, top_length, out);
+  }
 }
 
 // The last recorded assignment of `name`, under "# calculating ombrix.<type>".
@@ -78,9 +107,76 @@ bool bindable_name(const std::string& name) {
   return name != "ombrix" && !is_python_keyword(name) && is_python_identifier(name);
 }
 
+void PythonWrap::note_superseded(const wrap_list_t& before, PyObject* dict) {
+  for (const auto& object : before) {
+    const records::container_t* record = file_container(*object);
+    if (record == nullptr) continue;
+    const std::string name(object->get_name());
+    PyObject* bound = python::PyDict_GetItemString(dict, name.c_str());
+    // Deleted, or still held by its name: nothing was lost.
+    if (bound == nullptr || bound == object->get_object()) continue;
+    bool held = false;
+    Py_ssize_t position = 0;
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    while (!held && python::PyDict_Next(dict, &position, &key, &value) != 0) held = value == object->get_object();
+    if (held) continue;
+    const std::vector<std::string> paths = object->call_get_path();
+    if (paths.empty() || paths.front().empty() || !bindable_name(name)) continue;
+    auto same = std::find_if(superseded_.begin(), superseded_.end(), [&](const superseded_t& s) {
+      return s.paths == paths && s.plugin == record->plugin && s.tini == record->tini && s.tend == record->tend;
+    });
+    if (same == superseded_.end()) {
+      superseded_t entry;
+      entry.name = name;
+      entry.script_name = free_script_name(name, nullptr);
+      entry.paths = paths;
+      entry.plugin = record->plugin;
+      entry.tini = record->tini;
+      entry.tend = record->tend;
+      superseded_.push_back(std::move(entry));
+      same = superseded_.end() - 1;
+    }
+    collect_series(*object, name.size(), same->series);
+  }
+}
+
+std::string PythonWrap::free_script_name(const std::string& base, const superseded_t* self) {
+  PyObject* dict = workspace();
+  for (int k = 1;; ++k) {
+    std::string chosen = trenka::format("{:s}_{:d}", base, k);
+    if (dict != nullptr && python::PyDict_GetItemString(dict, chosen.c_str()) != nullptr) continue;
+    const bool used = std::any_of(superseded_.begin(), superseded_.end(), [&](const superseded_t& s) {
+      return &s != self && s.script_name == chosen;
+    });
+    if (!used) return chosen;
+  }
+}
+
+std::string PythonWrap::superseded_series_name(std::uint64_t id) {
+  if (python::Py_DecRef == nullptr || id == 0) return {};
+  gil_lock_t lock;
+  for (const superseded_t& entry : superseded_) {
+    for (const auto& [series_id, below] : entry.series) {
+      if (series_id == id) return entry.script_name + below;
+    }
+  }
+  return {};
+}
+
 void PythonWrap::write_script(FILE* stream, bool containers) {
   if (python::Py_DecRef == nullptr || stream == nullptr) return;
   gil_scope_t scope("write_script");
+  if (containers) {
+    PyObject* dict = workspace();
+    for (superseded_t& entry : superseded_) {
+      // A variable bound to its name since takes it: the entry moves on.
+      if (dict != nullptr && python::PyDict_GetItemString(dict, entry.script_name.c_str()) != nullptr) {
+        entry.script_name = free_script_name(entry.name, &entry);
+      }
+      put(stream, opening_text(entry.script_name, entry.paths, entry.plugin, entry.tini, entry.tend));
+    }
+  }
   for (auto& object : objects_) {
     const char* type = object->get_type_name();
     if (type == nullptr) continue;

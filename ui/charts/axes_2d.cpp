@@ -152,7 +152,7 @@ bool boxes_meet(const area_box_t& a, const area_box_t& b) {
 }
 
 void draw_labels_y(gfx::Painter& painter, const Scaler& left, const Scaler& right, sides_t sides,
-                   const area_box_t* keep_clear) {
+                   std::span<const area_box_t> keep_clear) {
   if (!has_room(painter)) return;
   const double width = painter.area_width(), height = painter.area_height();
   const chart_colours_t colours = chart_colours(painter.theme());
@@ -164,7 +164,9 @@ void draw_labels_y(gfx::Painter& painter, const Scaler& left, const Scaler& righ
     const gfx::extent_t size = painter.measure_text(text);
     const double top = static_cast<int>(y) - (size.height + 1) / 2;
     const double x = right_edge ? static_cast<int>(width) - (size.width + 2) : 1.0;
-    if (keep_clear != nullptr && boxes_meet(*keep_clear, {x, top, size.width + 2, size.height + 1})) return;
+    const area_box_t box{x, top, size.width + 2, size.height + 1};
+    if (std::any_of(keep_clear.begin(), keep_clear.end(), [&](const area_box_t& b) { return boxes_meet(b, box); }))
+      return;
     boxed_text(painter, colours.chart_bg, colours.faint, colours.text, x, top, size, text);
   };
   // The right column shows the right scaler's values on the left grid's rows,

@@ -6,6 +6,7 @@
 // Ticks within 10 pixels of the left or top edge get no grid line and no
 // label; a tick at W or beyond ends the x walk.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -67,10 +68,11 @@ bool boxes_meet(const area_box_t& a, const area_box_t& b);
 
 // The y tick labels of the grid: at the left edge, at the right edge when only
 // the right side is used, or both (the right column showing the right axis'
-// value of the same row). A label whose box would meet `keep_clear` (the
-// shown legend, drawn later over it) is left out rather than half covered.
+// value of the same row). A label whose box would meet a box of `keep_clear`
+// (the shown panels, drawn later over it) is left out rather than half
+// covered.
 void draw_labels_y(gfx::Painter& painter, const Scaler& left, const Scaler& right, sides_t sides,
-                   const area_box_t* keep_clear = nullptr);
+                   std::span<const area_box_t> keep_clear = {});
 
 // The text of the time at pixel px of an x axis `width` wide, at the x step.
 std::string time_text_x(const Scaler& sx, double px, double width);

@@ -237,6 +237,38 @@ void Chart::draw(gfx::Painter& painter) {
   if ((flags & flag_statistics_shown) != 0) statistics.draw(painter);
 }
 
+std::vector<Object*> Chart::panel_order() {
+  std::vector<Object*> order;
+  if ((flags & flag_legend_shown) != 0) order.push_back(&legend);
+  if ((flags & flag_statistics_shown) != 0) order.push_back(&statistics);
+  if ((flags & flags_fit) != 0) order.push_back(&fit);
+  for (const auto& object : objects) order.push_back(object.get());
+  return order;
+}
+
+area_box_t Chart::place_panel(gfx::Painter& painter, Object& panel, double width, double height) {
+  std::vector<Object*> order = panel_order();
+  // One not among them comes after them.
+  if (std::find(order.begin(), order.end(), &panel) == order.end()) order.push_back(&panel);
+  std::vector<panel_t> panels;
+  for (Object* object : order) {
+    panel_t wanted;
+    if (!object->panel(painter, width, height, wanted)) continue;
+    panels.push_back(wanted);
+    if (object == &panel) return place_panels(panels, {0.0, 0.0, width, height}).back();
+  }
+  return {};
+}
+
+std::vector<area_box_t> Chart::panel_boxes(gfx::Painter& painter, double width, double height) {
+  std::vector<panel_t> panels;
+  for (Object* object : panel_order()) {
+    panel_t wanted;
+    if (object->panel(painter, width, height, wanted)) panels.push_back(wanted);
+  }
+  return place_panels(panels, {0.0, 0.0, width, height});
+}
+
 void Chart::draw_message(gfx::Painter& painter, std::string_view text) {
   painter.use_font_large();
   const gfx::extent_t size = painter.measure_text(text);

@@ -10,7 +10,8 @@
 //   x and both y data ranges valid -> nothing when the x view has no span, else
 //     prepare_frame, axes x/y/z, series, labels x/y/z, objects in list order,
 //     then the built-in data tip, fit, legend and statistics, each gated by
-//     its flag bit
+//     its flag bit; the legend, statistics, fit and flag labels where
+//     place_panel puts them, so that none covers another
 //   otherwise                      -> "Data is not valid"
 //
 // User-interface thread only. Charts are held by std::shared_ptr; undo actions
@@ -147,6 +148,12 @@ class Chart : public Item, public std::enable_shared_from_this<Chart> {
   // statements name the chart by `chart_ref` (its name when empty).
   void write_objects(trenka::sys::File& file, std::string_view chart_ref = {});
   void draw(gfx::Painter& painter);
+  // Where `panel` draws in an area of width x height: its panels are placed
+  // in the order legend, statistics, fit, then the objects' list
+  // (place_panels), each shown one only; a panel not among them comes last.
+  area_box_t place_panel(gfx::Painter& painter, Object& panel, double width, double height);
+  // Where every shown panel draws, in that order.
+  std::vector<area_box_t> panel_boxes(gfx::Painter& painter, double width, double height);
   // `text` centred in the large font, in the theme's text colour.
   void draw_message(gfx::Painter& painter, std::string_view text);
 
@@ -171,6 +178,9 @@ class Chart : public Item, public std::enable_shared_from_this<Chart> {
   std::string_view kind;  // the Python function that re-creates the chart
 
  private:
+  // The panels in their placing order: the shown legend, statistics and fit,
+  // then every object (those that are no panel are passed over).
+  std::vector<Object*> panel_order();
   // Appends, sorts and makes the addition undoable.
   void add_undoable(std::shared_ptr<Object> object);
 };

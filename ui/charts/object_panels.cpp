@@ -63,6 +63,9 @@ long long whole(double value) {
   return std::llround(std::clamp(value, -limit, limit));
 }
 
+// NaN as "nan" whatever its sign bit: a NaN has no sign to show.
+double shown(double value) { return std::isnan(value) ? std::numeric_limits<double>::quiet_NaN() : value; }
+
 // A box around lines in the current font: the widest, and `step` x each
 // line's height down.
 void fit_lines(gfx::Painter& painter, const std::vector<std::string>& lines, double step, obj2d_t& box) {
@@ -136,7 +139,8 @@ void ObjectGauge::move_by(double, double) { move_pixels(); }
 
 void ObjectGauge::write_script(trenka::sys::File& file, std::string_view chart_ref) {
   if (!series) return;
-  const std::string named = series->label.empty() ? "name=" + python::python_literal(series->full_name) : series->label;
+  const std::string named =
+      series->label.empty() ? "name=" + python::python_literal(series->full_name) : series_script_label(*series);
   // The module takes the box as whole pixels.
   file.print("ombrix.synoptic(id={:s}, {:s}, x={:d}, y={:d}, width={:d}, min={:s}, max={:s}{:s})", chart_ref, named,
              whole(geometry->px), whole(geometry->py), whole(geometry->pw), python::python_number(geometry->x),
@@ -164,15 +168,16 @@ void ObjectFit::recompute() {
       // Nothing visible: no fit.
     } else if (fit_kind == flag_fit_exponential) {
       fit = trenka::dsp::fit_exp(x, y, n);
-      equation = trenka::format("Y = {:g} * exp({:g}X), r = {:g}", fit.coef[0], fit.coef[1], fit.r);
+      equation = trenka::format("Y = {:g} * exp({:g}X), r = {:g}", shown(fit.coef[0]), shown(fit.coef[1]),
+                                shown(fit.r));
     } else if (fit_kind == flag_fit_linear) {
       fit = trenka::dsp::fit_lin(x, y, n);
-      equation = trenka::format("Y = {:g}X + {:g}, r = {:g}", fit.coef[0], fit.coef[1], fit.r);
+      equation = trenka::format("Y = {:g}X + {:g}, r = {:g}", shown(fit.coef[0]), shown(fit.coef[1]), shown(fit.r));
     } else if (fit_kind == flag_fit_polynomial && n >= fit_pol_min_samples) {
       // The window less its last sample.
       fit = trenka::dsp::fit_pol(x, y, n - 1, fit_pol_degree);
-      equation = trenka::format("Y = {:g} + {:g}X + {:g}X^2 + {:g}X^3, r = {:g}", fit.coef[0], fit.coef[1], fit.coef[2],
-                                fit.coef[3], fit.r);
+      equation = trenka::format("Y = {:g} + {:g}X + {:g}X^2 + {:g}X^3, r = {:g}", shown(fit.coef[0]),
+                                shown(fit.coef[1]), shown(fit.coef[2]), shown(fit.coef[3]), shown(fit.r));
     }
     fits.push_back(std::move(fit));
     equations.push_back(std::move(equation));
@@ -182,21 +187,36 @@ void ObjectFit::recompute() {
   computed_kind = fit_kind;
 }
 
-void ObjectFit::layout(gfx::Painter& painter, double, double) {
+bool ObjectFit::panel(gfx::Painter& painter, double, double, panel_t& out) {
+  if (chart == nullptr) return false;
+  recompute();
   painter.use_font_small();
-  fit_lines(painter, equations, fit_line_step, *geometry);
+  obj2d_t size;
+  fit_lines(painter, equations, fit_line_step, size);
+  out = {{geometry->px, geometry->py, size.pw, size.ph}, slide_t::both};
+  return true;
+}
+
+void ObjectFit::layout(gfx::Painter& painter, double width, double height) {
+  if (chart == nullptr) return;
+  // Moved clear of another panel, it stays where it was moved.
+  const area_box_t box = chart->place_panel(painter, *this, width, height);
+  geometry->px = box.x;
+  geometry->py = box.y;
+  geometry->pw = box.width;
+  geometry->ph = box.height;
 }
 
 void ObjectFit::draw(gfx::Painter& painter) {
   if (chart == nullptr) return;
-  recompute();
   const double width = painter.area_width(), height = painter.area_height();
+  const area_box_t box = chart->place_panel(painter, *this, width, height);
   painter.use_font_small();
   const double line = painter.measure_text("A").height;
   for (std::size_t i = 0; i < fits.size() && i < chart->series.size(); ++i) {
     const dco_t& s = *chart->series[i];
     const gfx::rgba_t colour = s.color.for_theme(painter.theme());
-    painter.text(colour, geometry->px, geometry->py + fit_line_step * line * static_cast<double>(i), equations[i]);
+    painter.text(colour, box.x, box.y + fit_line_step * line * static_cast<double>(i), equations[i]);
     const std::uint64_t win_end = window_end(s);
     if (win_end <= s.first + 1 || !fits[i].fitted) continue;
     const std::uint64_t step = std::max<std::uint64_t>(1, (win_end - 1 - s.first) / fit_marker_count);
@@ -247,6 +267,12 @@ area_box_t ObjectLegend::box(gfx::Painter& painter, std::vector<gfx::extent_t>* 
   }
   b.width = widest + show_swatches * small * legend_swatch_share + legend_extra;
   return b;
+}
+
+bool ObjectLegend::panel(gfx::Painter& painter, double, double, panel_t& out) {
+  if (chart == nullptr) return false;
+  out = {box(painter), slide_t::both};
+  return true;
 }
 
 void ObjectLegend::draw(gfx::Painter& painter) {
@@ -323,28 +349,43 @@ void ObjectStatistics::recompute() {
     const bool any = window_size(*s) > 0 && st.max >= st.min;
     const std::array<double, 4> values{st.max, st.min, st.mean, st.stdev};
     for (std::size_t k = 0; k < values.size(); ++k)
-      lines.push_back(any ? trenka::format("{:s}{:f}", statistics_labels[k], values[k])
+      lines.push_back(any ? trenka::format("{:s}{:f}", statistics_labels[k], shown(values[k]))
                           : std::string(statistics_labels[k]));
   }
   window_min = cronos.view_min;
   window_max = cronos.view_max;
 }
 
-void ObjectStatistics::layout(gfx::Painter& painter, double, double) {
+bool ObjectStatistics::panel(gfx::Painter& painter, double, double, panel_t& out) {
+  if (chart == nullptr) return false;
+  recompute();
   painter.use_font_mono();
-  fit_lines(painter, lines, 1.0, *geometry);
+  obj2d_t size;
+  fit_lines(painter, lines, 1.0, size);
+  out = {{geometry->px, geometry->py, size.pw, size.ph}, slide_t::both};
+  return true;
+}
+
+void ObjectStatistics::layout(gfx::Painter& painter, double width, double height) {
+  if (chart == nullptr) return;
+  // Moved clear of another panel, it stays where it was moved.
+  const area_box_t box = chart->place_panel(painter, *this, width, height);
+  geometry->px = box.x;
+  geometry->py = box.y;
+  geometry->pw = box.width;
+  geometry->ph = box.height;
 }
 
 void ObjectStatistics::draw(gfx::Painter& painter) {
   if (chart == nullptr) return;
-  recompute();
+  const area_box_t box = chart->place_panel(painter, *this, painter.area_width(), painter.area_height());
   painter.use_font_mono();
   const double line = painter.measure_text("A").height;
-  double y = geometry->py;
+  double y = box.y;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::size_t index = i / statistics_labels.size();
     if (index >= chart->series.size()) break;
-    painter.text(chart->series[index]->color.for_theme(painter.theme()), geometry->px, y, lines[i]);
+    painter.text(chart->series[index]->color.for_theme(painter.theme()), box.x, y, lines[i]);
     y += line;
   }
 }

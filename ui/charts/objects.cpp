@@ -66,21 +66,6 @@ gfx::extent_t flag_extent(gfx::Painter& painter, const std::string& text) {
   return painter.measure_text(text);
 }
 
-// A flag's label box at (left, top) moved clear of the chart's shown legend,
-// which would be drawn over it: a vertical flag's label goes under the
-// legend, a horizontal flag's to its right.
-void clear_of_legend(const Chart& chart, gfx::Painter& painter, const gfx::extent_t& size, bool vertical, double& left,
-                     double& top) {
-  if ((chart.flags & flag_legend_shown) == 0) return;
-  const area_box_t b = chart.legend.box(painter);
-  if (!boxes_meet(b, {left, top, size.width, size.height})) return;
-  if (vertical) {
-    top = b.y + b.height + 1;
-  } else {
-    left = b.x + b.width + 1;
-  }
-}
-
 }  // namespace
 
 Object* hovered_object = nullptr;
@@ -135,6 +120,8 @@ void Object::update_geometry(double width, double height) {
 }
 
 gfx::rgba_t Object::unset_color(int theme) const { return chart_colours(theme).text; }
+
+bool Object::panel(gfx::Painter&, double, double, panel_t&) { return false; }
 
 gfx::rgba_t Object::color_or(const gfx::rgba_t& fallback) const {
   return geometry->has_color != 0 ? geometry->color : fallback;
@@ -269,25 +256,30 @@ void ObjectFlagEW::write_script(trenka::sys::File& file, std::string_view chart_
              python::python_literal(geometry->text), color_suffix());
 }
 
-void ObjectFlagEW::layout(gfx::Painter& painter, double, double height) {
+bool ObjectFlagEW::panel(gfx::Painter& painter, double, double height, panel_t& out) {
   const gfx::extent_t size = flag_extent(painter, geometry->text);
-  geometry->px = 0.0;
-  geometry->py = y_pixel(shape_scaler_y(), geometry->y, height) - size.height / 2.0;
-  clear_of_legend(*chart, painter, size, false, geometry->px, geometry->py);
-  geometry->pw = size.width;
-  geometry->ph = size.height;
+  const double y = y_pixel(shape_scaler_y(), geometry->y, height);
+  out = {{0.0, y - size.height / 2.0, size.width, size.height}, slide_t::right};
+  return true;
+}
+
+void ObjectFlagEW::layout(gfx::Painter& painter, double width, double height) {
+  const area_box_t label = chart->place_panel(painter, *this, width, height);
+  geometry->px = label.x;
+  geometry->py = label.y;
+  geometry->pw = label.width;
+  geometry->ph = label.height;
 }
 
 void ObjectFlagEW::draw(gfx::Painter& painter) {
   const double width = painter.area_width(), height = painter.area_height();
-  const gfx::extent_t size = flag_extent(painter, geometry->text);
+  const area_box_t label = chart->place_panel(painter, *this, width, height);
   const double y = y_pixel(shape_scaler_y(), geometry->y, height);
   const gfx::rgba_t colour = color_or(unset_color(painter.theme()));
-  double left = 0.0, top = y - size.height / 2.0;
-  clear_of_legend(*chart, painter, size, false, left, top);
-  painter.fill_rectangle(colour, left, top, size.width, size.height);
+  painter.use_font_small();
+  painter.fill_rectangle(colour, label.x, label.y, label.width, label.height);
   painter.line(colour, 0.0, y, width, y, flag_line_width);
-  painter.text(contrast_color(colour), left, top, geometry->text);
+  painter.text(contrast_color(colour), label.x, label.y, geometry->text);
 }
 
 void ObjectFlagEW::move_by(double width, double height) { move_values(width, height); }
@@ -298,25 +290,30 @@ ObjectFlagNS::ObjectFlagNS(Chart* chart, std::shared_ptr<obj2d_t> shared) : Obje
   text_label = "Text";
 }
 
-void ObjectFlagNS::layout(gfx::Painter& painter, double width, double) {
+bool ObjectFlagNS::panel(gfx::Painter& painter, double width, double, panel_t& out) {
   const gfx::extent_t size = flag_extent(painter, geometry->text);
-  geometry->px = x_pixel(*chart, geometry->x, width) - size.width / 2.0;
-  geometry->py = 0.0;
-  clear_of_legend(*chart, painter, size, true, geometry->px, geometry->py);
-  geometry->pw = size.width;
-  geometry->ph = size.height;
+  const double x = x_pixel(*chart, geometry->x, width);
+  out = {{x - size.width / 2.0, 0.0, size.width, size.height}, slide_t::down};
+  return true;
+}
+
+void ObjectFlagNS::layout(gfx::Painter& painter, double width, double height) {
+  const area_box_t label = chart->place_panel(painter, *this, width, height);
+  geometry->px = label.x;
+  geometry->py = label.y;
+  geometry->pw = label.width;
+  geometry->ph = label.height;
 }
 
 void ObjectFlagNS::draw(gfx::Painter& painter) {
   const double width = painter.area_width(), height = painter.area_height();
-  const gfx::extent_t size = flag_extent(painter, geometry->text);
+  const area_box_t label = chart->place_panel(painter, *this, width, height);
   const double x = x_pixel(*chart, geometry->x, width);
   const gfx::rgba_t colour = color_or(unset_color(painter.theme()));
-  double left = x - size.width / 2.0, top = 0.0;
-  clear_of_legend(*chart, painter, size, true, left, top);
-  painter.fill_rectangle(colour, left, top, size.width, size.height);
+  painter.use_font_small();
+  painter.fill_rectangle(colour, label.x, label.y, label.width, label.height);
   painter.line(colour, x, 0.0, x, height, flag_line_width);
-  painter.text(contrast_color(colour), left, top, geometry->text);
+  painter.text(contrast_color(colour), label.x, label.y, geometry->text);
 }
 
 void ObjectFlagNS::move_by(double width, double height) { move_values(width, height); }

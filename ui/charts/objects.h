@@ -24,6 +24,7 @@
 #include "ui/charts/gfx.h"
 #include "ui/charts/item.h"
 #include "ui/charts/painter.h"
+#include "ui/charts/panel_places.h"
 #include "ui/charts/series.h"
 
 namespace trenka::sys {
@@ -105,6 +106,10 @@ class Object : public Item {
   // The colour the object draws in when it has none of its own: the theme's
   // text colour unless a kind says otherwise.
   virtual gfx::rgba_t unset_color(int theme) const;
+  // For the kinds that draw a panel no other panel may cover (flag labels,
+  // fit, legend, statistics): the box where it asks to be in an area of
+  // width x height, measured with `painter`; false for the other kinds.
+  virtual bool panel(gfx::Painter& painter, double width, double height, panel_t& out);
 
   // One frame of pointer handling over the drawing area at screen (x0, y0).
   void interact(double x0, double y0, double width, double height);
@@ -185,6 +190,7 @@ class ObjectFlagEW : public Object {
   void draw(gfx::Painter& painter) override;
   void move_by(double width, double height) override;
   void layout(gfx::Painter& painter, double width, double height) override;
+  bool panel(gfx::Painter& painter, double width, double height, panel_t& out) override;
 };
 
 // A vertical flag at x, sharing its record with its copies on other charts.
@@ -196,6 +202,7 @@ class ObjectFlagNS : public Object {
   void draw(gfx::Painter& painter) override;
   void move_by(double width, double height) override;
   void layout(gfx::Painter& painter, double width, double height) override;
+  bool panel(gfx::Painter& painter, double width, double height, panel_t& out) override;
 };
 
 // An x band from x, w wide, sharing its record with its copies.
@@ -287,6 +294,7 @@ class ObjectFit : public Object {
   void draw(gfx::Painter& painter) override;
   void move_by(double width, double height) override;
   void layout(gfx::Painter& painter, double width, double height) override;
+  bool panel(gfx::Painter& painter, double width, double height, panel_t& out) override;
   // Refits every series over its visible window when the window, the number
   // of series or the kind changed since the last time.
   void recompute();
@@ -310,6 +318,7 @@ class ObjectLegend : public Object {
   void draw(gfx::Painter& painter) override;
   void move_by(double width, double height) override;
   void layout(gfx::Painter& painter, double width, double height) override;
+  bool panel(gfx::Painter& painter, double width, double height, panel_t& out) override;
   // The drawn box in area pixels, measured in the small font; with `sizes`,
   // each row's name size is appended to it, with `font` the font size stored.
   area_box_t box(gfx::Painter& painter, std::vector<gfx::extent_t>* sizes = nullptr, double* font = nullptr) const;
@@ -340,6 +349,7 @@ class ObjectStatistics : public Object {
   void draw(gfx::Painter& painter) override;
   void move_by(double width, double height) override;
   void layout(gfx::Painter& painter, double width, double height) override;
+  bool panel(gfx::Painter& painter, double width, double height, panel_t& out) override;
   // Recomputes over the visible windows when the global window or the
   // number of series changed.
   void recompute();

@@ -104,16 +104,33 @@ bool refuse_unequal_sizes(const dco_t& series) {
   return true;
 }
 
+std::string series_script_label(const dco_t& series, python::IPythonWrap* host) {
+  // A series named by its variable whose container that variable no longer
+  // holds goes by the name the script opens that container under.
+  if (host == nullptr || series.label.rfind("obj=", 0) != 0) return series.label;
+  const std::string renamed = host->superseded_series_name(series.series_id);
+  return renamed.empty() ? series.label : "obj=" + renamed;
+}
+
 std::string series_script_ref(dco_t& series, bool full, python::IPythonWrap* host) {
-  if (!full) return series.label;
+  if (!full) return series_script_label(series, host);
+  // Without a full name the object names itself: an empty name would make a
+  // series that the chart commands refuse.
+  const auto ref = [&series](std::string_view object) {
+    return series.full_name.empty()
+               ? trenka::format("obj={:s}", object)
+               : trenka::format("obj={:s}, name={:s}", object, python::python_literal(series.full_name));
+  };
+  // A series of a container its variable no longer holds goes by the name
+  // the script opens that container under (never cached: it can change).
+  if (host != nullptr) {
+    if (const std::string renamed = host->superseded_series_name(series.series_id); !renamed.empty())
+      return ref(renamed);
+  }
   if (!series.script_ref.empty()) return series.script_ref;
   auto object = host != nullptr ? host->find_by_id(series.series_id) : nullptr;
   if (!object) return series.label;
-  // Without a full name the object names itself: an empty name would make a
-  // series that the chart commands refuse.
-  series.script_ref = series.full_name.empty() ? trenka::format("obj={:s}", object->get_name())
-                                               : trenka::format("obj={:s}, name={:s}", object->get_name(),
-                                                                python::python_literal(series.full_name));
+  series.script_ref = ref(object->get_name());
   return series.script_ref;
 }
 

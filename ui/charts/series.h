@@ -95,9 +95,16 @@ std::shared_ptr<dco_t> create_dco_from_var(std::string_view name, python::IPytho
 // True, with the "same size" line on the console, when x and y differ in size.
 bool refuse_unequal_sizes(const dco_t& series);
 
-// How generated Python names the series: the label, or with `full` the
-// interpreter object and the full name ("obj=a, name='a.b'"; "obj=a" without
-// a full name), cached in `script_ref`; the label when the object is gone.
+// The series' label ("obj=a.b" or "name='...'"), with the name the script
+// opens its container under when that container's variable now holds
+// another object (IPythonWrap::superseded_series_name).
+std::string series_script_label(const dco_t& series, python::IPythonWrap* host = python::wrap());
+
+// How generated Python names the series: series_script_label, or with `full`
+// the interpreter object and the full name ("obj=a, name='a.b'"; "obj=a"
+// without a full name), cached in `script_ref`; the label when the object is
+// gone. A series of a container its variable no longer holds takes the name
+// the script opens that container under.
 std::string series_script_ref(dco_t& series, bool full, python::IPythonWrap* host = python::wrap());
 
 }  // namespace selkar::tb4::ch

@@ -6,6 +6,15 @@
 
 namespace selkar {
 
+void input_queue_t::push_drop(std::vector<std::filesystem::path> paths, double time) {
+  if (paths.empty()) return;
+  drops_.push_back(std::move(paths));
+  input_event_t e;
+  e.kind = input_event_t::kind_t::drop;
+  e.time = time;
+  events_.push_back(e);
+}
+
 input_frame_t input_queue_t::take_frame(double x, double y) {
   using kind_t = input_event_t::kind_t;
   input_frame_t out;
@@ -16,6 +25,13 @@ input_frame_t input_queue_t::take_frame(double x, double y) {
   int mods = 0;
   while (!events_.empty()) {
     const input_event_t& e = events_.front();
+    if (e.kind == kind_t::drop) {
+      if (!frame.empty()) break;
+      out.dropped = std::move(drops_.front());
+      drops_.pop_front();
+      events_.pop_front();
+      break;
+    }
     if (e.kind == kind_t::character) {
       if (plain_change) break;
       typed = true;

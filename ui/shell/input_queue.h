@@ -13,17 +13,21 @@
 //     or button press follows a character;
 //   - every button change is seen where it happened: one elsewhere than the
 //     frame's mouse ends the run, and a frame that would start with it only
-//     moves the mouse there (ImGui hovers an item a frame before it clicks it).
+//     moves the mouse there (ImGui hovers an item a frame before it clicks it);
+//   - files dropped on the window come in a frame of their own, after every
+//     event queued before them: a line typed and entered before a drop is
+//     handed over (and its job submitted) before the drop's open job.
 // Modifier keys themselves only change the modifiers. Key repeat is ImGui's.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <vector>
 
 namespace selkar {
 
 struct input_event_t {
-  enum class kind_t : std::uint8_t { key, button, character };
+  enum class kind_t : std::uint8_t { key, button, character, drop };
   kind_t kind = kind_t::key;
   int code = 0;           // key or button number, or the character's code point
   bool down = false;      // key and button: pressed
@@ -34,9 +38,10 @@ struct input_event_t {
   double y = 0.0;
 };
 
-// One frame's input: its events, or only a move of the mouse.
+// One frame's input: its events, or only a move of the mouse, or dropped files.
 struct input_frame_t {
   std::vector<input_event_t> events;
+  std::vector<std::filesystem::path> dropped;
   bool moves = false;
   double x = 0.0;  // where the mouse moves
   double y = 0.0;
@@ -45,9 +50,14 @@ struct input_frame_t {
 class input_queue_t {
  public:
   void push(const input_event_t& event) { events_.push_back(event); }
+  // Files dropped on the window, in the order given, behind the events queued.
+  void push_drop(std::vector<std::filesystem::path> paths, double time);
   bool empty() const { return events_.empty(); }
   std::size_t size() const { return events_.size(); }
-  void clear() { events_.clear(); }
+  void clear() {
+    events_.clear();
+    drops_.clear();
+  }
   // Removes the next frame's events from the queue and returns them in order;
   // (x, y) is where the previous frame saw the mouse (x NaN: nowhere, so
   // button changes are taken wherever they happened).
@@ -55,6 +65,7 @@ class input_queue_t {
 
  private:
   std::deque<input_event_t> events_;
+  std::deque<std::vector<std::filesystem::path>> drops_;  // one per drop event, in order
 };
 
 }  // namespace selkar

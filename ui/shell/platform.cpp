@@ -76,8 +76,9 @@ void hand_input() {
   // takes every click where it happened.
   const bool mouse_seen = ImGui::IsMousePosValid(&io.MousePos);
   const double mouse_x = mouse_seen ? input.mouse_x : std::nan("");
-  const input_frame_t taken = input.queue.take_frame(mouse_x, input.mouse_y);
+  input_frame_t taken = input.queue.take_frame(mouse_x, input.mouse_y);
   const std::vector<input_event_t>& frame = taken.events;
+  for (auto& path : taken.dropped) Platform::dropped.push_back(std::move(path));
   if (taken.moves && mouse_seen) io.MousePos = ImVec2(static_cast<float>(taken.x), static_cast<float>(taken.y));
   const double now = glfwGetTime();
   double at = now;
@@ -371,9 +372,12 @@ std::size_t Platform::input_pending() { return input.queue.size(); }
 
 void Platform::on_drop(GLFWwindow*, int count, const char** paths) {
   guarded([&] {
+    raise_frames_2();
+    std::vector<std::filesystem::path> batch;
     for (int i = 0; i < count; ++i) {
-      if (paths[i] != nullptr) dropped.emplace_back(std::string(paths[i]));
+      if (paths[i] != nullptr) batch.emplace_back(std::string(paths[i]));
     }
+    input.queue.push_drop(std::move(batch), glfwGetTime());
   });
 }
 

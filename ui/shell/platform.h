@@ -61,6 +61,8 @@ class Platform {
   static inline std::int64_t frame_ms = 0;
   static inline void* focused_field = nullptr;
   static inline std::function<void()> resize_hook;
+  // Files dropped on the window, handed over by the frame whose turn in the
+  // input queue they reached (input_queue.h); cleared after the frame.
   static inline std::vector<std::filesystem::path> dropped;
 
   // Throws std::runtime_error "Error initializing GLFW" / "Error creating window".

@@ -121,7 +121,7 @@ TEST_P(AxesWithoutRoom, DrawNothingAndEnd) {
               ch::draw_axis_x(painter, sx, ch::flag_x_tick_auto);
               ch::draw_labels_x(painter, sx, ch::flag_time_axis, "time");
               ch::draw_axis_y(painter, left, right, {true, true}, all_auto | ch::flag_time_axis);
-              ch::draw_labels_y(painter, left, right, {true, true}, nullptr);
+              ch::draw_labels_y(painter, left, right, {true, true}, {});
               std::size_t drawn = 0;
               for (const char* op : {"dashed_line", "text", "fill_rectangle", "rectangle"}) drawn += painter.count(op);
               return static_cast<int>(std::min<std::size_t>(drawn, 100));
@@ -352,7 +352,7 @@ TEST(LabelsY, BoxGeometry) {
 
 struct KeepClearCase {
   const char* name;
-  ch::area_box_t box;
+  std::vector<ch::area_box_t> boxes;
   std::vector<std::string> texts;
 };
 
@@ -366,17 +366,20 @@ TEST_P(LabelsYKeepClear, LabelsUnderTheBoxAreLeftOut) {
   const auto& c = GetParam();
   RecordingPainter painter(200, 100);
   auto left = linear(0, 40, 10);
-  ch::draw_labels_y(painter, left, left, {true, false}, &c.box);
+  ch::draw_labels_y(painter, left, left, {true, false}, c.boxes);
   EXPECT_EQ(texts(painter), c.texts) << painter.log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LabelsYKeepClear,
-                         ::testing::Values(KeepClearCase{"legend_over_the_top_label", {10, 0, 60, 25}, {"10", "20"}},
+                         ::testing::Values(KeepClearCase{"legend_over_the_top_label", {{10, 0, 60, 25}}, {"10", "20"}},
                                            KeepClearCase{
-                                               "touching_the_top_label_box", {14, 19.5, 60, 11}, {"10", "20"}},
-                                           KeepClearCase{"right_of_the_labels", {20, 0, 60, 100}, {"10", "20", "30"}},
-                                           KeepClearCase{"above_the_labels", {1, 0, 60, 19}, {"10", "20", "30"}},
-                                           KeepClearCase{"over_two_rows", {0, 40, 10, 40}, {"30"}}),
+                                               "touching_the_top_label_box", {{14, 19.5, 60, 11}}, {"10", "20"}},
+                                           KeepClearCase{"right_of_the_labels", {{20, 0, 60, 100}}, {"10", "20", "30"}},
+                                           KeepClearCase{"above_the_labels", {{1, 0, 60, 19}}, {"10", "20", "30"}},
+                                           KeepClearCase{"over_two_rows", {{0, 40, 10, 40}}, {"30"}},
+                                           // The legend over the top row, the statistics under it.
+                                           KeepClearCase{"two_panels", {{10, 0, 60, 25}, {0, 66, 80, 30}}, {"20"}},
+                                           KeepClearCase{"no_panel", {}, {"10", "20", "30"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TimeTextX, TheTimeAtAPixel) {

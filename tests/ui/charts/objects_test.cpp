@@ -167,21 +167,24 @@ TEST_P(ShapeDrawing, EachKindInItsColourOrTheTheme) {
     want.rectangle(shape, 10, 10, 30, 20, 2);
     want.use_font_medium();
     want.text(shape, 20, 70, "hi");
-    // Each flag measures the shown legend, whose box its label keeps clear of.
+    // Each flag measures the shown legend, placed before it, whose box its
+    // label keeps clear of, then itself.
     const auto legend = [&] {
       want.use_font_small();
       want.font_size_small();
       want.measure_text("s");
     };
+    legend();
     want.use_font_small();
     want.measure_text("ew");
-    legend();
+    want.use_font_small();
     want.fill_rectangle(flag, 0, 55, 12, 10);
     want.line(flag, 0, 60, 100, 60, 2);
     want.text(ch::contrast_color(flag), 0, 55, "ew");
+    legend();
     want.use_font_small();
     want.measure_text("ns");
-    legend();
+    want.use_font_small();
     want.fill_rectangle(flag, 54, 0, 12, 10);
     want.line(flag, 60, 0, 60, 100, 2);
     want.text(ch::contrast_color(flag), 54, 0, "ns");

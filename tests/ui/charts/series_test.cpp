@@ -211,6 +211,57 @@ TEST_F(FromVar, ScriptReferenceOfAVanishedObjectIsTheLabel) {
   EXPECT_EQ(ch::series_script_ref(*series, true, nullptr), "obj=engine");
 }
 
+// ------------------------------------------------------------- superseded containers
+
+// A host whose `engine` variable came to hold another file: its series go by
+// the name the script opens that file under.
+struct SupersedingHost : FakeHost {
+  std::string superseded_series_name(std::uint64_t id) override { return id == 2 ? "engine_1.rpm" : ""; }
+};
+
+struct superseded_case_t {
+  const char* name;
+  std::uint64_t flags;  // the record's flags (full-name labels or not)
+  std::uint64_t id;     // 2: a series of the superseded container
+  bool cached_first;    // a reference was made before
+  const char* reference;  // series_script_ref with `full`
+  const char* label;      // series_script_label, and series_script_ref without `full`
+};
+
+void PrintTo(const superseded_case_t& c, std::ostream* os) { *os << c.name; }
+
+class Superseded : public ::testing::TestWithParam<superseded_case_t> {};
+
+TEST_P(Superseded, SeriesGoByTheNameTheScriptOpensTheirFileUnder) {
+  const auto& c = GetParam();
+  SupersedingHost host;
+  auto engine = host.add("engine", "Container", 1);
+  engine->add_child(std::make_shared<FakeObject>("rpm", "TimeSeries", 2));
+  host.add("other", "TimeSeries", 3);
+  trenka::ilc::dto_chart_t r = record(c.id == 2 ? "engine.rpm" : "other", 2, 2, 0);
+  r.full_name = "rpm [1/min]";
+  r.flags = c.flags;
+  r.id64 = c.id;
+  auto series = ch::create_dco(r);
+  ASSERT_TRUE(series);
+  if (c.cached_first) series->script_ref = "obj=engine.rpm, name='rpm [1/min]'";
+  EXPECT_EQ(ch::series_script_ref(*series, true, &host), c.reference);
+  EXPECT_EQ(ch::series_script_ref(*series, false, &host), c.label);
+  EXPECT_EQ(ch::series_script_label(*series, &host), c.label);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Superseded,
+    ::testing::Values(
+        superseded_case_t{"variable_label", 0, 2, false, "obj=engine_1.rpm, name='rpm [1/min]'", "obj=engine_1.rpm"},
+        superseded_case_t{"over_a_reference_made_before", 0, 2, true, "obj=engine_1.rpm, name='rpm [1/min]'",
+                          "obj=engine_1.rpm"},
+        superseded_case_t{"full_name_label_stays", ch::series_named_by_full_name, 2, false,
+                          "obj=engine_1.rpm, name='rpm [1/min]'", "name='rpm [1/min]'"},
+        superseded_case_t{"another_series_keeps_its_names", 0, 3, false, "obj=other, name='rpm [1/min]'",
+                          "obj=other"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------- generated Python
 
 TEST(Series, HostileFullNamesStayOneKeywordValue) {

@@ -94,21 +94,32 @@ TEST_F(PlatformTest, RestoreRaisesAtLeastTwentyFramesAndIconifyStopsWork) {
   EXPECT_EQ(frames_to_draw.load(), 50);
 }
 
-TEST_F(PlatformTest, DroppedPathsAreTakenOnceInOrderUnchanged) {
+// A drop waits in the input queue for its frame (the window's own test hands
+// it over); the loop is woken to get there.
+TEST_F(PlatformTest, ADropWaitsInTheInputQueueForItsFrame) {
   const char* paths[] = {"/data/a b/run 1.csv", "/data/back\\slash.mat", "relative/ü.h5"};
+  const std::size_t before = Platform::input_pending();
   Platform::on_drop(nullptr, 3, paths);
-  EXPECT_EQ(frames_to_draw.load(), 0);
+  EXPECT_GE(frames_to_draw.load(), 1);
+  EXPECT_EQ(Platform::input_pending(), before + 1);
   std::vector<std::string> taken;
   Platform::take_dropped([&](const std::filesystem::path& p) { taken.push_back(p.string()); });
-  EXPECT_EQ(taken, (std::vector<std::string>{paths[0], paths[1], paths[2]}));
+  EXPECT_TRUE(taken.empty());
+}
+
+TEST_F(PlatformTest, DroppedPathsAreTakenOnceInOrderUnchanged) {
+  const std::vector<std::string> paths = {"/data/a b/run 1.csv", "/data/back\\slash.mat", "relative/ü.h5"};
+  for (const auto& path : paths) Platform::dropped.emplace_back(path);
+  std::vector<std::string> taken;
+  Platform::take_dropped([&](const std::filesystem::path& p) { taken.push_back(p.string()); });
+  EXPECT_EQ(taken, paths);
   taken.clear();
   Platform::take_dropped([&](const std::filesystem::path& p) { taken.push_back(p.string()); });
   EXPECT_TRUE(taken.empty());
 }
 
 TEST_F(PlatformTest, AThrowingTakerStillGetsEveryPath) {
-  const char* paths[] = {"/a", "/b", "/c"};
-  Platform::on_drop(nullptr, 3, paths);
+  for (const char* path : {"/a", "/b", "/c"}) Platform::dropped.emplace_back(path);
   int calls = 0;
   EXPECT_NO_THROW(Platform::take_dropped([&](const std::filesystem::path&) {
     ++calls;

@@ -188,9 +188,10 @@ TEST_F(WindowTest, KeysAndButtonsReachImGui) {
 // Input through the callbacks installed on the window, each transition seen
 // by a frame of its own whatever the frames' pace.
 struct input_t {
-  enum kind_t { key, button, character, frame, clock, cursor, motion } kind;
+  enum kind_t { key, button, character, frame, clock, cursor, motion, drop } kind;
   // key, button, code point; clock: milliseconds the clock jumps; cursor
-  // (pointer warped) and motion (the window's motion event): x = y
+  // (pointer warped) and motion (the window's motion event): x = y; drop:
+  // that many files dropped
   int code = 0;
   int action = 0;  // GLFW_PRESS / GLFW_RELEASE
   int mods = 0;
@@ -209,6 +210,8 @@ input_t cursor_to(int at) { return {input_t::cursor, at}; }
 input_t motion_to(int at) { return {input_t::motion, at}; }
 // The frame the events fell into lasted this long.
 input_t long_frame(int ms) { return {input_t::clock, ms}; }
+// Files dropped on the window ("/d/0", "/d/1", ...).
+input_t drop_files(int count) { return {input_t::drop, count}; }
 
 struct input_case {
   const char* name;
@@ -249,6 +252,19 @@ const input_case input_cases[] = {
     {"ctrl_click",
      {press(GLFW_KEY_LEFT_CONTROL), click_down(ctrl), click_up(ctrl), release(GLFW_KEY_LEFT_CONTROL, ctrl)},
      {"+Ctrl ctrl click", "ctrl up", "-Ctrl"}},
+    // A drop waits for the events that came before it, and comes alone.
+    {"drop_behind_a_typed_line",
+     {press(GLFW_KEY_A), typed('a'), release(GLFW_KEY_A), press(GLFW_KEY_ENTER), release(GLFW_KEY_ENTER),
+      drop_files(1)},
+     {"+A", "'a' -A", "+Enter", "-Enter", "drop /d/0"}},
+    {"drop_before_typing",
+     {drop_files(2), typed('b'), press(GLFW_KEY_ENTER), release(GLFW_KEY_ENTER)},
+     {"drop /d/0 /d/1", "'b'", "+Enter", "-Enter"}},
+    {"drop_between_lines",
+     {typed('a'), press(GLFW_KEY_ENTER), drop_files(1), release(GLFW_KEY_ENTER), typed('b')},
+     {"'a'", "+Enter", "drop /d/0", "-Enter", "'b'"}},
+    {"drops_in_turn", {drop_files(1), drop_files(1), click_down(), click_up()},
+     {"drop /d/0", "drop /d/0", "click", "up"}},
 };
 
 class Input : public WindowTest, public ::testing::WithParamInterface<input_case> {
@@ -275,6 +291,12 @@ class Input : public WindowTest, public ::testing::WithParamInterface<input_case
     if (ImGui::IsMouseClicked(0)) add("click");
     if (ImGui::IsMouseDoubleClicked(0)) add("double");
     if (ImGui::IsMouseReleased(0)) add("up");
+    if (!Platform::dropped.empty()) {
+      std::string paths = "drop";
+      for (const auto& path : Platform::dropped) paths += " " + path.string();
+      add(paths);
+      Platform::dropped.clear();
+    }
     ImGui::Begin("probe");
     ImGui::End();
     ImGui::Render();
@@ -299,7 +321,10 @@ TEST_P(Input, EveryTransitionReachesAFrameOfItsOwn) {
   glfwSetCharCallback(Platform::window, on_char);
   const GLFWcursorposfun on_cursor = glfwSetCursorPosCallback(Platform::window, nullptr);
   glfwSetCursorPosCallback(Platform::window, on_cursor);
+  const GLFWdropfun on_drop = glfwSetDropCallback(Platform::window, nullptr);
+  glfwSetDropCallback(Platform::window, on_drop);
   ASSERT_NE(on_cursor, nullptr);
+  ASSERT_NE(on_drop, nullptr);
   ASSERT_NE(on_key, nullptr);
   ASSERT_NE(on_button, nullptr);
   ASSERT_NE(on_char, nullptr);
@@ -314,6 +339,14 @@ TEST_P(Input, EveryTransitionReachesAFrameOfItsOwn) {
       case input_t::clock: glfwSetTime(glfwGetTime() + e.code / 1000.0); break;
       case input_t::cursor: glfwSetCursorPos(Platform::window, e.code, e.code); break;
       case input_t::motion: on_cursor(Platform::window, e.code, e.code); break;
+      case input_t::drop: {
+        std::vector<std::string> names;
+        for (int i = 0; i < e.code; ++i) names.push_back("/d/" + std::to_string(i));
+        std::vector<const char*> paths;
+        for (const auto& name : names) paths.push_back(name.c_str());
+        on_drop(Platform::window, static_cast<int>(paths.size()), paths.data());
+        break;
+      }
     }
   }
   for (std::size_t i = frames.size(); i < c.frames.size(); ++i) {
@@ -545,8 +578,11 @@ TEST_F(WindowTest, DroppedPathsAreTakenOnceInOrderUnchanged) {
   const char* paths[] = {"/home/u/data/flight 1.csv", "/home/u/back\\slash.mat", "/tmp/ü/x.h5"};
   Platform::on_drop(Platform::window, 3, paths);
   std::vector<std::string> taken;
-  Platform::take_dropped([&](const std::filesystem::path& p) { taken.push_back(p.string()); });
-  Platform::take_dropped([&](const std::filesystem::path& p) { taken.push_back(p.string()); });
+  // They reach the frame whose turn in the input queue they are.
+  render_frame([&] {
+    Platform::take_dropped([&](const std::filesystem::path& p) { taken.push_back(p.string()); });
+    Platform::take_dropped([&](const std::filesystem::path& p) { taken.push_back(p.string()); });
+  });
   EXPECT_EQ(taken, (std::vector<std::string>{paths[0], paths[1], paths[2]}));
 }
 

@@ -1,0 +1,272 @@
+// Chart panels placed one after the other: a panel that would meet one placed
+// before it moves to the nearest free place inside the area, along the
+// directions it may slide; the legend, statistics, fit and flag labels of a
+// chart drawn together never cover each other; NaN prints as "nan".
+#include "ui/charts/panel_places.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/mock_chart.h"
+#include "tests/support/recording_painter.h"
+#include "ui/charts/chart.h"
+#include "ui/workspace/tb4_class.h"
+
+namespace ch = selkar::tb4::ch;
+using ombrix::test::MockChart;
+using ombrix::test::RecordingPainter;
+
+namespace {
+
+auto case_name = [](const auto& info) { return std::string(info.param.name); };
+
+// ------------------------------------------------------------- placement
+
+struct place_case_t {
+  const char* name;
+  std::vector<ch::panel_t> panels;
+  ch::area_box_t area;
+  std::vector<ch::area_box_t> want;
+};
+
+void PrintTo(const place_case_t& c, std::ostream* os) { *os << c.name; }
+
+class PlacePanels : public ::testing::TestWithParam<place_case_t> {};
+
+TEST_P(PlacePanels, EachAtTheNearestFreePlace) {
+  const auto& c = GetParam();
+  const std::vector<ch::area_box_t> got = ch::place_panels(c.panels, c.area);
+  ASSERT_EQ(got.size(), c.want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_DOUBLE_EQ(got[i].x, c.want[i].x) << i;
+    EXPECT_DOUBLE_EQ(got[i].y, c.want[i].y) << i;
+    EXPECT_DOUBLE_EQ(got[i].width, c.panels[i].box.width) << i;
+    EXPECT_DOUBLE_EQ(got[i].height, c.panels[i].box.height) << i;
+  }
+}
+
+constexpr ch::area_box_t area{0, 0, 400, 300};
+constexpr auto both = ch::slide_t::both;
+constexpr auto down = ch::slide_t::down;
+constexpr auto right = ch::slide_t::right;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlacePanels,
+    ::testing::Values(
+        place_case_t{"alone_stays", {{{5, 5, 50, 20}, both}}, area, {{5, 5, 50, 20}}},
+        place_case_t{"apart_both_stay",
+                     {{{0, 0, 50, 20}, both}, {{60, 0, 50, 20}, both}},
+                     area,
+                     {{0, 0, 50, 20}, {60, 0, 50, 20}}},
+        place_case_t{"touching_edges_do_not_meet",
+                     {{{0, 0, 50, 20}, both}, {{50, 0, 50, 20}, both}},
+                     area,
+                     {{0, 0, 50, 20}, {50, 0, 50, 20}}},
+        // Under the legend is 21 pixels away, beside it 120.
+        place_case_t{"statistics_under_the_legend",
+                     {{{20, 0, 100, 20}, both}, {{0, 0, 150, 60}, both}},
+                     area,
+                     {{20, 0, 100, 20}, {0, 21, 150, 60}}},
+        // A tall first panel: beside it is nearer than under it.
+        place_case_t{"beside_a_tall_panel",
+                     {{{0, 0, 30, 200}, both}, {{10, 10, 50, 20}, both}},
+                     area,
+                     {{0, 0, 30, 200}, {31, 10, 50, 20}}},
+        // The fit clears the legend and the statistics both: under them is
+        // 77 pixels away, beside them 146.
+        place_case_t{"third_clears_both",
+                     {{{20, 0, 100, 20}, both}, {{0, 0, 150, 60}, both}, {{5, 5, 200, 15}, both}},
+                     area,
+                     {{20, 0, 100, 20}, {0, 21, 150, 60}, {5, 82, 200, 15}}},
+        place_case_t{"vertical_flag_label_slides_down",
+                     {{{20, 0, 100, 20}, both}, {{40, 0, 24, 10}, down}},
+                     area,
+                     {{20, 0, 100, 20}, {40, 21, 24, 10}}},
+        place_case_t{"horizontal_flag_label_slides_right",
+                     {{{20, 0, 100, 20}, both}, {{0, 5, 24, 10}, right}},
+                     area,
+                     {{20, 0, 100, 20}, {121, 5, 24, 10}}},
+        place_case_t{"flag_labels_stack_down",
+                     {{{100, 0, 30, 10}, down}, {{110, 0, 30, 10}, down}, {{105, 0, 30, 10}, down}},
+                     area,
+                     {{100, 0, 30, 10}, {110, 11, 30, 10}, {105, 22, 30, 10}}},
+        // Under the first panel would end below the area, beside it past its
+        // right edge: no free place, it stays.
+        place_case_t{"no_room_stays",
+                     {{{0, 0, 400, 290}, both}, {{0, 0, 30, 20}, both}},
+                     area,
+                     {{0, 0, 400, 290}, {0, 0, 30, 20}}},
+        // Under the first panel is nearer but ends below the area.
+        place_case_t{"a_moved_panel_stays_inside_the_area",
+                     {{{0, 0, 360, 20}, both}, {{0, 0, 30, 285}, both}},
+                     area,
+                     {{0, 0, 360, 20}, {361, 0, 30, 285}}}),
+    case_name);
+
+// ------------------------------------------------------------- a chart's panels
+
+std::shared_ptr<ch::dco_t> series_of(const std::string& name, std::vector<double> x, std::vector<double> y) {
+  auto s = std::make_shared<ch::dco_t>();
+  s->name = name;
+  s->full_name = name;
+  for (double v : x) s->x.push_back(v);
+  for (double v : y) s->y.push_back(v);
+  s->first = 0;
+  s->end = s->x.size();
+  s->color.dark = {1.0f, 0.0f, 0.0f, 1.0f};
+  return s;
+}
+
+struct chart_case_t {
+  const char* name;
+  int series;
+  std::vector<double> vertical_flags;    // x of each, in data units 0..10
+  std::vector<double> horizontal_flags;  // y of each
+  double width;
+  double height;
+};
+
+void PrintTo(const chart_case_t& c, std::ostream* os) { *os << c.name; }
+
+class ChartPanels : public ::testing::TestWithParam<chart_case_t> {};
+
+struct drawn_box_t {
+  std::string panel;
+  ch::area_box_t box;
+};
+
+// The legend, statistics, fit and every flag drawn as the chart draws them:
+// no text of one panel meets a text or label box of another.
+TEST_P(ChartPanels, NoneCoversAnother) {
+  const auto& c = GetParam();
+  selkar::tb4::workspace.cronos.view_min = 0;
+  selkar::tb4::workspace.cronos.view_max = 10;
+  MockChart chart(0x2a);
+  chart.scaler_x->set_view_range(0, 10);
+  chart.scaler_left->set_view_range(0, 10);
+  chart.scaler_right->set_view_range(0, 10);
+  for (int i = 0; i < c.series; ++i)
+    chart.series.push_back(series_of("Series_" + std::to_string(i), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+                                     {1, 3, 2, 5, 4, 6, 5, 8, 7, static_cast<double>(9 + i)}));
+  chart.flags |= ch::flag_legend_shown | ch::flag_statistics_shown | ch::flag_fit_linear;
+  chart.fit.fit_kind = ch::flag_fit_linear;
+  for (double x : c.vertical_flags) {
+    auto g = ch::make_obj2d();
+    g->x = x;
+    g->text = "event";
+    chart.add_flag_ns(g);
+  }
+  for (double y : c.horizontal_flags) chart.create_flag(ch::no_color, y, "limit");
+
+  RecordingPainter painter(c.width, c.height, 0);
+  painter.set_margins(0, 0);
+  std::vector<drawn_box_t> boxes;
+  const auto take = [&](const std::string& panel, std::size_t from) {
+    for (std::size_t i = from; i < painter.calls.size(); ++i) {
+      const auto& call = painter.calls[i];
+      if (call.op == "text") {
+        const double w = painter.char_width * static_cast<double>(call.text.size());
+        boxes.push_back({panel, {call.args[0], call.args[1], w, painter.line_height}});
+      } else if (call.op == "fill_rectangle" && panel.rfind("flag", 0) == 0 && call.args[2] < 100) {
+        boxes.push_back({panel, {call.args[0], call.args[1], call.args[2], call.args[3]}});
+      }
+    }
+  };
+  std::size_t at = painter.calls.size();
+  for (std::size_t i = 0; i < chart.objects.size(); ++i) {
+    chart.objects[i]->draw(painter);
+    take("flag " + std::to_string(i), at);
+    at = painter.calls.size();
+  }
+  chart.fit.draw(painter);
+  take("fit", at);
+  at = painter.calls.size();
+  chart.legend.draw(painter);
+  take("legend", at);
+  at = painter.calls.size();
+  chart.statistics.draw(painter);
+  take("statistics", at);
+
+  ASSERT_FALSE(boxes.empty());
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+      if (boxes[i].panel == boxes[j].panel) continue;
+      EXPECT_FALSE(ch::boxes_meet(boxes[i].box, boxes[j].box))
+          << boxes[i].panel << " at " << boxes[i].box.x << "," << boxes[i].box.y << " meets " << boxes[j].panel
+          << " at " << boxes[j].box.x << "," << boxes[j].box.y << "\n"
+          << painter.log();
+    }
+  }
+  // What the hit boxes say agrees with the drawing.
+  chart.statistics.layout(painter, c.width, c.height);
+  chart.fit.layout(painter, c.width, c.height);
+  EXPECT_FALSE(ch::boxes_meet({chart.statistics.geometry->px, chart.statistics.geometry->py,
+                               chart.statistics.geometry->pw, chart.statistics.geometry->ph},
+                              {chart.fit.geometry->px, chart.fit.geometry->py, chart.fit.geometry->pw,
+                               chart.fit.geometry->ph}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChartPanels,
+                         ::testing::Values(chart_case_t{"one_series", 1, {}, {}, 800, 500},
+                                           chart_case_t{"three_series", 3, {}, {}, 800, 500},
+                                           chart_case_t{"flag_at_the_panels", 1, {0.5}, {}, 800, 500},
+                                           chart_case_t{"flags_side_by_side", 2, {3.0, 3.2, 3.4}, {}, 800, 500},
+                                           chart_case_t{"horizontal_flag_at_the_panels", 1, {}, {9.8}, 800, 500},
+                                           chart_case_t{"every_kind", 2, {1.0, 6.0}, {9.5, 2.0}, 600, 400}),
+                         case_name);
+
+// ------------------------------------------------------------- NaN
+
+struct nan_case_t {
+  const char* name;
+  bool fit;  // the fit's equation, else the statistics' lines
+  std::vector<double> y;
+  std::vector<std::string> want;
+};
+
+void PrintTo(const nan_case_t& c, std::ostream* os) { *os << c.name; }
+
+class NanText : public ::testing::TestWithParam<nan_case_t> {};
+
+TEST_P(NanText, PrintsNanWithoutASign) {
+  const auto& c = GetParam();
+  selkar::tb4::workspace.cronos.view_min = -1;
+  selkar::tb4::workspace.cronos.view_max = 100;
+  MockChart chart(0x2b);
+  std::vector<double> x;
+  for (std::size_t i = 0; i < c.y.size(); ++i) x.push_back(static_cast<double>(i));
+  chart.series.push_back(series_of("s", x, c.y));
+  RecordingPainter painter(400, 300, 0);
+  std::vector<std::string> got;
+  if (c.fit) {
+    chart.fit.fit_kind = ch::flag_fit_linear;
+    chart.fit.draw(painter);
+    got = chart.fit.equations;
+  } else {
+    chart.statistics.draw(painter);
+    got = chart.statistics.lines;
+  }
+  EXPECT_EQ(got, c.want);
+  for (const auto& call : painter.of("text")) EXPECT_EQ(call.text.find("-nan"), std::string::npos) << call.text;
+}
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NanText,
+    ::testing::Values(
+        nan_case_t{"statistics_of_both_infinities",
+                   false,
+                   {inf, -inf},
+                   {"  MAX = inf", "  MIN = -inf", "  AVG = nan", "STDEV = nan"}},
+        nan_case_t{"fit_of_a_flat_series", true, {2, 2, 2, 2}, {"Y = 0X + 2, r = nan"}},
+        nan_case_t{"fit_through_an_infinity", true, {1, inf, 3}, {"Y = nanX + nan, r = nan"}}),
+    case_name);
+
+}  // namespace

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# A line typed and entered, then a file dropped on the tree at once, in a
+# fresh ombrix_app: the line runs first. A copy of examples/flight.csv is open
+# as `flight`; `del flight` typed fast (its keys wait in the input queue a
+# frame per change) and a drop of the same file right behind its Enter must
+# leave `flight` bound, as the drop's open job runs after the line. Done more
+# than once, with lines of different lengths.
+# Needs OMBRIX_BIN, OMBRIX_SOURCE_DIR, XCAPTURE and XDND_DROP.
+set -u  # the harness helpers test and retry commands that may fail
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+: "${OMBRIX_BIN:?}" "${OMBRIX_SOURCE_DIR:?}" "${XDND_DROP:?}" "${XCAPTURE:?}"
+
+slow=120
+_ui_tempdir work
+cp "$OMBRIX_SOURCE_DIR/examples/flight.csv" "$work/flight.csv" || ui_fail "cannot copy flight.csv"
+
+xvfb_start
+app_start "$OMBRIX_BIN/ombrix_app"
+wait_log 'Main loop is ready to start' "$slow"
+app_window
+wait_settled
+log=$(log_file)
+field_y=$((HEIGHT - 52))
+tree_x=$((WIDTH - 250))
+
+drop() {
+  "$XDND_DROP" "$wid" $(at "$tree_x" 300) "$work/flight.csv" >/dev/null || ui_fail "the drop was refused"
+}
+
+# The file opened first as `flight`.
+xdo mousemove $(at "$tree_x" 300)
+wait_frames
+opened=$(count_log 'Python\.open_file \[enter\]')
+drop
+wait_more 'Python\.open_file \[enter\]' "$opened" "$slow"
+wait_lines "$log" 'update_step1 \[leave\]' 1 "$slow"
+
+rounds=(
+  "del flight"
+  "del flight  # a longer line: more keys wait in the queue ahead of the drop"
+  "x = 1; del flight; y = [x] * 3  # and one that does more"
+)
+for i in "${!rounds[@]}"; do
+  line=${rounds[$i]}
+  xdo mousemove --window "$wid" 300 "$field_y" click 1
+  wait_frames
+  # The pointer waits over the tree; the field keeps the keyboard.
+  xdo mousemove $(at "$tree_x" 300)
+  wait_frames
+  before=$(count_log 'update_step1 \[leave\]')
+  opened=$(count_log 'Python\.open_file \[enter\]')
+  xdo type --delay 0 "$line"
+  xdo key Return
+  drop
+  wait_more 'Python\.open_file \[enter\]' "$opened" "$slow"
+  # Both jobs ran: the line and the open.
+  wait_lines "$log" 'update_step1 \[leave\]' $((before + 2)) "$slow"
+  run_statement "$field_y" "open(r'$work/bound_$i.txt', 'w').write(str('flight' in globals()) + chr(10))"
+  wait_line "$work/bound_$i.txt" '^' "$slow"
+  [ "$(cat "$work/bound_$i.txt")" = "True" ] ||
+    ui_fail "round $i: the drop's open ran before '$line' (flight is unbound afterwards)"
+done
+if grep -q 'append_stderr' "$log"; then
+  ui_fail "a line failed: $(grep -B3 'append_stderr' "$log" | head -20)"
+fi
+
+kill -TERM "$APP_PID"
+wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+echo "drop order app: ok"
