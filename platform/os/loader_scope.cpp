@@ -17,6 +17,11 @@ constexpr std::array<std::string_view, 2> loader_variables = {"LD_LIBRARY_PATH="
 constexpr std::string_view preload_variable = "LD_PRELOAD=";
 // Runtimes that refuse to start unless loaded before every other library.
 constexpr std::array<std::string_view, 2> first_runtimes = {"libasan.so", "libtsan.so"};
+constexpr std::string_view address_runtime = "libasan.so";
+constexpr std::string_view address_options_variable = "ASAN_OPTIONS=";
+// The address sanitizer turns a fault into a report and exit status 1; a
+// helper's fault should end it by its signal, as it does without the runtime.
+constexpr std::string_view faults_as_signals = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
 
 bool first_runtime(const std::filesystem::path& library) {
   const std::string name = library.filename().string();
@@ -80,7 +85,19 @@ std::vector<std::string> loader_environment() {
     const bool empty = preload->size() == preload_variable.size();
     preload->insert(preload_variable.size(), library.string() + (empty ? "" : ":"));
   }
+  const bool address_sanitized = preload->find(address_runtime) != std::string::npos;
   if (preload->size() == preload_variable.size()) environment.erase(preload);
+  if (address_sanitized) {
+    auto options = std::find_if(environment.begin(), environment.end(), [](const std::string& entry) {
+      return entry.starts_with(address_options_variable);
+    });
+    if (options == environment.end()) {
+      environment.emplace_back(std::string(address_options_variable) + std::string(faults_as_signals));
+    } else {
+      // Later options win.
+      *options += (options->size() == address_options_variable.size() ? "" : ":") + std::string(faults_as_signals);
+    }
+  }
   return environment;
 }
 

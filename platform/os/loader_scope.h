@@ -9,7 +9,8 @@
 //   loader read them then, and later changes to them do not change where it
 //   searches. A sanitizer runtime this process holds, which works only when
 //   loaded before every other library, is put first in LD_PRELOAD, so that a
-//   helper can load libraries built with it.
+//   helper can load libraries built with it; with the address sanitizer, the
+//   helper's faults end it by their signal instead of a report.
 #include <filesystem>
 #include <string>
 #include <vector>
