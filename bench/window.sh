@@ -16,13 +16,13 @@ shift || true
 app="$build/bin/ombrix_app"
 py="$root/.venv/bin/python"
 [ -x "$app" ] || { echo "window.sh: $app is not built" >&2; exit 1; }
+UI_TIMEOUT=${UI_TIMEOUT:-60}  # before the harness sets its own default
 source "$root/tests/ui/xvfb.sh"
 source "$root/tests/ui/model_tab.sh"
 source "$root/bench/window/quiet.sh"
 turns_tool="$build/bench/window_turns"
 scenes=("$@")
 [ ${#scenes[@]} -gt 0 ] || scenes=(line fft pages tree tree_idle console editor export idle model)
-UI_TIMEOUT=${UI_TIMEOUT:-60}
 
 xvfb_start
 _ui_tempdir out

@@ -15,6 +15,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 slow=180
 # What the window may grow by while it holds these few objects.
 rss_growth_kib=$((200 * 1024))
+# The address sanitizer keeps up to 256 MiB of freed blocks in quarantine.
+if ldd "$OMBRIX_BIN/ombrix_app" | grep -q libasan; then rss_growth_kib=$((rss_growth_kib + 256 * 1024)); fi
 
 xvfb_start
 app_start "$OMBRIX_BIN/ombrix_app"

@@ -6,11 +6,13 @@
 # and equals what module mode's run of the same file gives; the window then
 # closes in order. Needs OMBRIX_BIN, OMBRIX_SOURCE_DIR, XCAPTURE and PYTHON.
 set -u  # the harness helpers test and retry commands that may fail
+# Before the harness sets its own default: a 100,000-deep LOAD and RUN may
+# hold a turn of the loop long on a loaded machine or a sanitizer build.
+UI_TIMEOUT=${UI_TIMEOUT:-300}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$here/xvfb.sh"
 source "$here/model_tab.sh"
 : "${OMBRIX_BIN:?}" "${OMBRIX_SOURCE_DIR:?}" "${XCAPTURE:?}" "${PYTHON:?}"
-UI_TIMEOUT=${UI_TIMEOUT:-300}
 depth=${DEEP_RUN_DEPTH:-100000}
 
 xvfb_start

@@ -9,11 +9,11 @@
 # module mode's run of the same file. Needs OMBRIX_BIN, OMBRIX_SOURCE_DIR,
 # XCAPTURE and PYTHON.
 set -u  # the harness helpers test and retry commands that may fail
+UI_TIMEOUT=${UI_TIMEOUT:-60}  # before the harness sets its own default
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$here/xvfb.sh"
 source "$here/model_tab.sh"
 : "${OMBRIX_BIN:?}" "${OMBRIX_SOURCE_DIR:?}" "${XCAPTURE:?}" "${PYTHON:?}"
-UI_TIMEOUT=${UI_TIMEOUT:-60}
 
 xvfb_start
 _ui_tempdir work
