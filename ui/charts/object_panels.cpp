@@ -200,11 +200,7 @@ bool ObjectFit::panel(gfx::Painter& painter, double, double, panel_t& out) {
 void ObjectFit::layout(gfx::Painter& painter, double width, double height) {
   if (chart == nullptr) return;
   // Moved clear of another panel, it stays where it was moved.
-  const area_box_t box = chart->place_panel(painter, *this, width, height);
-  geometry->px = box.x;
-  geometry->py = box.y;
-  geometry->pw = box.width;
-  geometry->ph = box.height;
+  layout_as_panel(painter, width, height);
 }
 
 void ObjectFit::draw(gfx::Painter& painter) {
@@ -369,11 +365,7 @@ bool ObjectStatistics::panel(gfx::Painter& painter, double, double, panel_t& out
 void ObjectStatistics::layout(gfx::Painter& painter, double width, double height) {
   if (chart == nullptr) return;
   // Moved clear of another panel, it stays where it was moved.
-  const area_box_t box = chart->place_panel(painter, *this, width, height);
-  geometry->px = box.x;
-  geometry->py = box.y;
-  geometry->pw = box.width;
-  geometry->ph = box.height;
+  layout_as_panel(painter, width, height);
 }
 
 void ObjectStatistics::draw(gfx::Painter& painter) {

@@ -123,6 +123,14 @@ gfx::rgba_t Object::unset_color(int theme) const { return chart_colours(theme).t
 
 bool Object::panel(gfx::Painter&, double, double, panel_t&) { return false; }
 
+void Object::layout_as_panel(gfx::Painter& painter, double width, double height) {
+  const area_box_t box = chart->place_panel(painter, *this, width, height);
+  geometry->px = box.x;
+  geometry->py = box.y;
+  geometry->pw = box.width;
+  geometry->ph = box.height;
+}
+
 gfx::rgba_t Object::color_or(const gfx::rgba_t& fallback) const {
   return geometry->has_color != 0 ? geometry->color : fallback;
 }
@@ -264,11 +272,7 @@ bool ObjectFlagEW::panel(gfx::Painter& painter, double, double height, panel_t& 
 }
 
 void ObjectFlagEW::layout(gfx::Painter& painter, double width, double height) {
-  const area_box_t label = chart->place_panel(painter, *this, width, height);
-  geometry->px = label.x;
-  geometry->py = label.y;
-  geometry->pw = label.width;
-  geometry->ph = label.height;
+  layout_as_panel(painter, width, height);
 }
 
 void ObjectFlagEW::draw(gfx::Painter& painter) {
@@ -298,11 +302,7 @@ bool ObjectFlagNS::panel(gfx::Painter& painter, double width, double, panel_t& o
 }
 
 void ObjectFlagNS::layout(gfx::Painter& painter, double width, double height) {
-  const area_box_t label = chart->place_panel(painter, *this, width, height);
-  geometry->px = label.x;
-  geometry->py = label.y;
-  geometry->pw = label.width;
-  geometry->ph = label.height;
+  layout_as_panel(painter, width, height);
 }
 
 void ObjectFlagNS::draw(gfx::Painter& painter) {

@@ -110,6 +110,9 @@ class Object : public Item {
   // fit, legend, statistics): the box where it asks to be in an area of
   // width x height, measured with `painter`; false for the other kinds.
   virtual bool panel(gfx::Painter& painter, double width, double height, panel_t& out);
+  // The hit box of a panel kind: where its chart places the panel among the
+  // others.
+  void layout_as_panel(gfx::Painter& painter, double width, double height);
 
   // One frame of pointer handling over the drawing area at screen (x0, y0).
   void interact(double x0, double y0, double width, double height);
