@@ -7,6 +7,8 @@
 #   model_click NAME                   a click on a button of the tab (load,
 #                                      coder_c, coder_py, folder, run); returns
 #                                      once the frames after it are drawn
+#   model_run                          a click on RUN; returns once a status line
+#                                      follows it, in MODEL_STATUS
 #   model_canvas X Y                   the screen point of canvas point (X, Y)
 #
 # Places are the tab's sizes at 96 DPI times MODEL_SCALE (default 1), from the
@@ -49,6 +51,14 @@ model_click() {
   # shellcheck disable=SC2086
   xdo mousemove --window "$MODEL_WID" $at click 1
   wait_frames
+}
+
+model_run() {
+  local statuses
+  statuses=$(count_log 'Status: ')
+  model_click run
+  wait_more 'Status: ' "$statuses"
+  MODEL_STATUS=$(grep 'Status: ' "$(log_file)" | tail -n 1)
 }
 
 # Canvas units are pixels at every DPI.

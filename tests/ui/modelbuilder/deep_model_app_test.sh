@@ -99,10 +99,8 @@ if faults:
     sys.exit("; ".join(faults))
 PY
 
-statuses=$(count_log 'Status: ')
-model_click run
-wait_more 'Status: ' "$statuses"
-status=$(grep 'Status: ' "$log" | tail -n 1)
+model_run
+status=$MODEL_STATUS
 [[ $status == *'Model executed successfully.'* ]] || ui_fail "the run of the deep model: $status"
 
 kill -TERM "$APP_PID"

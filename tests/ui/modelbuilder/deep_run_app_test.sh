@@ -67,10 +67,8 @@ wait_log 'on_file_load \[leave\]'
 log=$(log_file)
 if grep -q 'Status: .*deep\.txt' "$log"; then ui_fail "LOAD failed: $(grep 'Status:' "$log")"; fi
 
-statuses=$(count_log 'Status: ')
-model_click run
-wait_more 'Status: ' "$statuses"
-status=$(grep 'Status: ' "$log" | tail -n 1)
+model_run
+status=$MODEL_STATUS
 [[ $status == *'Model executed successfully.'* ]] || ui_fail "the run of the deep model: $status"
 wait_line "$work/window.json" '.' "$UI_TIMEOUT"
 

@@ -61,10 +61,8 @@ log=$(log_file)
 # The missing file: named at RUN, and no success.
 model_click load
 wait_log 'on_file_load \[leave\]'
-statuses=$(count_log 'Status: ')
-model_click run
-wait_more 'Status: ' "$statuses"
-status=$(grep 'Status: ' "$log" | tail -n 1)
+model_run
+status=$MODEL_STATUS
 want="Cannot read the referenced model '$models/sub/gone.txt': cannot open the file (No such file or directory)."
 [[ $status == *"$want" ]] || ui_fail "RUN with a missing referenced model said: $status"
 wait_frames
@@ -74,10 +72,8 @@ if grep -q 'Status: Model executed successfully\.' "$log"; then ui_fail "RUN wit
 loads=$(count_log 'on_file_load \[leave\]')
 model_click load
 wait_more 'on_file_load \[leave\]' "$loads"
-statuses=$(count_log 'Status: ')
-model_click run
-wait_more 'Status: ' "$statuses"
-status=$(grep 'Status: ' "$log" | tail -n 1)
+model_run
+status=$MODEL_STATUS
 [[ $status == *'Model executed successfully.'* ]] || ui_fail "RUN of main.txt said: $status"
 wait_line "$work/window.json" '.' "$UI_TIMEOUT"
 
