@@ -138,6 +138,40 @@ TEST(DamagedHdf5Checks, LeaveLaterChecksWorking) {
   }
 }
 
+// A text column whose read loops inside the library (its forked read runs
+// out of CPU time, which grows with the file's few bytes): the load fails
+// naming the dataset, the file's other datasets load, and a second reader of
+// the same file fails the same way.
+TEST(DamagedHdf5Texts, FailWhileTheRestLoads) {
+  const fs::path path = regression("hdf5_slow.h5");
+  const std::string damaged =
+      "Dataset '/state/' of file '" + path.string() + "' is damaged: reading its texts failed in the HDF5 library";
+  for (int round = 0; round < 2; ++round) {
+    rd::ReaderHDF5 reader(path);
+    reader.scan();
+    std::vector<std::string> listed;
+    leaves(reader.root, listed);
+    EXPECT_EQ(listed, (std::vector<std::string>{"/fixed/", "/state/", "/value/"}));
+    for (const auto& name : listed) {
+      rd::rto_t request;
+      request.main_name = name;
+      request.full_name = name;
+      if (name != "/state/") {
+        reader.load(request);
+        EXPECT_FALSE(request.y.empty()) << name;
+        continue;
+      }
+      try {
+        reader.load(request);
+        ADD_FAILURE() << "the damaged texts loaded";
+      } catch (const trenka::exc::error_t& e) {
+        EXPECT_EQ(std::string(e.what()), damaged);
+      }
+      EXPECT_TRUE(request.y.empty());
+    }
+  }
+}
+
 // The largest channel count a WAV header holds: the listing ends (the count
 // once wrapped the loop's counter).
 TEST(FuzzRegressionWav, SixtyFiveThousandChannelsAreListed) {
