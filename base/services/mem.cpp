@@ -7,6 +7,8 @@
 #include <string>
 
 #include "base/services/config.h"
+#include "base/services/exc.h"
+#include "base/services/format.h"
 #include "base/services/log.h"
 #include "base/services/var.h"
 #include "platform/os/memory_info.h"
@@ -54,6 +56,13 @@ void init() {
   memory_bank = budget_for(memory_sys.load(), setting.empty() ? nullptr : setting.c_str());
   log::write_format(log::debug, "bytes memory bank: {:d}", memory_bank.load());
   log::write_format(log::debug, "bytes memory sys: {:d}", memory_sys.load());
+}
+
+void require_within_budget(std::uint64_t n, std::string_view what) {
+  const std::uint64_t bank = memory_bank.load();
+  // 0 until init has set the budget: nothing is known to refuse by.
+  if (bank == 0 || n <= bank) return;
+  throw exc::memory_t(format("{:s} needs {:d} bytes, more than the memory budget of {:d} bytes", what, n, bank));
 }
 
 void reserve(std::uint64_t n) {

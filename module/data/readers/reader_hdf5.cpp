@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "base/services/exc.h"
 #include "base/services/format.h"
+#include "base/services/mem.h"
 #include "base/services/tag.h"
 #include "module/data/buffers/sample_index.h"
 #include "module/data/readers/hdf5_blocks.h"
@@ -43,6 +45,18 @@ hsize_t vector_length(const H5::DataSpace& space) {
   throw error_t(trenka::format("Rank '{:d}' is not supported", rank));
 }
 
+// Refuses a dataset of n samples, each taking `bytes_each` bytes while it
+// loads, that the memory budget cannot hold, before anything is allocated: a
+// few bytes of a file can claim a dataset of any size that only a fill value
+// fills.
+void require_room(const std::filesystem::path& file, std::string_view dataset, std::uint64_t n,
+                  std::uint64_t bytes_each) {
+  std::uint64_t bytes = 0;
+  if (__builtin_mul_overflow(n, bytes_each, &bytes)) bytes = ~std::uint64_t{0};
+  trenka::mem::require_within_budget(
+      bytes, trenka::format("Dataset '{:s}' of file '{:s}' ({:d} samples)", dataset, file.string(), n));
+}
+
 // Text rows become the tag numbers in tags: the request gets them with the
 // sample index.
 void hand_over_tags(rto_t& request, const std::vector<double>& tags) {
@@ -66,7 +80,10 @@ void ReaderHDF5::scan() {
     hdf5_file_ = std::make_unique<H5::H5File>(path.string(), H5F_ACC_RDONLY);
     hdf5::walk(hdf5_file_->openGroup(root.full_name), root, [](const std::string& text) { notice("{:s}", text); });
   } catch (const H5::Exception& e) {
+    if (hdf5::out_of_memory()) throw std::bad_alloc();
     message = detail_of(e);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& e) {
     message = e.what();
   } catch (...) {
@@ -110,7 +127,11 @@ void ReaderHDF5::load(rto_t& request) {
         break;
     }
   } catch (const H5::Exception& e) {
+    if (hdf5::out_of_memory()) throw std::bad_alloc();
     message = detail_of(e);
+  } catch (const std::bad_alloc&) {
+    // Refused by the budget, or an allocation failed: the caller's MemoryError.
+    throw;
   } catch (const std::exception& e) {
     message = e.what();
   } catch (...) {
@@ -148,6 +169,7 @@ void ReaderHDF5::load_integer(rto_t& request, const H5::DataSet& dataset) {
 template <typename T>
 void ReaderHDF5::read_numeric(rto_t& request, const H5::DataSet& dataset, const H5::PredType& memory_type) {
   const hsize_t n = vector_length(dataset.getSpace());
+  require_room(path, request.full_name, n, sizeof(double) + (std::is_same_v<T, double> ? 0 : sizeof(T)));
   sample_block_t y = allocate_touched_samples(n);
   if (n > 0) {
     if constexpr (std::is_same_v<T, double>) {
@@ -170,6 +192,9 @@ void ReaderHDF5::read_text_variable(rto_t& request, const H5::DataSet& dataset) 
   const hdf5::TextBlocks blocks(dataset, request.full_name);
   const std::string dataset_name(request.full_name);
   const std::uint64_t file_size = std::filesystem::file_size(path);
+  // Per row: its tag and sample, its view into the payload and its length there.
+  constexpr std::uint64_t row_bytes = 2 * sizeof(double) + sizeof(std::string_view) + sizeof(std::uint32_t);
+  require_room(path, dataset_name, blocks.rows(), row_bytes);
   const std::string payload = read_hdf5_texts(path, dataset_name, blocks.rows(), file_size);
   std::vector<std::string_view> texts;
   try {
@@ -189,6 +214,7 @@ void ReaderHDF5::read_text_variable(rto_t& request, const H5::DataSet& dataset) 
 // is no part of it (spaces of space-padded texts stay).
 void ReaderHDF5::read_text_fixed(rto_t& request, const H5::DataSet& dataset, const H5::DataType& memory_type) {
   hdf5::TextBlocks blocks(dataset, request.full_name);
+  require_room(path, request.full_name, blocks.rows(), 2 * sizeof(double));
   const std::size_t width = memory_type.getSize();
   const std::size_t size = width - 1;
   std::vector<char> staging(hdf5::block_rows * width);

@@ -4,7 +4,10 @@ limit guards against a hang, it times nothing):
 - a text dataset whose read loops in the library fails with its message, and
   the same version of the file fails again without a second read (the log
   says so), while a changed version is read again;
-- a sound dataset of 10^6 texts loads whole."""
+- a sound dataset of 10^6 texts loads whole;
+- a dataset that only a fill value fills, claiming more samples than the
+  memory budget can hold, is refused with MemoryError before anything is
+  allocated, and the file's other datasets load."""
 import json
 import os
 import resource
@@ -160,3 +163,60 @@ print(json.dumps([len(c.many.xdata.to_list()), y[:2000]]))
     for text, value in zip(texts[:2000], first, strict=True):
         assert number.setdefault(text, value) == value, text
     assert len(set(number.values())) == 1000
+
+
+def beyond_memory():
+    """A sample count whose doubles exceed this machine's memory, so any budget."""
+    memory = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES")
+    return 1 << (memory // 8).bit_length()
+
+
+FILL = [
+    ("float64", "f8", 2**40, 1.5),
+    ("int16", "i2", 2**40, 7),
+    ("uint64", "u8", 2**40, 3),
+    ("float64_beyond_memory", "f8", beyond_memory(), 1.5),
+    ("fixed_text", "S4", 2**40, b"ON"),
+    ("variable_text", h5py.string_dtype(), 2**40, None),
+]
+
+LOAD_BIG = """
+import json, ombrix
+c = ombrix.Container(path={path!r})
+try:
+    c.big.load()
+    print("loaded")
+except MemoryError as e:
+    print("MemoryError:", e)
+except Exception as e:
+    print("other:", type(e).__name__, e)
+c.value.load()
+print("then", json.dumps(c.value.ydata.to_list()))
+"""
+
+
+@pytest.mark.parametrize("name,dtype,count,fill", FILL, ids=[c[0] for c in FILL])
+def test_fill_value_beyond_budget_is_refused(tmp_path, temp_home, name, dtype, count, fill):
+    path = tmp_path / "fill.h5"
+    text = dtype in ("S4",) or not isinstance(dtype, str)
+    with h5py.File(path, "w") as f:
+        shape = (count, 1) if text else (count,)
+        f.create_dataset("big", shape=shape, dtype=dtype, fillvalue=fill)
+        f.create_dataset("value", data=NUMBERS)
+    assert path.stat().st_size < 10_000
+    lines = run_child(LOAD_BIG.format(path=str(path)), temp_home).splitlines()
+    want = f"MemoryError: Dataset '/big/' of file '{path}' ({count} samples) needs "
+    assert lines[0].startswith(want) and "more than the memory budget of" in lines[0], lines
+    assert lines[-1] == f"then {json.dumps(NUMBERS.tolist())}", lines
+
+
+@pytest.mark.skipif(SANITIZED, reason="the address-space cap is off under the sanitizer")
+def test_failed_allocation_is_memory_error(tmp_path, temp_home):
+    """Within the budget of most machines, beyond the child's address space."""
+    path = tmp_path / "fill.h5"
+    with h5py.File(path, "w") as f:
+        f.create_dataset("big", shape=(ADDRESS_SPACE // 8 * 2,), dtype="f8", fillvalue=1.5)
+        f.create_dataset("value", data=NUMBERS)
+    lines = run_child(LOAD_BIG.format(path=str(path)), temp_home).splitlines()
+    assert lines[0].startswith("MemoryError"), lines
+    assert lines[-1] == f"then {json.dumps(NUMBERS.tolist())}", lines
