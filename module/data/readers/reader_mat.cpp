@@ -21,6 +21,7 @@
 #include "base/services/num.h"
 #include "base/services/sys.h"
 #include "module/data/buffers/sample_index.h"
+#include "module/data/readers/mat_packed.h"
 #include "module/data/readers/mat_tags.h"
 #include "module/data/readers/text_chunks.h"
 #include "module/data/readers/unique_names.h"
@@ -123,9 +124,10 @@ struct extent_t {
   std::uint64_t complete = 0;
   bool truncated = false;
   std::vector<claim_t> claims;         // one per complete element
-  std::vector<std::uint64_t> packed;   // per complete element: its bytes when compressed, else 0
+  std::vector<packed_place_t> packed;  // per complete element: its data when compressed, else none
   std::vector<plain_doubles_t> plain;  // per complete element
   bool claims_past_end = false;        // the first incomplete variable has a readable header
+  bool swap = false;                   // written in the other byte order
 };
 
 constexpr std::uint32_t v5_class_cell = 1;
@@ -254,6 +256,7 @@ extent_t v5_extent(const std::filesystem::path& path) {
   if (!in.read(0, header, sizeof header)) return extent;
   // The writer's "IM" read as "MI" means the other byte order.
   const bool swap = header[126] == 'M' && header[127] == 'I';
+  extent.swap = swap;
   const std::uint64_t size = in.size();
   std::uint64_t position = v5_header_bytes;
   while (position < size) {
@@ -273,7 +276,7 @@ extent_t v5_extent(const std::filesystem::path& path) {
     extent.claims.push_back(type == v5_matrix ? matrix_claim(in, position + sizeof tag, bytes, swap, plain)
                                               : claim_t::fits);
     extent.plain.push_back(std::move(plain));
-    extent.packed.push_back(type == v5_compressed ? bytes : 0);
+    extent.packed.push_back(type == v5_compressed ? packed_place_t{position + sizeof tag, bytes} : packed_place_t{});
     ++extent.complete;
     position = type == v5_compressed ? end : (end + 7) / 8 * 8;
   }
@@ -409,6 +412,7 @@ void ReaderMAT::scan() {
 
   extent_t extent;
   if (Mat_GetVersion(mat_file_) == MAT_FT_MAT5) extent = v5_extent(source);
+  swap_ = extent.swap;
   if (Mat_GetVersion(mat_file_) == MAT_FT_MAT4) extent = v4_extent(source);
   // The open handle keeps the copy's bytes; its name is no longer needed.
   drop_copy();
@@ -436,8 +440,8 @@ void ReaderMAT::scan() {
     variable_ptr variable(next);
     // Loads allocate what the header claims; a compressed variable holds no
     // more than its bytes inflate to.
-    const std::uint64_t packed = read < extent.packed.size() ? extent.packed[read] : 0;
-    if (packed > 0 && !claims_within(*variable, packed * max_inflation)) {
+    const packed_place_t packed = read < extent.packed.size() ? extent.packed[read] : packed_place_t{};
+    if (packed.bytes > 0 && !claims_within(*variable, packed.bytes * max_inflation)) {
       notice("File '{:s}': variable {:d} claims more data than it holds and has been skipped", path.string(), read + 1);
       continue;
     }
@@ -446,10 +450,12 @@ void ReaderMAT::scan() {
     const bool plain = read < extent.plain.size() && extent.plain[read].at != 0 &&
                        extent.plain[read].name == variable->name && variable->class_type == MAT_C_DOUBLE;
     if (plain) plain_at_[variable.get()] = extent.plain[read].at;
+    if (packed.bytes > 0 && is_numeric(variable->class_type)) packed_at_[variable.get()] = packed;
     if (add_variable(*variable, root, sibling_name(root, variable->name, {}))) {
       kept_.push_back(variable.release());
     } else {
       plain_at_.erase(variable.get());
+      packed_at_.erase(variable.get());
     }
   }
   if (extent.truncated) {
@@ -608,6 +614,8 @@ bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t
   constexpr auto most = static_cast<std::size_t>(INT_MAX);
   const std::size_t d0 = variable.dims[0];
   const std::size_t d1 = variable.dims[1];
+  const auto packed = packed_at_.find(&variable);
+  if (packed != packed_at_.end()) return read_packed<T>(packed->second, variable, start, stride, n, out);
   if (!is_matrix(d0, d1)) {
     const std::size_t last = start + stride * (n - 1);
     return last <= most && Mat_VarReadDataLinear(mat_file_, &variable, out, static_cast<int>(start),
@@ -619,6 +627,30 @@ bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t
     if (__builtin_mul_overflow(d0, d1, &elements) || elements > most) return false;
     auto data = std::make_unique_for_overwrite<unsigned char[]>(elements * sizeof(T));
     if (Mat_VarReadDataLinear(mat_file_, &variable, data.get(), 0, 1, static_cast<int>(elements)) != 0) return false;
+    whole_data_ = std::move(data);
+    whole_ = &variable;
+  }
+  const T* data = reinterpret_cast<const T*>(whole_data_.get());
+  for (std::size_t i = 0; i < n; ++i) out[i] = data[start + i * stride];
+  return true;
+}
+
+// A compressed variable is inflated here (mat_packed.h); a matrix's numbers are
+// kept whole while its vectors load, as the library's would be.
+template <typename T>
+bool ReaderMAT::read_packed(const packed_place_t& place, matvar_t& variable, std::size_t start, std::size_t stride,
+                            std::size_t n, T* out) {
+  const std::size_t d0 = variable.dims[0];
+  const std::size_t d1 = variable.dims[1];
+  if (whole_ != &variable) {
+    packed_numbers_t numbers;
+    if (!inflate_numbers(plain_fd_, place, swap_, place.bytes * max_inflation, numbers)) return false;
+    if (!is_matrix(d0, d1)) return packed_values<T>(numbers, start, stride, n, out);
+    drop_whole();
+    std::size_t elements = 0;
+    if (__builtin_mul_overflow(d0, d1, &elements) || elements > SIZE_MAX / sizeof(T)) return false;
+    auto data = std::make_unique_for_overwrite<unsigned char[]>(elements * sizeof(T));
+    if (!packed_values<T>(numbers, 0, 1, elements, reinterpret_cast<T*>(data.get()))) return false;
     whole_data_ = std::move(data);
     whole_ = &variable;
   }

@@ -172,6 +172,24 @@ TEST(DamagedHdf5Texts, FailWhileTheRestLoads) {
   }
 }
 
+// A compressed variable whose stream breaks inside its data: the load gives
+// nothing, and every zlib stream it opened is freed (the sanitizer's leak
+// check ends this program otherwise).
+TEST(FuzzRegressionMat, BrokenCompressedDataLeaveNothingBehind) {
+  for (int round = 0; round < 2; ++round) {
+    rd::ReaderMAT reader(regression("mat_leak.mat"));
+    reader.scan();
+    std::vector<std::string> listed;
+    leaves(reader.root, listed);
+    ASSERT_EQ(listed, (std::vector<std::string>{"speed"}));
+    rd::rto_t request;
+    request.main_name = "speed";
+    request.full_name = "speed";
+    reader.load(request);
+    EXPECT_TRUE(request.y.empty());
+  }
+}
+
 // The largest channel count a WAV header holds: the listing ends (the count
 // once wrapped the loop's counter).
 TEST(FuzzRegressionWav, SixtyFiveThousandChannelsAreListed) {
