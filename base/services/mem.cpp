@@ -59,9 +59,10 @@ void init() {
 }
 
 void require_within_budget(std::uint64_t n, std::string_view what) {
-  const std::uint64_t bank = memory_bank.load();
-  // 0 until init has set the budget: nothing is known to refuse by.
-  if (bank == 0 || n <= bank) return;
+  std::uint64_t bank = memory_bank.load();
+  // Before init has set the budget, the default share of the machine's memory.
+  if (bank == 0) bank = budget_for(ombrix::os::total_physical_memory(), nullptr);
+  if (n <= bank) return;
   throw exc::memory_t(format("{:s} needs {:d} bytes, more than the memory budget of {:d} bytes", what, n, bank));
 }
 
