@@ -28,24 +28,6 @@ constexpr std::size_t tag_bytes = 8;
 // Compressed bytes read from the file at a time.
 constexpr std::size_t read_block = std::size_t{1} << 16;
 
-// A zlib stream that ends with its scope, whatever path leaves it.
-class inflate_stream_t {
- public:
-  inflate_stream_t() { ready_ = inflateInit(&z_) == Z_OK; }
-  ~inflate_stream_t() {
-    if (ready_) inflateEnd(&z_);
-  }
-  inflate_stream_t(const inflate_stream_t&) = delete;
-  inflate_stream_t& operator=(const inflate_stream_t&) = delete;
-
-  bool ready() const { return ready_; }
-  z_stream& get() { return z_; }
-
- private:
-  z_stream z_{};
-  bool ready_ = false;
-};
-
 std::uint32_t word(const unsigned char* p, bool swap) {
   std::uint32_t v = 0;
   std::memcpy(&v, p, sizeof v);

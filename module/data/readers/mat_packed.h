@@ -4,11 +4,31 @@
 // when the stream is damaged. The element (a matrix tag, then array flags,
 // dimensions, name and the real part) is inflated whole through a stream that
 // is freed on every path, and its real part is converted as the library would.
+#include <zlib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace morvit::rd {
+
+// A zlib stream that ends with its scope, whatever path leaves it.
+class inflate_stream_t {
+ public:
+  inflate_stream_t() { ready_ = inflateInit(&z_) == Z_OK; }
+  ~inflate_stream_t() {
+    if (ready_) inflateEnd(&z_);
+  }
+  inflate_stream_t(const inflate_stream_t&) = delete;
+  inflate_stream_t& operator=(const inflate_stream_t&) = delete;
+
+  bool ready() const { return ready_; }
+  z_stream& get() { return z_; }
+
+ private:
+  z_stream z_{};
+  bool ready_ = false;
+};
 
 // Where a compressed element's data lie in the file: after its 8-byte tag.
 struct packed_place_t {
