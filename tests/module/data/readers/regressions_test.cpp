@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -189,6 +190,52 @@ TEST(FuzzRegressionMat, BrokenCompressedDataLeaveNothingBehind) {
     EXPECT_TRUE(request.y.empty());
   }
 }
+
+// Inputs whose variables each load, or fail with an error or a refusal of
+// the memory budget (MemoryError to Python), and never end the program: a
+// compressed MAT element of no bytes among sound variables; an HDF5 text
+// column claiming 4 * 10^12 rows in an 8 KB file.
+struct outcome_case_t {
+  const char* file;
+  kind_t kind;
+  int refused_by_budget;  // loads the budget refuses
+};
+
+void PrintTo(const outcome_case_t& c, std::ostream* os) { *os << c.file; }
+
+class FuzzRegressionOutcomes : public ::testing::TestWithParam<outcome_case_t> {};
+
+TEST_P(FuzzRegressionOutcomes, EveryLoadEndsCleanly) {
+  const outcome_case_t& c = GetParam();
+  std::unique_ptr<rd::Reader> reader;
+  if (c.kind == kind_t::mat)
+    reader = std::make_unique<rd::ReaderMAT>(regression(c.file));
+  else
+    reader = std::make_unique<rd::ReaderHDF5>(regression(c.file));
+  reader->scan();
+  std::vector<std::string> listed;
+  leaves(reader->root, listed);
+  EXPECT_FALSE(listed.empty());
+  int refused = 0;
+  for (const auto& name : listed) {
+    rd::rto_t request;
+    request.main_name = name;
+    request.full_name = name;
+    try {
+      reader->load(request);
+    } catch (const trenka::exc::memory_t& e) {
+      EXPECT_NE(std::string(e.what()).find("more than the memory budget"), std::string::npos) << e.what();
+      ++refused;
+    } catch (const trenka::exc::error_t&) {
+    }
+  }
+  EXPECT_EQ(refused, c.refused_by_budget);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FuzzRegressionOutcomes,
+                         ::testing::Values(outcome_case_t{"mat_empty_compressed_element.mat", kind_t::mat, 0},
+                                           outcome_case_t{"hdf5_text_rows_claim_petabytes.h5", kind_t::hdf5, 1}),
+                         [](const auto& info) { return fs::path(info.param.file).stem().string(); });
 
 // The largest channel count a WAV header holds: the listing ends (the count
 // once wrapped the loop's counter).
