@@ -69,6 +69,20 @@ bool is_numeric(matio_classes kind) {
   }
 }
 
+// Field i of a structure's first element; null when the structure's field
+// table does not hold that element whole (no element, or a damaged table the
+// library would read past).
+matvar_t* first_field(const matvar_t& variable, std::uint32_t i) {
+  auto& v = const_cast<matvar_t&>(variable);
+  const std::uint32_t fields = Mat_VarGetNumberOfFields(&v);
+  if (v.data == nullptr || v.dims == nullptr || i >= fields) return nullptr;
+  for (int k = 0; k < v.rank; ++k) {
+    if (v.dims[k] == 0) return nullptr;
+  }
+  if (v.nbytes / sizeof(matvar_t*) < fields) return nullptr;
+  return Mat_VarGetStructFieldByIndex(&v, i, 0);
+}
+
 // A matrix gives one series per vector along its shorter side.
 bool is_matrix(std::size_t d0, std::size_t d1) { return (d0 > min_size && d1 != 1) || (d1 > min_size && d0 != 1); }
 
@@ -83,7 +97,7 @@ bool claims_within(const matvar_t& variable, std::uint64_t most, int depth = 0) 
   if (variable.class_type == MAT_C_STRUCT) {
     const std::uint32_t fields = Mat_VarGetNumberOfFields(const_cast<matvar_t*>(&variable));
     for (std::uint32_t i = 0; i < fields; ++i) {
-      const matvar_t* field = Mat_VarGetStructFieldByIndex(const_cast<matvar_t*>(&variable), i, 0);
+      const matvar_t* field = first_field(variable, i);
       if (field != nullptr && !claims_within(*field, most, depth + 1)) return false;
     }
     return true;
@@ -493,11 +507,11 @@ bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent, const std::str
     const std::uint32_t fields = Mat_VarGetNumberOfFields(&variable);
     std::vector<std::string> own(fields);
     for (std::uint32_t i = 0; i < fields; ++i) {
-      const matvar_t* field = Mat_VarGetStructFieldByIndex(&variable, i, 0);
+      const matvar_t* field = first_field(variable, i);
       if (field != nullptr && field->name != nullptr) own[i] = field->name;
     }
     for (std::uint32_t i = 0; i < fields; ++i) {
-      matvar_t* field = Mat_VarGetStructFieldByIndex(&variable, i, 0);
+      matvar_t* field = first_field(variable, i);
       if (field != nullptr) add_variable(*field, entry, sibling_name(entry, own[i], own));
     }
     return true;

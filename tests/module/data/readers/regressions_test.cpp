@@ -193,8 +193,9 @@ TEST(FuzzRegressionMat, BrokenCompressedDataLeaveNothingBehind) {
 
 // Inputs whose variables each load, or fail with an error or a refusal of
 // the memory budget (MemoryError to Python), and never end the program: a
-// compressed MAT element of no bytes among sound variables; an HDF5 text
-// column claiming 4 * 10^12 rows in an 8 KB file.
+// compressed MAT element of no bytes among sound variables; a MAT structure
+// whose fields have no table to be read from; an HDF5 text column claiming
+// 4 * 10^12 rows in an 8 KB file.
 struct outcome_case_t {
   const char* file;
   kind_t kind;
@@ -234,6 +235,7 @@ TEST_P(FuzzRegressionOutcomes, EveryLoadEndsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FuzzRegressionOutcomes,
                          ::testing::Values(outcome_case_t{"mat_empty_compressed_element.mat", kind_t::mat, 0},
+                                           outcome_case_t{"mat_struct_fields_without_table.mat", kind_t::mat, 0},
                                            outcome_case_t{"hdf5_text_rows_claim_petabytes.h5", kind_t::hdf5, 1}),
                          [](const auto& info) { return fs::path(info.param.file).stem().string(); });
 
