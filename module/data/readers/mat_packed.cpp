@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <type_traits>
 
 #include "module/data/readers/mat_tags.h"
@@ -24,7 +25,6 @@ constexpr std::uint32_t mi_double = 9;
 constexpr std::uint32_t mi_int64 = 12;
 constexpr std::uint32_t mi_uint64 = 13;
 constexpr std::uint32_t mi_matrix = 14;
-constexpr std::size_t tag_bytes = 8;
 // Compressed bytes read from the file at a time.
 constexpr std::size_t read_block = std::size_t{1} << 16;
 
@@ -32,29 +32,6 @@ std::uint32_t word(const unsigned char* p, bool swap) {
   std::uint32_t v = 0;
   std::memcpy(&v, p, sizeof v);
   return swap ? __builtin_bswap32(v) : v;
-}
-
-// A data element's tag at `at` of bytes [0, end): type, data start and size,
-// and where the next element starts.
-struct tag_t {
-  std::uint32_t type = 0;
-  std::size_t data = 0;
-  std::size_t bytes = 0;
-  std::size_t next = 0;
-};
-
-bool tag_at(const std::vector<unsigned char>& b, std::size_t at, std::size_t end, bool swap, tag_t& out) {
-  if (at > end || end - at < tag_bytes) return false;
-  const std::uint32_t first = word(b.data() + at, swap);
-  if ((first >> 16) != 0) {  // small element: its data in the tag's second word
-    out = {first & 0xffff, at + 4, first >> 16, at + tag_bytes};
-    return out.bytes <= 4;
-  }
-  const std::uint64_t bytes = word(b.data() + at + 4, swap);
-  if (bytes > end - at - tag_bytes) return false;
-  out = {first, at + tag_bytes, static_cast<std::size_t>(bytes), 0};
-  out.next = std::min<std::size_t>(end, out.data + (out.bytes + 7) / 8 * 8);
-  return true;
 }
 
 std::size_t size_of_type(std::uint32_t type) {
@@ -77,6 +54,84 @@ std::size_t size_of_type(std::uint32_t type) {
       return 0;
   }
 }
+
+// The inflated bytes of one compressed element, in order.
+class packed_reader_t {
+ public:
+  packed_reader_t(int fd, const packed_place_t& place) : fd_(fd), place_(place) {}
+
+  // The next n bytes into out, or past them when out is null; false when the
+  // element does not hold them.
+  bool read(unsigned char* out, std::size_t n) {
+    if (!stream_.ready()) return false;
+    z_stream& z = stream_.get();
+    while (n > 0) {
+      if (ended_) return false;
+      if (z.avail_in == 0 && !refill()) return false;
+      unsigned char* to = out != nullptr ? out : skipped_;
+      const std::size_t want = std::min<std::size_t>(n, out != nullptr ? UINT32_MAX : sizeof skipped_);
+      z.next_out = to;
+      z.avail_out = static_cast<uInt>(want);
+      const int result = inflate(&z, Z_NO_FLUSH);
+      if (result != Z_OK && result != Z_STREAM_END) return false;
+      const std::size_t got = want - z.avail_out;
+      if (out != nullptr) out += got;
+      n -= got;
+      ended_ = result == Z_STREAM_END;
+    }
+    return true;
+  }
+
+  // A data element's tag: its type and byte count; a small element's data
+  // (at most 4 bytes, inside the tag) go to small.
+  bool tag(std::uint32_t& type, std::uint32_t& bytes, bool& small, unsigned char (&data)[4]) {
+    unsigned char raw[8];
+    if (!read(raw, sizeof raw)) return false;
+    const std::uint32_t first = word(raw, swap_);
+    small = (first >> 16) != 0;
+    if (small) {
+      type = first & 0xffff;
+      bytes = first >> 16;
+      std::memcpy(data, raw + 4, sizeof data);
+      return bytes <= sizeof data;
+    }
+    type = first;
+    bytes = word(raw + 4, swap_);
+    return true;
+  }
+
+  // Past the next data element, its padding included.
+  bool skip_element() {
+    std::uint32_t type = 0, bytes = 0;
+    bool small = false;
+    unsigned char data[4];
+    if (!tag(type, bytes, small, data)) return false;
+    return small || read(nullptr, (std::uint64_t{bytes} + 7) / 8 * 8);
+  }
+
+  void set_swap(bool swap) { swap_ = swap; }
+
+ private:
+  bool refill() {
+    if (taken_ >= place_.bytes) return false;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block_, place_.bytes - taken_));
+    if (!read_exactly(fd_, place_.at + taken_, block_, n)) return false;
+    taken_ += n;
+    z_stream& z = stream_.get();
+    z.next_in = block_;
+    z.avail_in = static_cast<uInt>(n);
+    return true;
+  }
+
+  inflate_stream_t stream_;
+  int fd_;
+  packed_place_t place_;
+  bool swap_ = false;
+  bool ended_ = false;
+  std::uint64_t taken_ = 0;  // compressed bytes read from the file
+  unsigned char block_[read_block];
+  unsigned char skipped_[read_block];
+};
 
 // The stored value at p as type S, in the machine's byte order.
 template <typename S>
@@ -101,116 +156,108 @@ T cast_to(S v) {
   return static_cast<T>(v);
 }
 
+// Converts the stored elements [first, first + count) held at data, those of
+// them asked for (start, start + stride, ... n of them) into out.
 template <typename S, typename T>
-void convert(const unsigned char* data, bool swap, std::size_t start, std::size_t stride, std::size_t n, T* out) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = cast_to<T>(stored<S>(data + (start + i * stride) * sizeof(S), swap));
+void convert_run(const unsigned char* data, bool swap, std::size_t first, std::size_t count, std::size_t start,
+                 std::size_t stride, std::size_t n, T* out) {
+  std::size_t i = first <= start ? 0 : (first - start + stride - 1) / stride;
+  for (; i < n; ++i) {
+    const std::size_t e = start + i * stride;
+    if (e >= first + count) break;
+    out[i] = cast_to<T>(stored<S>(data + (e - first) * sizeof(S), swap));
+  }
+}
+
+template <typename T>
+void convert_as(std::uint32_t type, const unsigned char* data, bool swap, std::size_t first, std::size_t count,
+                std::size_t start, std::size_t stride, std::size_t n, T* out) {
+  switch (type) {
+    case mi_int8:
+      return convert_run<std::int8_t>(data, swap, first, count, start, stride, n, out);
+    case mi_uint8:
+      return convert_run<std::uint8_t>(data, swap, first, count, start, stride, n, out);
+    case mi_int16:
+      return convert_run<std::int16_t>(data, swap, first, count, start, stride, n, out);
+    case mi_uint16:
+      return convert_run<std::uint16_t>(data, swap, first, count, start, stride, n, out);
+    case mi_int32:
+      return convert_run<std::int32_t>(data, swap, first, count, start, stride, n, out);
+    case mi_uint32:
+      return convert_run<std::uint32_t>(data, swap, first, count, start, stride, n, out);
+    case mi_single:
+      return convert_run<float>(data, swap, first, count, start, stride, n, out);
+    case mi_double:
+      return convert_run<double>(data, swap, first, count, start, stride, n, out);
+    case mi_int64:
+      return convert_run<std::int64_t>(data, swap, first, count, start, stride, n, out);
+    case mi_uint64:
+      return convert_run<std::uint64_t>(data, swap, first, count, start, stride, n, out);
+    default:
+      return;
+  }
 }
 
 }  // namespace
 
-bool inflate_numbers(int fd, const packed_place_t& place, bool swap, std::uint64_t most, packed_numbers_t& out) {
-  out = {};
-  out.swap = swap;
-  inflate_stream_t stream;
-  if (!stream.ready()) return false;
-  z_stream& z = stream.get();
-  std::vector<unsigned char> packed(static_cast<std::size_t>(std::min<std::uint64_t>(place.bytes, read_block)));
-  std::vector<unsigned char>& plain = out.inflated;
-  std::uint64_t read = 0;
-  std::uint64_t declared = tag_bytes;  // the matrix tag, then what it declares
-  plain.resize(tag_bytes);
-  std::size_t filled = 0;
-  int result = Z_OK;
-  while (filled < declared) {
-    if (z.avail_in == 0) {
-      if (read >= place.bytes) return false;
-      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(packed.size(), place.bytes - read));
-      if (!read_exactly(fd, place.at + read, packed.data(), n)) return false;
-      read += n;
-      z.next_in = packed.data();
-      z.avail_in = static_cast<uInt>(n);
-    }
-    z.next_out = plain.data() + filled;
-    z.avail_out = static_cast<uInt>(std::min<std::uint64_t>(declared - filled, UINT32_MAX));
-    result = inflate(&z, Z_NO_FLUSH);
-    if (result != Z_OK && result != Z_STREAM_END) return false;
-    filled = static_cast<std::size_t>(z.next_out - plain.data());
-    if (declared == tag_bytes && filled == tag_bytes) {
-      if (word(plain.data(), swap) != mi_matrix) return false;
-      declared += word(plain.data() + 4, swap);
-      if (declared > most) return false;
-      plain.resize(static_cast<std::size_t>(declared));
-    }
-    if (result == Z_STREAM_END && filled < declared) return false;
-  }
-  // Array flags, dimensions, name, then the real part.
-  tag_t flags, dims, name, real;
-  const std::size_t end = plain.size();
-  if (!tag_at(plain, tag_bytes, end, swap, flags) || !tag_at(plain, flags.next, end, swap, dims) ||
-      !tag_at(plain, dims.next, end, swap, name) || !tag_at(plain, name.next, end, swap, real)) {
-    return false;
-  }
-  if (size_of_type(real.type) == 0) return false;
-  out.type = real.type;
-  out.data = real.data;
-  out.bytes = real.bytes;
-  return true;
-}
-
 template <typename T>
-bool packed_values(const packed_numbers_t& numbers, std::size_t start, std::size_t stride, std::size_t n, T* out) {
-  const std::size_t size = size_of_type(numbers.type);
-  if (size == 0 || n == 0) return size != 0;
-  const std::size_t count = numbers.bytes / size;
-  if (start >= count || stride == 0 || (n - 1) > (count - 1 - start) / stride) return false;
-  const unsigned char* data = numbers.inflated.data() + numbers.data;
-  const bool swap = numbers.swap;
-  switch (numbers.type) {
-    case mi_int8:
-      convert<std::int8_t>(data, swap, start, stride, n, out);
-      break;
-    case mi_uint8:
-      convert<std::uint8_t>(data, swap, start, stride, n, out);
-      break;
-    case mi_int16:
-      convert<std::int16_t>(data, swap, start, stride, n, out);
-      break;
-    case mi_uint16:
-      convert<std::uint16_t>(data, swap, start, stride, n, out);
-      break;
-    case mi_int32:
-      convert<std::int32_t>(data, swap, start, stride, n, out);
-      break;
-    case mi_uint32:
-      convert<std::uint32_t>(data, swap, start, stride, n, out);
-      break;
-    case mi_single:
-      convert<float>(data, swap, start, stride, n, out);
-      break;
-    case mi_double:
-      convert<double>(data, swap, start, stride, n, out);
-      break;
-    case mi_int64:
-      convert<std::int64_t>(data, swap, start, stride, n, out);
-      break;
-    case mi_uint64:
-      convert<std::uint64_t>(data, swap, start, stride, n, out);
-      break;
-    default:
-      return false;
+bool read_packed_values(int fd, const packed_place_t& place, bool swap, std::size_t start, std::size_t stride,
+                        std::size_t n, T* out) {
+  if (n == 0) return true;
+  if (stride == 0) return false;
+  const auto in = std::make_unique<packed_reader_t>(fd, place);
+  in->set_swap(swap);
+  // The matrix tag; then array flags, dimensions and name, then the real part.
+  std::uint32_t type = 0, bytes = 0;
+  bool small = false;
+  unsigned char small_data[4];
+  if (!in->tag(type, bytes, small, small_data) || small || type != mi_matrix) return false;
+  for (int k = 0; k < 3; ++k) {
+    if (!in->skip_element()) return false;
+  }
+  if (!in->tag(type, bytes, small, small_data)) return false;
+  const std::size_t size = size_of_type(type);
+  if (size == 0) return false;
+  const std::size_t count = bytes / size;
+  if (start >= count || (n - 1) > (count - 1 - start) / stride) return false;
+  if (small) {
+    convert_as(type, small_data, swap, 0, count, start, stride, n, out);
+    return true;
+  }
+  // Inflated in runs of whole elements, up to the last one asked for.
+  const std::size_t last = start + (n - 1) * stride;
+  constexpr std::size_t run_bytes = std::size_t{1} << 16;
+  const std::size_t per_run = run_bytes / size;
+  const auto run = std::make_unique<unsigned char[]>(run_bytes);
+  for (std::size_t first = 0; first <= last; first += per_run) {
+    const std::size_t m = std::min(per_run, last + 1 - first);
+    // Runs before the first element asked for are only stepped over.
+    if (first + m <= start) {
+      if (!in->read(nullptr, m * size)) return false;
+      continue;
+    }
+    if (!in->read(run.get(), m * size)) return false;
+    convert_as(type, run.get(), swap, first, m, start, stride, n, out);
   }
   return true;
 }
 
-template bool packed_values(const packed_numbers_t&, std::size_t, std::size_t, std::size_t, std::int8_t*);
-template bool packed_values(const packed_numbers_t&, std::size_t, std::size_t, std::size_t, std::uint8_t*);
-template bool packed_values(const packed_numbers_t&, std::size_t, std::size_t, std::size_t, std::int16_t*);
-template bool packed_values(const packed_numbers_t&, std::size_t, std::size_t, std::size_t, std::uint16_t*);
-template bool packed_values(const packed_numbers_t&, std::size_t, std::size_t, std::size_t, std::int32_t*);
-template bool packed_values(const packed_numbers_t&, std::size_t, std::size_t, std::size_t, std::uint32_t*);
-template bool packed_values(const packed_numbers_t&, std::size_t, std::size_t, std::size_t, float*);
-template bool packed_values(const packed_numbers_t&, std::size_t, std::size_t, std::size_t, double*);
-template bool packed_values(const packed_numbers_t&, std::size_t, std::size_t, std::size_t, std::int64_t*);
-template bool packed_values(const packed_numbers_t&, std::size_t, std::size_t, std::size_t, std::uint64_t*);
+template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t, std::int8_t*);
+template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t,
+                                 std::uint8_t*);
+template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t,
+                                 std::int16_t*);
+template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t,
+                                 std::uint16_t*);
+template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t,
+                                 std::int32_t*);
+template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t,
+                                 std::uint32_t*);
+template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t, float*);
+template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t, double*);
+template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t,
+                                 std::int64_t*);
+template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t,
+                                 std::uint64_t*);
 
 }  // namespace morvit::rd

@@ -2,13 +2,12 @@
 // The numbers of a compressed MAT 5 variable, inflated here rather than by the
 // MAT library, which keeps a copy of its stream for each read and loses it
 // when the stream is damaged. The element (a matrix tag, then array flags,
-// dimensions, name and the real part) is inflated whole through a stream that
-// is freed on every path, and its real part is converted as the library would.
+// dimensions, name and the real part) is inflated through a stream that is
+// freed on every path, and its real part is converted as the library would.
 #include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace morvit::rd {
 
@@ -36,24 +35,14 @@ struct packed_place_t {
   std::uint64_t bytes = 0;
 };
 
-// The real part of an inflated matrix: its MAT data type and bytes, in the
-// file's byte order.
-struct packed_numbers_t {
-  std::uint32_t type = 0;
-  bool swap = false;
-  std::vector<unsigned char> inflated;  // the whole matrix element
-  std::size_t data = 0;                 // where the real part's bytes start in it
-  std::size_t bytes = 0;                // how many there are
-};
-
-// Inflates the element at `place` of the open file fd into out; false when it
-// does not inflate whole to a matrix whose real part is of a numeric data type,
-// or would take more than `most` bytes.
-bool inflate_numbers(int fd, const packed_place_t& place, bool swap, std::uint64_t most, packed_numbers_t& out);
-
-// Elements start, start + stride, ... (n of them) of the real part as T, each
-// cast from its stored type; false when the real part does not hold them.
+// Elements start, start + stride, ... (n of them) of the real part of the
+// compressed matrix element at `place` of the open file fd, as T, each cast
+// from its stored type (`swap`: the file is in the other byte order). The
+// element is inflated as it is read, straight into out, up to the last element
+// asked for. False when it does not inflate to a matrix whose real part is of
+// a numeric type and holds them.
 template <typename T>
-bool packed_values(const packed_numbers_t& numbers, std::size_t start, std::size_t stride, std::size_t n, T* out);
+bool read_packed_values(int fd, const packed_place_t& place, bool swap, std::size_t start, std::size_t stride,
+                        std::size_t n, T* out);
 
 }  // namespace morvit::rd

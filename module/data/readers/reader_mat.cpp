@@ -649,22 +649,22 @@ bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t
   return true;
 }
 
-// A compressed variable is inflated here (mat_packed.h); a matrix's numbers are
-// kept whole while its vectors load, as the library's would be.
+// A compressed variable is inflated here (mat_packed.h), a vector straight into
+// its samples; a matrix's numbers are kept whole while its vectors load.
 template <typename T>
 bool ReaderMAT::read_packed(const packed_place_t& place, matvar_t& variable, std::size_t start, std::size_t stride,
                             std::size_t n, T* out) {
   const std::size_t d0 = variable.dims[0];
   const std::size_t d1 = variable.dims[1];
+  if (!is_matrix(d0, d1)) return read_packed_values<T>(plain_fd_, place, swap_, start, stride, n, out);
   if (whole_ != &variable) {
-    packed_numbers_t numbers;
-    if (!inflate_numbers(plain_fd_, place, swap_, place.bytes * max_inflation, numbers)) return false;
-    if (!is_matrix(d0, d1)) return packed_values<T>(numbers, start, stride, n, out);
     drop_whole();
     std::size_t elements = 0;
     if (__builtin_mul_overflow(d0, d1, &elements) || elements > SIZE_MAX / sizeof(T)) return false;
     auto data = std::make_unique_for_overwrite<unsigned char[]>(elements * sizeof(T));
-    if (!packed_values<T>(numbers, 0, 1, elements, reinterpret_cast<T*>(data.get()))) return false;
+    if (!read_packed_values<T>(plain_fd_, place, swap_, 0, 1, elements, reinterpret_cast<T*>(data.get()))) {
+      return false;
+    }
     whole_data_ = std::move(data);
     whole_ = &variable;
   }
