@@ -148,6 +148,8 @@ constexpr std::uint32_t v5_class_cell = 1;
 constexpr std::uint32_t v5_class_struct = 2;
 constexpr std::uint32_t v5_class_double = 6;
 constexpr std::uint32_t v5_double = 9;
+constexpr std::uint32_t v5_int8 = 1;
+constexpr std::uint32_t v5_int32 = 5;
 constexpr int v5_max_depth = 32;
 
 // A data element's tag: its type and the bytes of its data, which start at
@@ -195,7 +197,10 @@ class matrix_walk_t {
     if (depth > v5_max_depth) return true;
     if (!tag(begin, end, flags) || flags.bytes < 8 || !word(flags.data, mat_class)) return false;
     mat_class &= 0xff;
-    if (!tag(flags.next, end, dims)) return false;
+    // Dimensions and name the library reads only as miINT32 and miINT8 (the
+    // retyped copy has them so): of any other type, it takes other bytes for
+    // their sizes and allocates by those.
+    if (!tag(flags.next, end, dims) || dims.type != v5_int32) return false;
     if (mat_class == v5_class_sparse) return true;
     std::uint64_t elements = 1;
     for (std::uint64_t i = 0; i + 4 <= dims.bytes; i += 4) {
@@ -204,7 +209,7 @@ class matrix_walk_t {
       if (__builtin_mul_overflow(elements, static_cast<std::uint64_t>(d), &elements)) return false;
     }
     const std::uint64_t bytes = end - begin;
-    if (!tag(dims.next, end, name)) return false;
+    if (!tag(dims.next, end, name) || name.type != v5_int8) return false;
     headers_fit_ = depth == 0;
     if (depth == 0 && mat_class == v5_class_double && name.bytes < 64) {
       plain_.name.resize(name.bytes);

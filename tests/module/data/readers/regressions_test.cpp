@@ -91,6 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A struct field's text data claims 1.7 GB inside a 56-byte element: the
         // variables before the struct are kept.
         reader_case_t{"mat_char_data_claims_gigabytes.mat", kind_t::mat, false, {"speed", "single", "flags"}},
+        // A variable whose dimensions are no miINT32 element: the library took
+        // a dimension for the name's length and asked for 1.8 GB reading it.
+        reader_case_t{"mat_dims_of_another_type.mat", kind_t::mat, false, {}},
         // Mangled object headers that the HDF5 library leaked on.
         reader_case_t{"hdf5_error_path.h5", kind_t::hdf5, true, {}}),
     [](const auto& info) {
