@@ -1,5 +1,6 @@
-"""Our figures: fftdata on 2^20 and 10^7 samples, histdata and heatmapdata on 10^6
-samples, and the linear and order-9 fits on 10^6 samples. The module starts
+"""Our figures: fftdata on 2^20 and 10^7 samples, histdata on 10^6 samples and
+in 8 bins on 10^7 samples, heatmapdata on 10^6 samples, and the linear and
+order-9 fits on 10^6 samples. The module starts
 with HOME in the data folder, so no user folder is touched."""
 import contextlib
 import io
@@ -55,6 +56,7 @@ def figures():
         "fftdata_2p20": (5, figure(lambda s: len(s["om"].fftdata(s["fft"])[0]) == FFT_N // 2)),
         "fftdata_1e7": (3, figure(lambda s: len(s["om"].fftdata(s["fft_long"])[0]) == (1 << 23))),
         "histdata_1e6": (5, figure(lambda s: len(s["om"].histdata(s["a"], nbins=100)) == 100)),
+        "histdata_8_1e7": (5, figure(lambda s: len(s["om"].histdata(s["fft_long"], nbins=8)) == 8)),
         "heatmapdata_1e6": (5, figure(lambda s: len(s["om"].heatmapdata(s["a"], s["b"], cols=100, rows=100)[0])
                                       == 100)),
         "fit_linear_1e6": (5, figure(lambda s: len(s["om"].fit_linear(s["line"])) == 3)),

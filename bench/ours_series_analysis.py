@@ -1,14 +1,26 @@
-"""Our figures: ombrix.TimeSeries sort, time_gt and avg on 10^7 samples (the
-peer is peer_series_analysis.py). Sort works in place, so each run sorts a
+"""Our figures: ombrix.TimeSeries sort, time_gt, avg, max and min (of normal
+values, and of the same with NaN among them) on 10^7 samples (the peer is
+peer_series_analysis.py). Sort works in place, so each run sorts a
 fresh copy of the shuffled times. The module starts with HOME in the data
 folder."""
 import sys
 
 import numpy as np
 
-from peer import import_ombrix, run
+from peer import import_ombrix, make_series, run
 
 N = 10_000_000
+
+
+def extreme_inputs():
+    """Normal values, and the same with one in a hundred NaN (the first too),
+    as peer_series_analysis.py measures them."""
+    rng = np.random.default_rng(6)
+    plain = rng.standard_normal(N)
+    with_nan = plain.copy()
+    with_nan[rng.random(N) < 0.01] = np.nan
+    with_nan[0] = np.nan
+    return plain, with_nan
 
 
 def figures():
@@ -26,6 +38,9 @@ def figures():
             ts.sort()
             state["sorted"] = ts
             state["work"] = ombrix.TimeSeries()
+            plain, with_nan = extreme_inputs()
+            state["plain"] = make_series(ombrix, np.arange(N, dtype=float), plain)
+            state["with_nan"] = make_series(ombrix, np.arange(N, dtype=float), with_nan)
         return state
 
     def sort(data):
@@ -41,6 +56,10 @@ def figures():
         "series_sort_1e7": (3, sort),
         "series_time_gt_1e7": (5, figure(lambda ts: ts.time_gt(2.0))),
         "series_avg_1e7": (5, figure(lambda ts: ts.avg())),
+        "series_max_1e7": (7, lambda data: np.isfinite(prepared(data)["plain"].max())),
+        "series_min_1e7": (7, lambda data: np.isfinite(prepared(data)["plain"].min())),
+        "series_max_nan_1e7": (7, lambda data: np.isfinite(prepared(data)["with_nan"].max())),
+        "series_min_nan_1e7": (7, lambda data: np.isfinite(prepared(data)["with_nan"].min())),
     }
 
 

@@ -1,6 +1,7 @@
 """Peer figures: numpy's real-input FFT of the same 2^20 and 10^7 samples as
 ours_chart_data.py (zero-padded to a power of two as ours is), as amplitudes
-and frequencies handed back as lists."""
+and frequencies handed back as lists; numpy's histogram of the 10^7 samples
+in 8 equal bins."""
 import sys
 
 import numpy as np
@@ -34,7 +35,13 @@ def figures():
             state["long"] = long_signal()[1]
         return padded_spectrum(state["long"], 1e-3)
 
-    return {"fftdata_2p20": (5, spectrum), "fftdata_1e7": (3, long_spectrum)}
+    def histogram(data):
+        if "long" not in state:
+            state["long"] = long_signal()[1]
+        counts, _ = np.histogram(state["long"], bins=8)
+        return counts.sum() == state["long"].size
+
+    return {"fftdata_2p20": (5, spectrum), "fftdata_1e7": (3, long_spectrum), "histdata_8_1e7": (5, histogram)}
 
 
 if __name__ == "__main__":

@@ -95,6 +95,10 @@ GOALS["parquet_1e7.load_all"] = (1.1, None)
 GOALS["series_add_same_axis_1e7"] = (1.2, None)
 GOALS["fftdata_2p20"] = (1.2, None)
 GOALS["fftdata_1e7"] = (1.2, None)
+# Single passes over 10^7 samples: the extremes (NaN passed over as
+# numpy's nanmax and nanmin do) and a histogram of 8 bins.
+for _figure in ("series_max_1e7", "series_min_1e7", "series_max_nan_1e7", "series_min_nan_1e7", "histdata_8_1e7"):
+    GOALS[_figure] = (1.2, None)
 # Every column of a delimited file: in one batch well ahead of the peers; one
 # series after the other (a pass each, the time parsed again) within 1.5x pandas.
 for _stem in ("csv_1e6", "csv_1e7"):

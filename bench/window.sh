@@ -17,10 +17,11 @@ app="$build/bin/ombrix_app"
 py="$root/.venv/bin/python"
 [ -x "$app" ] || { echo "window.sh: $app is not built" >&2; exit 1; }
 source "$root/tests/ui/xvfb.sh"
+source "$root/tests/ui/model_tab.sh"
 source "$root/bench/window/quiet.sh"
 turns_tool="$build/bench/window_turns"
 scenes=("$@")
-[ ${#scenes[@]} -gt 0 ] || scenes=(line fft pages tree console editor export idle)
+[ ${#scenes[@]} -gt 0 ] || scenes=(line fft pages tree tree_idle console editor export idle model)
 UI_TIMEOUT=${UI_TIMEOUT:-60}
 
 xvfb_start
@@ -104,6 +105,55 @@ hover_idle() {
   echo "idle.hover.$name $((after - before)) $(getconf CLK_TCK) 10 $settled" >>"$work/marks.txt"
 }
 
+# CLOCK_MONOTONIC seconds, the clock of the turn file.
+monotonic() { "$py" -c 'import time; print(f"{time.monotonic():.6f}")'; }
+
+# The model tab: LOAD of the file $2 (named $1 in the marks), then RUN timed
+# turn by turn until the run's results are shown and the window is quiet again.
+model_load_run() {
+  local name=$1 file=$2 runs
+  _ui_tempdir work
+  printf '%s\n' "$file" >"$work/answers.txt"
+  OMBRIX_BIN="$build/bin" model_tab_start "$work/answers.txt"
+  model_click load
+  wait_log 'on_file_load \[leave\]' 900
+  if grep -q 'Status: .*Cannot load' "$(log_file)"; then ui_fail "LOAD of $file: $(grep 'Status:' "$(log_file)")"; fi
+  wait_quiet "$APP_PID" >/dev/null
+  start_turns
+  runs=$(count_log 'update_step1 \[leave\]')
+  echo "model.$name.run.start $(monotonic)" >>"$work/marks.txt"
+  # shellcheck disable=SC2046
+  xdo mousemove --window "$MODEL_WID" $(_model_at 517 30) click 1
+  wait_log 'Status: Model executed successfully\.' 900
+  wait_more 'update_step1 \[leave\]' "$runs" 900
+  wait_quiet "$APP_PID" >/dev/null
+  echo "model.$name.run.end $(monotonic)" >>"$work/marks.txt"
+  stop_turns
+}
+
+# SIGTERM while the run of $2 is under way: "model.$1.sigterm <exit status>
+# <seconds to exit> <End of session logged>" in the marks.
+model_sigterm() {
+  local name=$1 file=$2 t0 t1 status ended
+  _ui_tempdir work
+  printf '%s\n' "$file" >"$work/answers.txt"
+  OMBRIX_BIN="$build/bin" model_tab_start "$work/answers.txt"
+  model_click load
+  wait_log 'on_file_load \[leave\]' 900
+  wait_quiet "$APP_PID" >/dev/null
+  # shellcheck disable=SC2046
+  xdo mousemove --window "$MODEL_WID" $(_model_at 517 30) click 1
+  wait_log 'on_run \[leave\]' 900
+  t0=$(date +%s.%N)
+  kill -TERM "$APP_PID"
+  wait "$APP_PID"
+  status=$?
+  t1=$(date +%s.%N)
+  ended=0
+  grep -q 'End of session' "$(log_file)" && ended=1
+  echo "model.$name.sigterm $status $(echo "$t1 - $t0" | bc) $ended" >>"$models_marks"
+}
+
 # The views' buttons at the window's left edge.
 editor_button=(21 71)
 output_button=(21 96)
@@ -172,6 +222,24 @@ for scene in "${scenes[@]}"; do
       done
       "$py" "$root/bench/window/figures.py" pages "${folders[@]}" | tee -a "$results"
       ;;
+    tree_idle)
+      # Each phase once the tree that the scenario's job built is installed.
+      BENCH_NO_FRAMES=1 start_scene tree_idle
+      installs=$(count_log 'Tree rows: ')
+      wait_mark expanded 600
+      wait_more 'Tree rows: ' "$installs" 600
+      still_idle tree_idle.expanded
+      installs=$(count_log 'Tree rows: ')
+      app_window
+      click 300 $((HEIGHT - 52))
+      xdo type --delay 10 "Holder = type('Holder', (), {})(); Holder.big = Big; del Big"
+      xdo key Return
+      wait_more 'Tree rows: ' "$installs" 600
+      # The pointer and the keyboard leave the input box: no caret blinks.
+      click $((WIDTH / 2)) $((HEIGHT / 2))
+      still_idle tree_idle.collapsed
+      finish_scene tree_idle
+      ;;
     tree)
       start_scene tree
       wait_mark tree.built 600
@@ -206,6 +274,27 @@ for scene in "${scenes[@]}"; do
       : >"$work/go"
       wait_mark done 60
       finish_scene editor
+      ;;
+    model)
+      # RUN after LOAD of the builder's big models, beside module mode's run
+      # of the same files; then SIGTERM during a run.
+      export XCAPTURE="$build/tests/xcapture"
+      _ui_tempdir models_out
+      models_marks="$models_out/marks.txt"
+      : >"$models_marks"
+      mapfile -t files < <("$py" "$root/bench/window/model_files.py" "$build/bench-data/window_models")
+      names=(nested_40000 refs_311111)
+      folders=()
+      for k in 0 1; do
+        read -r load_s run_s blocks < <(PYTHONPATH="$build/bin" "$py" "$root/bench/window/model_module.py" "${files[$k]}")
+        echo "model.${names[$k]}.module $load_s $run_s $blocks" >>"$models_marks"
+        model_load_run "${names[$k]}" "${files[$k]}"
+        kill -TERM "$APP_PID"
+        wait "$APP_PID" || echo "window.sh: ombrix_app did not close in order (model ${names[$k]})" >&2
+        folders+=("$work")
+      done
+      model_sigterm refs_311111 "${files[1]}"
+      "$py" "$root/bench/window/figures.py" model "$models_out" "${folders[@]}" | tee -a "$results"
       ;;
     *)
       start_scene "$scene"

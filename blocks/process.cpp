@@ -327,14 +327,26 @@ result_t Processor::check_properties() {
 // memory it may take, is refused before anything is allocated; the recording
 // blocks are marked for the latter.
 result_t Processor::check_run_length() {
-  const std::optional<std::uint64_t> steps = exec::step_count(
-      eval::number(model_.get("ti")), eval::number(model_.get("tf")), eval::number(model_.get("ts")));
-  if (!steps) return result::invalid_properties;
+  const double ti = eval::number(model_.get("ti"));
+  const double tf = eval::number(model_.get("tf"));
+  const double ts = eval::number(model_.get("ts"));
+  const std::optional<std::uint64_t> steps = exec::step_count(ti, tf, ts);
   std::vector<MetaBlock*> recorders;
   for (MetaBlock* b : blocks_) {
     if (b->type() == "to_workspace") recorders.push_back(b);
   }
   const std::uint64_t room = exec::recording_room();
+  if (!steps) {
+    // Too many steps say how many, and what they would take, as a recording
+    // that cannot fit does.
+    const double asked = exec::steps_asked(ti, tf, ts);
+    if (std::isnan(asked)) return result::invalid_properties;
+    if (!(exec::recording_bytes(asked, recorders.size()) <= static_cast<double>(room))) {
+      for (MetaBlock* b : recorders) b->mark_error();
+    }
+    refusal = exec::run_length_refusal(asked, recorders.size(), room);
+    return result::invalid_properties;
+  }
   if (exec::recording_bytes(*steps, recorders.size()) <= room) return result::ok;
   for (MetaBlock* b : recorders) b->mark_error();
   refusal = exec::recording_refusal(*steps, recorders.size(), room);

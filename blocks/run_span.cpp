@@ -26,6 +26,12 @@ std::optional<std::uint64_t> step_count(double ti, double tf, double ts) {
   return static_cast<std::uint64_t>(std::floor(span * (1.0 + k_step_tolerance))) + 1;
 }
 
+double steps_asked(double ti, double tf, double ts) {
+  const double span = (tf - ti) / ts;
+  if (!(span >= 0.0)) return std::numeric_limits<double>::quiet_NaN();
+  return std::floor(span * (1.0 + k_step_tolerance)) + 1.0;
+}
+
 std::uint64_t recording_bytes(std::uint64_t steps, std::uint64_t recorders) {
   if (recorders == 0) return 0;
   constexpr std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
@@ -47,6 +53,23 @@ std::string recording_refusal(std::uint64_t steps, std::uint64_t recorders, std:
       "the recording would not fit in memory: {:d} steps of {:d} recorded series and their times take an estimated "
       "{:.0f} MiB, {:.0f} MiB can be used",
       steps, recorders, need, static_cast<double>(room) / k_mib);
+}
+
+double recording_bytes(double steps, std::uint64_t recorders) {
+  if (recorders == 0) return 0.0;
+  return steps * static_cast<double>(recorders + 1) * static_cast<double>(k_sample_bytes);
+}
+
+std::string run_length_refusal(double steps, std::uint64_t recorders, std::uint64_t room) {
+  const double need = recording_bytes(steps, recorders);
+  const std::string count = std::isfinite(steps) ? fmt::format("{:.0f}", steps) : std::string("countless");
+  const std::string estimate = std::isfinite(need) ? fmt::format("{:.0f}", need / k_mib) : std::string("countless");
+  const std::string detail =
+      fmt::format("{:s} steps of {:d} recorded series and their times take an estimated {:s} MiB, {:.0f} MiB can be used",
+                  count, recorders, estimate, static_cast<double>(room) / k_mib);
+  if (!(need <= static_cast<double>(room))) return "the recording would not fit in memory: " + detail;
+  return fmt::format("the run would take too many steps: {:s}; a run takes fewer than {:.0f} steps", detail,
+                     k_max_steps);
 }
 
 }  // namespace trenka::exec

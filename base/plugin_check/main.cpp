@@ -1,17 +1,28 @@
-// ombrix_plugin_check LIBRARY: loads a native reader plug-in the way the host
-// does (immediate binding, private symbols), looks up every export of the
-// reader interface and calls the description exports, then ends normally, so
-// that the library's destructors run too. A library that faults, aborts or
-// hangs on the way ends this program and not the host
-// (base/python/plugin_check.h). Exit 0: loaded; 3: the dynamic loader refused
-// the library with an error; 2: wrong use.
+// ombrix_plugin_check [--offer LIBRARY]... PLUGIN: loads a native reader
+// plug-in the way the host does (immediate binding, private symbols), after
+// the libraries the host holds (each --offer, with global symbols, in the
+// host's order), looks up every export of the reader interface, calls the
+// description exports and IsCompatible on two probe files it makes (an empty
+// file and a two-line CSV), and writes plugin_check_finished as its last line
+// before it ends normally, so that the library's destructors run too. The
+// host takes nothing else as success (base/python/plugin_check.h): a library
+// that faults, aborts, hangs or ends the process itself ends this program and
+// not the host. Exit 3: the dynamic loader refused the plug-in, its text on
+// standard output after plugin_check_refused_line; 4: the probe files could
+// not be made; 2: wrong use.
 #include <dlfcn.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/python/plugin_check.h"
 #include "base/python/plugin_contract.h"
@@ -19,9 +30,14 @@
 namespace {
 
 constexpr int usage_status = 2;
+constexpr std::string_view offer_option = "--offer";
 // Key indexes asked at most: a plug-in counting more keys than it has stops
 // at its first missing key anyway.
 constexpr std::uint32_t max_keys = 4096;
+constexpr const char* probe_pattern = "ombrix-plugin-probe-XXXXXX";
+constexpr const char* empty_probe = "empty";
+constexpr const char* text_probe = "two_lines.csv";
+constexpr const char* text_probe_content = "time,value\n0,1\n";
 
 constexpr const char* exports[] = {
     "GetConfigCount",  "GetConfigHint",   "GetConfigKey",       "GetConfigType",     "GetErrorMessage",
@@ -29,19 +45,28 @@ constexpr const char* exports[] = {
     "GetPluginExtension", "GetPluginHTML", "GetPluginName",     "GetPluginVersion",  "Initialize",
     "IsCompatible",    "Load",            "Terminate",          "Start",             "Stop"};
 
-// Where text lengths go, so that reading the texts is not optimised away.
-volatile std::size_t length_sink = 0;
+// Where results go, so that the calls are not optimised away.
+volatile std::size_t result_sink = 0;
 
 // Reads a text to its end, as the host copies it; false for null.
 bool read_text(const char* text) {
   if (text == nullptr) return false;
-  length_sink = length_sink + std::strlen(text);
+  result_sink = result_sink + std::strlen(text);
   return true;
 }
 
 template <typename F>
 F find(void* library, const char* name) {
   return reinterpret_cast<F>(dlsym(library, name));
+}
+
+// One line on standard output, written out at once: what follows may end the
+// process before a buffer would be flushed.
+void say(std::string_view prefix, std::string_view text) {
+  std::fwrite(prefix.data(), 1, prefix.size(), stdout);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
 }
 
 void call_descriptions(void* library) {
@@ -61,26 +86,70 @@ void call_descriptions(void* library) {
   }
 }
 
+bool write_probe(const std::string& path, const char* content) {
+  std::FILE* file = std::fopen(path.c_str(), "wx");
+  if (file == nullptr) return false;
+  const std::size_t size = std::strlen(content);
+  const bool written = std::fwrite(content, 1, size, file) == size;
+  return std::fclose(file) == 0 && written;
+}
+
+// IsCompatible as every open asks it, on probe files in a folder of their
+// own; the folder is named first, so that the host removes it should the
+// plug-in end this process. False when the probes cannot be made.
+bool ask_compatible(void* library) {
+  const auto is_compatible = find<IsCompatible_t>(library, "IsCompatible");
+  if (is_compatible == nullptr) return true;
+  const char* temp = std::getenv("TMPDIR");
+  std::string folder = std::string(temp != nullptr && temp[0] == '/' ? temp : "/tmp") + "/" + probe_pattern;
+  if (mkdtemp(folder.data()) == nullptr) return false;
+  say(trenka::sys::plugin_check_probes_line, folder);
+  const std::vector<std::pair<std::string, const char*>> probes = {{folder + "/" + empty_probe, ""},
+                                                                   {folder + "/" + text_probe, text_probe_content}};
+  bool made = true;
+  for (const auto& [path, content] : probes) made = made && write_probe(path, content);
+  if (made) {
+    for (const auto& probe : probes) result_sink = result_sink + is_compatible(probe.first.c_str());
+  }
+  for (const auto& probe : probes) std::remove(probe.first.c_str());
+  rmdir(folder.c_str());
+  return made;
+}
+
 }  // namespace
 
 // A plug-in's own leaks are no fault of loading it.
 extern "C" int __lsan_is_turned_off() { return 1; }
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s LIBRARY\n", argv[0]);
+  std::vector<const char*> offered;
+  int at = 1;
+  while (at + 1 < argc && argv[at] == offer_option) {
+    offered.push_back(argv[at + 1]);
+    at += 2;
+  }
+  if (at + 1 != argc) {
+    std::fprintf(stderr, "usage: %s [--offer LIBRARY]... PLUGIN\n", argv[0]);
     return usage_status;
   }
   // A plug-in that faults here must leave no core file behind.
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
-  void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  // What the host holds is offered as far as it loads here; a library that
+  // does not is no fault of the plug-in.
+  for (const char* library : offered) {
+    if (dlopen(library, RTLD_LAZY | RTLD_GLOBAL) == nullptr) dlerror();
+  }
+  say("", trenka::sys::plugin_check_offered);
+  void* library = dlopen(argv[at], RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* error = dlerror();
-    std::fprintf(stderr, "%s\n", error != nullptr ? error : "dlopen failed");
+    say(trenka::sys::plugin_check_refused_line, error != nullptr ? error : "dlopen failed");
     return trenka::sys::plugin_check_refused;
   }
   for (const char* name : exports) dlsym(library, name);
   call_descriptions(library);
+  if (!ask_compatible(library)) return trenka::sys::plugin_check_no_probes;
+  say("", trenka::sys::plugin_check_finished);
   return trenka::sys::plugin_check_loaded;
 }

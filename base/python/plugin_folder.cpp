@@ -6,7 +6,6 @@
 #include <mutex>
 #include <set>
 #include <system_error>
-#include <tuple>
 #include <utility>
 
 #include "base/python/plugin_check.h"
@@ -14,6 +13,7 @@
 #include "base/services/lasting.h"
 #include "base/services/log.h"
 #include "platform/os/elf_check.h"
+#include "platform/os/file_system.h"
 #include "platform/os/file_trust.h"
 
 namespace trenka::sys {
@@ -39,20 +39,19 @@ remembered_t& remembered() {
 // What the loader check found, by file version; and the entries already named
 // as uninspectable, so that each is named once.
 struct checked_t {
-  using version_t = std::tuple<std::string, std::uintmax_t, std::filesystem::file_time_type>;
+  // The path and the file it names, with its size and times: a replacement of
+  // the same size and modification time is another file or was changed later.
+  using version_t = std::pair<std::string, ombrix::os::file_identity_t>;
   std::mutex mutex;
   std::map<version_t, bool> loadable;
   std::set<std::pair<std::string, int>> uninspectable;
   std::set<std::pair<version_t, std::string>> noticed;
 };
 
-// The version of a file; false when its size or time cannot be read.
+// The version of a file; false when it cannot be read.
 bool version_of(const std::filesystem::path& file, checked_t::version_t& version) {
-  std::error_code size_error, time_error;
-  const auto size = std::filesystem::file_size(file, size_error);
-  const auto time = std::filesystem::last_write_time(file, time_error);
-  version = {file.string(), size_error ? 0 : size, time_error ? decltype(time){} : time};
-  return !size_error && !time_error;
+  version = {file.string(), ombrix::os::file_identity(file)};
+  return version.second.ok;
 }
 
 checked_t& checked() {
@@ -116,18 +115,17 @@ bool plugin_entry_regular(const std::filesystem::directory_entry& entry) {
 
 namespace {
 
-// Why a library must not be mapped here, or empty: its file first, then, for
-// a native plug-in, a load in a checking process. `lasting` false: the answer
-// holds for this attempt only.
-plugin_check_t library_check(const std::filesystem::path& file) {
+// Why a library must not be mapped here, or empty: its file first, then a
+// load in a checking process. `lasting` false: the answer holds for this
+// attempt only.
+plugin_check_t library_check(const std::filesystem::path& file, const library_check_t& check) {
   if (const std::string defect = ombrix::os::library_defect(file); !defect.empty()) return {"the file is " + defect};
-  if (plugin_kind(file) != plugin_kind_t::native) return {};
-  return plugin_check(file);
+  return check(file);
 }
 
 }  // namespace
 
-bool plugin_loadable(const std::filesystem::path& file) {
+bool plugin_loadable(const std::filesystem::path& file, const library_check_t& check) {
   auto& state = checked();
   checked_t::version_t version;
   const bool stable = version_of(file, version);
@@ -135,11 +133,11 @@ bool plugin_loadable(const std::filesystem::path& file) {
     const std::lock_guard lock(state.mutex);
     if (const auto it = state.loadable.find(version); it != state.loadable.end()) return it->second;
   }
-  const plugin_check_t check = library_check(file);
-  const bool loadable = check.defect.empty();
+  const plugin_check_t found = library_check(file, check);
+  const bool loadable = found.defect.empty();
   const std::lock_guard lock(state.mutex);
-  const bool first = !stable || !check.lasting || state.loadable.emplace(version, loadable).second;
-  if (!loadable && first) log::write_format(log::warn, "Plugin '{:s}' skipped: {:s}", file.string(), check.defect);
+  const bool first = !stable || !found.lasting || state.loadable.emplace(version, loadable).second;
+  if (!loadable && first) log::write_format(log::warn, "Plugin '{:s}' skipped: {:s}", file.string(), found.defect);
   return loadable;
 }
 

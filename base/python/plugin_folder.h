@@ -4,11 +4,13 @@
 // switches, the trust test before loading code, and the descriptions kept for
 // plug-ins that are switched off (which are never loaded).
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/python/plugin_check.h"
 #include "base/python/plugins.h"
 
 namespace trenka::sys {
@@ -40,17 +42,19 @@ bool plugin_trusted(const std::filesystem::path& file);
 // named in one notice in the log.
 bool plugin_entry_regular(const std::filesystem::directory_entry& entry);
 
+// The check of a library in a process of its own (base/python/plugin_check.h).
+using library_check_t = std::function<plugin_check_t(const std::filesystem::path&)>;
+
 // Whether a library file may be handed to the dynamic loader: a complete
 // shared library, its segments inside the file (platform/os/elf_check.h),
-// and, for a native plug-in, one that a checking process loaded without
-// crashing (base/python/plugin_check.h). The answer is kept per path, size and
-// modification time; a file that fails is named in one notice in the log per
-// version of it.
-bool plugin_loadable(const std::filesystem::path& file);
+// that `check` passed. The answer is kept per version of the file (its path,
+// device, inode, size, modification and change times); a file that fails is
+// named in one notice in the log per version of it.
+bool plugin_loadable(const std::filesystem::path& file, const library_check_t& check);
 
-// True the first time it is asked about this version of a plug-in file (its
-// path, size and modification time) and this subject, false afterwards: a
-// notice written when it is true names each fault of a file once.
+// True the first time it is asked about this version of a plug-in file (as
+// plugin_loadable keys it) and this subject, false afterwards: a notice
+// written when it is true names each fault of a file once.
 bool plugin_first_notice(const std::filesystem::path& file, std::string_view subject);
 
 // Keeps the description of a plug-in that was listed while enabled.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/python/gil_scope.h"
+#include "base/python/plugin_check.h"
 #include "base/python/plugin_contract.h"
 #include "base/python/plugin_folder.h"
 #include "base/python/plugins_python.h"
@@ -129,7 +130,7 @@ std::shared_ptr<dll::Loader> plugin_load(const std::filesystem::path& file, bool
   auto& cache = loader_cache();
   const std::lock_guard lock(cache.mutex);
   if (const auto it = cache.loaders.find(file); it != cache.loaders.end()) return it->second;
-  if (!plugin_trusted(file) || !plugin_loadable(file)) return {};
+  if (!plugin_trusted(file) || !plugin_loadable(file, plugin_check)) return {};
   std::shared_ptr<dll::Loader> loader;
   try {
     loader = std::make_shared<dll::Loader>(file);

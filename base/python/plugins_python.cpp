@@ -11,6 +11,7 @@
 
 #include "base/python/capi.h"
 #include "base/python/gil_scope.h"
+#include "base/python/plugin_check.h"
 #include "base/python/plugin_folder.h"
 #include "base/python/runtime.h"
 #include "base/services/log.h"
@@ -279,15 +280,37 @@ void report(const std::exception& e) {
   python::pyout(e.what());
 }
 
+// The program this process's interpreter runs as (sys.executable), for the
+// check of extension modules; empty when it names none.
+std::filesystem::path python_program() {
+  const python::gil_lock_t lock;
+  PyObject* executable = python::PySys_GetObject("executable");
+  std::string program;
+  if (executable != nullptr && PyUnicode_Check(executable)) {
+    try {
+      program = python::to_string(executable);
+    } catch (const std::exception&) {
+    }
+  }
+  if (python::PyErr_Occurred() != nullptr) python::PyErr_Clear();
+  return program;
+}
+
 // The module of a plug-in file (a new reference) or null; `error` gets the
 // console text of an import that failed, and stays empty otherwise.
 PyObject* import_plugin(const std::filesystem::path& file, bool test_switch, std::string& error) {
   if (trenka::sys::plugin_kind(file) != plugin_kind_t::python || !python_bound()) return nullptr;
   if (test_switch && !trenka::sys::plugin_enabled(file)) return nullptr;
   if (!trenka::sys::plugin_trusted(file)) return nullptr;
-  // A compiled extension module is mapped by the dynamic loader like any library.
-  if (!std::string_view(file.filename().native()).ends_with(python_suffix) && !trenka::sys::plugin_loadable(file)) {
-    return nullptr;
+  // A compiled extension module is mapped by the dynamic loader like any
+  // library: it is imported by this Python in a process of its own first.
+  if (!std::string_view(file.filename().native()).ends_with(python_suffix)) {
+    const std::string name = module_name(file);
+    const std::filesystem::path python = python_program();
+    const auto check = [&](const std::filesystem::path& module) {
+      return trenka::sys::extension_check(module, name, python);
+    };
+    if (!trenka::sys::plugin_loadable(file, check)) return nullptr;
   }
   PyObject* module = nullptr;
   std::string why;

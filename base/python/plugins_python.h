@@ -5,6 +5,10 @@
 // config_hints (lists of str, the hints at least as long as the keys) and
 // compatible(path) (non-zero int or true accepts).
 //
+// An extension module is imported first by this process's Python program in
+// a process of its own (base/python/plugin_check.h), and here only when that
+// process finished with it.
+//
 // A plug-in is imported from its file under a name of its own
 // ("ombrix_plugin_<hash>.<stem>"), so a plug-in called like another module
 // (csv.py, json.py) is never mistaken for it, and a second import returns the

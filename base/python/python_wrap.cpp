@@ -219,6 +219,9 @@ std::int8_t PythonWrap::update() {
   PyObject* dict = workspace();
   if (dict == nullptr) return 0;
   python::Py_IncRef(dict);
+  // One walk for the whole workspace: an object is expanded once, nearest
+  // to the top.
+  wrap_walk_t walk;
   Py_ssize_t position = 0;
   PyObject* key = nullptr;
   PyObject* value = nullptr;
@@ -241,8 +244,9 @@ std::int8_t PythonWrap::update() {
     } else if (is_module_object(value, module_type_t::mesh)) {
       kind = wrapper_kind_t::mesh;
     }
-    objects_.push_back(make_wrapper(kind, name, name, value));
+    objects_.push_back(make_wrapper(kind, name, name, value, walk));
   }
+  walk.run();
   python::Py_DecRef(dict);
   return 0;
 }

@@ -1,6 +1,5 @@
 #include "base/python/wrap_object.h"
 
-#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -47,8 +46,7 @@ bool integer_attribute(PyObject* object, const char* name, long long& value, boo
   return true;
 }
 
-// Deep attribute chains end here: a tree this deep is no use to anyone, and
-// the walk must not exhaust the stack.
+// Deep attribute chains end here: a tree this deep is no use to anyone.
 constexpr std::size_t max_depth = 16;
 
 // Modules and types hold whole namespaces; they are shown, not walked.
@@ -83,24 +81,41 @@ void report_flags_failure(const char* type_name) {
 
 }  // namespace
 
+void wrap_walk_t::run() {
+  while (!pending.empty()) {
+    const auto [wrapper, depth] = pending.front();
+    pending.pop_front();
+    wrapper->add_children(*this, depth);
+  }
+}
+
 std::shared_ptr<IPythonWrapObject> make_wrapper(wrapper_kind_t kind, std::string_view name, std::string_view key,
                                                 PyObject* object) {
+  wrap_walk_t walk;
+  auto wrapper = make_wrapper(kind, name, key, object, walk);
+  walk.run();
+  return wrapper;
+}
+
+std::shared_ptr<IPythonWrapObject> make_wrapper(wrapper_kind_t kind, std::string_view name, std::string_view key,
+                                                PyObject* object, wrap_walk_t& walk) {
+  std::shared_ptr<PythonWrapObject> wrapper;
   switch (kind) {
     case wrapper_kind_t::timeseries:
-      return std::make_shared<PythonWrapTimeSeries>(name, key, object);
+      wrapper = std::make_shared<PythonWrapTimeSeries>(name, key, object);
+      break;
     case wrapper_kind_t::mesh:
-      return std::make_shared<PythonWrapMesh>(name, key, object);
+      wrapper = std::make_shared<PythonWrapMesh>(name, key, object);
+      break;
     case wrapper_kind_t::plain:
+      wrapper = std::make_shared<PythonWrapObject>(name, key, object);
       break;
   }
-  return std::make_shared<PythonWrapObject>(name, key, object);
+  walk.pending.emplace_back(wrapper.get(), 0);
+  return wrapper;
 }
 
 PythonWrapObject::PythonWrapObject(std::string_view name, std::string_view key, PyObject* object)
-    : PythonWrapObject(name, key, object, *std::make_unique<std::vector<PyObject*>>()) {}
-
-PythonWrapObject::PythonWrapObject(std::string_view name, std::string_view key, PyObject* object,
-                                   std::vector<PyObject*>& ancestors)
     : name_(name), key_(key), full_name_(name), main_name_(key), ref_(object) {
   if (object == nullptr) return;
   python::Py_IncRef(object);
@@ -111,9 +126,12 @@ PythonWrapObject::PythonWrapObject(std::string_view name, std::string_view key, 
   if (carries_flags(object) && integer_attribute(object, "flags", value, false)) {
     flags_ = static_cast<std::int32_t>(value);
   }
+}
 
-  if (ancestors.size() >= max_depth || !walkable(object)) return;
-  if (std::find(ancestors.begin(), ancestors.end(), object) != ancestors.end()) return;
+void PythonWrapObject::add_children(wrap_walk_t& walk, std::size_t depth) {
+  PyObject* object = ref_.object;
+  if (object == nullptr || depth >= max_depth || !walkable(object)) return;
+  if (walk.walked.count(object) != 0) return;
   if (python::PyObject_HasAttrString(object, "__dict__") == 0) return;
   PyObject* dict = python::PyObject_GetAttrString(object, "__dict__");
   if (dict == nullptr) {
@@ -121,7 +139,9 @@ PythonWrapObject::PythonWrapObject(std::string_view name, std::string_view key, 
     return;
   }
   if (PyDict_Check(dict)) {
-    ancestors.push_back(object);
+    // The wrapper holds the object, so no other object takes its address
+    // while the walk lasts.
+    walk.walked.insert(object);
     Py_ssize_t position = 0;
     PyObject* child_key = nullptr;
     PyObject* child_value = nullptr;
@@ -129,13 +149,15 @@ PythonWrapObject::PythonWrapObject(std::string_view name, std::string_view key, 
       std::string text;
       if (!utf8_text(child_key, text)) continue;
       const std::string child_name = name_ + "." + text;
+      std::shared_ptr<PythonWrapObject> child;
       if (is_module_object(child_value, module_type_t::timeseries)) {
-        children_.push_back(std::make_shared<PythonWrapTimeSeries>(child_name, text, child_value, ancestors));
+        child = std::make_shared<PythonWrapTimeSeries>(child_name, text, child_value);
       } else {
-        children_.push_back(std::make_shared<PythonWrapObject>(child_name, text, child_value, ancestors));
+        child = std::make_shared<PythonWrapObject>(child_name, text, child_value);
       }
+      walk.pending.emplace_back(child.get(), depth + 1);
+      children_.push_back(std::move(child));
     }
-    ancestors.pop_back();
   }
   python::Py_DecRef(dict);
 }
@@ -303,12 +325,6 @@ trenka::shared_vector<double> PythonWrapMesh::get_zdata() {
 
 PythonWrapTimeSeries::PythonWrapTimeSeries(std::string_view name, std::string_view key, PyObject* object)
     : PythonWrapObject(name, key, object) {
-  read_names();
-}
-
-PythonWrapTimeSeries::PythonWrapTimeSeries(std::string_view name, std::string_view key, PyObject* object,
-                                           std::vector<PyObject*>& ancestors)
-    : PythonWrapObject(name, key, object, ancestors) {
   read_names();
 }
 

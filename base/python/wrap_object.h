@@ -1,14 +1,18 @@
 #pragma once
 // The view of one object of the Python workspace that the host hands out.
-// The host builds one wrapper per top-level workspace object (`update`); each
-// wrapper builds one child per entry of its object's __dict__.
+// The host builds one wrapper per top-level workspace object (`update`); a
+// walk gives each wrapper one child per entry of its object's __dict__.
 // A wrapper keeps its object alive; the data accessors read the module's
 // records under the interpreter lock and hand out vectors that share the
 // Arrays' buffers.
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/python/capi.h"
@@ -61,19 +65,36 @@ class IPythonWrapObject {
 // Which wrapper the host builds for a workspace object.
 enum class wrapper_kind_t { plain, mesh, timeseries };
 
-// Builds a wrapper (name, key, object) as one shared allocation. The caller
-// holds the interpreter lock.
+class PythonWrapObject;
+
+// One walk of the workspace's objects, breadth first: the wrappers whose
+// __dict__ waits, with their depth, and every object whose __dict__ was
+// walked. Each object is expanded once, where it is met first (the shortest
+// path from the workspace); met again by another path it is a row without
+// children. So the number of wrappers stays proportional to the objects and
+// their attributes, whatever links them.
+struct wrap_walk_t {
+  std::deque<std::pair<PythonWrapObject*, std::size_t>> pending;
+  std::unordered_set<PyObject*> walked;
+
+  // Walks until nothing waits.
+  void run();
+};
+
+// Builds a wrapper (name, key, object) as one shared allocation, with its
+// children walked. The caller holds the interpreter lock. With `walk`, the
+// wrapper is only queued in it: several top-level wrappers share one walk.
 std::shared_ptr<IPythonWrapObject> make_wrapper(wrapper_kind_t kind, std::string_view name, std::string_view key,
                                                 PyObject* object);
+std::shared_ptr<IPythonWrapObject> make_wrapper(wrapper_kind_t kind, std::string_view name, std::string_view key,
+                                                PyObject* object, wrap_walk_t& walk);
 
 // The wrapper of any object. It keeps its object alive (released under the
-// interpreter lock) and walks each object's __dict__ only once per branch and
-// to a bounded depth, so objects that hold themselves end the walk; modules
-// and types are not walked.
+// interpreter lock); a walk adds its children to a bounded depth; modules and
+// types are not walked.
 class PythonWrapObject : public IPythonWrapObject {
  public:
   PythonWrapObject(std::string_view name, std::string_view key, PyObject* object);
-  PythonWrapObject(std::string_view name, std::string_view key, PyObject* object, std::vector<PyObject*>& ancestors);
   PythonWrapObject(const PythonWrapObject&) = delete;
   PythonWrapObject& operator=(const PythonWrapObject&) = delete;
   ~PythonWrapObject() override;
@@ -107,6 +128,11 @@ class PythonWrapObject : public IPythonWrapObject {
   void call_rt_start() override;
   void call_rt_stop() override;
 
+  // One step of a walk: a child per entry of the object's __dict__, each
+  // queued at `depth` + 1; nothing past the depth bound or for an object
+  // the walk has expanded already.
+  void add_children(wrap_walk_t& walk, std::size_t depth);
+
  protected:
   // Calls a method of the object; the result (new reference) or null with the
   // error printed. The caller holds the interpreter lock.
@@ -139,8 +165,6 @@ class PythonWrapMesh : public PythonWrapObject {
 class PythonWrapTimeSeries : public PythonWrapObject {
  public:
   PythonWrapTimeSeries(std::string_view name, std::string_view key, PyObject* object);
-  PythonWrapTimeSeries(std::string_view name, std::string_view key, PyObject* object,
-                       std::vector<PyObject*>& ancestors);
   bool is_marked() override;
   trenka::shared_vector<double> get_xdata() override;
   trenka::shared_vector<double> get_ydata() override;

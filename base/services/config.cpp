@@ -638,12 +638,30 @@ bool set_unsafe(std::string_view section, std::string_view key, std::string_view
         return false;
       return true;
     }
-    if (section == "presets" && cfg.preset < cfg.presets.size()) {
+    if (section == "presets") {
+      // A new machine has no preset yet: the value goes to the one the first
+      // start makes.
+      if (cfg.presets.empty()) {
+        cfg.presets.push_back(preset_t{std::string(default_preset), {}});
+        cfg.preset = 0;
+      }
+      if (cfg.preset >= cfg.presets.size()) return false;
       cfg.presets[cfg.preset].values[std::string(key)] = text;
       return true;
     }
     return false;
   });
+}
+
+bool knows(std::string_view section, std::string_view key) {
+  const auto among = [&](std::initializer_list<std::string_view> keys) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+  };
+  if (section == "general") return among({"autosave", "memory", "python311", "log", "preset"});
+  if (section == "theme") return among({"file", "live"});
+  if (section == "tweaks") return among({"color-reset", "wheel-lock"});
+  if (section == "window") return among({"height", "width", "maximized"});
+  return section == "presets" || section == "plugins";
 }
 
 bool set_unsafe(std::string_view section, std::string_view key, int value) {

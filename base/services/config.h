@@ -129,6 +129,11 @@ bool set_unsafe(std::string_view section, std::string_view key, bool value);
 inline bool set_unsafe(std::string_view section, std::string_view key, const char* text) {
   return set_unsafe(section, key, std::string_view(text ? text : ""));
 }
+// Whether the store has a place for the key (of any type): the fixed keys of
+// "general", "theme", "tweaks" and "window", and any key of "presets" and
+// "plugins".
+bool knows(std::string_view section, std::string_view key);
+
 void set(std::string_view section, std::string_view key, std::string_view text);
 void set(std::string_view section, std::string_view key, int value);
 void set(std::string_view section, std::string_view key, bool value);

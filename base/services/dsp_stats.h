@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "base/services/dsp_types.h"
 
 namespace trenka::dsp {
@@ -13,6 +15,11 @@ struct stats_t {
   double mean = 0.0;
   double stdev = 0.0;
 };
+
+// The largest and the smallest value of y[first, end), NaN passed over; NaN
+// when no value is a number.
+double largest(const double* y, uint64_t first, uint64_t end);
+double smallest(const double* y, uint64_t first, uint64_t end);
 
 // Extremes, mean and population standard deviation of the range, NaN samples
 // passed over (infinities are not). A range of NaN only keeps the starting

@@ -12,6 +12,7 @@
 #include "base/services/extract_target.h"
 #include "base/services/log.h"
 #include "base/services/zip.h"
+#include "platform/os/utf8_text_scope.h"
 
 namespace fs = std::filesystem;
 
@@ -168,6 +169,8 @@ reader_t open_7zip(std::string_view archive_path) {
 }  // namespace
 
 std::uint64_t declared_size_7zip(std::string_view archive_path) {
+  // Entry names are stored as UTF-16 and come out in the thread's character set.
+  const ombrix::os::Utf8TextScope utf8_names;
   const reader_t reader = open_7zip(archive_path);
   std::uint64_t total = 0;
   for (;;) {
@@ -185,6 +188,9 @@ std::uint64_t declared_size_7zip(std::string_view archive_path) {
 }
 
 void extract_7zip(std::string_view archive_path, std::string_view folder) {
+  // Entry names are stored as UTF-16 and come out in the thread's character
+  // set: UTF-8, as zip and tar.gz names are kept.
+  const ombrix::os::Utf8TextScope utf8_names;
   const reader_t reader = open_7zip(archive_path);
   const fs::path root{std::string(folder)};
   bool first = true;

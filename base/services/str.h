@@ -27,6 +27,16 @@ void replace_all(char* text, char a, char b);
 // overlong form, a surrogate, a non-character, past U+10FFFF) replaced by '?'.
 std::string valid_utf8(std::string_view text);
 
+// True when the text is well-formed UTF-8 (no overlong form, no surrogate,
+// nothing past U+10FFFF, no cut character).
+bool is_utf8(std::string_view text);
+
+// Text of an 8-bit Windows tool as UTF-8: text that is well-formed UTF-8 stays
+// as it is; other text is read as Windows-1252 (Latin-1 with the printable
+// characters in 0x80 to 0x9F; the five bytes it leaves unset stand for the
+// control characters of the same numbers).
+std::string utf8_or_windows1252(std::string_view text);
+
 // The text shortened to n (or n − 1) characters around "..." when it is longer
 // than n; below n = 6, where no "..." fits, the text cut to n characters.
 std::string elide(std::string_view text, std::size_t n);

@@ -94,6 +94,11 @@ class File {
 
   // Throws std::runtime_error with the C library's text when the file cannot be opened.
   File(const std::filesystem::path& path, int mode);
+  // An unnamed scratch file (std::tmpfile), written and then read back through
+  // handle(): no name a link could take, nothing left behind after a kill.
+  struct temporary_t {};
+  static constexpr temporary_t temporary{};
+  explicit File(temporary_t);
   ~File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;

@@ -26,6 +26,15 @@ File::File(const std::filesystem::path& path, int mode) : path_(path), mode_(mod
   }
 }
 
+File::File(temporary_t) : mode_(mode_write | mode_binary) {
+  errno = 0;
+  handle_ = std::tmpfile();
+  if (handle_ == nullptr) {
+    int err = errno != 0 ? errno : EINVAL;
+    throw std::runtime_error(std::strerror(err));
+  }
+}
+
 File::~File() {
   if ((mode_ & (mode_write | mode_append)) != 0) std::fflush(handle_);
   std::fclose(handle_);

@@ -2,10 +2,9 @@
 
 #include <tsl/robin_map.h>
 
-#include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
@@ -13,12 +12,12 @@
 #include <system_error>
 #include <vector>
 
-#include "base/services/config.h"
 #include "base/services/format.h"
 #include "base/services/lasting.h"
 #include "base/services/log.h"
 #include "base/services/sys.h"
 #include "base/services/table_file.h"
+#include "platform/os/replace_file.h"
 
 namespace fs = std::filesystem;
 
@@ -52,12 +51,31 @@ struct source_t {
 
 using table_t = tsl::robin_map<std::string, source_t, text_hash, std::equal_to<>>;
 
+// A pair given a number in this process and not yet in the file.
+struct pair_t {
+  std::string source;
+  double value = 0;
+  std::string tag;
+};
+
+// What one read of the file gave: its text as it stands and the table of it.
+struct read_t {
+  std::string text;
+  table_t table;
+};
+
 // The table with the file it was last read from or written to, behind one lock.
+// The file is the user's: it is written back as it was read, with the pairs
+// this process added after it.
 struct state_t {
   std::shared_mutex mutex;
   table_t table;
   fs::path path;
   fs::file_time_type time{};
+  std::string text;            // the file as read (or written) last
+  std::vector<pair_t> added;   // in the order they were given numbers
+  bool read_once = false;      // a load ran in this process
+  std::mutex file_mutex;       // one read or write of the file at a time
 };
 
 state_t& state() {
@@ -86,53 +104,120 @@ std::string value_text(double value) {
   return text;
 }
 
-table_t read_table(const fs::path& path) {
-  sys::File file(path, sys::File::mode_read);
-  table_t table;
-  file.readline();  // header
-  while (const char* line = file.readline()) {
-    const std::vector<std::string_view> fields = table_file::split(line, tag_fields);
-    if (fields.size() < tag_fields) {
-      continue;
+// The lines of a text: each ends at LF, CR, CRLF or the end of the text.
+template <typename Visit>
+void for_each_line(std::string_view text, Visit&& visit) {
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = text.find_first_of("\r\n", from);
+    if (end == std::string_view::npos) {
+      visit(text.substr(from));
+      return;
     }
-    const auto value = table_file::parse_double(fields[1]);
-    if (!value) {
-      continue;
-    }
-    // A number read twice keeps its last text.
-    table[std::string(fields[0])].values[*value] = std::string(fields[2]);
+    visit(text.substr(from, end - from));
+    from = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
   }
+}
+
+std::string read_text(const fs::path& path) {
+  sys::File file(path, sys::File::mode_read | sys::File::mode_binary);
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    throw std::runtime_error(trenka::format("Tag file {:s} is not a regular file", path.string()));
+  }
+  std::string text;
+  char block[1 << 16];
+  while (const std::size_t n = std::fread(block, 1, sizeof block, file.handle())) text.append(block, n);
   if (std::ferror(file.handle()) != 0) {
     throw std::runtime_error(trenka::format("Error reading {}", path.string()));
   }
+  return text;
+}
+
+void index_all(table_t& table) {
   for (auto it = table.begin(); it != table.end(); ++it) {
     source_t& source = it.value();
+    source.numbers.clear();
     for (const auto& [value, text] : source.values) {
       source.index(value, text);
     }
   }
-  return table;
+}
+
+read_t read_table(const fs::path& path) {
+  read_t read;
+  read.text = read_text(path);
+  bool first = true;
+  for_each_line(read.text, [&](std::string_view line) {
+    if (first) {  // header
+      first = false;
+      return;
+    }
+    const std::vector<std::string_view> fields = table_file::split(line, tag_fields);
+    if (fields.size() < tag_fields) {
+      return;
+    }
+    const auto value = table_file::parse_double(fields[1]);
+    if (!value) {
+      return;
+    }
+    // A number read twice keeps its last text.
+    read.table[std::string(fields[0])].values[*value] = std::string(fields[2]);
+  });
+  index_all(read.table);
+  return read;
+}
+
+// Takes a fresh read as the table. When it is the same file read again (it
+// changed on disk), the pairs this process added and has not saved stay,
+// unless the file contradicts them (a text it numbers, a number it uses):
+// those give way to the file. Another file starts with its own pairs only.
+// Under the lock.
+void take(state_t& s, read_t read, const fs::path& path, fs::file_time_type time) {
+  std::vector<pair_t> kept;
+  if (path != s.path) s.added.clear();
+  for (pair_t& pair : s.added) {
+    source_t& entries = read.table[pair.source];
+    if (entries.numbers.count(pair.tag) > 0 || entries.values.count(pair.value) > 0) continue;
+    entries.values[pair.value] = pair.tag;
+    entries.index(pair.value, pair.tag);
+    kept.push_back(std::move(pair));
+  }
+  s.table = std::move(read.table);
+  s.text = std::move(read.text);
+  s.added = std::move(kept);
+  s.path = path;
+  s.time = time;
+}
+
+// Reads the file named by the preset when its name or time changed since the
+// last read or write. Throws on failure; the table then stays as it was.
+void refresh(state_t& s, const fs::path& path) {
+  {
+    const std::shared_lock lock(s.mutex);
+    if (path == s.path && fs::last_write_time(path) == s.time) {
+      return;
+    }
+  }
+  read_t read = read_table(path);
+  const fs::file_time_type time = fs::last_write_time(path);
+  const std::unique_lock lock(s.mutex);
+  take(s, std::move(read), path, time);
 }
 
 }  // namespace
 
 void load() {
   const table_file::trace_scope_t trace("Tag", "load");
+  auto& s = state();
+  {
+    const std::unique_lock lock(s.mutex);
+    s.read_once = true;
+  }
   try {
     const fs::path path = table_file::preset_path("tags");
-    auto& s = state();
-    {
-      const std::shared_lock lock(s.mutex);
-      if (path == s.path && fs::last_write_time(path) == s.time) {
-        return;
-      }
-    }
-    table_t table = read_table(path);
-    const fs::file_time_type time = fs::last_write_time(path);
-    const std::unique_lock lock(s.mutex);
-    s.table = std::move(table);
-    s.path = path;
-    s.time = time;
+    const std::lock_guard serial(s.file_mutex);
+    refresh(s, path);
   } catch (const std::exception& e) {
     log::write(log::error, e.what());
   }
@@ -142,28 +227,41 @@ void save() {
   const table_file::trace_scope_t trace("Tag", "save");
   try {
     const fs::path path = table_file::preset_path("tags");
+    if (path.empty()) {
+      throw std::runtime_error("The tag table is not saved: the selected preset names no tag file");
+    }
     auto& s = state();
+    const std::lock_guard serial(s.file_mutex);
+    // The file as it is now is what gets written back: read it again when it
+    // changed since the table was read, or when it is another file.
+    std::error_code ec;
+    const bool exists = fs::exists(path, ec);
+    if (exists) refresh(s, path);
     std::string text;
+    std::size_t written = 0;
     {
       const std::shared_lock lock(s.mutex);
-      for (const auto& [source, entries] : s.table) {
-        for (const auto& [value, tag] : entries.values) {
-          text += trenka::format("{:s}\t{:s}\t{:s}\n", source, value_text(value), tag);
-        }
+      // A file removed since it was read is written anew.
+      if (exists && path == s.path) text = s.text;
+      if (text.empty()) {
+        text = header;
+        text += '\n';
+      } else if (text.back() != '\n' && text.back() != '\r') {
+        text += '\n';
       }
+      for (const pair_t& pair : s.added) {
+        text += trenka::format("{:s}\t{:s}\t{:s}\n", pair.source, value_text(pair.value), pair.tag);
+      }
+      written = s.added.size();
     }
-    {
-      sys::File file(path, sys::File::mode_write);
-      file.print("{:s}", header);
-      if ((!text.empty() &&
-           std::fwrite(text.data(), 1, text.size(), file.handle()) != text.size()) ||
-          std::fflush(file.handle()) != 0) {
-        throw std::system_error(errno, std::generic_category(),
-                                trenka::format("Error writing {}", path.string()));
-      }
+    if (const int err = ombrix::os::replace_file(path, text); err != 0) {
+      throw std::system_error(err, std::generic_category(), trenka::format("Error writing {}", path.string()));
     }
     const fs::file_time_type time = fs::last_write_time(path);
     const std::unique_lock lock(s.mutex);
+    // Pairs added while the file was written stay for the next save.
+    s.added.erase(s.added.begin(), s.added.begin() + static_cast<std::ptrdiff_t>(written));
+    s.text = std::move(text);
     s.path = path;
     s.time = time;
   } catch (const std::exception& e) {
@@ -183,9 +281,16 @@ std::string get(std::string_view source, double value) {
 }
 
 double fetch_or_create(std::string_view source_text, std::string_view tag_text) {
+  auto& s = state();
+  bool read = false;
+  {
+    const std::shared_lock lock(s.mutex);
+    read = s.read_once;
+  }
+  // The user's numbering is known before the first text is numbered.
+  if (!read) load();
   const std::string source = clean(source_text);
   const std::string tag = clean(tag_text);
-  auto& s = state();
   const std::unique_lock lock(s.mutex);
   source_t& entries = s.table[source];
   if (const auto found = entries.numbers.find(tag); found != entries.numbers.end()) {
@@ -197,6 +302,7 @@ double fetch_or_create(std::string_view source_text, std::string_view tag_text) 
   const double number = entries.lowest_free;
   entries.values[number] = tag;
   entries.index(number, tag);
+  s.added.push_back(pair_t{source, number, tag});
   return number;
 }
 

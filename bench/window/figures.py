@@ -154,6 +154,11 @@ def idle(frames, marks):
             f"pointer resting; quiet after {settled} s" if quiet else "never quiet within 120 s")
 
 
+def tree_idle(frames, marks):
+    for phase in ("expanded", "collapsed"):
+        still_row(f"tree_idle.200k attributes {phase} still 10 s", marks[f"tree_idle.{phase}"])
+
+
 TURN_GOAL_MS = 100.0
 APPEAR_GROWTH_GOAL = 10.0
 
@@ -209,12 +214,48 @@ def pages(folders):
         row("pages.line appear 2000/200", growth, "x", f"<= {APPEAR_GROWTH_GOAL:.0f}", growth <= APPEAR_GROWTH_GOAL)
 
 
-SCENES = {"line": line, "tree": tree, "console": console, "editor": editor, "export": export, "idle": idle}
+MODEL_RUN_GOAL = 2.0
+
+
+def model(folders):
+    """The first folder holds module mode's figures and the SIGTERM check;
+    each other one a window's RUN after LOAD, its turns timed."""
+    marks = read_marks(folders[0])
+    for folder in folders[1:]:
+        run_marks = read_marks(folder)
+        starts = [key for key in run_marks if key.endswith(".run.start")]
+        if not starts:
+            continue
+        name = starts[0][len("model."):-len(".run.start")]
+        t0 = float(run_marks[f"model.{name}.run.start"][0])
+        t1 = float(run_marks[f"model.{name}.run.end"][0])
+        load_s, run_s, blocks = marks[f"model.{name}.module"]
+        inside = [ms for at, ms in read_turns(folder) if t0 <= at <= t1]
+        if not inside:
+            row(f"model.{name} RUN max turn", float("nan"), "s", "-", False, "no turn timed")
+            continue
+        worst = max(inside) / 1000.0
+        ratio = worst / float(run_s)
+        row(f"model.{name} RUN max turn", worst, "s", f"<= {MODEL_RUN_GOAL:.0f} x module run()",
+            ratio <= MODEL_RUN_GOAL,
+            f"module run() {float(run_s):.2f} s ({ratio:.2f} x), {blocks} blocks, {len(inside)} turns, "
+            f"RUN to quiet {t1 - t0:.1f} s")
+    for key, values in marks.items():
+        if key.endswith(".sigterm"):
+            status, seconds, ended = values
+            row(f"{key[:-len('.sigterm')]} SIGTERM in RUN", float(seconds), "s", "exit 0, End of session",
+                status == "0" and ended == "1", f"exit status {status}")
+
+
+SCENES = {"line": line, "tree": tree, "tree_idle": tree_idle, "console": console, "editor": editor, "export": export,
+          "idle": idle}
 
 if __name__ == "__main__":
     scene = sys.argv[1]
     if scene == "pages":
         pages(sys.argv[2:])
+    elif scene == "model":
+        model(sys.argv[2:])
     elif scene == "fft":
         fft(read_marks(sys.argv[2]), sys.argv[2])
     else:

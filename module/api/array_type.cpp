@@ -181,17 +181,11 @@ int assign_item_array(PyObject* self, Py_ssize_t i, PyObject* w) {
           raise_error(PyExc_TypeError, "{:s}", "Array elements cannot be deleted");
           return -1;
         }
-        double value = 0.0;
-        if (PyFloat_Check(w)) {
-          value = float_of(w);
-        } else if (PyLong_Check(w) || (PyIndex_Check(w) && !PySequence_Check(w))) {
-          value = static_cast<double>(i64_of(w));
-        } else if (is_scalar(w)) {
-          value = float_of(w);
-        } else {
+        if (!is_scalar(w)) {
           raise_error(PyExc_TypeError, "{:s}", "Unsupported type");
           return -1;
         }
+        const double value = scalar_of(w);
         // The conversion may have run Python code (and memory pressure may
         // have emptied the buffer): check again on a pinned copy.
         own_before_write(*a);

@@ -53,11 +53,9 @@ PyObject *none() { Py_RETURN_NONE; }
   throw python_error_t{};
 }
 
-// One side of a save size: empty (the printer's default) or a whole number
-// from 1 to ilc::save_side_max.
+// One side of a save size: a whole number from 1 to ilc::save_side_max.
 bool save_side_fits(std::string_view side) {
-  if (side.empty()) return true;
-  if (side.size() > 5) return false;
+  if (side.empty() || side.size() > 5) return false;
   unsigned long value = 0;
   for (const char c : side) {
     if (c < '0' || c > '9') return false;
@@ -67,17 +65,16 @@ bool save_side_fits(std::string_view side) {
 }
 
 // A size the save handler honours: none, "a4", "letter" (any case) or two
-// sides joined by "x"; anything else would silently become the default.
+// sides joined by "x"; anything else, a missing side too, would silently
+// become the default.
 void check_save_size(const char *size) {
   if (size == nullptr || size[0] == '\0') return;
   std::string lower(size);
   for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower == "a4" || lower == "letter") return;
   const auto x = lower.find('x');
-  if (x != std::string::npos && (x > 0 || x + 1 < lower.size()) &&
-      save_side_fits(std::string_view(lower).substr(0, x)) && save_side_fits(std::string_view(lower).substr(x + 1))) {
-    return;
-  }
+  const std::string_view text(lower);
+  if (x != std::string::npos && save_side_fits(text.substr(0, x)) && save_side_fits(text.substr(x + 1))) return;
   fail(PyExc_ValueError,
        trenka::format("Size '{:s}' is not A4, Letter or WIDTHxHEIGHT with whole sides from 1 to {:d}", size,
                       ilc::save_side_max));

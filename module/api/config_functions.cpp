@@ -121,6 +121,9 @@ PyObject* set_config(PyObject*, PyObject* args, PyObject* kwargs) {
           const char* section = group != nullptr ? group : "general";
           // The window group sends its message whether or not the store takes the value.
           if (!store(section, key, value) && !window) {
+            if (!trenka::config::knows(section, key)) {
+              return raise_error(PyExc_ValueError, "Setting '{:s}' of group '{:s}' is unknown", key, section);
+            }
             return raise_error(PyExc_ValueError, "Setting '{:s}' of group '{:s}' cannot take a value of type '{:s}'",
                                key, section, Py_TYPE(value)->tp_name);
           }

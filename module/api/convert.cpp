@@ -18,6 +18,24 @@ std::string bytes_text(PyObject* bytes) {
 
 bool is_index_like(PyObject* o) { return PyIndex_Check(o) && !PyFloat_Check(o); }
 
+// A numbers.Complex that is no numbers.Real (numpy's complex scalars register
+// there). Throws python_error_t when the check itself fails.
+bool is_complex_only(PyObject* o) {
+  const owned_t numbers(PyImport_ImportModule("numbers"));
+  if (numbers.get() == nullptr) throw python_error_t{};
+  const owned_t complex_type(PyObject_GetAttrString(numbers.get(), "Complex"));
+  const owned_t real_type(complex_type.get() != nullptr ? PyObject_GetAttrString(numbers.get(), "Real") : nullptr);
+  if (real_type.get() == nullptr) throw python_error_t{};
+  const int complex_kind = PyObject_IsInstance(o, complex_type.get());
+  if (complex_kind <= 0) {
+    if (complex_kind < 0) throw python_error_t{};
+    return false;
+  }
+  const int real_kind = PyObject_IsInstance(o, real_type.get());
+  if (real_kind < 0) throw python_error_t{};
+  return real_kind == 0;
+}
+
 }  // namespace
 
 std::string unicode_to_string(PyObject* o) {
@@ -84,13 +102,22 @@ bool is_scalar(PyObject* o) {
   // Sequences (numpy arrays, lists) may convert when they hold one element;
   // they are not numbers.
   if (PySequence_Check(o)) return false;
+  if (is_index_like(o)) return true;
   PyNumberMethods* nb = Py_TYPE(o)->tp_as_number;
-  return is_index_like(o) || (nb != nullptr && nb->nb_float != nullptr);
+  if (nb == nullptr || nb->nb_float == nullptr) return false;
+  // Complex numbers (numpy's have __float__) would lose their imaginary part.
+  return !PyComplex_Check(o) && !is_complex_only(o);
 }
 
 double scalar_of(PyObject* o) {
   if (PyFloat_Check(o)) return float_of(o);
-  if (PyLong_Check(o) || is_index_like(o)) return static_cast<double>(i64_of(o));
+  if (PyLong_Check(o) || is_index_like(o)) {
+    owned_t index(PyNumber_Index(o));
+    if (index.get() == nullptr) throw python_error_t{};
+    const double v = PyLong_AsDouble(index.get());
+    if (v == -1.0) throw_if_python_error();
+    return v;
+  }
   return float_of(o);
 }
 

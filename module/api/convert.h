@@ -26,11 +26,13 @@ std::uint64_t u64_of(PyObject* o);
 // An int or an __index__ object as a signed 64-bit integer.
 std::int64_t i64_of(PyObject* o);
 
-// True for objects that the element engines take as one number: float, int,
-// and other scalars with __float__ or __index__ that are not sequences.
+// True for objects that arithmetic and item writes take as one number: float,
+// int (bool too), and other scalars with __float__ or __index__ that are not
+// sequences (numpy's integer, float and bool scalars, fractions).
 bool is_scalar(PyObject* o);
-// The value of such a scalar: an int through a signed 64-bit integer, anything
-// else through float().
+// The value of such a scalar: an integer (int or __index__) as its nearest
+// double (OverflowError beyond the double range), anything else through
+// float().
 double scalar_of(PyObject* o);
 
 // A converter for "O&": a path given as str (surrogate-escaped bytes kept), bytes

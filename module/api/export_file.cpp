@@ -53,6 +53,9 @@ constexpr std::size_t flush_size = 1 << 20;
 constexpr int temp_attempts = 16;
 constexpr std::size_t temp_stem_size = 200;
 constexpr std::string_view eol = "\r\n";
+// A sample this share of the step before a grid time still counts as at it:
+// tini + k * step lands a rounding error past a sample taken on that grid.
+constexpr double grid_tolerance = 1e-9;
 
 // One column of the file. Holds a reference to the series object for the
 // whole call: loading may run Python code that drops the caller's references.
@@ -78,9 +81,10 @@ struct column_t {
   bool ascending = true;
   std::size_t cursor = 0;
 
-  // The first sample at or after t, else the last one. The grid only grows,
-  // so ascending times are walked forward once; other times fall back to the
-  // binary search that defines the rule.
+  // The first sample at or after t, else the last one; the caller's t is
+  // already lowered by the grid tolerance. The grid only grows, so ascending
+  // times are walked forward once; other times fall back to the binary search
+  // that defines the rule.
   double at(double t) {
     if (!ascending) {
       const double* first = x.data();
@@ -283,8 +287,13 @@ void append_cell(std::string& buffer, std::string_view text, char delimiter) {
   buffer += '"';
 }
 
+// Characters of the numbers the rows hold ("%f" and "{:f}": digits, sign,
+// point, "nan", "inf") and of the signs and exponents a reader takes in a
+// number: as a delimiter they would split a value in two.
+constexpr std::string_view number_characters = "0123456789.+-eEnaif";
+
 // A tab, or one printable ASCII character other than the quote that the
-// header's quoting uses.
+// header's quoting uses and the characters of a number.
 char checked_delimiter(int delimiter) {
   constexpr int first_printable = 0x20;
   constexpr int last_printable = 0x7E;
@@ -292,7 +301,14 @@ char checked_delimiter(int delimiter) {
   if (delimiter != '\t' && !printable) {
     fail(PyExc_ValueError, "Delimiter must be a tab or one printable ASCII character other than a quote");
   }
-  return static_cast<char>(delimiter);
+  const char c = static_cast<char>(delimiter);
+  if (number_characters.find(c) != std::string_view::npos) {
+    fail(PyExc_ValueError,
+         trenka::format("Delimiter '{:c}' can occur inside the numbers written (digits, '.', '+', '-', 'e', 'E', "
+                        "'nan', 'inf')",
+                        c));
+  }
+  return c;
 }
 
 void write_rows(const fs::path& path, char delimiter, double step, double tini, std::uint64_t last,
@@ -311,13 +327,14 @@ void write_rows(const fs::path& path, char delimiter, double step, double tini, 
   // for, and for any double in "{:f}" (at most 309 digits, sign and 7 more).
   char time_text[1024];
   char value_text[512];
+  const double tolerance = grid_tolerance * step;
   for (std::uint64_t k = 0; k <= last; ++k) {
     const double t = tini + static_cast<double>(k) * step;
     const int length = std::snprintf(time_text, sizeof time_text, "%.*f", decimals, t);
     buffer.append(time_text, static_cast<std::size_t>(std::clamp(length, 0, int{sizeof time_text} - 1)));
     for (column_t& c : columns) {
       buffer += delimiter;
-      const char* end = trenka::fmt_ns::format_to(value_text, "{:f}", c.at(t));
+      const char* end = trenka::fmt_ns::format_to(value_text, "{:f}", c.at(t - tolerance));
       buffer.append(value_text, static_cast<std::size_t>(end - value_text));
     }
     buffer += eol;

@@ -29,7 +29,8 @@ PyCFunction with_keywords() {
 
 PyMethodDef method_table[] = {
     OMBRIX_P("callback", callback, "Internal use only"),
-    OMBRIX_P("exit", app_exit, "Exit application"),
+    // Every argument of exit is ignored, keywords too.
+    OMBRIX_PK("exit", app_exit, "Exit application"),
     OMBRIX_PK("selfie", app_selfie, "Take screenshot of application window"),
     OMBRIX_PK(
         "export_to_file", export_to_file,

@@ -14,11 +14,13 @@
 
 #include <cfloat>
 #include <cstddef>
+#include <filesystem>
 #include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "base/services/format.h"
 #include "base/services/ilc.h"
@@ -314,6 +316,15 @@ PyObject* model_load(PyObject* o, PyObject*) {
       static_cast<PyObject*>(nullptr));
 }
 
+// The folder generated code goes to, made with its parents when missing.
+void make_output_folder(const char* path) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path), ec);
+  if (!ec) return;
+  raise_error(PyExc_OSError, "Cannot create the folder '{:s}': {:s}", path, ec.message());
+  throw python_error_t{};
+}
+
 PyObject* model_codegen(PyObject* o, PyObject* args, PyObject* kwargs) {
   return guard(
       [&]() -> PyObject* {
@@ -325,14 +336,11 @@ PyObject* model_codegen(PyObject* o, PyObject* args, PyObject* kwargs) {
         ModelObject* self = record(o);
         const model_use_t use(*self);
         if (!use.acquired() || !validate_model(self)) return nullptr;
-        result_t code = trenka::result::ok;
-        if (iequals(lang, "c")) {
-          code = coder_c::generate_code(path, self->meta_model.get());
-        } else if (iequals(lang, "python")) {
-          code = coder_py::generate_code(path, self->meta_model.get());
-        } else {
-          return raise_error(PyExc_ValueError, "{:s}", "Language not supported");
-        }
+        const bool c = iequals(lang, "c");
+        if (!c && !iequals(lang, "python")) return raise_error(PyExc_ValueError, "{:s}", "Language not supported");
+        make_output_folder(path);
+        const result_t code = c ? coder_c::generate_code(path, self->meta_model.get())
+                                : coder_py::generate_code(path, self->meta_model.get());
         if (code != trenka::result::ok) return raise_error(PyExc_Exception, "{:s}", "Code generation has failed.");
         Py_RETURN_NONE;
       },

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/services/dsp_stats.h"
 #include "base/services/format.h"
 #include "base/services/log.h"
 #include "base/services/tag.h"
@@ -141,8 +142,8 @@ vector_t loaded_y(PyObject* o) {
   return pinned(self->ydata);
 }
 
-// By < only: the first smallest, the last largest of equal values. A NaN is
-// never taken over a number; only a NaN first value stays.
+// NaN samples are passed over, as the statistics do; a series of NaN only
+// gives NaN. The extreme comes from one pass over lanes.
 template <bool Largest>
 PyObject* extreme(PyObject* o, const char* name) {
   return guard(
@@ -151,11 +152,18 @@ PyObject* extreme(PyObject* o, const char* name) {
         const vector_t y = loaded_y(o);
         const std::uint64_t n = y.size();
         if (n == 0) return raise_error(PyExc_ValueError, "{:s}", "No data");
-        const double* ys = y.data();
-        double best = ys[0];
-        for (std::uint64_t i = 1; i < n; ++i) {
-          const double v = ys[i];
-          if (Largest ? (best < v || best == v) : v < best) best = v;
+        const double best = Largest ? trenka::dsp::largest(y.data(), 0, n) : trenka::dsp::smallest(y.data(), 0, n);
+        // Equal values differ only as zeros of two signs: the last largest and
+        // the first smallest is the one given.
+        if (best == 0.0) {
+          const double* ys = y.data();
+          if (Largest) {
+            for (std::uint64_t i = n; i-- > 0;)
+              if (ys[i] == 0.0) return float_result(ys[i]);
+          } else {
+            for (std::uint64_t i = 0; i < n; ++i)
+              if (ys[i] == 0.0) return float_result(ys[i]);
+          }
         }
         return float_result(best);
       },

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/services/num.h"
+#include "module/api/convert.h"
 #include "module/api/elem_kernels.h"
 #include "module/api/timeseries_ops.h"
 #include "module/data/report.h"
@@ -23,17 +24,9 @@ TimeSeriesObject* series_operand(PyObject* o) {
 }
 
 bool number_operand(PyObject* o, double& value) {
-  if (PyFloat_Check(o)) {
-    value = PyFloat_AS_DOUBLE(o);
-    return true;
-  }
-  if (PyLong_Check(o)) {
-    const long long i = PyLong_AsLongLong(o);
-    if (i == -1 && PyErr_Occurred()) throw python_error_t{};
-    value = static_cast<double>(i);
-    return true;
-  }
-  return false;
+  if (!is_scalar(o)) return false;
+  value = scalar_of(o);
+  return true;
 }
 
 samples_t loaded_samples(PyObject* o) {

@@ -7,9 +7,9 @@
 //   binary_op          series op series  on the union of both time axes, each
 //                                        operand held at its last sample
 //                      series op number, number op series  on the series' axis
-//   binary_inplace_op  writes into the left series' own y buffer (pairs by
-//                      index with a series), then gives a new series holding a
-//                      copy of the new values
+//   binary_inplace_op  writes into the left series' y array (pairs by index
+//                      with a series; a buffer others share is copied first),
+//                      then gives a new series holding a copy of the new values
 //   unary_op           f(y) on the series' axis
 //
 // The kernels are functors so that the loops inline them.
@@ -27,7 +27,9 @@
 #include "module/api/guard.h"
 #include "module/api/messages.h"
 #include "module/api/timeseries_type.h"
+#include "module/data/buffers/own_buffers.h"
 #include "module/data/buffers/records.h"
+#include "module/data/buffers/written_buffers.h"
 #include "module/data/readers/text_chunks.h"
 
 namespace morvit::fn {
@@ -49,8 +51,8 @@ struct samples_t {
 
 // The series itself (borrowed) when o is one by type name, else null.
 TimeSeriesObject* series_operand(PyObject* o);
-// float → its value; int → through a signed 64-bit integer (OverflowError
-// outside); false for any other kind.
+// A scalar operand (is_scalar: Python's and numpy's numbers) → its value;
+// false for any other kind.
 bool number_operand(PyObject* o, double& value);
 // Loads o (throws python_error_t on failure) and pins its arrays.
 samples_t loaded_samples(PyObject* o);
@@ -176,16 +178,27 @@ PyObject* number_with_series(double v, PyObject* b, const operator_t<K>& op) {
   return r.release();
 }
 
-// Writes f(a.y[k], other(k)) into a's own y buffer, then gives the new series.
+// Writes f(a.y[k], other(k)) into a's y array, then gives the new series. As
+// every writer does, it takes a copy first when another series or a source
+// (a file's time column, the shared sample index) holds the buffer: the write
+// reaches a and the holders of a's array, no one else.
 template <typename K, typename Other>
-PyObject* inplace_into(PyObject* a, const samples_t& sa, std::string name, Other other, K k) {
+PyObject* inplace_into(PyObject* a, std::string name, Other other, K k) {
   result_holder r{like_result(a)};
   set_script(r.r, name);
+  ArrayObject* ya = as_array(timeseries_of(a)->ydata);
+  if (ya == nullptr) {
+    set_y(r.r, vector_t{});
+    return r.release();
+  }
   note_modified(a);
-  double* p = sa.y.data();
-  const std::uint64_t n = sa.y.size();
+  own_before_write(*ya);
+  note_written(ya->data);
+  const vector_t y = ya->data;
+  double* p = y.data();
+  const std::uint64_t n = y.size();
   for (std::uint64_t i = 0; i < n; ++i) p[i] = k(p[i], other(i));
-  set_y(r.r, copy_of(sa.y));
+  set_y(r.r, copy_of(y));
   return r.release();
 }
 
@@ -219,18 +232,18 @@ PyObject* binary_inplace_op(PyObject* a, PyObject* b, const operator_t<K>& op) {
         if (ts_ops::series_operand(a) == nullptr) Py_RETURN_NOTIMPLEMENTED;
         double v = 0.0;
         if (ts_ops::series_operand(b) != nullptr) {
-          const ts_ops::samples_t sa = ts_ops::loaded_samples(a);
+          // b's values stay pinned as they are now, even when a's buffer
+          // is b's and a takes a copy before writing.
           const ts_ops::samples_t sb = ts_ops::loaded_samples(b);
-          ts_ops::check_paired(sa, sb);
+          ts_ops::check_paired(ts_ops::loaded_samples(a), sb);
           const double* q = sb.y.data();
           return ts_ops::inplace_into(
-              a, sa, trenka::format("{:s} {:s} ({:s})", ts_ops::name_of(a), op.text, ts_ops::name_of(b)),
+              a, trenka::format("{:s} {:s} ({:s})", ts_ops::name_of(a), op.text, ts_ops::name_of(b)),
               [q](std::uint64_t i) { return q[i]; }, op.kernel);
         }
         if (ts_ops::number_operand(b, v)) {
-          const ts_ops::samples_t sa = ts_ops::loaded_samples(a);
           return ts_ops::inplace_into(
-              a, sa, trenka::format("{:s} {:s} {:f}", ts_ops::name_of(a), op.text, v), [v](std::uint64_t) { return v; },
+              a, trenka::format("{:s} {:s} {:f}", ts_ops::name_of(a), op.text, v), [v](std::uint64_t) { return v; },
               op.kernel);
         }
         Py_RETURN_NOTIMPLEMENTED;

@@ -36,6 +36,17 @@ std::regex compile_anywhere(const char* pattern) {
   return std::regex(std::string("[\\s\\S]*(?:") + pattern + ")[\\s\\S]*", kSyntax);
 }
 
+// The search of find and list alike: the whole main name matches, or the
+// full name holds a match.
+struct search_t {
+  explicit search_t(const char* pattern) : whole(compile(pattern)), anywhere(compile_anywhere(pattern)) {}
+  bool operator()(const TimeSeries& s) const {
+    return std::regex_match(s.main_name, whole) || std::regex_match(s.full_name, anywhere);
+  }
+  std::regex whole;
+  std::regex anywhere;
+};
+
 }  // namespace
 
 std::shared_ptr<TimeSeries> Bank::find_variable(const char* name) const {
@@ -48,10 +59,9 @@ std::shared_ptr<TimeSeries> Bank::find_variable(const char* name) const {
 
 std::shared_ptr<TimeSeries> Bank::find_regex(const char* pattern) const {
   try {
-    const std::regex re = compile(pattern);
-    const std::regex anywhere = compile_anywhere(pattern);
+    const search_t matches(pattern);
     for (const auto& [id, s] : series) {
-      if (s && (std::regex_match(s->main_name, re) || std::regex_match(s->full_name, anywhere))) return s;
+      if (s && matches(*s)) return s;
     }
   } catch (const std::exception&) {
     raise_error(PyExc_Exception, "Invalid regular expression: {:s}", pattern);
@@ -62,9 +72,9 @@ std::shared_ptr<TimeSeries> Bank::find_regex(const char* pattern) const {
 std::vector<std::shared_ptr<TimeSeries>> Bank::list_regex(const char* pattern) const {
   std::vector<std::shared_ptr<TimeSeries>> found;
   try {
-    const std::regex re = compile(pattern);
+    const search_t matches(pattern);
     for (const auto& [id, s] : series) {
-      if (s && std::regex_match(s->main_name, re)) found.push_back(s);
+      if (s && matches(*s)) found.push_back(s);
     }
   } catch (const std::exception&) {
     raise_error(PyExc_Exception, "Invalid regular expression: {:s}", pattern);

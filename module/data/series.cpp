@@ -224,16 +224,18 @@ void TimeSeries::apply_window() {
   if (tini == no_tini && tend == no_tend) return;
   const std::uint64_t n = std::min(x.size(), y.size());
   if (n == 0) return;
-  const std::uint64_t i0 = first_not_less(x, tini);
-  if (i0 >= n) {
-    // No sample at or after the window's start: the window is empty.
-    x.reset();
-    y.reset();
-    return;
-  }
-  // The first sample at or past tend is kept.
-  const std::uint64_t i1 = std::max(i0, std::min(first_not_less(x, tend), n - 1));
+  // The first sample at or past tend is kept. A window that starts past the
+  // last sample cuts nothing: the data are only moved, the last sample to 0.
+  const std::uint64_t start = first_not_less(x, tini);
+  const bool cut = start < n;
+  const std::uint64_t i0 = cut ? start : n - 1;
+  const std::uint64_t i1 = cut ? std::max(i0, std::min(first_not_less(x, tend), n - 1)) : n - 1;
   if (x.deferred()) {
+    if (!cut) {
+      make_private(x);
+      apply_axpb(x, 1.0, -static_cast<double>(i0));
+      return;
+    }
     // The index cut and moved to start at 0 is the index of the cut's length.
     if (i0 > 0 || i1 + 1 < n || x.size() != y.size()) {
       vector_t cy;
@@ -244,7 +246,7 @@ void TimeSeries::apply_window() {
     return;
   }
   const double x0 = x[i0];
-  if (i0 > 0 || i1 + 1 < n || x.size() != y.size()) {
+  if (cut && (i0 > 0 || i1 + 1 < n || x.size() != y.size())) {
     vector_t cx, cy;
     cx.assign(i1 - i0 + 1, x.data() + i0);
     cy.assign(i1 - i0 + 1, y.data() + i0);

@@ -221,4 +221,96 @@ bounded_result_t run_bounded(const std::filesystem::path& program,
   return result;
 }
 
+bounded_output_t run_bounded_output(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                    std::chrono::milliseconds limit, const std::vector<std::string>& environment) {
+  bounded_output_t result;
+  int out[2] = {-1, -1};
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    result.failed_step = "StdoutRd CreatePipe";
+    result.error = errno;
+    return result;
+  }
+  FileActions actions;
+  int rc = actions.ok() ? 0 : ENOMEM;
+  if (rc == 0) rc = posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), out[1], STDOUT_FILENO);
+  if (rc == 0) rc = posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string program_text = program.string();
+  std::vector<std::string> copies(args);
+  std::vector<char*> argv = argv_of(program_text, copies);
+  std::vector<std::string> variables(environment);
+  std::vector<char*> envp;
+  for (auto& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (rc == 0) rc = posix_spawn(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), envp.data());
+  close_fd(out[1]);
+  if (rc != 0) {
+    close_fd(out[0]);
+    result.failed_step = "CreateProcess";
+    result.error = rc;
+    return result;
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  constexpr auto longest_pause = std::chrono::milliseconds(20);
+  auto pause = std::chrono::microseconds(200);
+  pollfd pipe_end{out[0], POLLIN, 0};
+  char chunk[child_read_size];
+  int wstatus = 0;
+  bool ended = false;
+  for (;;) {
+    if (!ended) {
+      const pid_t done = waitpid(pid, &wstatus, WNOHANG);
+      if (done == pid) {
+        ended = true;
+      } else if (done < 0 && errno != EINTR) {
+        close_fd(out[0]);
+        result.status = -1;
+        return result;
+      }
+    }
+    if (ended && pipe_end.fd < 0) break;
+    const auto now = std::chrono::steady_clock::now();
+    if (!ended && now >= deadline) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+      }
+      result.timed_out = true;
+      break;
+    }
+    // An ended child's pipe is drained without waiting: what is not there now
+    // comes from a process it left behind.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    const int wait_ms = ended ? 0 : static_cast<int>(std::min<std::chrono::milliseconds>(left, longest_pause).count());
+    if (pipe_end.fd < 0) {
+      std::this_thread::sleep_for(std::min<std::chrono::microseconds>(pause, left));
+      pause = std::min<std::chrono::microseconds>(pause * 2, longest_pause);
+      continue;
+    }
+    const int ready = poll(&pipe_end, 1, wait_ms);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      if (ended) break;
+      continue;
+    }
+    const ssize_t n = ready > 0 ? read(pipe_end.fd, chunk, sizeof chunk) : -1;
+    if (n > 0) {
+      result.output.append(chunk, static_cast<std::size_t>(n));
+      if (result.output.size() > 2 * bounded_output_kept) {
+        result.output.erase(0, result.output.size() - bounded_output_kept);
+      }
+    } else if (n == 0 || errno != EINTR) {
+      close_fd(out[0]);
+      pipe_end.fd = -1;
+    }
+  }
+  close_fd(out[0]);
+  if (result.output.size() > bounded_output_kept) {
+    result.output.erase(0, result.output.size() - bounded_output_kept);
+  }
+  result.status = status_of(wstatus);
+  return result;
+}
+
 }  // namespace ombrix::os

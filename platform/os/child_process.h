@@ -56,4 +56,21 @@ struct bounded_result_t {
 bounded_result_t run_bounded(const std::filesystem::path& program,
                              const std::vector<std::string>& args, std::chrono::milliseconds limit);
 
+struct bounded_output_t {
+  const char* failed_step = nullptr;  // as in child_result_t
+  int error = 0;
+  int status = 0;          // as in child_result_t
+  bool timed_out = false;  // killed after the time limit
+  std::string output;      // the end of its standard output, at most bounded_output_kept bytes
+};
+
+inline constexpr std::size_t bounded_output_kept = 16384;
+
+// As run_bounded, with the child's standard output on a pipe whose end comes
+// back, and `environment` ("NAME=value" entries) as the child's whole
+// environment. Reading stops when the child has ended, even if a process it
+// started still holds the pipe.
+bounded_output_t run_bounded_output(const std::filesystem::path& program, const std::vector<std::string>& args,
+                                    std::chrono::milliseconds limit, const std::vector<std::string>& environment);
+
 }  // namespace ombrix::os

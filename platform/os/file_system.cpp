@@ -27,6 +27,21 @@ file_info_t query_file(const std::filesystem::path& path) {
   return info;
 }
 
+file_identity_t file_identity(const std::filesystem::path& path) {
+  constexpr std::int64_t ns_per_second = 1000000000;
+  file_identity_t identity;
+  struct statx sx {};
+  constexpr unsigned wanted = STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+  if (statx(AT_FDCWD, path.c_str(), 0, wanted, &sx) != 0 || (sx.stx_mask & wanted) != wanted) return identity;
+  identity.ok = true;
+  identity.device = (std::uint64_t{sx.stx_dev_major} << 32) | sx.stx_dev_minor;
+  identity.inode = sx.stx_ino;
+  identity.size = static_cast<std::int64_t>(sx.stx_size);
+  identity.modified_ns = sx.stx_mtime.tv_sec * ns_per_second + sx.stx_mtime.tv_nsec;
+  identity.changed_ns = sx.stx_ctime.tv_sec * ns_per_second + sx.stx_ctime.tv_nsec;
+  return identity;
+}
+
 int can_create_file_in(const std::filesystem::path& folder) {
   std::string pattern = (folder.empty() ? std::filesystem::path(".") : folder) / "XXXXXX";
   int fd = mkstemp(pattern.data());

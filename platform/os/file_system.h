@@ -6,6 +6,10 @@
 //   tell a file from another put in its place.
 // can_create_file_in: creates and removes a uniquely named file in a folder.
 // error_text: the system's text for an errno value; empty when it has none.
+// file_identity: which file a path names and which version of it: a file
+//   replaced by another of the same size and modification time differs in its
+//   inode or its change time, which no one can set back.
+#include <compare>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -21,6 +25,19 @@ struct file_info_t {
 };
 
 file_info_t query_file(const std::filesystem::path& path);
+
+struct file_identity_t {
+  bool ok = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_ns = 0;  // since 1970
+  std::int64_t changed_ns = 0;   // since 1970
+
+  auto operator<=>(const file_identity_t&) const = default;
+};
+
+file_identity_t file_identity(const std::filesystem::path& path);
 // 0 on success, else the errno value of the failure.
 int can_create_file_in(const std::filesystem::path& folder);
 std::string error_text(int code);

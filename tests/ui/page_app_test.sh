@@ -82,13 +82,14 @@ probe "$work/page.ppm" colour "$second" 150
 near $((100 * THUMB_WIDTH / BAR_WIDTH)) 33 2 "the thumb's width in percent of the bar"
 
 # The left column at scale 1: Editor, Output, then one button per page 24
-# pixels apart (Page 1, Second, Flight). Second stops following the time
-# axis through its button's menu ("Sync"): it keeps the view it had.
+# pixels apart (Second, which took the untouched start page's place, then
+# Flight). Second stops following the time axis through its button's menu
+# ("Sync"): it keeps the view it had.
 app_window
-second_button="20 143"
+second_button="20 119"
 xdo mousemove $(at $second_button) click 3
 wait_frames
-xdo mousemove $(at 50 157) click 1
+xdo mousemove $(at 50 133) click 1
 wait_log 'on_menu_lhs_sync \[leave\]'
 
 syncs=$(grep -c 'ombrix Main ## trace ## sync \[leave\]' "$log")

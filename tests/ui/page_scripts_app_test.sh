@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Chart scripts run back to back in ombrix_app, their messages queuing up
 # faster than the frames drain them: each script makes its page by id and
-# plots on it, and the first script runs again. A page id names one page, so
-# the workspace ends with the start page and one page per script, each
-# holding its own chart: all pages print as three PDF pages, each script's
+# plots on it, and the first script runs again. The first page made takes
+# the place of the untouched start page, and a page id names one page, so
+# the workspace ends with one page per script, each holding its own chart:
+# all pages print as two PDF pages, each script's
 # page saved by its id carries its series, and the page shown at the end
 # (the one asked for twice) is drawn with its series on screen.
 # Needs OMBRIX_BIN, XCAPTURE and PYTHON.
@@ -39,7 +40,7 @@ for file in all.pdf l3.png l4.png; do
   wait_log "Saved to $work/$file\\." 90
 done
 pages=$(pdfinfo "$work/all.pdf" | sed -n 's/^Pages: *//p')
-[ "$pages" = 3 ] || ui_fail "all pages printed as $pages PDF pages, expected 3 (start page, l3, l4)"
+[ "$pages" = 2 ] || ui_fail "all pages printed as $pages PDF pages, expected 2 (l3, l4)"
 
 # The series colours cover many pixels of each saved page (the export
 # theme is the dark one) and of the window (the light one). The chart of l3

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <utility>
 
+#include "base/services/format.h"
 #include "base/services/str.h"
 #include "ui/charts/axes_2d.h"
 #include "ui/charts/chart2d.h"
+#include "ui/charts/console.h"
 #include "ui/charts/painter.h"
 #include "ui/charts/series_ranges.h"
 #include "ui/charts/tick_labels.h"
@@ -190,6 +192,14 @@ void Chart3DLine::add_series(std::shared_ptr<dco_t> item) {
   assign_color(series.size() - 1);
   calc_range_x();
   calc_x_data_range(series);
+  // Sample i takes its depth from the second series' index i: past the
+  // shorter one's end there is no complete sample to draw.
+  if (series.size() == 2 && series[0]->y.size() != series[1]->y.size()) {
+    const std::uint64_t n0 = series[0]->y.size(), n1 = series[1]->y.size();
+    console_write(trenka::format("Variables '{:s}' ({:d} samples) and '{:s}' ({:d} samples) differ in length: the 3D "
+                                 "line draws the first {:d} samples",
+                                 series[0]->name, n0, series[1]->name, n1, std::min(n0, n1)));
+  }
 }
 
 void Chart3DLine::remove_series_at(std::size_t index) {
@@ -267,15 +277,22 @@ void Chart3DLine::draw_series(gfx::Painter& painter) {
   // The depth of sample i is series 1's y[i]: the line stops where that ends.
   if (s1 != nullptr) end = std::min<std::uint64_t>(end, s1->y.size());
   if (s0.first >= end) return;
-  if (s1 != nullptr && s1->first >= s1->y.size()) return;
   const double w = painter.area_width(), h = painter.area_height();
   const gfx::rgba_t colour = s0.color.for_theme(painter.theme());
   const auto at = [&](std::uint64_t i, double depth) {
     const double cz = s1 != nullptr ? normalised(depth, *scaler_third) : 0.0;
     return project(normalised(s0.x[i], *scaler_x), normalised(s0.y[i], *scaler_left), cz, w, h);
   };
-  point2_t last = at(s0.first, s1 != nullptr ? s1->y[s1->first] : 0.0);
-  for (std::uint64_t i = s0.first + 1; i < end; ++i) {
+  const auto complete = [](const point2_t& p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+  std::uint64_t i = s0.first;
+  // The start takes the depth at the second series' own first visible index
+  // where it has one.
+  const std::uint64_t start_depth = s1 != nullptr && s1->first < s1->y.size() ? s1->first : i;
+  point2_t last = at(i, s1 != nullptr ? s1->y[start_depth] : 0.0);
+  // A start without all three values (a NaN) would fail every distance test
+  // after it: the line starts at the first complete sample.
+  while (!complete(last) && ++i < end) last = at(i, s1 != nullptr ? s1->y[i] : 0.0);
+  for (++i; i < end; ++i) {
     const point2_t p = at(i, s1 != nullptr ? s1->y[i] : 0.0);
     if (!(std::fabs(p.x - last.x) > thinning_pixels || std::fabs(p.y - last.y) > thinning_pixels)) continue;
     painter.line(colour, last.x, last.y, p.x, p.y, line_width_3d);

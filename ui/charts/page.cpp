@@ -84,6 +84,7 @@ TB4 &Page::workspace() const {
 
 std::shared_ptr<Chart> Page::create_chart(std::uint64_t chart_key, int type) {
   trace_t trace("create_chart");
+  start_page = false;
   std::shared_ptr<Chart> chart;
   switch (type) {
   case type_bode: {

@@ -182,6 +182,8 @@ public:
   double view_max = 1e50;
   std::string imgui_id;
   std::vector<std::shared_ptr<Chart>> charts;
+  // The window's own first page, never given a chart or a name since.
+  bool start_page = false;
   // The workspace sets its caption, tooltip and action; selected shows follow.
   widgets::Button button;
   // The workspace that holds the page (its flags, marks and time axis); the

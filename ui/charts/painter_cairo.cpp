@@ -119,6 +119,11 @@ void PainterCairo::size_fonts() {
   select(false, font_sizes_.small);
 }
 
+void PainterCairo::set_font_sizes(const font_sizes_t& sizes) {
+  font_sizes_ = sizes;
+  select(false, font_sizes_.small);
+}
+
 void PainterCairo::stamp() {
   if (!has_stamp(surface_height_)) return;
   origin_x_ = margin_x_;

@@ -59,6 +59,9 @@ class PainterCairo : public Painter {
   void set_margins();
   // Font sizes from the area height; selects the proportional font at the small size.
   void size_fonts();
+  // These font sizes instead, until the next set_area, set_margins or page;
+  // selects the proportional font at the small size.
+  void set_font_sizes(const font_sizes_t& sizes);
   // "ombrix" and the version at the bottom left in the theme's faint colour,
   // on surfaces at least 350 high. Leaves the whole surface as the area.
   void stamp();

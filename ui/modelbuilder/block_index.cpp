@@ -9,10 +9,16 @@ namespace selkar::tb3 {
 namespace {
 
 BlockIndex* installed = nullptr;
+std::uint64_t visits = 0;
 
 }  // namespace
 
+std::uint64_t lookup_visits() { return visits; }
+
+void count_lookup_visits(std::uint64_t views) { visits += views; }
+
 void BlockIndex::add(ViewBlock& view) {
+  ++visits;
   const auto [it, added] = entries_.try_emplace(view.properties->id, entry_t{view.weak_from_this(), false});
   if (!added && it->second.first.lock().get() != &view) it->second.shared = true;
 }
@@ -37,6 +43,7 @@ void BlockIndex::add_below(ViewBlock& top) {
 }
 
 BlockIndex::found_t BlockIndex::find(std::uint64_t id) const {
+  ++visits;
   const auto it = entries_.find(id);
   if (it == entries_.end()) return {true, nullptr};
   if (it->second.shared) return {};

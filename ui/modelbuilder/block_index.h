@@ -17,6 +17,13 @@ namespace selkar::tb3 {
 
 class ViewBlock;
 
+// How many views the lookups by id have looked at since the process started:
+// a probe of an index counts one, a walk every view it passes, the making of
+// an index every view it takes in. What a run or a load costs in lookups is
+// counted with it.
+std::uint64_t lookup_visits();
+void count_lookup_visits(std::uint64_t views);
+
 class BlockIndex {
  public:
   // Indexes `top` and every view under it.

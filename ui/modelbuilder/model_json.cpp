@@ -107,12 +107,10 @@ std::size_t blocks_held() {
 
 bool has_blocks(const nlohmann::json& doc) { return doc.is_object() && doc.contains("blocks"); }
 
-// The "path" of a referenced-model view; empty when it has none.
+// The file a referenced-model view read; empty when it read none.
 fs::path reference_path(const ViewBlock& view) {
-  const auto& table = view.properties->properties;
-  const auto it = table.find("path");
-  if (it == table.end() || it->second.value.kind != var_t::k_text || it->second.value.value.text == nullptr) return {};
-  return fs::path(it->second.value.value.text);
+  const auto* reference = dynamic_cast<const ViewBlockRefSys*>(&view);
+  return reference != nullptr ? reference->file() : fs::path();
 }
 
 // Why loading `file` into `target` would not end: the text to show, or empty.
@@ -170,6 +168,10 @@ std::vector<bool> reaches_top(const std::vector<std::shared_ptr<ViewBlock>>& vie
 }
 
 }  // namespace
+
+fs::path folder_being_read() {
+  return files_being_read.empty() ? fs::path() : files_being_read.back().parent_path();
+}
 
 nlohmann::json parse(std::string_view text) { return trenka::json::parse_model_text(text); }
 

@@ -50,6 +50,9 @@ bool load(const std::filesystem::path& path);
 // that includes itself directly or through other files.
 bool load_reference(const std::filesystem::path& path, std::uint64_t id);
 
+// The folder of the model file being read, innermost first; empty while none is.
+std::filesystem::path folder_being_read();
+
 // The text a model file or the clipboard holds: the parse error of a text
 // that is not JSON is thrown.
 nlohmann::json parse(std::string_view text);

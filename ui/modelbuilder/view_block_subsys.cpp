@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <system_error>
 
 #include "base/services/format.h"
 #include "base/services/log.h"
 #include "base/services/num.h"
+#include "blocks/model_text.h"
 #include "ui/modelbuilder/block_index.h"
 #include "ui/modelbuilder/tb3.h"
 #include "ui/shell/status.h"
@@ -20,6 +22,9 @@ std::shared_ptr<ViewBlockSubSys> root_subsystem;
 namespace {
 
 constexpr std::string_view port_number_key = "portNumber";
+// Parents followed up from a block at most: ids repeated in a hand-written
+// file could make the walk come round again.
+constexpr std::size_t max_parent_steps = 1u << 20;
 constexpr std::string_view one_enable_only = "Only one enable block per subsystem is allowed.";
 
 var_t port_number(const ViewBlock& block) {
@@ -52,23 +57,71 @@ ViewBlockSubSys::ViewBlockSubSys(std::string_view type)
 ViewBlockSubSys::~ViewBlockSubSys() {
   // A canvas that is gone edits nothing.
   if (&editor() == this) set_editor(nullptr);
-  outports.clear();
-  inports.clear();
-  children.clear();
   links.clear();
+  // The tree goes level by level from here, not by each subsystem's
+  // destructor calling the next: models nest deeper than the stack reaches.
+  std::vector<std::shared_ptr<ViewBlock>> doomed;
+  const auto take = [&doomed](ViewBlockSubSys& holder) {
+    holder.outports.clear();
+    holder.inports.clear();
+    holder.links.clear();
+    std::move(holder.children.begin(), holder.children.end(), std::back_inserter(doomed));
+    holder.children.clear();
+  };
+  take(*this);
+  while (!doomed.empty()) {
+    std::shared_ptr<ViewBlock> last = std::move(doomed.back());
+    doomed.pop_back();
+    // Only what this tree alone holds: a subsystem kept elsewhere (the canvas's
+    // navigation) keeps its children.
+    if (last.use_count() == 1) {
+      if (auto* nested = dynamic_cast<ViewBlockSubSys*>(last.get())) take(*nested);
+    }
+  }
 }
 
 ViewBlock* ViewBlockSubSys::find_block(std::uint64_t id) {
-  for (const auto& child : children) {
-    if (child->properties->id == id) return child.get();
-    if (ViewBlock* found = child->find_block(id)) return found;
-  }
-  return nullptr;
+  ViewBlock* found = nullptr;
+  walk_below([&found, id](ViewBlock& view) {
+    count_lookup_visits(1);
+    if (view.properties->id != id) return step_t::descend;
+    found = &view;
+    return step_t::stop;
+  });
+  return found;
 }
 
 void ViewBlockSubSys::for_each(const std::function<void(ViewBlock*)>& f) {
   f(this);
-  for (const auto& child : children) child->for_each(f);
+  walk_below([&f](ViewBlock& view) {
+    f(&view);
+    return step_t::descend;
+  });
+}
+
+bool ViewBlockSubSys::walk_below(const std::function<step_t(ViewBlock&)>& visit) {
+  // One level per subsystem entered: the subsystem (kept alive while its
+  // children are visited) and its next child.
+  struct level_t {
+    std::shared_ptr<ViewBlock> keep;
+    ViewBlockSubSys* holder;
+    std::size_t next;
+  };
+  std::vector<level_t> levels;
+  levels.push_back({nullptr, this, 0});
+  while (!levels.empty()) {
+    level_t& level = levels.back();
+    if (level.next >= level.holder->children.size()) {
+      levels.pop_back();
+      continue;
+    }
+    std::shared_ptr<ViewBlock> child = level.holder->children[level.next++];
+    const step_t step = visit(*child);
+    if (step == step_t::stop) return true;
+    if (step == step_t::skip) continue;
+    if (auto* nested = dynamic_cast<ViewBlockSubSys*>(child.get())) levels.push_back({std::move(child), nested, 0});
+  }
+  return false;
 }
 
 void ViewBlockSubSys::on_double_click() {
@@ -187,9 +240,28 @@ void ViewBlockSubSys::renumber_ports(std::string_view type) {
 }
 
 void ViewBlockSubSys::fit_port_counts() {
-  for (const auto& child : children) {
-    if (auto* nested = dynamic_cast<ViewBlockSubSys*>(child.get())) nested->fit_port_counts();
+  // Nested subsystems before the one holding them, in child order, by an
+  // explicit stack.
+  struct level_t {
+    ViewBlockSubSys* holder;
+    std::size_t next;
+  };
+  std::vector<level_t> levels{{this, 0}};
+  while (!levels.empty()) {
+    level_t& level = levels.back();
+    ViewBlockSubSys* holder = level.holder;
+    if (level.next < holder->children.size()) {
+      if (auto* nested = dynamic_cast<ViewBlockSubSys*>(holder->children[level.next++].get())) {
+        levels.push_back({nested, 0});
+      }
+      continue;
+    }
+    levels.pop_back();
+    holder->fit_own_port_counts();
   }
+}
+
+void ViewBlockSubSys::fit_own_port_counts() {
   if (properties->id == 0) return;
   rebuild_ports();
   trenka::PropertiesBlock& p = *properties;
@@ -250,14 +322,42 @@ void ViewBlockRefSys::update_from_properties() {
   has_enable_port = false;
   properties->n_in = 0;
   properties->n_out = 0;
-  const auto& table = properties->properties;
-  const auto it = table.find("path");
-  if (it == table.end() || it->second.value.kind != var_t::k_text || it->second.value.value.text == nullptr) return;
-  const std::filesystem::path path(it->second.value.value.text);
+  file_ = reference_file();
   // A path that cannot be tested (too long, not allowed) leaves the block empty.
   std::error_code error;
-  if (path.empty() || !std::filesystem::exists(path, error)) return;
-  json::load_reference(path, properties->id);
+  if (file_.empty() || !std::filesystem::is_regular_file(file_, error)) return;
+  json::load_reference(file_, properties->id);
+}
+
+std::filesystem::path ViewBlockRefSys::reference_name() const {
+  const auto& table = properties->properties;
+  const auto it = table.find("path");
+  if (it == table.end() || it->second.value.kind != var_t::k_text || it->second.value.value.text == nullptr) return {};
+  return std::filesystem::path(it->second.value.value.text);
+}
+
+std::filesystem::path ViewBlockRefSys::reference_folder() const {
+  namespace fs = std::filesystem;
+  if (fs::path folder = json::folder_being_read(); !folder.empty()) return folder;
+  if (properties->reference != 0) {
+    // Inside a referenced model: the folder of the nearest file it came from.
+    const ViewBlock* holder = find_block_by_id(properties->parent);
+    for (std::size_t step = 0; holder != nullptr && holder->properties->id != 0 && step < max_parent_steps; ++step) {
+      if (const auto* file = dynamic_cast<const ViewBlockRefSys*>(holder)) return file->file().parent_path();
+      holder = find_block_by_id(holder->properties->parent);
+    }
+    return {};
+  }
+  if (current_file_path.empty()) return {};
+  std::error_code error;
+  const fs::path edited = fs::weakly_canonical(fs::path(current_file_path), error);
+  return error ? fs::path() : edited.parent_path();
+}
+
+std::filesystem::path ViewBlockRefSys::reference_file() const {
+  const std::filesystem::path name = reference_name();
+  if (name.empty()) return {};
+  return trenka::json::reference_file(name, reference_folder());
 }
 
 void setup_as_main() {

@@ -18,6 +18,7 @@
 //     Delete / Ctrl+C / Ctrl+V
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -35,8 +36,20 @@ class ViewBlockSubSys : public ViewBlockKind, public EditorContext {
   ViewBlockSubSys();
   ~ViewBlockSubSys() override;
 
+  // Both walk the tree by an explicit stack (walk_below), never by recursion.
   ViewBlock* find_block(std::uint64_t id) override;
   void for_each(const std::function<void(ViewBlock*)>& f) override;
+  // What a walk does after visiting a view.
+  enum class step_t : std::uint8_t {
+    descend,  // on into the view's children (when it is a subsystem)
+    skip,     // past its children
+    stop,     // nowhere further
+  };
+  // Every view under this one, this one left out, depth first in child
+  // order, with a stack of its own rather than the thread's. `visit` may
+  // change the children of the view it is given: the walk goes on with them
+  // as they are then. True when a visit stopped the walk.
+  bool walk_below(const std::function<step_t(ViewBlock&)>& visit);
   void update_from_properties() override {}
   // Asks the canvas to enter this subsystem.
   [[noreturn]] void on_double_click() override;
@@ -87,6 +100,8 @@ class ViewBlockSubSys : public ViewBlockKind, public EditorContext {
   explicit ViewBlockSubSys(std::string_view type);
 
  private:
+  // fit_port_counts for this subsystem alone.
+  void fit_own_port_counts();
   // The subsystem that holds this one, when it is in the model's tree.
   ViewBlockSubSys* parent_subsystem() const;
   std::size_t index_of(const ViewBlock* child) const;
@@ -97,8 +112,24 @@ class ViewBlockSubSys : public ViewBlockKind, public EditorContext {
 class ViewBlockRefSys : public ViewBlockSubSys {
  public:
   ViewBlockRefSys();
-  // Reloads the children from the model file named by "path".
+  // Reloads the children from the model file named by "path" when it is a
+  // regular file; any other path leaves the block empty without a word (it
+  // may be half typed).
   void update_from_properties() override;
+  // The text of "path" as a path; empty when there is none.
+  std::filesystem::path reference_name() const;
+  // The folder of the file that names this block: the model file being read,
+  // else the file of the referenced model that holds this block, else the
+  // model file being edited; empty when there is none.
+  std::filesystem::path reference_folder() const;
+  // The file "path" names, empty when it names none: a relative path is
+  // taken in reference_folder when it is there, as the block library does.
+  std::filesystem::path reference_file() const;
+  // The file the last reload read or looked for.
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  std::filesystem::path file_;
 };
 
 // Raised by a double click on a subsystem block: the canvas enters `subsystem`

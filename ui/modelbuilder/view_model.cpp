@@ -5,12 +5,18 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
 #include <limits>
 #include <system_error>
 
+#include "base/services/format.h"
 #include "base/services/log.h"
 #include "blocks/blocks.h"
 #include "blocks/result_text.h"
+#include "platform/os/open_regular.h"
 #include "ui/modelbuilder/block_index.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 #include "ui/shell/redraw.h"
@@ -91,6 +97,18 @@ void for_each_view(const std::function<void(ViewBlock*)>& f) {
   if (root_subsystem) root_subsystem->for_each(f);
 }
 
+// Why `file` cannot be opened for reading, as the block library says it; empty when it can.
+std::string why_unreadable(const std::filesystem::path& file) {
+  int error = 0;
+  std::FILE* opened = ombrix::os::open_regular_file(file, error);
+  if (opened != nullptr) {
+    std::fclose(opened);
+    return {};
+  }
+  if (error == ombrix::os::not_regular_file) return "not a regular file";
+  return trenka::format("cannot open the file ({:s})", std::strerror(error));
+}
+
 int views_being_refreshed = 0;
 
 class refreshing_t {
@@ -101,17 +119,16 @@ class refreshing_t {
   refreshing_t& operator=(const refreshing_t&) = delete;
 };
 
-// `view`, then the views under it depth first. A referenced model's views
+// `top`, then the views under it depth first. A referenced model's views
 // are left out: reading its file refreshed them (and the references inside)
 // already.
-void refresh_tree(ViewBlock& view) {
-  view.update_from_properties();
-  auto* holder = dynamic_cast<ViewBlockSubSys*>(&view);
-  if (holder == nullptr || dynamic_cast<ViewBlockRefSys*>(holder) != nullptr) return;
-  for (std::size_t i = 0; i < holder->children.size(); ++i) {
-    const std::shared_ptr<ViewBlock> child = holder->children[i];
-    refresh_tree(*child);
-  }
+void refresh_tree(ViewBlockSubSys& top) {
+  top.update_from_properties();
+  top.walk_below([](ViewBlock& view) {
+    view.update_from_properties();
+    return dynamic_cast<ViewBlockRefSys*>(&view) != nullptr ? ViewBlockSubSys::step_t::skip
+                                                           : ViewBlockSubSys::step_t::descend;
+  });
 }
 
 }  // namespace
@@ -227,6 +244,31 @@ void ViewModel::prepare(trenka::IMetaModel& meta, const time_texts_t& texts, boo
   });
 }
 
+verdict_t ViewModel::check_references() {
+  verdict_t verdict;
+  // A nested reference's file is found through its holders.
+  const BlockIndex::scope_t index;
+  // Why each file cannot be opened, empty when it can: a model of many
+  // references names the same few files over and over.
+  std::unordered_map<std::string, std::string> opened;
+  for_each_view([&](ViewBlock* view) {
+    const auto* reference = dynamic_cast<const ViewBlockRefSys*>(view);
+    if (reference == nullptr || verdict.result != 0) return;
+    const std::filesystem::path file = reference->reference_file();
+    if (file.empty()) return;
+    const auto [it, added] = opened.try_emplace(file.string());
+    if (added) it->second = why_unreadable(file);
+    if (it->second.empty()) return;
+    // A relative name found nowhere is named where it was looked for first.
+    const std::filesystem::path folder = file.is_relative() ? reference->reference_folder() : std::filesystem::path();
+    const std::filesystem::path named = folder.empty() ? file : folder / file;
+    verdict.result = result::invalid_properties;
+    verdict.message = trenka::format("Cannot read the referenced model '{:s}': {:s}.", named.string(), it->second);
+    verdict.marked.push_back(view->properties->id);
+  });
+  return verdict;
+}
+
 verdict_t ViewModel::check(trenka::IMetaModel& meta) {
   const result_t code = meta.process();
   verdict_t verdict = verdict_of(code);
@@ -266,6 +308,8 @@ run_outcome_t ViewModel::execute(trenka::IMetaModel& meta, trenka::IExecModel& e
 void ViewModel::show(const verdict_t& verdict, const std::weak_ptr<ViewBlockSubSys>& model) {
   if (!verdict.message.empty()) Status::show_text_fail(verdict.message);
   if (verdict.marked.empty() || !is_current(model)) return;
+  // Marks and values find their views through one index, not a walk each.
+  const BlockIndex::scope_t index;
   for (const std::uint64_t id : verdict.marked) {
     if (ViewBlock* view = find_block_by_id(id)) view->error = true;
   }
@@ -277,6 +321,7 @@ void ViewModel::show(const run_outcome_t& outcome, const std::weak_ptr<ViewBlock
   if (outcome.verdict.result != 0) return;
   if (outcome.run_code == 0) Status::show_text_done(run_done);
   if (!is_current(model)) return;
+  const BlockIndex::scope_t index;
   for (const block_values_t& values : outcome.values) {
     ViewBlock* view = find_block_by_id(values.id);
     if (view == nullptr) continue;
@@ -289,6 +334,10 @@ void ViewModel::show(const run_outcome_t& outcome, const std::weak_ptr<ViewBlock
 int ViewModel::process(trenka::IMetaModel& meta, const time_texts_t& texts) {
   trace_t trace("process");
   prepare(meta, texts, false);
+  if (const verdict_t missing = check_references(); missing.result != 0) {
+    show(missing, root_subsystem);
+    return missing.result;
+  }
   const verdict_t verdict = check(meta);
   show(verdict, root_subsystem);
   return verdict.result;
@@ -299,6 +348,10 @@ int ViewModel::run(const time_texts_t& texts) {
   const std::shared_ptr<trenka::IExecModel> exec = trenka::create_empty_exec_model();
   const std::shared_ptr<trenka::IMetaModel> meta = trenka::create_empty_meta_model();
   prepare(*meta, texts, false);
+  if (const verdict_t missing = check_references(); missing.result != 0) {
+    show(missing, root_subsystem);
+    return process_unknown;
+  }
   const run_outcome_t outcome = execute(*meta, *exec);
   show(outcome, root_subsystem);
   return outcome.verdict.result == 0 ? 0 : process_unknown;

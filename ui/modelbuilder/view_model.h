@@ -10,8 +10,10 @@
 //     check:   IMetaModel::process -> verdict (code, message, ids to mark)
 //     show:    message -> marks
 //   run (ViewModel::run, or the model tab's background run)
-//     prepare (main) -> check, build, run, values (any thread)
-//     -> show verdict, "Model executed successfully.", display values (main)
+//     prepare, referenced models' files readable (main)
+//     -> check, build, run, values (any thread)
+//     -> show verdict, "Model executed successfully.", display values (main),
+//        each view found through one block index made for the showing
 //
 // The views, the marks and the global model belong to the main thread. What
 // another thread runs works on meta blocks made from copies of the views'
@@ -122,6 +124,10 @@ class ViewModel {
   // `meta` filled with the views' meta blocks (`copies`: each made from a
   // copy of its view's properties, so another thread may use it).
   static void prepare(trenka::IMetaModel& meta, const time_texts_t& texts, bool copies);
+  // Main thread: the verdict on the referenced models' files: a failure that
+  // names the first file a referenced-model view names and that cannot be
+  // read (that view marked), else success.
+  static verdict_t check_references();
   // Any thread: the library's verdict on the prepared `meta`.
   static verdict_t check(trenka::IMetaModel& meta);
   // Any thread: check, and when it passes build `exec`, run it and read the

@@ -56,6 +56,12 @@ void TB3::on_run() {
     run_job_t job;
     job.meta = trenka::create_empty_meta_model();
     ViewModel::prepare(*job.meta, times, true);
+    // A referenced model whose file cannot be read is no model to run.
+    if (const verdict_t missing = ViewModel::check_references(); missing.result != 0) {
+      ViewModel::show(missing, root_subsystem);
+      running = false;
+      return;
+    }
     job.model = root_subsystem;
     const std::function<void()> done = Status::push_processing();
     job.done = done;

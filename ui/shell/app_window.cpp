@@ -156,7 +156,7 @@ void AppWindow::initialize() {
   ws.build_menu_output();
   assign_workspace_chords(ws);
   ws.tools[0].toggle();
-  ws.new_page({}, 0);
+  ws.new_start_page();
   window_icon::apply();
   disabled_text = ImGui::GetStyle().Colors[ImGuiCol_TextDisabled];
   // Test hook: a status message at start, for pictures of the window.

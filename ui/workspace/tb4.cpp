@@ -61,6 +61,7 @@ void TB4::new_page(std::string_view name, std::uint64_t key) {
   trace_t trace("new_page");
   if (pages.empty())
     reset();
+  const bool own_key = key != 0;
   key = trenka::num::check_id(key);
   // A key names one page: asked again, that page is shown (and renamed when
   // a name is given) and nothing is added.
@@ -69,8 +70,15 @@ void TB4::new_page(std::string_view name, std::uint64_t key) {
     if (!name.empty()) {
       page->name = std::string(name);
       page->button.tooltip = page->name;
+      page->start_page = false;
     }
   } else {
+    if (own_key && pages.size() == 1 && pages.front()->start_page &&
+        pages.front()->charts.empty()) {
+      const std::unique_ptr<ch::Page> start = std::move(pages.front());
+      pages.clear();
+      forget(*start);
+    }
     const std::string page_name =
         name.empty() ? "Page " + std::to_string(page_counter) : std::string(name);
     ++page_counter;
@@ -86,6 +94,11 @@ void TB4::new_page(std::string_view name, std::uint64_t key) {
   // The toggle runs the action: the page is shown.
   page->button.toggle();
   page->button.selected = true;
+}
+
+void TB4::new_start_page() {
+  new_page({}, 0);
+  pages.back()->start_page = true;
 }
 
 ch::Page *TB4::find_page(std::uint64_t key) const {

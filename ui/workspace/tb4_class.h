@@ -53,7 +53,13 @@ class TB4 {
   // An empty name gives "Page <counter>"; key 0 a fresh key. The new page is
   // shown; the counter advances for every page. A key that names a page
   // already shows that page, renamed when a name is given, and adds none.
+  // A page made with a key of its own (a script's, as a saved workspace
+  // replays) replaces the window's untouched start page when that is the only
+  // page, so each replay does not add an empty page.
   void new_page(std::string_view name, std::uint64_t key);
+  // The window's first page, as new_page with no name and no key; it stays
+  // the start page until it gets a chart or a name.
+  void new_start_page();
   // The page with the key, or null.
   ch::Page* find_page(std::uint64_t key) const;
   // The first page, in order, with that name or that key (by key only for

@@ -175,6 +175,7 @@ void Tree::install(rebuild_t& work) {
   installed_generation_ = work.settings.generation;
   frame_stats::note("tree.install");
   root = std::move(*work.root);
+  ++Node::rows_version;
   containers = root.containers;
   root.sort();
   current_root = &root;
@@ -182,6 +183,8 @@ void Tree::install(rebuild_t& work) {
   shown = work.shown;
   total = work.total;
   count_text = std::move(work.count_text);
+  // Tests and reports read the tree's size here.
+  trenka::log::write_format(trenka::log::debug, "Tree rows: {:d} shown of {:d}", shown, total);
 }
 
 void Tree::publish_settings() {
@@ -280,6 +283,10 @@ void Tree::on_update() {
 
 void Tree::deselect_pass(bool released, bool shift) {
   if (Node::menu_active && released) return;
+  // Without a release, a countdown or a new selection the pass changes
+  // nothing: an idle frame skips the walk over every row.
+  if (!released && Node::deselect_countdown < 0 && !Node::selection_changed) return;
+  Node::selection_changed = false;
   for (Node& row : root.children) row.deselect(released, shift);
 }
 

@@ -89,6 +89,8 @@ class Tree {
   // filter row in `area`.
   void refresh(const gfx::gto_t& region);
   void draw_filter(const gfx::gto_t& area);
+  // The rows the clipper shows, from the list of open rows.
+  void draw_rows(const gfx::gto_t& region);
 
   // Actions.
   void on_filter();
@@ -173,6 +175,18 @@ class Tree {
   void install(rebuild_t& work);
   // The progress callback of a detection.
   void step_progress();
+  // Lists the rows shown, in drawing order: every row whose ancestors are
+  // all open (the open state as ImGui keeps it for the "Nodes" window).
+  void list_open_rows();
+
+  struct open_row_t {
+    Node* row = nullptr;
+    int depth = 0;
+    bool open = false;
+  };
+  std::vector<open_row_t> open_rows_;
+  std::uint64_t open_rows_version_ = 0;
+  bool open_rows_stale_ = true;
 
   mutable std::mutex settings_lock_;
   filter_settings_t settings_;

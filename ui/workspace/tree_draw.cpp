@@ -2,9 +2,11 @@
 //
 //   refresh: "Tree" window -> filter-row animation -> (nothing at 150 px or
 //            less) -> toolbar and filter row -> "Nodes": deselection pass ->
-//            rows -> end of the rows -> dropped files when hovered
-//   row:     flags, alpha and class colour -> tree node -> when handled:
-//            menu | double click | release -> drag source -> children
+//            list of open rows (rebuilt only when rows or open states
+//            changed) -> the rows the clipper shows -> end of the rows ->
+//            dropped files when hovered
+//   row:     flags, alpha and class colour -> tree node at its depth -> when
+//            handled: menu | double click | release -> drag source
 #include "ui/workspace/tree_draw.h"
 
 #include <imgui.h>
@@ -12,6 +14,8 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "ui/shell/app_window.h"
 #include "ui/shell/easing.h"
@@ -129,7 +133,7 @@ void Tree::refresh(const gfx::gto_t& region) {
   ImGui::BeginChild("Nodes", ImVec2(0.0f, 0.0f), false, ImGuiWindowFlags_NoSavedSettings);
   const ImGuiIO& io = ImGui::GetIO();
   deselect_pass(ImGui::IsMouseReleased(ImGuiMouseButton_Left), io.KeyShift);
-  for (Node& row : root.children) row.draw(region, true);
+  draw_rows(region);
   end_rows(ImGui::IsMouseDown(ImGuiMouseButton_Left));
   ImGui::EndChild();
   if (hovered) {
@@ -140,6 +144,41 @@ void Tree::refresh(const gfx::gto_t& region) {
     });
   }
   ImGui::EndChild();
+}
+
+void Tree::list_open_rows() {
+  open_rows_.clear();
+  open_rows_version_ = Node::rows_version;
+  open_rows_stale_ = false;
+  // Pre-order over the open rows, as nested tree nodes would draw them.
+  std::vector<std::pair<Node*, int>> stack;
+  for (auto it = root.children.rbegin(); it != root.children.rend(); ++it) stack.emplace_back(&*it, 0);
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  while (!stack.empty()) {
+    const auto [row, depth] = stack.back();
+    stack.pop_back();
+    const bool open = !row->children.empty() && storage->GetInt(row->tree_id(), row->opens_by_default(depth)) != 0;
+    open_rows_.push_back(open_row_t{row, depth, open});
+    if (!open) continue;
+    for (auto it = row->children.rbegin(); it != row->children.rend(); ++it) stack.emplace_back(&*it, depth + 1);
+  }
+}
+
+void Tree::draw_rows(const gfx::gto_t& region) {
+  if (open_rows_stale_ || open_rows_version_ != Node::rows_version) list_open_rows();
+  // Only the rows in view are laid out: an idle frame costs the same for ten
+  // rows and for a million.
+  ImGuiListClipper clipper;
+  clipper.Begin(static_cast<int>(open_rows_.size()));
+  while (clipper.Step()) {
+    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+      const open_row_t& shown = open_rows_[static_cast<std::size_t>(i)];
+      if (shown.row->draw(region, shown.depth) != shown.open) open_rows_stale_ = true;
+    }
+  }
+  clipper.End();
+  // An arrow click opened or closed a row: the next frame lists its children.
+  if (open_rows_stale_) raise_frames_2();
 }
 
 void Tree::draw_filter(const gfx::gto_t& area) {
@@ -200,16 +239,27 @@ void Tree::draw_filter(const gfx::gto_t& area) {
   }
 }
 
-void Node::draw(const gfx::gto_t& region, bool top_level) {
-  ImGuiTreeNodeFlags node_flags = ImGuiTreeNodeFlags_SpanAvailWidth | ImGuiTreeNodeFlags_OpenOnArrow;
+ImGuiID Node::tree_id() const {
+  return ImGui::GetID(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)));
+}
+
+bool Node::opens_by_default(int depth) const { return depth == 0 || (flags & flag_filtered) != 0; }
+
+bool Node::draw(const gfx::gto_t& region, int depth) {
+  // Rows are laid out flat (no tree push), indented by their depth, so the
+  // clipper can skip any of them.
+  ImGuiTreeNodeFlags node_flags =
+      ImGuiTreeNodeFlags_SpanAvailWidth | ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_NoTreePushOnOpen;
   if (children.empty()) {
     node_flags |= ImGuiTreeNodeFlags_Leaf;
-  } else if (top_level || (flags & flag_filtered) != 0) {
+  } else if (opens_by_default(depth)) {
     node_flags |= ImGuiTreeNodeFlags_DefaultOpen;
   }
   if (selected) node_flags |= ImGuiTreeNodeFlags_Selected;
   const float alpha = row_alpha(flags);
   const std::optional<ImVec4> colour = row_colour(flags, alpha);
+  const float indent = static_cast<float>(depth) * ImGui::GetStyle().IndentSpacing;
+  if (indent > 0.0f) ImGui::Indent(indent);
   if (colour.has_value()) ImGui::PushStyleColor(ImGuiCol_Text, *colour);
   ImGui::PushStyleVar(ImGuiStyleVar_Alpha, alpha);
   const void* identity = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id));
@@ -235,10 +285,10 @@ void Node::draw(const gfx::gto_t& region, bool top_level) {
         ImGui::EndDragDropSource();
       }
     }
-    for (Node& child : children) child.draw(region, false);
-    ImGui::TreePop();
   }
   if (colour.has_value()) ImGui::PopStyleColor();
+  if (indent > 0.0f) ImGui::Unindent(indent);
+  return open && !children.empty();
 }
 
 }  // namespace selkar::tb4

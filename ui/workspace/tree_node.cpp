@@ -38,6 +38,7 @@ Node::Node(std::string_view name, std::string_view key, std::string_view full_na
 
 Node* Node::add(std::string_view name, std::string_view key, std::string_view full_name, std::string_view main_name,
                 std::string_view type_name, std::int32_t flags) {
+  ++rows_version;
   return &children.emplace_back(name, key, full_name, main_name, type_name, flags);
 }
 
@@ -50,6 +51,7 @@ Node* Root::add(std::string_view name, std::string_view key, std::string_view fu
 }
 
 void Node::sort() {
+  ++rows_version;
   std::sort(children.begin(), children.end(), [](const Node& a, const Node& b) { return a.label < b.label; });
   for (Node& child : children) child.sort();
 }
@@ -68,6 +70,7 @@ void Node::deselect(bool released, bool shift) {
 }
 
 void Node::on_click(bool shift) {
+  selection_changed = true;
   if (shift) {
     selected = !selected;
     anchor = anchor_t{true, false, 0};
@@ -89,6 +92,7 @@ bool Node::is_series() const {
 }
 
 void Node::on_menu_open() {
+  selection_changed = true;
   selected = true;
   menu_active = true;
   anchor.take_unless_none(*this);

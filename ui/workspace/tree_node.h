@@ -4,6 +4,7 @@
 // The selection is a state machine over the rows: the drawing pass reports
 // clicks, opened menus and drags, and runs the per-frame deselection pass
 // before it draws.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -92,10 +93,14 @@ class Node {
   void on_menu_open();
   void on_drag_start();
 
-  // Draws the row in the panel `region` and, when open, its children; clicks,
-  // the context menu and drags of rows inside the panel's visible height feed
-  // the selection.
-  void draw(const gfx::gto_t& region, bool top_level);
+  // Draws the row alone, indented for `depth` (0 for a top-level row), in the
+  // panel `region`; clicks, the context menu and drags of rows inside the
+  // panel's visible height feed the selection. True when the row has
+  // children and is open.
+  bool draw(const gfx::gto_t& region, int depth);
+  // The row's tree-node id in the current window, and whether it starts open.
+  unsigned int tree_id() const;
+  bool opens_by_default(int depth) const;
 
   // The pattern walk: each row whose object is a time series gets its pattern
   // over [tini, tend]; `progress` runs after every row and may throw to stop.
@@ -154,6 +159,10 @@ class Node {
   std::vector<Node> children;
 
   // Main-thread state shared by all rows.
+  // Bumped whenever rows are added (on any thread) or reordered.
+  static inline std::atomic<std::uint64_t> rows_version{0};
+  // A click or menu changed the selection since the last deselection pass.
+  static inline bool selection_changed = false;
   static inline anchor_t anchor;
   static inline bool menu_active = false;
   static inline int deselect_countdown = 0;

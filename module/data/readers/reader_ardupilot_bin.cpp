@@ -284,6 +284,11 @@ void ReaderArduPilotBIN::load(rto_t& request) {
   const char tf = format[var.time_column];
   const char vf = format[var.value_column];
 
+  // Text columns take the numbers of the user's tag table, and new texts are
+  // added to it, as in every reader of texts.
+  const auto is_text = [](char c) { return c == 'n' || c == 'N' || c == 'Z'; };
+  const bool texts = is_text(tf) || is_text(vf);
+  if (texts) trenka::tag::load();
   const lengths_t lengths = lengths_from(formats);
   ByteSource src(path);
   Walker walker(src, lengths);
@@ -299,6 +304,7 @@ void ReaderArduPilotBIN::load(rto_t& request) {
   }
   request.x.assign(xs.size(), xs.data());
   request.y.assign(ys.size(), ys.data());
+  if (texts) trenka::tag::save();
 }
 
 namespace ardupilot {

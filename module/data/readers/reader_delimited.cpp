@@ -11,6 +11,7 @@
 
 #include "base/services/exc.h"
 #include "base/services/format.h"
+#include "base/services/str.h"
 #include "base/services/tag.h"
 #include "module/data/buffers/source_buffers.h"
 #include "module/data/readers/line_source.h"
@@ -72,15 +73,38 @@ constexpr std::size_t kChunksPerThread = 4;
 constexpr std::size_t kShortestDataLine = 2;
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
-// A first cell made only of these characters (and not empty) starts the data.
+// A first cell made only of these characters (and not empty) starts the data,
+// and so does a time stamp the time reader knows (the 'T' and 'Z' of ISO
+// stamps are letters). A time starts with a digit: "hh:mm:ss" in a unit row
+// is a header.
 bool looks_like_data(std::string_view cell) {
   if (cell.empty()) return false;
+  if (cell[0] >= '0' && cell[0] <= '9' && trenka::utc::guess_type(cell) != trenka::utc::unknown) return true;
   for (char c : cell) {
     const bool digit = c >= '0' && c <= '9';
     const bool space = c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
     if (!digit && !space && std::string_view("+,-.:EXex").find(c) == std::string_view::npos) return false;
   }
   return true;
+}
+
+// Text of 16 or 32 bits a character (its byte order mark, or the NUL bytes
+// its ASCII characters carry) is no table of 8-bit text.
+void refuse_wide_text(std::string_view header, const std::filesystem::path& path) {
+  const auto starts = [&](std::string_view mark) { return header.substr(0, mark.size()) == mark; };
+  std::string_view encoding;
+  if (starts(std::string_view("\xFF\xFE\0\0", 4)) || starts(std::string_view("\0\0\xFE\xFF", 4))) {
+    encoding = "UTF-32";
+  } else if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
+    encoding = "UTF-16";
+  } else if (header.find('\0') != std::string_view::npos) {
+    encoding = "UTF-16 or UTF-32 (its header holds NUL bytes)";
+  } else {
+    return;
+  }
+  throw trenka::exc::error_t(
+      trenka::format("File '{:s}' is {:s} text, which is not read: save it as UTF-8 (or another 8-bit text)",
+                     path.string(), encoding));
 }
 
 bool blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
@@ -380,8 +404,10 @@ ReaderDelimited::header_t ReaderDelimited::read_header(const stamp_t& stamp) con
   if (next_line(source, path, line)) h.time_type = trenka::utc::guess_type(first_cell(line, delimiter, scratch));
 
   // Header texts are taken as they stand (no trimming), quotes removed; the
-  // first cell names the time column and is no variable.
-  std::vector<std::string> cells = cells_of(header, delimiter);
+  // first cell names the time column and is no variable. Names are UTF-8:
+  // a header of an 8-bit Windows tool is read as Windows-1252.
+  refuse_wide_text(header, path);
+  std::vector<std::string> cells = cells_of(trenka::str::utf8_or_windows1252(header), delimiter);
   for (std::uint64_t column = 1; column < cells.size(); ++column) {
     std::string name = unique_name(cells[column], [&](const std::string& n) { return h.column.count(n) > 0; });
     if (name != cells[column]) h.repeats.emplace_back(column, cells[column]);
@@ -614,6 +640,8 @@ void ReaderDelimited::load(rto_t& request) {
     }
   };
   const bool in_order = pass.kind == cell_text;
+  // Texts take the numbers of the user's tag table as it stands now.
+  if (in_order) trenka::tag::load();
   if (known && fill_request && load_on_kept_time(*known, pass, in_order, request)) return;
   std::uint64_t samples = 0;
   std::vector<delimited_chunk_t> results;
@@ -756,6 +784,7 @@ void ReaderDelimited::load_batch(std::vector<rto_t>& requests) {
                    [&](std::size_t a, std::size_t b) { return columns[a].column < columns[b].column; });
   const bool texts =
       std::any_of(columns.begin(), columns.end(), [](const batch_column_t& c) { return c.kind == cell_text; });
+  if (texts) trenka::tag::load();
   std::vector<std::vector<batch_cells_t>> cells(l->bounds.size() - 1);
   std::vector<delimited_chunk_t> results = read_chunks(
       *l, false, texts, [&](ChunkLines& source, std::size_t k, std::uint64_t most, bool, delimited_chunk_t& r) {

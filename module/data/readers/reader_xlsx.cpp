@@ -14,6 +14,8 @@
 #include "base/services/format.h"
 #include "base/services/tag.h"
 #include "module/data/readers/table_cells.h"
+#include "module/data/readers/unique_names.h"
+#include "module/data/report.h"
 
 namespace morvit::rd {
 
@@ -110,6 +112,49 @@ bool parse(pugi::xml_document& doc, const std::string& text) {
 }
 
 bool starts_like_number(std::string_view v) { return !v.empty() && ((v[0] >= '0' && v[0] <= '9') || v[0] == '-'); }
+
+// The value of a data cell as a delimited file would hold it: the text of a
+// string (shared or inline), else the cell's value text (numbers, booleans as
+// 0 and 1, dates as serial numbers). False for what is no value: a formula,
+// an error value, a string index outside the table.
+bool cell_value(const pugi::xml_node& c, const std::vector<std::string>& shared_strings, std::string& text) {
+  const std::string_view type = c.attribute("t").value();
+  if (type == "inlineStr" && c.first_child() && std::string_view(c.first_child().name()) == "is") {
+    text = item_text(c.first_child());
+    return true;
+  }
+  const std::string_view v = c.first_child().child_value();
+  if (!starts_like_number(v)) return false;
+  if (type == "s") {
+    const std::uint64_t i = ReaderXLSX::parse_row_number(v);
+    if (i >= shared_strings.size()) return false;
+    text = shared_strings[i];
+    return true;
+  }
+  text = v;
+  return true;
+}
+
+// The first of a column's cells that read only in part, and how many did.
+struct odd_cells_t {
+  std::uint64_t count = 0;
+  std::uint64_t first_row = 0;
+  std::string first;
+
+  void add(std::string_view text, std::uint64_t row) {
+    if (count++ > 0) return;
+    first_row = row;
+    first.assign(text);
+  }
+};
+
+// The notice a delimited column gives for the same cells.
+void notice_odd_cells(const odd_cells_t& cells, const std::string& column, const std::filesystem::path& path,
+                      std::string_view what) {
+  if (cells.count == 0) return;
+  notice("{:s}", trenka::format("Column '{:s}' of file '{:s}': {:d} cells {:s} (the first, line {:d}: '{:s}')", column,
+                                path.string(), cells.count, what, cells.first_row, cells.first));
+}
 
 }  // namespace
 
@@ -216,7 +261,7 @@ void ReaderXLSX::read_sheet(void* archive, rto_t& request) {
   if (request.full_name.empty()) {
     for_each_cell(first_row, [&](std::uint64_t column, const pugi::xml_node& c) {
       if (column == 0) return true;
-      std::string name;
+      std::string text;
       const std::string_view type = c.attribute("t").value();
       if (type == "s") {
         const std::uint64_t i = parse_row_number(c.first_child().child_value());
@@ -225,11 +270,17 @@ void ReaderXLSX::read_sheet(void* archive, rto_t& request) {
               "Header cell {:s} of file '{:s}' names shared string {:d}, but the workbook has {:d}",
               c.attribute("r").value(), path.string(), i, shared_strings.size()));
         }
-        name = shared_strings[i];
+        text = shared_strings[i];
       } else if (type == "inlineStr") {
-        name = item_text(c.child("is"));
+        text = item_text(c.child("is"));
       } else {
-        name = c.first_child().child_value();
+        text = c.first_child().child_value();
+      }
+      // A repeated name gets the first free suffix, as in delimited files.
+      const std::string name = unique_name(text, [&](const std::string& n) { return index.count(n) > 0; });
+      if (name != text) {
+        notice("{:s}", trenka::format("Column {:d} of file '{:s}' repeats the name '{:s}' and is listed as '{:s}'",
+                                      column + 1, path.string(), text, name));
       }
       index[name] = column;
       root.children.push_back(entry_t{name, name, {}});
@@ -249,10 +300,29 @@ void ReaderXLSX::read_sheet(void* archive, rto_t& request) {
   if (digit == std::string_view::npos) throw std::out_of_range("invalid string position");
   const std::uint64_t rows = parse_row_number(last.substr(digit));
   const std::uint64_t wanted = rows > 0 ? rows - 1 : 0;
+
+  // The column's kind, as a delimited column's: from its first cell that is
+  // neither empty nor nan. Cells that fail the checks below say nothing here.
+  cell_kind_t kind = cell_number;
+  {
+    std::uint64_t seen = 0;
+    for (pugi::xml_node row = first_row.next_sibling(); row && seen < wanted; row = row.next_sibling(), ++seen) {
+      const pugi::xml_node yc = cell_in(row, column);
+      std::string text;
+      if (!yc || !cell_value(yc, shared_strings, text) || says_nothing(text)) continue;
+      kind = kind_of(text);
+      break;
+    }
+  }
+  if (kind == cell_text) trenka::tag::load();
   request.x.reserve(wanted);
   request.y.reserve(wanted);
-  bool tags = false;
+  odd_cells_t unread;
+  odd_cells_t trailing;
+  std::uint64_t row_number = 1;
   for (pugi::xml_node row = first_row.next_sibling(); row && request.y.size() < wanted; row = row.next_sibling()) {
+    const std::string_view r = row.attribute("r").value();
+    row_number = r.empty() ? row_number + 1 : parse_row_number(r);
     const pugi::xml_node xc = cell_in(row, 0);
     const std::string_view xt = xc.first_child().child_value();
     if (!starts_like_number(xt)) throw trenka::exc::error_t(kFormulaX);
@@ -260,28 +330,34 @@ void ReaderXLSX::read_sheet(void* archive, rto_t& request) {
     // Empty cells are left out of the row: no sample, as in delimited files.
     if (!yc) continue;
     request.x.push_back(to_number(xt));
-    const std::string_view type = yc.attribute("t").value();
-    // Text cells (shared or inline strings) are numbered through the tag table,
-    // as text columns of delimited files are; a shared-string cell's value is
-    // only an index into the string table.
-    if (type == "inlineStr" && yc.first_child() && std::string_view(yc.first_child().name()) == "is") {
-      request.y.push_back(trenka::tag::fetch_or_create(request.main_name, item_text(yc.first_child())));
-      tags = true;
-      continue;
-    }
-    const std::string_view yt = yc.first_child().child_value();
-    if (!starts_like_number(yt)) throw trenka::exc::error_t(trenka::format(kFormulaY, column));
-    if (type == "s") {
-      const std::uint64_t i = parse_row_number(yt);
-      if (i >= shared_strings.size()) throw trenka::exc::error_t(trenka::format(kFormulaY, column));
-      request.y.push_back(trenka::tag::fetch_or_create(request.main_name, shared_strings[i]));
-      tags = true;
-    } else {
-      request.y.push_back(to_number(yt));
+    // Formulas, error values and string indexes out of the table are refused.
+    std::string text;
+    if (!cell_value(yc, shared_strings, text)) throw trenka::exc::error_t(trenka::format(kFormulaY, column));
+    // Every cell converts as the same cell of a delimited column of this kind.
+    switch (kind) {
+      case cell_text:
+        request.y.push_back(trenka::tag::fetch_or_create(request.main_name, text));
+        break;
+      case cell_hexadecimal:
+        request.y.push_back(to_hexadecimal(text));
+        break;
+      default: {
+        bool ok = true;
+        bool whole = true;
+        request.y.push_back(to_number(text, &ok, &whole));
+        if (!ok) {
+          unread.add(text, row_number);
+        } else if (!whole) {
+          trailing.add(text, row_number);
+        }
+      }
     }
   }
+  const std::string name(request.full_name);
+  notice_odd_cells(unread, name, path, "are not numbers and read as nan");
+  notice_odd_cells(trailing, name, path, "hold text after their number, which is not read");
   check_time(request.x);
-  if (tags) trenka::tag::save();
+  if (kind == cell_text) trenka::tag::save();
 }
 
 void ReaderXLSX::scan() {

@@ -19,6 +19,13 @@ constexpr char kQuote = '"';
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// Writers put a blank after the delimiter ("0, 1, 2"); it is no part of the cell.
+std::string_view without_leading_blanks(std::string_view cell) {
+  std::size_t i = 0;
+  while (i < cell.size() && (cell[i] == ' ' || cell[i] == '\t')) ++i;
+  return cell.substr(i);
+}
+
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -201,12 +208,14 @@ bool plain_decimal(std::string_view cell, bool plus, double& value) {
 }
 
 cell_kind_t kind_of(std::string_view cell) {
+  cell = without_leading_blanks(cell);
   if (cell.size() >= 2 && cell[0] == '0' && (cell[1] == 'x' || cell[1] == 'X')) return cell_hexadecimal;
   if (!cell.empty() && is_letter(cell[0])) return cell_text;
   return cell_number;
 }
 
 bool says_nothing(std::string_view cell) {
+  cell = without_leading_blanks(cell);
   if (cell.empty()) return true;
   if (cell.size() != 3) return false;
   return std::tolower(static_cast<unsigned char>(cell[0])) == 'n' &&
@@ -219,6 +228,7 @@ double to_number(std::string_view cell, bool* ok, bool* whole) {
 }
 
 double to_number_within(std::string_view cell, const char* floor, bool* ok, bool* whole) {
+  cell = without_leading_blanks(cell);
   double value = 0;
   if (whole) *whole = true;
   if (long_decimal(cell, floor, value)) {

@@ -17,18 +17,19 @@ enum cell_kind_t : std::uint8_t {
   cell_text = 2,
 };
 
-// The kind a column takes from a cell: "0x…"/"0X…" hexadecimal, a leading
-// letter text, anything else a number.
+// The kind a column takes from a cell, blanks before it passed over: "0x…"/"0X…"
+// hexadecimal, a leading letter text, anything else a number.
 cell_kind_t kind_of(std::string_view cell);
 
-// A cell that says nothing about its column's kind: empty or a spelling of nan.
+// A cell that says nothing about its column's kind: empty or a spelling of nan
+// (after any blanks).
 // The kind is taken from the first cell that is not one of these, so a column
 // starting with gaps still reads as numbers.
 bool says_nothing(std::string_view cell);
 
 // The longest leading decimal number (general format, or inf/infinity/nan in any
-// letter case; no leading '+' or white space). NaN and *ok false when there is none;
-// *whole false when text other than spaces follows the number.
+// letter case; no leading '+'), after any blanks (spaces, tabs). NaN and *ok false
+// when there is none; *whole false when text other than blanks follows the number.
 double to_number(std::string_view cell, bool* ok = nullptr, bool* whole = nullptr);
 
 // The same for a cell inside a longer text whose bytes from `floor` up to the

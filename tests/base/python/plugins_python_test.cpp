@@ -1,5 +1,6 @@
 #include "base/python/plugins_python.h"
 
+#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "base/services/log.h"
 #include "base/services/sys.h"
 #include "tests/base/python/python_session.h"
+#include "tests/support/damaged_library.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -142,6 +144,69 @@ TEST_F(PythonPlugins, ExtensionModulesArePythonPlugins) {
   const std::string out = captured().take_out();
   EXPECT_EQ(out.find("Error while loading"), std::string::npos) << out;
   EXPECT_NE(out.find("Could not load function 'GetConfigCount'"), std::string::npos) << out;
+}
+
+// An extension module that the dynamic loader would refuse, or fault in, is
+// imported in a checking process first and never here: the good one beside
+// it is listed and accepts its files, and the damaged one is named once.
+struct damaged_module_case_t {
+  const char* name;
+  const char* file;
+  std::string (*damage)(std::string);
+  const char* notice;  // after "skipped: "
+};
+
+void PrintTo(const damaged_module_case_t& c, std::ostream* os) { *os << c.name; }
+
+class DamagedExtensionModule : public PythonPlugins, public ::testing::WithParamInterface<damaged_module_case_t> {};
+
+TEST_P(DamagedExtensionModule, IsNeverImportedHere) {
+  const damaged_module_case_t& c = GetParam();
+  trenka::log::start_session();
+  fs::copy_file(OMBRIX_TEST_EXT_PLUGIN, folder() / "ext_reader.cpython-311-x86_64-linux-gnu.so");
+  const fs::path damaged = folder() / c.file;
+  ombrix::test::write_file(damaged, c.damage(ombrix::test::read_file(fs::path(OMBRIX_BIN_DIR) / "fdrdeck.so")));
+  for (int round = 0; round < 2; ++round) {
+    const auto list = dovant::pyd::plugin_list();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, "Extension reader");
+    EXPECT_EQ(file_of(dovant::pyd::plugin_compatible("/d/x.ext")),
+              (folder() / "ext_reader.cpython-311-x86_64-linux-gnu.so").string());
+  }
+  const std::string log = ombrix::test::read_file(trenka::sys::log_path());
+  const std::string named = "Plugin '" + damaged.string() + "' skipped: ";
+  std::size_t n = 0;
+  for (auto at = log.find(named); at != std::string::npos; at = log.find(named, at + 1)) ++n;
+  EXPECT_EQ(n, 1u) << log;
+  EXPECT_NE(log.find(named + c.notice), std::string::npos) << log;
+}
+
+std::string overwritten(std::string bytes) { return ombrix::test::with_dynamic_section_filled(std::move(bytes), 0xff); }
+std::string versym_moved(std::string bytes) {
+  return ombrix::test::with_dynamic_entry_moved(std::move(bytes), DT_VERSYM, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DamagedExtensionModule,
+    ::testing::Values(
+        damaged_module_case_t{"overwritten_cpython", "a_damaged.cpython-311-x86_64-linux-gnu.so", overwritten,
+                              "loading it ended a checking process with signal 11"},
+        damaged_module_case_t{"overwritten_abi3", "a_damaged.abi3.so", overwritten,
+                              "loading it ended a checking process with signal 11"},
+        damaged_module_case_t{"versym_moved_cpython", "a_damaged.cpython-311-x86_64-linux-gnu.so", versym_moved,
+                              "the dynamic loader refused it in a checking process (" },
+        damaged_module_case_t{"versym_moved_abi3", "a_damaged.abi3.so", versym_moved,
+                              "the dynamic loader refused it in a checking process ("}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The checking process offers what this process holds: a plug-in bound to the
+// running Python runtime, which it does not link, passes and is listed.
+TEST_F(PythonPlugins, ANativePluginBoundToTheRuntimeHereIsLoaded) {
+  trenka::log::start_session();
+  fs::copy_file(OMBRIX_TEST_HOST_SYMBOL_PLUGIN, folder() / "host_symbol.so");
+  const auto list = trenka::sys::plugin_list();
+  ASSERT_EQ(list.size(), 1u) << ombrix::test::read_file(trenka::sys::log_path());
+  EXPECT_EQ(list[0].name, "Host symbol reader");
 }
 
 TEST_F(PythonPlugins, BrokenNativePluginsAreReportedOnTheConsole) {

@@ -1,5 +1,7 @@
 #include "base/python/plugins.h"
 
+#include <dlfcn.h>
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,7 +58,23 @@ class Plugins : public ::testing::Test {
     if (!settings.empty()) ombrix::test::write_file(folder() / (name + ".cfg"), settings);
   }
   static bool loaded(const std::string& name) { return fs::exists(folder() / (name + ".loaded")); }
-  static std::string asked(const std::string& name) { return ombrix::test::read_file(folder() / (name + ".asked")); }
+  // The paths IsCompatible was asked here, without the checking process's probe files.
+  static std::string asked(const std::string& name) {
+    std::string here;
+    std::istringstream lines(ombrix::test::read_file(folder() / (name + ".asked")));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("/ombrix-plugin-probe-") == std::string::npos) here += line + "\n";
+    }
+    return here;
+  }
+  static std::string asked_probes(const std::string& name) {
+    std::string probes;
+    std::istringstream lines(ombrix::test::read_file(folder() / (name + ".asked")));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("/ombrix-plugin-probe-") != std::string::npos) probes += fs::path(line).filename().string() + ";";
+    }
+    return probes;
+  }
 };
 
 // ---------------------------------------------------------------- file kinds
@@ -339,9 +358,12 @@ struct ending_case_t {
   const char* name;
   // Makes the plug-in "x.so" in the plug-ins folder.
   void (*make)(const fs::path&);
+  const char* notice = "loading it ended a checking process";  // after "skipped: "
 };
 
 void PrintTo(const ending_case_t& c, std::ostream* os) { *os << c.name; }
+
+std::string fdrdeck() { return ombrix::test::read_file(fs::path(OMBRIX_BIN_DIR) / "fdrdeck.so"); }
 
 void install_as(const fs::path& p, const std::string& settings) {
   fs::copy_file(full, p);
@@ -357,6 +379,19 @@ const std::vector<ending_case_t> kEndingCases = {
     {"constructor_aborts", [](const fs::path& p) { install_as(p, "on_load=abort\n"); }},
     {"destructor_faults", [](const fs::path& p) { install_as(p, "on_unload=fault\n"); }},
     {"description_faults", [](const fs::path& p) { install_as(p, "name=(fault)\n"); }},
+    {"constructor_exits", [](const fs::path& p) { install_as(p, "on_load=exit\n"); },
+     "loading it ended a checking process with exit status 0 before it finished"},
+    {"loader_refuses",
+     [](const fs::path& p) {
+       ombrix::test::write_file(p, ombrix::test::with_dynamic_entry_moved(fdrdeck(), DT_VERSYM, 2));
+     },
+     "the dynamic loader refused it in a checking process ("},
+    {"is_compatible_traps",
+     [](const fs::path& p) {
+       const std::string ud2("\x0f\x0b", 2);
+       ombrix::test::write_file(p, ombrix::test::with_function_start(fdrdeck(), "IsCompatible", ud2));
+     },
+     "loading it ended a checking process with signal 4"},
 };
 
 class EndingPlugin : public Plugins, public ::testing::WithParamInterface<ending_case_t> {};
@@ -382,7 +417,7 @@ TEST_P(EndingPlugin, IsNeverLoadedAndNamedOnce) {
     }
     if (trenka::sys::plugin_forced(entry)) fault += "loaded when named; ";
     const std::string log = ombrix::test::read_file(trenka::sys::log_path());
-    const std::string named = "Plugin '" + entry.string() + "' skipped: loading it ended a checking process";
+    const std::string named = "Plugin '" + entry.string() + "' skipped: " + GetParam().notice;
     std::size_t n = 0;
     for (auto at = log.find(named); at != std::string::npos; at = log.find(named, at + 1)) ++n;
     if (n != 1) fault += "named " + std::to_string(n) + " times in:\n" + log;
@@ -442,6 +477,7 @@ TEST_P(Compatible, FirstAcceptingPluginInNameOrder) {
     EXPECT_EQ(loader->path, folder() / *c.winner);
     EXPECT_EQ(loader, trenka::sys::plugin_load(folder() / *c.winner, true));
     EXPECT_EQ(asked(*c.winner), c.data + "\n");
+    EXPECT_EQ(asked_probes(*c.winner), "empty;two_lines.csv;") << "asked in the checking process first";
   } else {
     EXPECT_FALSE(loader);
   }
@@ -471,6 +507,42 @@ INSTANTIATE_TEST_SUITE_P(
             "none_accepts", {{full, "alpha.so", ""}, {full, "bravo.so", ""}}, "/d/x.csv", std::nullopt, {}},
         compatible_case_t{"all_switched_off", {{full, "alpha.so", "", false}}, "/d/x.tst", std::nullopt, {"alpha.so"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file replaced by another of the same size and modification time is
+// checked again: a damaged copy is skipped, the valid one put in its place loads.
+TEST_F(Plugins, AReplacementOfTheSameSizeAndTimeIsCheckedAgain) {
+  trenka::log::start_session();
+  const fs::path file = folder() / "x.so";
+  const std::string valid = fdrdeck();
+  ombrix::test::write_file(file, ombrix::test::with_function_start(valid, "IsCompatible", std::string("\xcc", 1)));
+  EXPECT_TRUE(trenka::sys::plugin_list().empty());
+  const auto time = fs::last_write_time(file);
+  ombrix::test::write_file(file, valid);
+  fs::last_write_time(file, time);
+  const auto listed = trenka::sys::plugin_list();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].name, "Flight Data Recorder - DFD file");
+  const std::string log = ombrix::test::read_file(trenka::sys::log_path());
+  EXPECT_NE(log.find("Plugin '" + file.string() + "' skipped: loading it ended a checking process with signal 5"),
+            std::string::npos)
+      << log;
+}
+
+// A library this process holds that fails when the checking process loads it
+// is no fault of the plug-in: the plug-in is judged without it and loads.
+TEST_F(Plugins, ALibraryOfThisProcessThatFailsThereIsNoFaultOfThePlugin) {
+  trenka::log::start_session();
+  const fs::path held = ombrix::test::scratch_dir("held") / "held.so";
+  fs::copy_file(full, held);
+  void* handle = dlopen(held.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  // Read by the copy's constructor from now on: it aborts wherever it is loaded next.
+  ombrix::test::write_file(held.string() + ".cfg", "on_load=abort\n");
+  install(full, "alpha.so", "name=Alpha\n");
+  const auto listed = trenka::sys::plugin_list();
+  ASSERT_EQ(listed.size(), 1u) << ombrix::test::read_file(trenka::sys::log_path());
+  EXPECT_EQ(listed[0].name, "Alpha");
+}
 
 TEST_F(Plugins, NotALibraryIsSkippedByCompatible) {
   ombrix::test::write_file(folder() / "alpha.so", "not a library");

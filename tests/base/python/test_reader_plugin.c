@@ -21,8 +21,9 @@
  *                                              Load gives the next live_block samples (default
  *                                              4) of the variable: sample k of parameter j has
  *                                              x = k and y = 1000 * (j + 1) + k
- *   on_load on_unload                          "fault" or "abort": the library's constructor
- *                                              or destructor ends the process that way
+ *   on_load on_unload                          "fault", "abort" or "exit" (status 0): the
+ *                                              library's constructor or destructor ends the
+ *                                              process that way
  * The value "(null)" makes a text export return null, "(fault)" makes it end
  * the process with SIGSEGV.
  *
@@ -91,12 +92,13 @@ static void touch(const char* suffix, const char* line) {
 
 static int setting(const char* key, char* out, size_t size);
 
-/* Ends the process as the setting says ("fault", "abort"), or returns. */
+/* Ends the process as the setting says ("fault", "abort", "exit"), or returns. */
 static void end_if(const char* key) {
   char how[64];
   if (!setting(key, how, sizeof how)) return;
   if (strcmp(how, "fault") == 0) raise(SIGSEGV);
   if (strcmp(how, "abort") == 0) abort();
+  if (strcmp(how, "exit") == 0) exit(0);
 }
 
 __attribute__((constructor)) static void on_load(void) {

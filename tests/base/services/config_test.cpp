@@ -238,14 +238,58 @@ TEST_F(Config, IgnoredKeyStillRewritesTheFile) {
   EXPECT_TRUE(var_is(config::get("general", "log"), var_t::k_text, "Info"));
 }
 
-TEST_F(Config, PresetKeyNeedsAFileFirst) {
-  // Without a file nothing selects a preset; once written, the empty default does.
-  config::set("presets", "tags", "/first.tsv");
-  EXPECT_TRUE(var_is(config::get("presets", "tags"), var_t::k_text, ""));
-  config::set("presets", "tags", "/second.tsv");
-  EXPECT_TRUE(var_is(config::get("presets", "tags"), var_t::k_text, "/second.tsv"));
-  EXPECT_EQ(json::parse(content())["presets"]["default"]["tags"], "/second.tsv");
+struct first_preset_case_t {
+  const char* name;
+  const char* file;  // null: no file yet
+  const char* key;
+};
+
+class FirstPresetKey : public Config, public ::testing::WithParamInterface<first_preset_case_t> {};
+
+// Without a preset (a new machine, or a file without presets) the first value
+// goes to the "default" preset the first start makes, and is kept.
+TEST_P(FirstPresetKey, IsStoredInTheDefaultPreset) {
+  const first_preset_case_t& c = GetParam();
+  if (c.file != nullptr) store(c.file);
+  EXPECT_TRUE(config::set_unsafe("presets", c.key, "/first.tsv"));
+  EXPECT_TRUE(var_is(config::get("presets", c.key), var_t::k_text, "/first.tsv"));
+  EXPECT_EQ(json::parse(content())["presets"]["default"][c.key], "/first.tsv");
+  config::set("presets", c.key, "/second.tsv");
+  EXPECT_TRUE(var_is(config::get("presets", c.key), var_t::k_text, "/second.tsv"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, FirstPresetKey,
+                         ::testing::Values(first_preset_case_t{"no_file_tags", nullptr, "tags"},
+                                           first_preset_case_t{"no_file_unpack", nullptr, "unpack"},
+                                           first_preset_case_t{"no_file_plugin_key", nullptr, "fdr.deck"},
+                                           first_preset_case_t{"empty_presets", R"({"presets": {}})", "tags"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct known_case_t {
+  const char* section;
+  const char* key;
+  bool known;
+};
+
+class KnownKeys : public ::testing::TestWithParam<known_case_t> {};
+
+TEST_P(KnownKeys, AreThoseTheStoreHolds) {
+  EXPECT_EQ(config::knows(GetParam().section, GetParam().key), GetParam().known)
+      << GetParam().section << " " << GetParam().key;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KnownKeys,
+                         ::testing::Values(known_case_t{"general", "memory", true},
+                                           known_case_t{"general", "preset", true},
+                                           known_case_t{"general", "no-such-key", false},
+                                           known_case_t{"general", "width", false},
+                                           known_case_t{"window", "width", true},
+                                           known_case_t{"window_", "width", false},
+                                           known_case_t{"theme", "live", true},
+                                           known_case_t{"tweaks", "wheel-lock", true},
+                                           known_case_t{"tweaks", "wheel_lock", false},
+                                           known_case_t{"presets", "anything", true},
+                                           known_case_t{"plugins", "x.so", true}));
 
 // ------------------------------------------------------------ load table
 

@@ -235,4 +235,26 @@ INSTANTIATE_TEST_SUITE_P(Table, ValidUtf8,
                                            utf8_case_t{"\xf4\x90\x80\x80", "????"},  // past U+10FFFF
                                            utf8_case_t{"ab\xe2\x86", "ab??"}));      // cut short
 
+// ---- utf8_or_windows1252 ----------------------------------------------------------
+
+// The UTF-8 column is what Python's bytes.decode("cp1252") gives, encoded as
+// UTF-8 (0x81, which it leaves unset, as U+0081).
+class Windows1252 : public ::testing::TestWithParam<utf8_case_t> {};
+
+TEST_P(Windows1252, OtherTextIsReadAsWindows1252) {
+  EXPECT_EQ(trenka::str::is_utf8(GetParam().text), GetParam().text == GetParam().valid);
+  EXPECT_EQ(trenka::str::utf8_or_windows1252(GetParam().text), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Windows1252,
+                         ::testing::Values(utf8_case_t{"", ""}, utf8_case_t{"time,a", "time,a"},
+                                           utf8_case_t{"caf\xc3\xa9", "caf\xc3\xa9"},             // UTF-8 stays
+                                           utf8_case_t{"\xef\xbf\xbf", "\xef\xbf\xbf"},             // U+FFFF is UTF-8
+                                           utf8_case_t{"H\xf6he", "H\xc3\xb6he"},                 // Latin-1
+                                           utf8_case_t{"\xb0" "C", "\xc2\xb0" "C"},               // degree sign
+                                           utf8_case_t{"\xb5s", "\xc2\xb5s"},                     // micro sign
+                                           utf8_case_t{"\x80\x9f\x81", "\xe2\x82\xac\xc5\xb8\xc2\x81"},  // 0x80 to 0x9F
+                                           utf8_case_t{"\xc3", "\xc3\x83"},                     // cut short
+                                           utf8_case_t{"\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"}));  // surrogate
+
 }  // namespace

@@ -204,6 +204,52 @@ TEST(TagTable, SaveWritesWhatLoadReadsBack) {
   EXPECT_EQ(trenka::tag::get("N", 1), "OFF");
 }
 
+struct keep_case_t {
+  std::string label;
+  std::string content;                                // the user's file
+  std::vector<std::pair<std::string, double>> texts;  // tag -> number given, source "state"
+  std::string appended;                               // what the save adds
+};
+
+void PrintTo(const keep_case_t& c, std::ostream* os) { *os << c.label; }
+
+class TagKeep : public ::testing::TestWithParam<keep_case_t> {};
+
+// Texts are numbered by the file's numbers (readers load the table first), and
+// a save writes back every line as it was with only the new pairs after it.
+TEST_P(TagKeep, SaveKeepsEveryLineRead) {
+  const keep_case_t& c = GetParam();
+  ombrix::test::AppSession session;
+  const fs::path path = tag_file("kept.tsv", c.content);
+  use_tag_file(path);
+  trenka::tag::load();
+  for (const auto& [tag, number] : c.texts) {
+    EXPECT_EQ(trenka::tag::fetch_or_create("state", tag), number) << tag;
+  }
+  trenka::tag::save();
+  EXPECT_EQ(read_file(path), c.content + c.appended);
+  trenka::tag::save();
+  EXPECT_EQ(read_file(path), c.content + c.appended);
+}
+
+const std::string user_table = head + "state\t1\tON\nstate\t0\tOFF\ngear\t0\tPARK\ngear\t1\tDRIVE\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TagKeep,
+    ::testing::Values(
+        keep_case_t{"known_texts_add_nothing", user_table, {{"ON", 1}, {"OFF", 0}, {"ON", 1}}, ""},
+        keep_case_t{"a_new_text_takes_the_first_free_number",
+                    user_table,
+                    {{"ON", 1}, {"STANDBY", 2}, {"OFF", 0}},
+                    "state\t2\tSTANDBY\n"},
+        keep_case_t{"odd_lines_stay_as_written",
+                    "Quelle\tWert\tText\r\nstate\t1\tON\tmy note\r\nshort line\r\n\r\nstate\tx\tBAD\r\n"
+                    "state\t0\tOLD\r\nstate\t0\tOFF\r\ngear\t1.5\tHALF",
+                    {{"OFF", 0}, {"ON", 1}, {"NEW", 2}},
+                    "\nstate\t2\tNEW\n"},
+        keep_case_t{"header_only", head, {{"ON", 0}}, "state\t0\tON\n"}),
+    [](const auto& info) { return info.param.label; });
+
 TEST(TagTable, SavedFileIsNotReadAgain) {
   ombrix::test::AppSession session;
   const fs::path path = tag_file("tags.tsv", head);

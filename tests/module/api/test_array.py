@@ -81,7 +81,8 @@ def test_arrays_like_numpy(om, op, oracle):
 
 
 @pytest.mark.parametrize("op,oracle", BINARY, ids=IDS)
-@pytest.mark.parametrize("s", [2.5, -3, 0, float("nan"), np.float64(1.5), np.int64(-2), True, Fraction(1, 4)],
+@pytest.mark.parametrize("s", [2.5, -3, 0, float("nan"), np.float64(1.5), np.int64(-2), True, Fraction(1, 4),
+                               2**70, np.int32(-2), np.float32(0.5), np.bool_(True)],
                          ids=repr)
 def test_scalars_on_both_sides(om, op, oracle, s):
     x = values()
@@ -174,7 +175,7 @@ def test_failed_number_conversion_passes_through(om):
     with pytest.raises(ArithmeticError, match="no float"):
         om.Array([1.0]) * Bad()
     with pytest.raises(OverflowError):
-        om.Array([1.0]) + 2**70
+        om.Array([1.0]) + 2**1100
 
 
 @pytest.mark.parametrize("args,expected", [
@@ -274,6 +275,9 @@ def test_no_slices(om):
 
 @pytest.mark.parametrize("value,expected", [
     (2.5, 2.5), (3, 3.0), (True, 1.0), (np.int64(-4), -4.0), (np.float32(0.5), 0.5), (2**53 + 1, 2.0**53),
+    # ints beyond 64 bits are stored as their double, as a TimeSeries item write does
+    (2**70, float(2**70)), (-(2**64) - 1, float(-(2**64) - 1)), (3**500, float(3**500)),
+    (np.uint64(2**64 - 1), float(2**64 - 1)), (np.bool_(True), 1.0),
 ])
 def test_element_write(om, value, expected):
     a = om.Array(2)
@@ -282,7 +286,7 @@ def test_element_write(om, value, expected):
 
 
 @pytest.mark.parametrize("value,error", [("x", TypeError), (None, TypeError), ([1], TypeError),
-                                         (2**70, OverflowError)])
+                                         (2**1100, OverflowError), (np.complex128(1), TypeError)])
 def test_element_write_refuses(om, value, error):
     a = om.Array(2)
     with pytest.raises(error):

@@ -164,7 +164,7 @@ ERRORS = [
     *[(lambda om, size=size: om.save("/tmp/a.png", size=size), ValueError,
        rf"^Size '{re.escape(size)}' is not A4, Letter or WIDTHxHEIGHT with whole sides from 1 to 32767$")
       for size in ("abc", "x", "0x10", "10x0", "32768x10", "10x32768", "100000x100000", "10.5x10", "-5x5",
-                   " 10x10", "a4x")],
+                   " 10x10", "a4x", "x100", "100x", "1000x", "X100", "100X", "x1", "1x")],
     (lambda om: om.set_chart(), TypeError, None),
     (lambda om: om.plot(id=-1), OverflowError, None),
 ]
@@ -275,7 +275,7 @@ def test_save_sends_path_id_and_size(om, probe, tmp_path):
 
 
 # Sides up to the largest the PNG and PDF writers make are sent as given.
-@pytest.mark.parametrize("size", ["16385x10", "32767x1", "1x32767", "32767x32767", "letter", "1000x"])
+@pytest.mark.parametrize("size", ["16385x10", "32767x1", "1x32767", "32767x32767", "letter", "A4", "1000X20"])
 def test_save_sends_sizes_up_to_the_writers_limit(om, probe, tmp_path, size):
     om.save(str(tmp_path / "page.png"), 12, size)
     assert only(probe)["size"] == size.encode()

@@ -3,6 +3,7 @@ the series it makes, lazy loading, the memory budget and the Bank lookups;
 values are compared with pandas reading the same file."""
 import gc
 import math
+import re
 import uuid
 import zipfile
 
@@ -286,6 +287,26 @@ def test_axpb_of_loaded_series_leaves_the_argument(om, tmp_path):
     assert source.ydata.to_list() == [0.0, 1.0, 2.0]
     assert xs(c.u) == [1.0, 3.0, 5.0]
     assert xs(c.v) == [1.0, 3.0, 5.0]
+
+
+@pytest.mark.parametrize("pattern", ["{u}", "Alt{u}", "^Alt", "titude{u}", "{u} \\[m\\]$", "^Speed{u}$",
+                                     "(Alt|Speed){u}$", "{u}.*\\[", "alt{u}", "^titude{u}"])
+def test_list_searches_like_find(om, tmp_path, pattern):
+    u = unique("_")
+    names = [f"Alt{u}", f"Altitude{u} [m]", f"Speed{u}", f"Baro_Alt{u}"]
+    path = write_csv(tmp_path / "list.csv", pd.DataFrame({"t": [0.0, 1.0], **{n: [1.0, 2.0] for n in names}}))
+    c = om.Container(path=str(path))
+    pattern = pattern.replace("{u}", u)
+    # Only this file's names hold u; the search looks at any part of a name.
+    want = [n for n in names if re.search(pattern, n)]
+    ours = [c[n] for n in names]
+    if not want:
+        with pytest.raises(Exception, match="No variable matched the regular expression"):
+            om.list(pattern)
+        return
+    found = [s for s in om.list(pattern) if any(s is o for o in ours)]
+    assert sorted(s.get_main_name() for s in found) == sorted(want)
+    assert any(om.find(pattern) is c[n] for n in want)
 
 
 def test_bank_lookups(om, tmp_path):

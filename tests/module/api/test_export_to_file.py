@@ -4,6 +4,7 @@ their children, and a read-back by pandas against numpy's searchsorted."""
 import json
 import math
 import os
+import re
 import uuid
 
 import numpy as np
@@ -26,9 +27,15 @@ def rows(*lines):
     return b"".join(line.encode("utf-8") + b"\r\n" for line in lines)
 
 
-def oracle(x, y, grid):
+# A sample within this share of the step before a grid time counts as at it.
+GRID_TOLERANCE = 1e-9
+
+
+def oracle(x, y, grid, step):
+    """The first sample at or after each grid time (within the tolerance), else the last."""
     x = np.asarray(x, dtype=float)
-    return np.asarray(y, dtype=float)[np.searchsorted(x, grid, "left").clip(max=len(x) - 1)]
+    at = np.searchsorted(x, np.asarray(grid) - GRID_TOLERANCE * step, "left")
+    return np.asarray(y, dtype=float)[at.clip(max=len(x) - 1)]
 
 
 X3, Y3 = [0, 1, 2], [10, 20, 30]
@@ -101,6 +108,40 @@ def test_grid_does_not_drift(om, out_dir):
     lines = data.split(b"\r\n")
     assert lines[-1] == b"" and len(lines) == 10003
     assert lines[-2] == b"1000.00\t30.000000" and lines[-3] == b"999.90\t30.000000"
+
+
+# Times as files and numpy make them: k / 10 and linspace lie a rounding error
+# before k * 0.1 on about a third of the rows.
+TIMES = {
+    "k-over-10": lambda n: np.arange(n) / 10,
+    "k-times-0.1": lambda n: np.arange(n) * 0.1,
+    "linspace": lambda n: np.linspace(0.0, (n - 1) / 10, n),
+    "cumsum": lambda n: np.r_[0.0, np.cumsum(np.full(n - 1, 0.1))],
+    "offset": lambda n: 1000.0 + np.arange(n) / 10,
+}
+
+
+@pytest.mark.parametrize("times", TIMES, ids=str)
+@pytest.mark.parametrize(
+    "step, start, rows",
+    [(0.1, 0, None), (0.2, 0, None), (0.3, 3, None), (0.05, 0, 2000), (0.7, 1, None), (1.0, 0, None),
+     (0.1, 17, 300)],
+    ids=lambda v: repr(v),
+)
+def test_grid_rows_take_the_sample_at_their_time(om, out_dir, times, step, start, rows):
+    x = TIMES[times](6001)
+    y = np.arange(x.size, dtype=float)
+    tini = float(x[start])
+    tend = float(x[-1]) if rows is None else tini + rows * step
+    path = out_dir / "grid.tsv"
+    om.export_to_file(str(path), "\t", step, tini, tend, [(series(om, x, y), "a")])
+    got = pd.read_csv(path, sep="\t")["a"].to_numpy()
+    grid = tini + np.arange(got.size) * step
+    assert grid[-1] <= tend < grid[-1] + step
+    np.testing.assert_array_equal(got, oracle(x, y, grid, step))
+    if step == 0.1 and times != "cumsum":
+        # At the data's own rate the file is the data, sample for sample.
+        np.testing.assert_array_equal(got, y[start:start + got.size])
 
 
 def test_a_large_start_still_moves_on(om, out_dir):
@@ -242,7 +283,7 @@ def test_list_export_read_back_by_pandas(om, out_dir):
     np.testing.assert_allclose(frame["Time"].to_numpy(), grid, atol=5e-3)
     texts = pd.read_csv(path, sep="\t", dtype=str)
     for name, (x, y) in columns.items():
-        expected = oracle(x, y, grid)
+        expected = oracle(x, y, grid, step)
         np.testing.assert_allclose(frame[name].to_numpy(), expected, rtol=0, atol=5e-7)
         assert texts[name].tolist() == [f"{v:f}" for v in expected]
     assert texts["Time"].tolist() == [f"{t:.3f}" for t in grid]
@@ -267,7 +308,8 @@ def test_container_export(om, out_dir):
     with h5py.File(h5, "r") as f:
         for column, dataset in names.items():
             y = f[dataset][()]
-            np.testing.assert_allclose(frame[column].to_numpy(), oracle(np.arange(len(y)), y, grid), atol=5e-7)
+            want = oracle(np.arange(len(y)), y, grid, 0.5)
+            np.testing.assert_allclose(frame[column].to_numpy(), want, atol=5e-7)
     cols = list(frame.columns)
     assert abs(cols.index(c.engine.rpm.get_full_name()) - cols.index(c.engine.temp.get_full_name())) == 1
 
@@ -284,7 +326,7 @@ def test_container_export_of_a_csv(om, out_dir):
     assert sorted(back.columns) == ["Time", "a", "b"]
     np.testing.assert_allclose(back["Time"].to_numpy(), grid, atol=5e-3)
     for name in ["a", "b"]:
-        np.testing.assert_allclose(back[name], oracle(frame["t"], frame[name], grid), atol=5e-7)
+        np.testing.assert_allclose(back[name], oracle(frame["t"], frame[name], grid, 0.3), atol=5e-7)
 
 
 @pytest.fixture
@@ -321,11 +363,11 @@ def test_listed_series_is_followed_by_its_children(om, out_dir, unpack_table):
     assert list(back.columns[:2]) == ["Time", "speed"] and back.columns[4] == "other"
     assert sorted(children) == [f"{unpack_table}.high", f"{unpack_table}.low"]
     grid = np.arange(9) * 0.5
-    values = oracle(frame["t"], raw, grid).astype(np.int64)
+    values = oracle(frame["t"], raw, grid, 0.5).astype(np.int64)
     np.testing.assert_array_equal(back["speed"], values)
     np.testing.assert_array_equal(back[f"{unpack_table}.low"], values & 3)
     np.testing.assert_array_equal(back[f"{unpack_table}.high"], (values >> 2) & 3)
-    np.testing.assert_array_equal(back["other"], oracle([0.5, 2.5], [-1, -2], grid))
+    np.testing.assert_array_equal(back["other"], oracle([0.5, 2.5], [-1, -2], grid, 0.5))
 
 
 def test_unloadable_series_are_left_out(om, out_dir):
@@ -348,6 +390,29 @@ def test_unsafe_delimiters_are_refused(om, out_dir, delimiter):
     with pytest.raises(ValueError, match="Delimiter must be a tab or one printable ASCII character"):
         export(om, path, [(series(om, X3, Y3), "a")], 1.0, 0.0, 2.0, delimiter)
     assert not path.exists()
+
+
+# What the rows hold (digits, sign, point, nan and inf) and what a reader takes
+# inside a number (signs, exponents) would split a value: such delimiters are
+# refused; any other gives a file whose rows read back cell by cell.
+@pytest.mark.parametrize("delimiter, refused", [(d, True) for d in "0123456789.+-eEnaif"]
+                         + [(d, False) for d in [",", ";", "\t", "|", " ", ":", "x", "N", "I", "/"]])
+def test_delimiters_inside_numbers_are_refused(om, out_dir, delimiter, refused):
+    x = [0.0, 1.0, 2.0, 3.0]
+    y = [math.nan, -math.inf, math.inf, -1.25e-3]
+    path = out_dir / "out.csv"
+    if refused:
+        with pytest.raises(ValueError,
+                           match=f"^Delimiter '{re.escape(delimiter)}' can occur inside the numbers written"):
+            export(om, path, [(series(om, x, y), "a")], 1.0, 0.0, 3.0, delimiter)
+        assert not path.exists()
+        return
+    export(om, path, [(series(om, x, y), "a")], 1.0, 0.0, 3.0, delimiter)
+    lines = path.read_bytes().decode().split("\r\n")[1:-1]
+    cells = [line.split(delimiter) for line in lines]
+    assert all(len(c) == 2 for c in cells)
+    np.testing.assert_array_equal([float(c[0]) for c in cells], x)
+    np.testing.assert_array_equal([float(c[1]) for c in cells], np.round(y, 6))
 
 
 @pytest.mark.parametrize("delimiter", [",", ";", "\t", "|", " "])

@@ -46,6 +46,8 @@ def misc(key, arg0, arg1=(10, 0), text=b""):
 COMMANDS = [
     (lambda om: om.exit(), "app_exit", {"reserved_zero": True}),
     (lambda om: om.exit(1, 2, 3), "app_exit", {"reserved_zero": True}),
+    (lambda om: om.exit(1, 2, foo=3), "app_exit", {"reserved_zero": True}),
+    (lambda om: om.exit(code=0), "app_exit", {"reserved_zero": True}),
     (lambda om: om.selfie("/tmp/shot.png"), "app_selfie", misc("path", (10, 0), text=b"/tmp/shot.png")),
     (lambda om: om.selfie(path="a.png"), "app_selfie", misc("path", (10, 0), text=b"a.png")),
     (lambda om: om.bookmark(5, 2), "misc_bookmark", misc(0, (12, 2.0), (12, 5.0))),

@@ -465,10 +465,6 @@ PROPERTIES = (ValueError, "Invalid properties value")
          [block("from_workspace", 1, expression="1 +"), block("to_workspace", 2)], [link(1, 2)], {}, EVALUATION),
         ("workspace expression that raises",
          [block("from_workspace", 1, expression="1 / 0"), block("to_workspace", 2)], [link(1, 2)], {}, EVALUATION),
-        ("too many steps", [block("time", 1), block("to_workspace", 2)], [link(1, 2)], {"tf": 1e300, "ts": 1e-300},
-         PROPERTIES),
-        ("steps at the limit", [block("time", 1), block("display", 2)], [link(1, 2)], {"tf": 1e9, "ts": 1.0},
-         PROPERTIES),
     ],
 )
 def test_refused_at_processing(om, tmp_path, label, blocks, links, times, want):
@@ -481,6 +477,30 @@ def test_refused_at_processing(om, tmp_path, label, blocks, links, times, want):
         with pytest.raises(Exception) as caught:
             call()
         assert (type(caught.value), str(caught.value)) == want
+    assert list(out.iterdir()) == []
+
+
+@pytest.mark.parametrize(
+    "label,sink,times,reason",
+    [
+        ("too many steps", "to_workspace", {"tf": 1e300, "ts": 1e-300},
+         r"the recording would not fit in memory: countless steps of 1 recorded series and their times take an "
+         r"estimated countless MiB, \d+ MiB can be used"),
+        ("steps at the limit", "display", {"tf": 1e9, "ts": 1.0},
+         r"the run would take too many steps: 1000000001 steps of 0 recorded series and their times take an "
+         r"estimated 0 MiB, \d+ MiB can be used; a run takes fewer than 1000000000 steps"),
+    ],
+)
+def test_too_many_steps_are_refused_with_the_reason(om, tmp_path, label, sink, times, reason):
+    """A run past the step limit is refused by validate, run and codegen with
+    the reason, as a recording that cannot fit is: steps, series, estimate."""
+    m = om.Model(write_model(tmp_path / "m.json", [block("time", 1), block(sink, 2)], [link(1, 2)], **times))
+    out = tmp_path / "code"
+    out.mkdir()
+    for call in (m.validate, m.run, lambda: m.codegen("c", str(out))):
+        with pytest.raises(ValueError) as caught:
+            call()
+        assert re.fullmatch("Invalid properties value: " + reason, str(caught.value)), str(caught.value)
     assert list(out.iterdir()) == []
 
 
@@ -582,13 +602,31 @@ def test_unsupported_language(om, tmp_path, lang):
         om.Model(two_level(tmp_path)).codegen(lang, str(tmp_path))
 
 
-@pytest.mark.parametrize("where", ["missing/folder", "a file"])
-def test_codegen_into_no_folder_fails(om, tmp_path, where):
+@pytest.mark.parametrize("where", ["out", "missing/nested/deeper", "made", "made/inside"])
+@pytest.mark.parametrize("lang", ["c", "python"])
+def test_codegen_makes_a_missing_folder(om, tmp_path, monkeypatch, where, lang):
+    (tmp_path / "made").mkdir()
+    (tmp_path / "made" / "kept.txt").write_text("kept")
+    monkeypatch.chdir(tmp_path)  # the README's relative "out"
+    m = om.Model(two_level(tmp_path))
+    assert m.codegen(lang, where) is None
+    out = tmp_path / where
+    _, want = values(m.run().out)
+    if lang == "c":
+        got = [r[0] for r in run_c(out, 0.0, 0.125, 9)]
+    else:
+        got = [r[1][0] for r in run_py(out, 0.0, 1.0, 0.125)]
+    np.testing.assert_allclose(got, want, rtol=0, atol=1e-12)
+    assert (tmp_path / "made" / "kept.txt").read_text() == "kept"
+
+
+@pytest.mark.parametrize("where", ["a file", "a file/below"])
+def test_codegen_where_a_file_is_in_the_way_fails(om, tmp_path, where):
     (tmp_path / "a file").write_text("kept")
+    target = str(tmp_path / where)
     for lang in ("c", "python"):
-        with pytest.raises(Exception) as caught:
-            om.Model(two_level(tmp_path)).codegen(lang, str(tmp_path / where))
-        assert type(caught.value) is Exception and str(caught.value) == "Code generation has failed."
+        with pytest.raises(OSError, match=f"^Cannot create the folder '{re.escape(target)}': "):
+            om.Model(two_level(tmp_path)).codegen(lang, target)
     assert (tmp_path / "a file").read_text() == "kept"
 
 

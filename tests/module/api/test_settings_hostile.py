@@ -107,26 +107,43 @@ def test_a_folder_named_like_the_settings_file_is_an_error(tmp_path):
     assert config.is_dir()
 
 
-@pytest.mark.parametrize("value, key, group", [
-    (1.5, "memory", "general"),
-    (5, "memory", "general"),
-    ("text", "width", "window_"),
-    (True, "memory", "general"),
-    ([1], "log", "general"),
-    ("x", "no-such-key", "general"),
+@pytest.mark.parametrize("value, key, group, why", [
+    (1.5, "memory", "general", "Setting 'memory' of group 'general' cannot take a value of type 'float'"),
+    (5, "memory", "general", "Setting 'memory' of group 'general' cannot take a value of type 'int'"),
+    ("text", "width", "window_", "Setting 'width' of group 'window_' is unknown"),
+    (True, "memory", "general", "Setting 'memory' of group 'general' cannot take a value of type 'bool'"),
+    ([1], "log", "general", "Setting 'log' of group 'general' cannot take a value of type 'list'"),
+    ("x", "no-such-key", "general", "Setting 'no-such-key' of group 'general' is unknown"),
+    (3, "wheel_lock", "tweaks", "Setting 'wheel_lock' of group 'tweaks' is unknown"),
 ])
-def test_a_value_the_store_cannot_take_is_an_error(tmp_path, value, key, group):
+def test_a_value_the_store_cannot_take_is_an_error(tmp_path, value, key, group, why):
     code = f"""
 import ombrix
 try:
     ombrix.set_config({value!r}, {key!r}, {group!r})
 except ValueError as e:
-    print("ValueError", "cannot take a value of type" in str(e))
+    print("ValueError", str(e) == {why!r})
 print(ombrix.get_config("memory"))
 """
     result = run(code, tmp_path)
     assert result.returncode == 0, result.stderr
     assert result.stdout.split() == ["ValueError", "True", "80"]
+
+
+@pytest.mark.parametrize("key", ["tags", "unpack", "fdr.deck"])
+def test_a_preset_key_set_on_a_new_machine_is_stored(tmp_path, key):
+    code = f"""
+import ombrix
+ombrix.set_config("/x/tables.tsv", {key!r}, "presets")
+print(ombrix.get_config({key!r}, "presets"))
+"""
+    assert not (tmp_path / ".ombrix" / "config.dat").exists()
+    result = run(code, tmp_path)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split() == ["/x/tables.tsv"]
+    stored = json.loads((tmp_path / ".ombrix" / "config.dat").read_text())
+    assert stored["presets"] == {"default": {key: "/x/tables.tsv"}}
+    assert stored["general"]["preset"] == "default"
 
 
 def test_saving_keeps_keys_this_version_does_not_know(tmp_path):

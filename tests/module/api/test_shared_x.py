@@ -5,6 +5,7 @@ into one series' x changes that series and its own arrays, never another
 series. The sample index is not stored until x is read:
 then one buffer per length is built and shared. Values are checked against
 pandas, h5py, scipy and pyarrow reading the same files."""
+import operator
 import wave
 
 import h5py
@@ -394,3 +395,68 @@ def test_writing_one_series_of_a_run_leaves_the_others(om, writer):
     r.b.axpb(1.0, -1.0)
     assert xs(r.b) == [t - 1.0 for t in RUN_STEPS]
     assert xs(r.a) == want_x and xs(r.c) == RUN_STEPS
+
+
+# In-place operators ---------------------------------------------------------
+
+def remainder(x, y):
+    """The series' remainder: it takes the divisor's sign as fmod(fmod(x, y) + y, y)."""
+    return np.fmod(np.fmod(x, y) + y, y)
+
+
+# (operator, numpy's own, operand): numpy computes what the result must hold.
+IN_PLACE = [
+    ("+=", operator.iadd, np.add, 3.0),
+    ("-=", operator.isub, np.subtract, 3.0),
+    ("*=", operator.imul, np.multiply, 2.0),
+    ("/=", operator.itruediv, np.divide, 4.0),
+    ("**=", operator.ipow, np.power, 2.0),
+    ("%=", operator.imod, remainder, 7.0),
+]
+
+
+@pytest.mark.parametrize("make", MAKERS, ids=MAKER_IDS)
+@pytest.mark.parametrize("text, iop, oracle, value", IN_PLACE, ids=[case[0] for case in IN_PLACE])
+@pytest.mark.parametrize("operand", ["number", "series"])
+def test_in_place_operators_over_a_shared_x_leave_the_other_series(om, tmp_path, make, text, iop, oracle, value,
+                                                                   operand):
+    path, time, want = make(tmp_path)
+    other_dir = tmp_path / "other"
+    other_dir.mkdir()
+    other_path, other_time, _ = hdf5_file(other_dir)
+    c = om.Container(path=str(path))
+    other = om.Container(path=str(other_path))
+    a, b = pick(c, make, 0), pick(c, make, 1)
+    for s in (a, b, other.a):
+        s.load()
+    t = om.TimeSeries([float(i) for i in range(len(time))], [0.0] * len(time))
+    t.ydata = a.xdata
+    alias = t
+    rhs = value if operand == "number" else om.TimeSeries(t.xdata.to_list(), [value] * len(time))
+    t = iop(t, rhs)
+    expected = oracle(np.array(time), value).tolist()
+    assert t is not alias
+    np.testing.assert_allclose(t.ydata.to_list(), expected, rtol=1e-15, atol=0)
+    # The holders of the written array see the write ...
+    assert alias.ydata.to_list() == t.ydata.to_list()
+    assert a.xdata.to_list() == t.ydata.to_list()
+    # ... and no other series does: not the file's other series, not a file
+    # of the same length, not a file opened afterwards.
+    assert xs(b) == time
+    assert ys(b) == want["b"]
+    assert xs(other.a) == other_time
+    again = om.Container(path=str(path))
+    assert xs(pick(again, make, 0)) == time
+    assert xs(pick(again, make, 1)) == time
+    assert isinstance(rhs, float) or rhs.ydata.to_list() == [value] * len(time)
+
+
+@pytest.mark.parametrize("text, iop, oracle, value", IN_PLACE, ids=[case[0] for case in IN_PLACE])
+def test_in_place_operators_on_a_run_series_leave_its_siblings(om, text, iop, oracle, value):
+    r = run_of_three_sinks(om)
+    t = om.TimeSeries(RUN_STEPS, RUN_STEPS)
+    t.ydata = r.a.xdata
+    t = iop(t, value)
+    np.testing.assert_allclose(t.ydata.to_list(), oracle(np.array(RUN_STEPS), value), rtol=1e-15, atol=0)
+    for sibling in (r.b, r.c):
+        assert (xs(sibling), ys(sibling)) == (RUN_STEPS, RUN_STEPS)

@@ -5,6 +5,7 @@ thing, and on series read from CSV files written by pandas."""
 import math
 import sys
 import uuid
+import warnings
 
 import numpy as np
 import pandas as pd
@@ -140,19 +141,31 @@ def test_average_loads_a_file_series(om, tmp_path):
 # Extremes and sum ----------------------------------------------------------
 
 @pytest.mark.parametrize(
-    "y, largest, smallest",
+    "y",
     [
-        ([3, -1, 7, 7, 2], 7.0, -1.0),
-        ([NAN, 1, 2], NAN, NAN),  # a NaN first value stays
-        ([1, NAN, 2], 2.0, 1.0),  # later NaNs are passed over
-        ([1, 2, NAN], 2.0, 1.0),
-        ([2, NAN, 0], 2.0, 0.0),
-        ([-INF, 4, INF], INF, -INF),
-        ([NAN, NAN], NAN, NAN),
+        [3, -1, 7, 7, 2],
+        [NAN, 1, 2],  # NaN first, last, in the middle: passed over wherever it sits
+        [1, NAN, 2],
+        [1, 2, NAN],
+        [2, NAN, 0],
+        [NAN, 5, NAN, -3, NAN],
+        [-INF, 4, INF],
+        [NAN, -INF],
+        [NAN, INF, NAN],
+        [NAN],
+        [NAN, NAN],
+        [NAN] * 9 + [4.5] + [NAN] * 9,  # past the lanes of the fast pass
+        list(np.where(RNG.random(1001) < 0.3, NAN, RNG.normal(size=1001))),
+        list(np.r_[RNG.normal(size=500), NAN, RNG.normal(size=500) * 7]),
+        [NAN] * 1000,
     ],
+    ids=lambda y: f"n{len(y)}-" + "-".join(str(v) for v in y[:5]),
 )
-def test_extremes(om, y, largest, smallest):
+def test_extremes_pass_over_nan(om, y):
     ts = series(om, range(len(y)), y)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)  # all-NaN input
+        largest, smallest = np.nanmax(y), np.nanmin(y)
     for got, want in ((ts.max(), largest), (ts.min(), smallest)):
         assert (math.isnan(got) and math.isnan(want)) or got == want
 

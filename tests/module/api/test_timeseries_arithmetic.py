@@ -82,6 +82,13 @@ def check(got, want_x, want_y):
     np.testing.assert_array_equal(y, want_y)
 
 
+def near(got, want_x, want_y):
+    """As check, within a rounding of numpy's power against the C library's."""
+    x, y = values(got)
+    np.testing.assert_array_equal(x, want_x)
+    np.testing.assert_allclose(y, want_y, rtol=1e-15, atol=0)
+
+
 @pytest.mark.parametrize("op, ref, text", BINARY, ids=IDS)
 def test_series_with_series(om, op, ref, text):
     a, b = series(om, A), series(om, B)
@@ -303,10 +310,67 @@ def test_array_operand_is_refused(om):
         om.Array([1.0]) + a
 
 
-def test_int_outside_64_bits(om):
+@pytest.mark.parametrize("v", [2**70, -(2**64) - 1, 2**1023, 3**200])
+def test_int_outside_64_bits_is_its_double(om, v):
+    a = om.TimeSeries([0.0, 1.0], [1.0, -2.0])
+    check(a + v, [0, 1], [1.0 + float(v), -2.0 + float(v)])
+    check(v * a, [0, 1], [float(v), -2.0 * float(v)])
+
+
+def test_int_beyond_the_double_range(om):
     a = om.TimeSeries([0.0], [1.0])
     with pytest.raises(OverflowError):
-        a + 2**70
+        a + 2**1100
+    with pytest.raises(OverflowError):
+        a += 2**1100
+    assert a.ydata.to_list() == [1.0]
+
+
+# numpy's numbers (what every numpy reduction gives) are scalar operands on
+# either side, and give what the same Python number gives.
+NUMPY_NUMBERS = [np.int64(3), np.int64(-1000), np.int32(-2), np.int8(5), np.uint8(7), np.uint64(2**64 - 1),
+                 np.float32(0.5), np.float32(-1.1), np.float64(2.5), np.float64("nan"), np.float16(1.5),
+                 np.longdouble(0.25), np.bool_(True), np.bool_(False), True]
+
+
+@pytest.mark.parametrize("op, ref, text", BINARY, ids=IDS)
+@pytest.mark.parametrize("v", NUMPY_NUMBERS, ids=lambda v: f"{type(v).__name__}({v})")
+def test_numpy_numbers_are_scalars(om, op, ref, text, v):
+    a = series(om, A)
+    number = float(v)
+    r = op(a, v)
+    with np.errstate(all="ignore"):
+        near(r, A[0], ref(A[1], np.full_like(A[1], number)))
+    assert r.get_script() == f"({a.get_script()}) {text} {number:f}"
+    check(r, *values(op(a, v.item() if isinstance(v, np.generic) else v)))
+    # On the left: numpy hands the operation to the series.
+    left = op(v, a)
+    python_left = op(number, a)
+    assert type(left) is type(a)
+    check(left, *values(python_left))
+    assert left.get_script() == python_left.get_script()
+
+
+@pytest.mark.parametrize("op, ref, text", INPLACE, ids=IDS[:9])
+@pytest.mark.parametrize("v", [np.int64(3), np.int32(-2), np.float32(0.5), np.float64(2.5), np.bool_(True)],
+                         ids=lambda v: type(v).__name__)
+def test_inplace_with_numpy_numbers(om, op, ref, text, v):
+    a = series(om, A)
+    old_name = a.get_script()
+    b = op(series(om, A), float(v))
+    a = op(a, v)
+    with np.errstate(all="ignore"):
+        near(a, A[0], ref(A[1], np.full_like(A[1], float(v))))
+    check(a, *values(b))
+    assert a.get_script() == f"{old_name} {text} {float(v):f}"
+
+
+@pytest.mark.parametrize("other", [np.complex128(1 + 2j), 1j, np.array([1.0, 2.0]), np.str_("1")],
+                         ids=["complex128", "complex", "ndarray", "str_"])
+def test_numbers_that_are_not_real_are_not_scalars(om, other):
+    a = series(om, A)
+    with pytest.raises(TypeError):
+        a + other
 
 
 def test_empty_operand_is_refused(om):

@@ -178,3 +178,92 @@ def test_create_array_refusals(args, error):
 
     with pytest.raises(error):
         ombrix.create_array(*args)
+
+
+# Objects linked to each other as user code links them. Each case builds its
+# objects in a function, so no loop variable becomes a workspace name.
+LINKED = {
+    "web_of_8_with_3_links": """
+def build():
+    nodes = [N(f"n{i}") for i in range(8)]
+    for i, n in enumerate(nodes):
+        n.a, n.b, n.c = nodes[(i + 1) % 8], nodes[(i + 2) % 8], nodes[(i + 3) % 8]
+    return {"web": nodes[0]}
+""",
+    "chain_with_two_links_to_the_next": """
+def build():
+    nodes = [N(f"n{i}") for i in range(40)]
+    for i, n in enumerate(nodes[:-1]):
+        n.a = n.b = nodes[i + 1]
+    return {"chain": nodes[0]}
+""",
+    "parent_and_sibling_links": """
+def build():
+    root = N("root")
+    kids = [N(f"k{i}") for i in range(6)]
+    for i, k in enumerate(kids):
+        k.parent, k.prev, k.next = root, kids[i - 1], kids[(i + 1) % 6]
+        setattr(root, f"k{i}", k)
+    return {"root": root}
+""",
+    "two_names_for_one_object": """
+def build():
+    x = N("x")
+    x.inner = N("inner")
+    x.inner.back = x
+    return {"x": x, "y": x}
+""",
+    "deep_chain_past_the_depth_bound": """
+def build():
+    nodes = [N(f"n{i}") for i in range(30)]
+    for i, n in enumerate(nodes[:-1]):
+        n.next = nodes[i + 1]
+    return {"deep": nodes[0]}
+""",
+}
+
+LINKED_PRELUDE = """
+import collections, types
+labels = {}
+class N:
+    def __init__(self, label):
+        labels[id(self)] = label
+    def __repr__(self):
+        return labels[id(self)]
+"""
+
+# The oracle: the objects the workspace reaches breadth first, each at its
+# shortest distance from a workspace name, up to the depth bound of 16.
+LINKED_CHECK = """
+globals().update(build())
+def oracle(tops):
+    reached = {}
+    queue = collections.deque((v, 0) for k, v in list(globals().items()) if not k.startswith("__"))
+    while queue:
+        o, d = queue.popleft()
+        if d >= 16 or id(o) in reached or isinstance(o, (type, types.ModuleType)) or not hasattr(o, "__dict__"):
+            continue
+        reached[id(o)] = (d, o)
+        queue.extend((v, d + 1) for v in vars(o).values())
+    return [(d, o) for d, o in reached.values() if isinstance(o, N)]
+def check(tops):
+    ours = oracle(tops)
+    p.host_update()
+    rows = []
+    def flatten(w, depth):
+        rows.append((w["repr"], depth, len(w["children"])))
+        for c in w["children"]:
+            flatten(c, depth + 1)
+    for name in tops:
+        flatten(p.wrapper(name), 0)
+    assert len(rows) == len(tops) + sum(len(vars(o)) for d, o in ours), len(rows)
+    expanded = sorted((r, d) for r, d, n in rows if n > 0)
+    want = sorted((repr(o), d) for d, o in ours if vars(o))
+    assert expanded == want, (expanded, want)
+check(list(build().keys()))
+"""
+
+
+@pytest.mark.parametrize("build", LINKED.values(), ids=LINKED.keys())
+def test_each_object_is_expanded_once_nearest_the_workspace(tmp_path, build):
+    run(LINKED_PRELUDE + build + LINKED_CHECK, tmp_path)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/services/format.h"
@@ -39,17 +40,47 @@ TEST_F(Lookup, FindRegexMatchesMainWholeOrFullInPart) {
   EXPECT_FALSE(PyErr_Occurred());
 }
 
-TEST_F(Lookup, ListRegexMatchesOnlyTheWholeMainName) {
-  auto a = add("Alt", "Baro.Alt");
-  auto b = add("Alt", "GPS.Alt");
-  add("Altitude", "GPS.Altitude");
-  add("X", "Alt.X");
-  auto found = rd::bank->list_regex("Alt");
+// list searches as find does: the whole main name, or a match anywhere in
+// the full name; it gives every such series in the registry's order.
+struct list_case_t {
+  const char* name;
+  const char* pattern;
+  std::vector<int> found;  // indexes into the series added below
+};
+
+class ListRegex : public Lookup, public ::testing::WithParamInterface<list_case_t> {};
+
+TEST_P(ListRegex, SearchesLikeFind) {
+  const std::vector<std::pair<std::string, std::string>> names{
+      {"Alt", "Baro.Alt"}, {"Alt", "GPS.Alt"}, {"Altitude [m]", "GPS.Altitude [m]"}, {"X", "Alt.X"}, {"Speed", "Speed"}};
+  std::vector<std::shared_ptr<TimeSeries>> added;
+  for (const auto& [main, full] : names) added.push_back(add(main, full));
+  auto found = rd::bank->list_regex(GetParam().pattern);
+  std::vector<std::shared_ptr<TimeSeries>> want;
+  for (const int i : GetParam().found) want.push_back(added[static_cast<std::size_t>(i)]);
   std::sort(found.begin(), found.end());
-  std::vector<std::shared_ptr<TimeSeries>> want{a, b};
   std::sort(want.begin(), want.end());
   EXPECT_EQ(found, want);
+  // find takes the first of them, in the same order.
+  if (want.empty()) {
+    EXPECT_FALSE(rd::bank->find_regex(GetParam().pattern));
+  } else {
+    EXPECT_NE(std::find(want.begin(), want.end(), rd::bank->find_regex(GetParam().pattern)), want.end());
+  }
+  EXPECT_FALSE(PyErr_Occurred());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ListRegex,
+                         ::testing::Values(list_case_t{"PartOfAName", "Alt", {0, 1, 2, 3}},
+                                           list_case_t{"PartOfALongerName", "titu", {2}},
+                                           list_case_t{"WholeMainName", "^Alt$", {0, 1}},
+                                           list_case_t{"FullNameStart", "^GPS\\.", {1, 2}},
+                                           list_case_t{"Unit", "\\[m\\]", {2}},
+                                           list_case_t{"Alternatives", "Speed|X", {3, 4}},
+                                           list_case_t{"EveryName", ".*", {0, 1, 2, 3, 4}},
+                                           list_case_t{"CaseCounts", "alt", {}},
+                                           list_case_t{"Nothing", "Baro\\.X", {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct bad_pattern_case_t {
   const char* name;

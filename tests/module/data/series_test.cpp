@@ -123,7 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
                       window_case_t{"between_samples_keeps_one_past_tend", 1.5, 3.5, {0, 1, 2}, {12, 13, 14}},
                       window_case_t{"start_only", 3, no_tend, {0, 1, 2}, {13, 14, 15}},
                       window_case_t{"end_only", no_tini, 1, {0, 1}, {10, 11}},
-                      window_case_t{"past_the_end_is_empty", 10, no_tend, {}, {}},
+                      window_case_t{"past_the_end_cuts_nothing", 10, no_tend, {-5, -4, -3, -2, -1, 0},
+                                    {10, 11, 12, 13, 14, 15}},
+                      window_case_t{"past_the_end_to_the_largest_double", 10, 1e300, {-5, -4, -3, -2, -1, 0},
+                                    {10, 11, 12, 13, 14, 15}},
+                      window_case_t{"from_the_last_sample_keeps_it", 5, no_tend, {0}, {15}},
+                      window_case_t{"before_the_start_keeps_the_first_sample", -10, -5, {0}, {10}},
                       window_case_t{"none", no_tini, no_tend, {0, 1, 2, 3, 4, 5}, {10, 11, 12, 13, 14, 15}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -142,14 +147,14 @@ class IndexReader : public rd::Reader {
 };
 
 // The same windows over the index a reader does not store: the same samples,
-// and x stays unstored.
+// and x stays unstored while it starts at 0.
 TEST_P(Window, CutsAnUnstoredIndexAlike) {
   const window_case_t& c = GetParam();
   auto s = series({std::make_shared<IndexReader>(doubles{10, 11, 12, 13, 14, 15})});
   s->tini = c.tini;
   s->tend = c.tend;
   s->load();
-  EXPECT_EQ(s->x.deferred(), !c.x.empty());
+  EXPECT_EQ(s->x.deferred(), !c.x.empty() && c.x.front() == 0);
   EXPECT_EQ(values(s->x), c.x);
   EXPECT_EQ(values(s->y), c.y);
 }

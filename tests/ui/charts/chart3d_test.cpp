@@ -221,6 +221,63 @@ INSTANTIATE_TEST_SUITE_P(Cases, Depth,
                                            DepthCase{"depth_longer_is_not_read_past_the_line", 4, 10, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each row: the value and depth series (NaN where a value is missing), the
+// second series' own first visible index, the segments drawn and the lines
+// the console shows.
+struct CompleteCase {
+  const char* name;
+  std::vector<double> y;
+  std::vector<double> depth;
+  std::uint64_t depth_first;
+  std::size_t segments;
+  std::size_t console_lines;
+};
+
+std::ostream& operator<<(std::ostream& os, const CompleteCase& c) { return os << c.name; }
+
+class Complete : public ::testing::TestWithParam<CompleteCase> {};
+
+TEST_P(Complete, EverySampleWithAllThreeValuesIsDrawn) {
+  const auto& c = GetParam();
+  ch::Chart3DLine chart(1);
+  ConsoleSpy spy;
+  chart.add_series(series_of("a", ramp(c.y.size()), c.y));
+  chart.add_series(series_of("b", ramp(c.depth.size()), c.depth));
+  for (ch::Scaler* s : {chart.scaler_x.get(), chart.scaler_left.get(), chart.scaler_third.get()})
+    s->set_view_range(0, 10);
+  chart.series[0]->first = 0;
+  chart.series[0]->end = c.y.size();
+  chart.series[1]->first = c.depth_first;
+  chart.series[1]->end = c.depth.size();
+  RecordingPainter painter(400, 400);
+  chart.prepare_frame(painter);
+  chart.draw_series(painter);
+  EXPECT_EQ(painter.of("line").size(), c.segments) << painter.log();
+  EXPECT_EQ(spy.lines.size(), c.console_lines);
+  for (const auto& line : painter.of("line"))
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_TRUE(std::isfinite(line.args[k])) << painter.log();
+}
+
+const double gap = std::nan("");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Complete,
+    // Depths that jump about: samples on the view's diagonal would all
+    // project onto one point.
+    ::testing::Values(CompleteCase{"all_complete", {0, 1, 2, 3, 4, 5}, {3, 7, 1, 9, 4, 6}, 0, 5, 0},
+                      CompleteCase{"depth_shorter_says_so", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {3, 7, 1, 9}, 0, 3, 1},
+                      CompleteCase{"depth_longer_says_so", {0, 1, 2, 3}, {3, 7, 1, 9, 4, 6, 2, 8, 5, 0}, 0, 3, 1},
+                      CompleteCase{"value_missing_at_the_start", {gap, 1, 2, 3, 4, 5}, {3, 7, 1, 9, 4, 6}, 0, 4, 0},
+                      CompleteCase{"depth_missing_at_the_start", {0, 1, 2, 3, 4, 5}, {gap, gap, 1, 9, 4, 6}, 0, 3, 0},
+                      CompleteCase{"depth_missing_inside", {0, 1, 2, 3, 4, 5}, {3, 7, gap, 2, 8, 5}, 0, 4, 0},
+                      CompleteCase{"depths_own_first_index_past_its_end",
+                                   {0, 1, 2, 3, 4, 5},
+                                   {3, 7, 1, 9, 4, 6},
+                                   6,
+                                   5,
+                                   0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Chart3DLine, CloseSamplesAreThinnedToTwoPixels) {
   ch::Chart3DLine chart(1);
   // 1001 samples over the x view on a 100-pixel area.

@@ -4,6 +4,7 @@
 // leave no file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -13,10 +14,14 @@
 
 #include "platform/os/child_process.h"
 #include "tests/support/page_readback.h"
+#include "tests/support/recording_painter.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/modelbuilder/ground_frames.h"
 #include "tests/ui/modelbuilder/subsystem_model.h"
+#include "ui/charts/painter_imgui.h"
 #include "ui/charts/painter_pdf.h"
+#include "ui/charts/painter_rules.h"
+#include "ui/modelbuilder/view_block.h"
 #include "ui/shell/status.h"
 
 namespace tb3 = selkar::tb3;
@@ -30,6 +35,8 @@ namespace {
 // The page's margin for a 232 x 102 surface (1 % of the larger side).
 constexpr double margin = 2.32;
 constexpr double pt = selkar::gfx::pdf_points_per_unit;
+// One line of the canvas's text: the page draws names as the screen does.
+constexpr double screen_line = 15.0;
 
 struct word_box_t {
   double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
@@ -38,8 +45,10 @@ struct word_box_t {
 // Where pdftotext finds `word` on the first page, in points.
 std::optional<word_box_t> word_box(const fs::path& pdf, const std::string& word) {
   const auto result = ombrix::os::run_and_collect("pdftotext", {"-bbox", pdf.string(), "-"});
-  const std::regex pattern("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">" + word +
-                           "</word>");
+  // The word taken literally: numbers hold '.' and '+'.
+  const std::string literal = std::regex_replace(word, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  const std::regex pattern("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">" +
+                           literal + "</word>");
   std::smatch m;
   if (!std::regex_search(result.output, m, pattern)) return std::nullopt;
   return word_box_t{std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
@@ -110,7 +119,7 @@ TEST_F(GroundPdf, ThePageIsTheBoundingBoxPlus32WithTheNamesOnIt) {
   ASSERT_TRUE(name.has_value());
   EXPECT_NEAR((name->x_min + name->x_max) / 2, (35 + margin) * pt, 1.0);
   EXPECT_GT(name->y_min, (34 + margin) * pt - 1.0);
-  EXPECT_LT(name->y_max, (34 + margin + 12) * pt);
+  EXPECT_LT(name->y_max, (34 + margin + screen_line) * pt);
 }
 
 TEST_F(GroundPdf, ThePageFollowsTheBlocksWhereverTheySit) {
@@ -130,12 +139,83 @@ TEST_F(GroundPdf, ThePageFollowsTheBlocksWhereverTheySit) {
   const auto name = word_box(pdf, "sin0");
   ASSERT_TRUE(name.has_value());
   EXPECT_NEAR((name->x_min + name->x_max) / 2, (35 + margin) * pt, 1.0);
-  EXPECT_LT(name->y_max, (34 + margin + 12) * pt);
+  EXPECT_LT(name->y_max, (34 + margin + screen_line) * pt);
 }
+
+// A block showing a number in a narrow room: a display's value after a run, or
+// a constant's expression.
+struct screen_text_case_t {
+  const char* name;
+  const char* type;
+  double value;            // handed to a display
+  const char* expression;  // of a constant
+};
+
+void PrintTo(const screen_text_case_t& c, std::ostream* os) { *os << c.name; }
+
+class GroundPdfScreenTexts : public GroundPdf, public ::testing::WithParamInterface<screen_text_case_t> {};
+
+// The page prints the texts the canvas shows, where it shows them, and the
+// value clear of the input port.
+TEST_P(GroundPdfScreenTexts, ArePrintedAsTheCanvasShowsThem) {
+  const screen_text_case_t& c = GetParam();
+  constexpr double block_x = 100;
+  constexpr double block_y = 50;
+  auto block = drop(current(), c.type, block_x, block_y);
+  if (c.expression != nullptr) {
+    block->properties->properties["expression"].value = var_t(c.expression);
+    block->update_from_properties();
+  } else {
+    block->set_value(0, var_t(c.value));
+  }
+  // The screen: the canvas's painter measures, a recording painter keeps the texts.
+  selkar::gfx::PainterImGui screen(0.0, 0.0, 1.0, 1.0);
+  ombrix::test::RecordingPainter recorded;
+  recorded.large = screen.font_size_large();
+  recorded.medium = screen.font_size_medium();
+  recorded.small = screen.font_size_small();
+  recorded.measure = [&screen](std::string_view text) {
+    screen.use_font_small();
+    return screen.measure_text(text);
+  };
+  block->draw(recorded);
+  const auto texts = recorded.of("text");
+  ASSERT_EQ(texts.size(), 2u);  // the label, then the name
+
+  dialogs->answers.push_back(selkar::dialogs::paths_t{folder / c.name});
+  ground.on_pdf();
+  const fs::path pdf = folder / (std::string(c.name) + ".pdf");
+  ASSERT_TRUE(fs::exists(pdf));
+  const auto info = ombrix::test::pdf_info(pdf);
+  double width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(info.at("Page size").c_str(), "%lf x %lf", &width, &height), 2);
+  // The page's units: the left of the block or of its name, at the margin.
+  const double left = std::min(block_x, texts[1].args.at(0));
+  const double page_margin = selkar::gfx::margin_for(width / pt, height / pt);
+  const std::string words = ombrix::test::pdf_text(pdf);
+  for (const auto& text : texts) {
+    const auto box = word_box(pdf, text.text);
+    ASSERT_TRUE(box.has_value()) << "\"" << text.text << "\" is not on the page: " << words;
+    EXPECT_NEAR(box->x_min, (text.args.at(0) - left + page_margin) * pt, 1.0) << text.text;
+  }
+  // The label starts right of the input port's square.
+  const auto label = word_box(pdf, texts[0].text);
+  ASSERT_TRUE(label.has_value());
+  const double port_right = block_x + (block->properties->n_in > 0 ? tb3::grid() : 0.0);
+  EXPECT_GE(label->x_min, (port_right - left + page_margin) * pt - 0.1) << texts[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, GroundPdfScreenTexts,
+    ::testing::Values(screen_text_case_t{"tiny_value", "display", 1.5e-300, nullptr},
+                      screen_text_case_t{"large_negative_value", "display", -2.5e20, nullptr},
+                      screen_text_case_t{"long_negative_value", "display", -123456.789, nullptr},
+                      screen_text_case_t{"small_expression", "constant", 0.0, "3.93e-15"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct names_case_t {
   const char* name;
-  float bottom;  // y of the lowest block; the page's font grows with its height
+  float bottom;  // y of the lowest block
   const char* left_name;
   const char* bottom_name;
 };

@@ -490,3 +490,117 @@ TEST_F(ModelFile, ReferencesThatFanOutPastTheBlockLimitAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A model file of one referenced-model block naming `path` as it stands.
+std::string naming(const std::string& path) {
+  return nlohmann::json{{"blocks",
+                         {{{"refsys",
+                            {{"id", 1}, {"parent", 0}, {"name", "ref"},
+                             {"properties", {{"path", {{"kind", 14}, {"value", path}}}}}}}}}}}
+      .dump();
+}
+
+constexpr const char* leaf_model = R"({"blocks": [
+  {"constant": {"id": 1, "parent": 0, "name": "leaf_c"}},
+  {"abs": {"id": 2, "parent": 0, "name": "leaf_abs", "nIn": 1, "nOut": 1}}]})";
+
+// Relative paths of referenced models, with the files (name -> text) and
+// how the model comes in: loaded from main.txt, or a block dropped into the
+// model saved as main.txt and its path typed.
+struct relative_case_t {
+  const char* name;
+  std::vector<std::pair<const char*, std::string>> files;
+  bool typed;
+  const char* shown;  // the failure shown; empty when none
+  bool leaf_loaded;
+};
+
+void PrintTo(const relative_case_t& c, std::ostream* os) { *os << c.name; }
+
+class RelativeReference : public ModelFile, public ::testing::WithParamInterface<relative_case_t> {};
+
+TEST_P(RelativeReference, IsReadFromTheFolderOfTheFileThatNamesIt) {
+  const relative_case_t& c = GetParam();
+  const fs::path folder = fs::weakly_canonical(scratch_dir("relative"));
+  for (const auto& [file, text] : c.files) {
+    fs::create_directories((folder / file).parent_path());
+    write_file(folder / file, text);
+  }
+  if (c.typed) {
+    tb3::current_file_path = (folder / "main.txt").string();
+    auto r = drop(root(), "refsys", 0, 0);
+    // Typed one character at a time: the halves name a folder or nothing.
+    const std::string path = "sub/mid.txt";
+    for (std::size_t n = 1; n <= path.size(); ++n) {
+      set_text(*r, "path", path.substr(0, n).c_str());
+      r->update_from_properties();
+      EXPECT_EQ(failure(), "") << path.substr(0, n);
+    }
+  } else {
+    EXPECT_FALSE(tb3::json::load(folder / "main.txt"));
+  }
+  EXPECT_EQ(failure(), c.shown);
+  bool leaf = false;
+  root().for_each([&leaf](tb3::ViewBlock* v) { leaf = leaf || v->properties->name == "leaf_abs"; });
+  EXPECT_EQ(leaf, c.leaf_loaded);
+  tb3::current_file_path.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RelativeReference,
+    ::testing::Values(
+        relative_case_t{"BesideEachNamingFile",
+                        {{"main.txt", naming("sub/mid.txt")}, {"sub/mid.txt", naming("leaf.txt")},
+                         {"sub/leaf.txt", leaf_model}},
+                        false, "", true},
+        relative_case_t{"NotBesideTheMainFile",
+                        {{"main.txt", naming("sub/mid.txt")}, {"sub/mid.txt", naming("leaf.txt")},
+                         {"leaf.txt", leaf_model}},
+                        false, "", false},
+        relative_case_t{"TypedIntoASavedModel",
+                        {{"sub/mid.txt", naming("leaf.txt")}, {"sub/leaf.txt", leaf_model}},
+                        true, "", true},
+        relative_case_t{"CircleOfRelativeNames",
+                        {{"main.txt", naming("sub/mid.txt")}, {"sub/mid.txt", naming("../main.txt")}},
+                        false, includes_itself, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A referenced model whose file cannot be read at RUN: the run fails naming
+// the file where it was looked for, marks the block and reports no success.
+struct missing_case_t {
+  const char* name;
+  const char* path;      // as typed into the block
+  bool folder_instead;   // the name is a folder, not a file
+  const char* reason;
+};
+
+void PrintTo(const missing_case_t& c, std::ostream* os) { *os << c.name; }
+
+class MissingReference : public ModelFile, public ::testing::WithParamInterface<missing_case_t> {};
+
+TEST_P(MissingReference, FailsTheRunNamingTheFile) {
+  const missing_case_t& c = GetParam();
+  const fs::path folder = fs::weakly_canonical(scratch_dir("missing"));
+  if (c.folder_instead) fs::create_directories(folder / c.path);
+  write_file(folder / "main.txt", naming(c.path));
+  ASSERT_FALSE(tb3::json::load(folder / "main.txt"));
+  tb3::current_file_path = (folder / "main.txt").string();
+  EXPECT_EQ(failure(), "");
+  EXPECT_EQ(tb3::ViewModel::run({"0", "2", "1"}), tb3::process_unknown);
+  EXPECT_EQ(failure(), "Cannot read the referenced model '" + (folder / c.path).string() + "': " + c.reason + ".");
+  ASSERT_EQ(root().children.size(), 1u);
+  EXPECT_TRUE(root().children.front()->error);
+  EXPECT_NE(selkar::Status::text(), "Model executed successfully.");
+  tb3::current_file_path.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingReference,
+    ::testing::Values(
+        missing_case_t{"RelativeNameOfNoFile", "sub/gone.txt", false, "cannot open the file (No such file or directory)"},
+        missing_case_t{"RelativeNameOfAFolder", "sub", true, "not a regular file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -110,7 +110,7 @@ TEST_F(ModelRun, PostsValuesSuccessAndBadgeAndRebuildsTheTree) {
 }
 
 // What a case adds to the model before the run.
-enum class extra_t { none, loop, workspace, workspace_display, recording_over_budget };
+enum class extra_t { none, loop, workspace, workspace_display, recording_over_budget, small_budget };
 
 // START, END, PERIOD and blocks -> message, marks, badge and tree rebuild.
 struct outcome_case_t {
@@ -150,6 +150,8 @@ TEST_P(RunOutcome, ShowsWhatTheRunFound) {
     auto t = drop(*root, "time");
     auto w = drop(*root, "to_workspace");
     connect(*root, t.get(), 0, w.get(), 0);
+  }
+  if (p.extra == extra_t::recording_over_budget || p.extra == extra_t::small_budget) {
     trenka::mem::memory_bank.store(small_budget);
   }
   tab.on_run();
@@ -181,9 +183,32 @@ INSTANTIATE_TEST_SUITE_P(
                        {},
                        0},
         outcome_case_t{"loop", {"0", "10", "1"}, extra_t::loop, "Algebraic loop detected.", {"add0", "sin0"}, 0},
-        // Too many steps are refused at processing: nothing runs.
-        outcome_case_t{"too_many_steps", {"0", "1e10", "1"}, extra_t::none, "Invalid properties value.", {}, 0},
-        outcome_case_t{"steps_at_the_limit", {"0", "1e9", "1"}, extra_t::none, "Invalid properties value.", {}, 0},
+        // Too many steps are refused at processing, with how many and what
+        // they would take: nothing runs.
+        outcome_case_t{"too_many_steps",
+                       {"0", "1e10", "1"},
+                       extra_t::small_budget,
+                       "Invalid properties value: the run would take too many steps: 10000000001 steps of 0 recorded "
+                       "series and their times take an estimated 0 MiB, 1 MiB can be used; a run takes fewer than "
+                       "1000000000 steps.",
+                       {},
+                       0},
+        outcome_case_t{"steps_at_the_limit",
+                       {"0", "1e9", "1"},
+                       extra_t::small_budget,
+                       "Invalid properties value: the run would take too many steps: 1000000001 steps of 0 recorded "
+                       "series and their times take an estimated 0 MiB, 1 MiB can be used; a run takes fewer than "
+                       "1000000000 steps.",
+                       {},
+                       0},
+        // Past the limit, a recording that cannot fit says so as below it.
+        outcome_case_t{"recording_over_budget_past_the_limit",
+                       {"0", "1e9", "1"},
+                       extra_t::recording_over_budget,
+                       "Invalid properties value: the recording would not fit in memory: 1000000001 steps of 1 "
+                       "recorded series and their times take an estimated 15259 MiB, 1 MiB can be used.",
+                       {"to_workspace0"},
+                       0},
         // A recording larger than memory says so, with the estimate:
         // (1 + 1) x 8 bytes x 1,000,001 steps.
         outcome_case_t{"recording_over_budget",

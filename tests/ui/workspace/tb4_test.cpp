@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -117,6 +118,64 @@ TEST_F(Workspace, CounterSkipsAfterANamedPage) {
   EXPECT_EQ(tb4.view, selkar::tb4::view_first_page + 2);
   EXPECT_EQ(selkar::tb4::current_page, tb4.pages[2].get());
   EXPECT_NE(tb4.pages[0]->key, 0u);
+}
+
+// ------------------------------------------------------------- start page
+
+// A replayed workspace (pages made with keys of their own) takes the place of
+// the window's start page while that is untouched and alone.
+struct start_case_t {
+  const char *name;
+  // What happens to the start page (made first) before the replay.
+  std::function<void(TB4 &)> before;
+  std::vector<std::string> want_names;
+};
+
+void PrintTo(const start_case_t &c, std::ostream *os) { *os << c.name; }
+
+class StartPage : public Workspace,
+                  public ::testing::WithParamInterface<start_case_t> {};
+
+TEST_P(StartPage, ReplayedPagesReplaceItOnlyWhileUntouched) {
+  const start_case_t &c = GetParam();
+  tb4.new_start_page();
+  c.before(tb4);
+  tb4.new_page("Climb", 0x1f);
+  tb4.new_page("Flaps", 0x20);
+  EXPECT_EQ(names(), c.want_names);
+  EXPECT_EQ(selkar::tb4::current_page, tb4.pages.back().get());
+  EXPECT_EQ(tb4.view, selkar::tb4::view_first_page + tb4.pages.size() - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TB4, StartPage,
+    ::testing::Values(
+        start_case_t{"Untouched", [](TB4 &) {}, {"Climb", "Flaps"}},
+        start_case_t{"WithAChart",
+                     [](TB4 &ws) { ws.pages[0]->create_chart(0x40, ch::type_line); },
+                     {"Page 1", "Climb", "Flaps"}},
+        start_case_t{"ChartClosedAgain",
+                     [](TB4 &ws) {
+                       ws.pages[0]->create_chart(0x40, ch::type_line);
+                       ws.on_close(0x40);
+                     },
+                     {"Page 1", "Climb", "Flaps"}},
+        start_case_t{"Renamed",
+                     [](TB4 &ws) { ws.new_page("Mine", ws.pages[0]->key); },
+                     {"Mine", "Climb", "Flaps"}},
+        start_case_t{"AnotherPageBeside",
+                     [](TB4 &ws) { ws.new_page({}, 0); },
+                     {"Page 1", "Page 2", "Climb", "Flaps"}},
+        start_case_t{"ItsOwnKeyReplayed",
+                     [](TB4 &ws) { ws.new_page("Climb", ws.pages[0]->key); },
+                     {"Climb", "Climb", "Flaps"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Workspace, PagesWithoutAKeyOfTheirOwnKeepTheStartPage) {
+  tb4.new_start_page();
+  tb4.new_page({}, 0);
+  tb4.new_page("Named", 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Page 1", "Page 2", "Named"}));
 }
 
 // ------------------------------------------------------------- charts

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/services/ilc.h"
 #include "tests/support/imgui_headless.h"
@@ -130,6 +131,55 @@ TEST_F(Selfie, AnUnwritableFileIsReported) {
   EXPECT_EQ(Status::kind(), Status::kind_t::fail);
   EXPECT_EQ(Status::text(), "Error saving screenshot to file.");
 }
+
+struct several_case_t {
+  const char *name;
+  std::vector<const char *> files;  // "" stands for a folder that does not exist
+  std::vector<bool> written;
+};
+
+class SelfieSeveral : public Selfie, public ::testing::WithParamInterface<several_case_t> {};
+
+// Requests made before one frame are all taken from it, in order, each with
+// its own status line.
+TEST_P(SelfieSeveral, EveryRequestIsWrittenAndReportedInOrder) {
+  const auto folder = ombrix::test::scratch_dir("selfie_several");
+  std::vector<std::filesystem::path> paths;
+  std::vector<std::string> want;
+  for (std::size_t i = 0; i < GetParam().files.size(); ++i) {
+    const std::string file = GetParam().files[i];
+    const auto path = file.empty() ? std::filesystem::path("/nonexistent-folder/shot.png") : folder / file;
+    std::filesystem::remove(path);
+    paths.push_back(path);
+    want.push_back(GetParam().written[i] ? "Status: Screenshot saved to " + path.string() + "."
+                                         : "Status: Error saving screenshot to file.");
+  }
+  for (const auto &path : paths) ask(path);
+  render_frame();
+  EXPECT_FALSE(selkar::screenshot::pending());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(std::filesystem::exists(paths[i]), GetParam().written[i]) << paths[i];
+    if (!GetParam().written[i]) continue;
+    int w = 0, h = 0, n = 0;
+    unsigned char *pixels = stbi_load(paths[i].string().c_str(), &w, &h, &n, 4);
+    ASSERT_NE(pixels, nullptr) << paths[i] << ": " << stbi_failure_reason();
+    EXPECT_EQ(w, Platform::width);
+    EXPECT_EQ(h, Platform::height);
+    stbi_image_free(pixels);
+  }
+  std::vector<std::string> reported;
+  for (const std::string &message : log_->messages()) {
+    if (message.rfind("Status: ", 0) == 0) reported.push_back(message);
+  }
+  EXPECT_EQ(reported, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelfieSeveral,
+    ::testing::Values(several_case_t{"three", {"m1.png", "m2.png", "m3.bmp"}, {true, true, true}},
+                      several_case_t{"same_file_twice", {"m1.png", "m1.png"}, {true, true}},
+                      several_case_t{"one_fails_between", {"m1.png", "", "m3.jpeg"}, {true, false, true}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct window_case_t {
   const char *key;

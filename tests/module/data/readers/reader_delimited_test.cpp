@@ -123,6 +123,17 @@ TEST_P(DelimitedTable, BatchGivesWhatSingleLoadsGive) {
 const std::vector<table_case_t> kTables = {
     {"UnitRowIsAHeaderLine", "time;a;b\ns;m;V\n0.0;1;2\n0.1;3;4\n", ';', 2, {"a", "b"}, "b", {0.0, 0.1}, {2, 4}},
     {"ThreeLinesHaveOneHeader", "t,a\ns,5\n1,2\n", ',', 1, {"a"}, "a", {0, 1}, {5, 2}},
+    // 2024-01-02 03:04:05 UTC is 1704164645 s.
+    {"IsoStampsWithTAndZAreData",
+     "t,a\n2024-01-02T03:04:05.000Z,1\n2024-01-02T03:04:06.500Z,2\n2024-01-02T03:04:07.250Z,3\n", ',', 1, {"a"},
+     "a", {1704164645, 1704164646.5, 1704164647.25}, {1, 2, 3}},
+    {"IsoStampsWithTAreData", "t;a\n2024-01-02T03:04:05;1\n2024-01-02T03:04:06;2\n2024-01-02T03:04:07;3\n", ';', 1,
+     {"a"}, "a", {1704164645, 1704164646, 1704164647}, {1, 2, 3}},
+    {"ClockUnitRowIsAHeaderLine", "time,a\nhh:mm:ss,V\n00:00:01,1\n00:00:02,2\n", ',', 2, {"a"}, "a", {1, 2},
+     {1, 2}},
+    {"BlanksAroundNumbers", "t,a,b\n0, 1, 2\n1, 3 ,4\n2,5 , -6\n", ',', 1, {"a", "b"}, "b", {0, 1, 2}, {2, 4, -6}},
+    {"BlanksBeforeAColumnsFirstNumber", "t,a,b\n0, 1, 2\n1, 3 ,4\n2,5 , -6\n", ',', 1, {"a", "b"}, "a", {0, 1, 2},
+     {1, 3, 5}},
     {"TrailingDelimiterNamesAnEmptyVariable", "time;a;b;\n0;1;2;\n1;3;4;\n2;5;6;\n", ';', 1, {"a", "b", ""}, "a",
      {0, 1, 2}, {1, 3, 5}},
     {"HexFirstCellIsHeaderOnlyWithALetter", "0x1F,v\n0x12,1\n0x13,2\n0x14,3\n", ',', 1, {"v"}, "v",

@@ -33,7 +33,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CellKind,
                                            kind_case_t{"nan", rd::cell_text}, kind_case_t{"1.5e-3", rd::cell_number},
                                            kind_case_t{"-2", rd::cell_number}, kind_case_t{"", rd::cell_number},
                                            kind_case_t{"0", rd::cell_number},
-                                           kind_case_t{"\"quoted\"", rd::cell_number}));
+                                           kind_case_t{"\"quoted\"", rd::cell_number},
+                                           kind_case_t{" 0x1A", rd::cell_hexadecimal},
+                                           kind_case_t{" \tON", rd::cell_text}, kind_case_t{" 1", rd::cell_number}));
 
 struct number_case_t {
   const char* cell;
@@ -63,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Number,
                                            number_case_t{"-Infinity", -kInf, true}, number_case_t{"NaN", kNaN, true},
                                            number_case_t{"1e999", kInf, true}, number_case_t{"-1e999", -kInf, true},
                                            number_case_t{"1e-999", 0, true}, number_case_t{"+1", kNaN, false},
-                                           number_case_t{" 1", kNaN, false}, number_case_t{"N/A", kNaN, false},
+                                           number_case_t{" 1", 1, true}, number_case_t{"\t -2.5 ", -2.5, true},
+                                           number_case_t{" +1", kNaN, false}, number_case_t{"  ", kNaN, false},
+                                           number_case_t{"N/A", kNaN, false},
                                            number_case_t{"", kNaN, false}));
 
 struct hex_case_t {
