@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +13,7 @@ namespace ombrix::os {
 file_info_t query_file(const std::filesystem::path& path) {
   file_info_t info;
   struct statx sx {};
-  if (statx(AT_FDCWD, path.c_str(), 0, STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_INO, &sx) != 0) {
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx) != 0) {
     return info;
   }
   info.ok = true;
@@ -22,8 +21,6 @@ file_info_t query_file(const std::filesystem::path& path) {
   std::int64_t mtime = sx.stx_mtime.tv_sec;
   info.created =
       (sx.stx_mask & STATX_BTIME) != 0 ? std::min<std::int64_t>(sx.stx_btime.tv_sec, mtime) : mtime;
-  info.device = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
-  info.inode = sx.stx_ino;
   return info;
 }
 

@@ -2,8 +2,7 @@
 // File facts the base library needs beyond std::filesystem.
 // query_file: stat of a path; `created` is the birth time where the file system
 //   records one, but never later than the last modification, so that an entry
-//   whose modification time was set back counts as that old. Device and inode
-//   tell a file from another put in its place.
+//   whose modification time was set back counts as that old.
 // can_create_file_in: creates and removes a uniquely named file in a folder.
 // error_text: the system's text for an errno value; empty when it has none.
 // file_identity: which file a path names and which version of it: a file
@@ -20,8 +19,6 @@ struct file_info_t {
   bool ok = false;
   std::int64_t size = 0;
   std::int64_t created = 0;  // seconds since 1970
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
 };
 
 file_info_t query_file(const std::filesystem::path& path);

@@ -9,13 +9,13 @@ file_stamp_t file_stamp(const std::filesystem::path& path, std::error_code& ec) 
   stamp.size = std::filesystem::file_size(path, ec);
   if (!ec) stamp.time = std::filesystem::last_write_time(path, ec);
   if (ec) return stamp;
-  const ombrix::os::file_info_t info = ombrix::os::query_file(path);
-  if (!info.ok) {
+  const ombrix::os::file_identity_t identity = ombrix::os::file_identity(path);
+  if (!identity.ok) {
     ec = std::make_error_code(std::errc::no_such_file_or_directory);
     return stamp;
   }
-  stamp.device = info.device;
-  stamp.inode = info.inode;
+  stamp.device = identity.device;
+  stamp.inode = identity.inode;
   return stamp;
 }
 
