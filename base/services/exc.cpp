@@ -12,6 +12,8 @@ error_t::error_t(std::string_view message, int code) : message_(message), code_(
   log::write(log::error, message_);
 }
 
+memory_t::memory_t(std::string_view message) : message_(message) { log::write(log::error, message_); }
+
 control_t::control_t(std::string_view message) : message_(message) {
   log::write(log::info, message_);
 }

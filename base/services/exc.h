@@ -1,5 +1,6 @@
 #pragma once
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,22 @@ class error_t : public std::exception {
  private:
   std::string message_;
   int code_ = 0;
+};
+
+// An allocation refused before it was made (more than the memory budget can
+// hold): a std::bad_alloc that says what and how much. Constructing one writes
+// its message to the log at severity error.
+class memory_t : public std::bad_alloc {
+ public:
+  explicit memory_t(std::string_view message);
+  memory_t(const memory_t&) = default;
+  memory_t& operator=(const memory_t&) = default;
+  ~memory_t() override = default;
+
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
 };
 
 // Thrown to abandon an operation; the catcher does what the message names.

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "base/services/config.h"
+#include "base/services/exc.h"
+#include "base/services/format.h"
 #include "base/services/log.h"
 #include "base/services/var.h"
 #include "platform/os/memory_info.h"
@@ -54,6 +56,14 @@ void init() {
   memory_bank = budget_for(memory_sys.load(), setting.empty() ? nullptr : setting.c_str());
   log::write_format(log::debug, "bytes memory bank: {:d}", memory_bank.load());
   log::write_format(log::debug, "bytes memory sys: {:d}", memory_sys.load());
+}
+
+void require_within_budget(std::uint64_t n, std::string_view what) {
+  std::uint64_t bank = memory_bank.load();
+  // Before init has set the budget, the default share of the machine's memory.
+  if (bank == 0) bank = budget_for(ombrix::os::total_physical_memory(), nullptr);
+  if (n <= bank) return;
+  throw exc::memory_t(format("{:s} needs {:d} bytes, more than the memory budget of {:d} bytes", what, n, bank));
 }
 
 void reserve(std::uint64_t n) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace trenka::mem {
 
@@ -21,6 +22,10 @@ void init();
 // The budget for a machine of `sys_bytes` and a general/memory text, a share
 // from 5 to 100 percent; a text that holds no number counts as the default "80".
 std::uint64_t budget_for(std::uint64_t sys_bytes, const char* setting);
+// Refuses n bytes that the budget could never hold, even with every loaded
+// series unloaded: throws exc::memory_t "<what> needs <n> bytes, more than the
+// memory budget of <budget> bytes". Call it before allocating.
+void require_within_budget(std::uint64_t n, std::string_view what);
 // Accounts n bytes about to be allocated; calls callback_reserve first.
 void reserve(std::uint64_t n);
 // Accounts n bytes freed; stops at 0 (with a warning) when n is more than accounted.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/services/exc.h"
 #include "base/services/lasting.h"
 #include "base/services/log.h"
 #include "module/data/report.h"
@@ -48,6 +49,8 @@ void translate_current_exception() noexcept {
     throw;
   } catch (const python_error_t&) {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "Error without an exception set");
+  } catch (const trenka::exc::memory_t& e) {
+    raise_error(PyExc_MemoryError, "{:s}", e.what());
   } catch (const std::bad_alloc&) {
     trenka::log::write(trenka::log::warn, "Out of memory");
     PyErr_NoMemory();

@@ -454,6 +454,8 @@ PyObject* timeseries_load(PyObject* o, PyObject*) {
             trenka::tag::load();
           } catch (const python_error_t&) {
             throw;
+          } catch (const std::bad_alloc&) {
+            throw;  // MemoryError, by the translator
           } catch (const std::exception& e) {
             return raise_error(PyExc_Exception, "{:s}", e.what());
           }

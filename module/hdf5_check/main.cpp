@@ -32,11 +32,13 @@
 
 #include "module/data/readers/hdf5_check.h"
 #include "module/data/readers/hdf5_errors.h"
+#include "module/data/readers/hdf5_texts.h"
 #include "module/data/readers/hdf5_walk.h"
 #include "module/hdf5_check/read_texts.h"
 
 namespace {
 
+// CPU time of a walk; a read of texts gets its own (hdf5_texts.h).
 constexpr rlim_t cpu_seconds = 20;
 // Address space; sanitizers reserve far more than they use, so they go without.
 constexpr rlim_t address_space = rlim_t{8} << 30;
@@ -80,17 +82,17 @@ rlim_t mapped_now() {
 }
 
 // Limits of the process that opens one file; `space` is its address space.
-void prepare(rlim_t space) {
+void prepare(rlim_t space, rlim_t cpu) {
   limit(RLIMIT_CORE, 0);
   mallopt(M_PERTURB, perturb_byte);
-  limit(RLIMIT_CPU, cpu_seconds);
+  limit(RLIMIT_CPU, cpu);
   if (!sanitized()) limit(RLIMIT_AS, space);
   morvit::rd::hdf5::silence_library();
 }
 
 // The check of one file, in the process that runs it.
 int walk(const char* path) {
-  prepare(address_space);
+  prepare(address_space, cpu_seconds);
   try {
     const H5::H5File file(path, H5F_ACC_RDONLY);
     morvit::rd::entry_t root;
@@ -128,12 +130,18 @@ bool write_all(int fd, const void* data, std::size_t size) {
   return true;
 }
 
+// The size of the file at path, 0 when it cannot be told.
+std::uint64_t size_of(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
 // A read of the texts of `dataset`, in the process that runs it: the payload
 // goes to `out`, or the library's message when the file is refused.
 int read_texts(const std::string& path, const std::string& dataset, int out) {
-  struct stat info {};
-  const rlim_t file_size = ::stat(path.c_str(), &info) == 0 ? static_cast<rlim_t>(info.st_size) : 0;
-  prepare(mapped_now() + texts_headroom + texts_per_file_byte * file_size);
+  const std::uint64_t file_size = size_of(path);
+  prepare(mapped_now() + texts_headroom + texts_per_file_byte * static_cast<rlim_t>(file_size),
+          morvit::rd::hdf5::texts_cpu_seconds(file_size));
   std::string payload;
   int status = morvit::rd::hdf5_check_walked;
   try {
@@ -188,7 +196,8 @@ bool answer_texts(const std::string& path, const std::string& dataset) {
   const int payload = ::memfd_create("texts", MFD_CLOEXEC);
   std::int32_t status = -1;
   if (payload >= 0) {
-    status = in_fork(morvit::rd::hdf5_check_seconds, [&] { return read_texts(path, dataset, payload); });
+    status = in_fork(morvit::rd::hdf5::texts_wall_seconds(size_of(path)),
+                     [&] { return read_texts(path, dataset, payload); });
   }
   // What a fork that did not end by itself left behind is no answer.
   if (payload >= 0 && status != morvit::rd::hdf5_check_walked && status != morvit::rd::hdf5_check_refused) {

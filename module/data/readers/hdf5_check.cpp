@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -43,7 +44,7 @@ constexpr int timed_out_status = 128 + SIGALRM;
 // Room for the message of a refused read, however few texts were asked for.
 constexpr std::uint64_t message_limit = 64 * 1024;
 
-// A file that passed, known by its path, size and modification time.
+// A file version: its path and stamp (size, modification time, inode).
 using passed_t = std::pair<std::string, file_stamp_t>;
 
 struct passed_files_t {
@@ -60,6 +61,20 @@ bool identity_of(const fs::path& path, passed_t& out) {
   std::error_code ec;
   out = {path.native(), file_stamp(path, ec)};
   return !ec;
+}
+
+// Reads of texts that failed, by file version and dataset, with their
+// message: the next load of such a dataset fails without reading it again.
+using failed_read_t = std::pair<passed_t, std::string>;
+
+struct failed_reads_t {
+  std::mutex mutex;
+  std::map<failed_read_t, std::string> reads;
+};
+
+failed_reads_t& failed_reads() {
+  static auto& failed = trenka::lasting<failed_reads_t>();
+  return failed;
 }
 
 // The program folder holds the module and the program; the test programs run
@@ -135,16 +150,17 @@ class checker_t {
 
   // The status and payload of a read of texts, or nothing when the server
   // could not answer or offered more than `limit` bytes (it is then stopped).
+  // `wall` is the fork's own wall-clock limit.
   std::optional<std::pair<int, std::string>> ask_texts(const std::string& path, const std::string& dataset,
-                                                       std::uint64_t limit) {
+                                                       std::uint64_t limit, std::chrono::milliseconds wall) {
     std::int32_t status = 0;
     std::uint64_t size = 0;
     std::string payload;
     const bool answered = start() && send_request(hdf5_check_texts_request, path + '\0' + dataset) &&
-                          receive_all(&status, sizeof status, check_time_limit + answer_margin) &&
+                          receive_all(&status, sizeof status, wall + answer_margin) &&
                           receive_all(&size, sizeof size, answer_margin) && size <= limit;
     if (answered) payload.resize(size);
-    if (!answered || !receive_all(payload.data(), payload.size(), check_time_limit)) {
+    if (!answered || !receive_all(payload.data(), payload.size(), wall)) {
       stop();
       return std::nullopt;
     }
@@ -234,6 +250,40 @@ int check_status(const fs::path& path) {
   return result.timed_out ? timed_out_status : result.status;
 }
 
+// The texts from the check server. A failure of the read leaves its message
+// in `message`; a server that did not answer throws.
+std::string ask_for_texts(const fs::path& path, const std::string& dataset, std::uint64_t rows,
+                          std::uint64_t file_size, std::string& message) {
+  const std::string text = absolute_text(path);
+  const std::uint64_t limit = std::max<std::uint64_t>(hdf5::texts_payload_limit(file_size, rows), message_limit);
+  const std::chrono::milliseconds wall{std::chrono::seconds(hdf5::texts_wall_seconds(file_size))};
+  std::optional<std::pair<int, std::string>> answer;
+  {
+    auto& shared = shared_checker();
+    const std::lock_guard lock(shared.mutex);
+    // A server lost since the last request is started again once.
+    for (int attempt = 0; attempt < 2 && !answer; ++attempt) {
+      answer = shared.checker.ask_texts(text, dataset, limit, wall);
+    }
+  }
+  if (!answer) {
+    throw trenka::exc::error_t(trenka::format("Dataset '{:s}' of file '{:s}' could not be read: the HDF5 check "
+                                              "program did not answer",
+                                              dataset, path.string()));
+  }
+  auto& [status, payload] = *answer;
+  if (status == hdf5_check_walked) return std::move(payload);
+  if (status == hdf5_check_refused) {
+    message = trenka::format("Dataset '{:s}' of file '{:s}' could not be read: {:s}", dataset, path.string(), payload);
+    return {};
+  }
+  trenka::log::write_format(trenka::log::warn, "HDF5 read of '{:s}' in '{:s}' ended with status {:d}", dataset,
+                            path.string(), status);
+  message = trenka::format("Dataset '{:s}' of file '{:s}' is damaged: reading its texts failed in the HDF5 library",
+                           dataset, path.string());
+  return {};
+}
+
 }  // namespace
 
 void start_hdf5_checker() noexcept {
@@ -261,31 +311,34 @@ void run_hdf5_check(const fs::path& path) {
 
 std::string read_hdf5_texts(const fs::path& path, const std::string& dataset, std::uint64_t rows,
                             std::uint64_t file_size) {
-  const std::string text = absolute_text(path);
-  const std::uint64_t limit = std::max<std::uint64_t>(hdf5::texts_payload_limit(file_size, rows), message_limit);
-  std::optional<std::pair<int, std::string>> answer;
-  {
-    auto& shared = shared_checker();
-    const std::lock_guard lock(shared.mutex);
-    // A server lost since the last request is started again once.
-    for (int attempt = 0; attempt < 2 && !answer; ++attempt) answer = shared.checker.ask_texts(text, dataset, limit);
+  failed_read_t read;
+  const bool known = identity_of(path, read.first);
+  read.second = dataset;
+  if (known) {
+    auto& failed = failed_reads();
+    std::string message;
+    {
+      const std::lock_guard lock(failed.mutex);
+      const auto it = failed.reads.find(read);
+      if (it != failed.reads.end()) message = it->second;
+    }
+    if (!message.empty()) {
+      trenka::log::write_format(trenka::log::warn,
+                                "HDF5 read of '{:s}' in '{:s}' failed before on this version of the file; not read "
+                                "again",
+                                dataset, path.string());
+      throw trenka::exc::error_t(message);
+    }
   }
-  if (!answer) {
-    throw trenka::exc::error_t(trenka::format("Dataset '{:s}' of file '{:s}' could not be read: the HDF5 check "
-                                              "program did not answer",
-                                              dataset, path.string()));
+  std::string message;
+  std::string payload = ask_for_texts(path, dataset, rows, file_size, message);
+  if (message.empty()) return payload;
+  if (known) {
+    auto& failed = failed_reads();
+    const std::lock_guard lock(failed.mutex);
+    failed.reads.emplace(read, message);
   }
-  auto& [status, payload] = *answer;
-  if (status == hdf5_check_walked) return std::move(payload);
-  if (status == hdf5_check_refused) {
-    throw trenka::exc::error_t(
-        trenka::format("Dataset '{:s}' of file '{:s}' could not be read: {:s}", dataset, path.string(), payload));
-  }
-  trenka::log::write_format(trenka::log::warn, "HDF5 read of '{:s}' in '{:s}' ended with status {:d}", dataset,
-                            path.string(), status);
-  throw trenka::exc::error_t(
-      trenka::format("Dataset '{:s}' of file '{:s}' is damaged: reading its texts failed in the HDF5 library",
-                     dataset, path.string()));
+  throw trenka::exc::error_t(message);
 }
 
 void check_hdf5_file(const fs::path& path) {

@@ -19,7 +19,8 @@ inline constexpr int hdf5_check_walked = 0;
 inline constexpr int hdf5_check_refused = 3;
 
 // The argument that makes the program a server of checks (see its main.cpp),
-// and the wall-clock limit of one check in seconds.
+// and the wall-clock limit of one walk in seconds (a read of texts has limits
+// that grow with the file, hdf5_texts.h).
 inline constexpr const char* hdf5_check_serve = "--serve";
 inline constexpr unsigned hdf5_check_seconds = 30;
 
@@ -31,7 +32,7 @@ inline constexpr char hdf5_check_texts_request = 't';
 
 // Throws an error naming the file when the check program crashed, was killed
 // or ran out of time on it. A file that passed is not checked again while its
-// size and modification time stay the same.
+// stamp (size, modification time, inode) stays the same.
 void check_hdf5_file(const std::filesystem::path& path);
 
 // The same check, always run: by the check server of this process (started
@@ -44,7 +45,9 @@ void run_hdf5_check(const std::filesystem::path& path);
 // as their payload (hdf5_texts.h): the library reads such data only there.
 // Throws an error naming the file and the dataset when the read crashed, ran
 // out of time, or was refused (then with the library's message), or when the
-// answer is larger than `rows` texts of that file can be.
+// answer is larger than `rows` texts of that file can be. A failed read is
+// remembered for that version of the file (path, size, modification time,
+// inode): a later call for the dataset throws the same error at once.
 std::string read_hdf5_texts(const std::filesystem::path& path, const std::string& dataset, std::uint64_t rows,
                             std::uint64_t file_size);
 

@@ -8,18 +8,24 @@ namespace {
 // Innermost cause of the last failed library call on this thread. Kept when the
 // call fails: unwinding closes objects, and each close empties the error stack.
 thread_local std::string last_cause;
+// Whether any record of that failure was an allocation the library could not make.
+thread_local bool last_without_memory = false;
 
 // The plug-in search that follows a missing filter is no cause of its own.
-herr_t keep_innermost(unsigned, const H5E_error2_t* error, void* data) {
+herr_t keep_innermost(unsigned, const H5E_error2_t* error, void*) {
+  if (error->maj_num == H5E_RESOURCE && (error->min_num == H5E_NOSPACE || error->min_num == H5E_CANTALLOC)) {
+    last_without_memory = true;
+  }
   if (error->maj_num == H5E_PLUGIN || error->desc == nullptr || error->desc[0] == '\0') return 0;
-  *static_cast<std::string*>(data) = error->desc;
+  last_cause = error->desc;
   return 0;
 }
 
 // Replaces the library's printing of its error stack.
 herr_t record_cause(hid_t stack, void*) {
   last_cause.clear();
-  H5Ewalk2(stack, H5E_WALK_DOWNWARD, keep_innermost, &last_cause);
+  last_without_memory = false;
+  H5Ewalk2(stack, H5E_WALK_DOWNWARD, keep_innermost, nullptr);
   return 0;
 }
 
@@ -29,6 +35,7 @@ void silence_library() {
   H5::Exception::dontPrint();
   H5Eset_auto2(H5E_DEFAULT, record_cause, nullptr);
   last_cause.clear();
+  last_without_memory = false;
 }
 
 std::string detail_of(const H5::Exception& e) {
@@ -36,5 +43,7 @@ std::string detail_of(const H5::Exception& e) {
   if (!last_cause.empty() && last_cause != message) message += " (" + last_cause + ")";
   return message;
 }
+
+bool out_of_memory() { return last_without_memory; }
 
 }  // namespace morvit::rd::hdf5

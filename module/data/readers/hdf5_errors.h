@@ -16,4 +16,7 @@ void silence_library();
 // The exception's detail message, with the recorded cause when it adds one.
 std::string detail_of(const H5::Exception& e);
 
+// Whether the last failed call on this thread failed for want of memory.
+bool out_of_memory();
+
 }  // namespace morvit::rd::hdf5

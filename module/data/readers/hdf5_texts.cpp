@@ -1,5 +1,6 @@
 #include "module/data/readers/hdf5_texts.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -8,6 +9,15 @@ namespace {
 
 using count_t = std::uint64_t;
 using length_t = std::uint32_t;
+
+// What the library needs to start on a file, and its slowest rate on sound
+// texts with room to spare (a sanitizer's build included).
+constexpr unsigned texts_base_seconds = 2;
+constexpr std::uint64_t texts_bytes_per_second = std::uint64_t{2} << 20;
+constexpr unsigned texts_wall_factor = 4;
+constexpr unsigned texts_wall_margin = 10;
+// A day: far beyond any file, and no overflow in the factors above.
+constexpr std::uint64_t texts_most_seconds = 86'400;
 
 template <typename T>
 void put(std::string& out, T value) {
@@ -32,6 +42,15 @@ std::uint64_t texts_payload_limit(std::uint64_t file_size, std::uint64_t rows) {
   constexpr std::uint64_t most = ~std::uint64_t{0};
   if (rows > (most - sizeof(count_t) - file_size) / sizeof(length_t)) return most;
   return sizeof(count_t) + rows * sizeof(length_t) + file_size;
+}
+
+unsigned texts_cpu_seconds(std::uint64_t file_size) {
+  return static_cast<unsigned>(
+      std::min(texts_base_seconds + file_size / texts_bytes_per_second, texts_most_seconds));
+}
+
+unsigned texts_wall_seconds(std::uint64_t file_size) {
+  return texts_cpu_seconds(file_size) * texts_wall_factor + texts_wall_margin;
 }
 
 void begin_texts(std::string& payload, std::uint64_t rows) { put<count_t>(payload, rows); }

@@ -16,6 +16,14 @@ namespace morvit::rd::hdf5 {
 // Most bytes a payload of `rows` texts from a file of `file_size` bytes holds.
 std::uint64_t texts_payload_limit(std::uint64_t file_size, std::uint64_t rows);
 
+// Limits of one read of texts from a file of `file_size` bytes. A sound read
+// moves no more than the file's bytes, so its CPU time grows with them: a
+// large dataset is never cut off, while a damaged one whose read loops in the
+// library ends in seconds. The wall clock, which a busy machine stretches,
+// allows several times that CPU time.
+unsigned texts_cpu_seconds(std::uint64_t file_size);
+unsigned texts_wall_seconds(std::uint64_t file_size);
+
 // Appends the row count, then each text.
 void begin_texts(std::string& payload, std::uint64_t rows);
 void append_text(std::string& payload, std::string_view text);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/services/format.h"
+#include "module/data/readers/mat_packed.h"
 
 namespace morvit::rd {
 
@@ -48,6 +49,7 @@ tag_reader_t::~tag_reader_t() {
 
 bool tag_reader_t::read(std::uint64_t position, void* out, std::size_t n) {
   if (fd_ < 0 || position > size_ || n > size_ - position) return false;
+  if (n == 0) return true;  // out may be the null of an empty buffer
   auto* into = static_cast<unsigned char*>(out);
   if (position >= block_at_ && position - block_at_ + n <= block_.size()) {
     std::memcpy(into, block_.data() + (position - block_at_), n);
@@ -192,8 +194,9 @@ void apply(std::vector<unsigned char>& bytes, std::uint64_t base, const std::vec
 // broken.
 std::vector<unsigned char> inflate_bytes(const std::vector<unsigned char>& packed, std::uint64_t most) {
   std::vector<unsigned char> out;
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return out;
+  inflate_stream_t stream;
+  if (!stream.ready()) return out;
+  z_stream& z = stream.get();
   z.next_in = const_cast<unsigned char*>(packed.data());
   z.avail_in = static_cast<uInt>(packed.size());
   unsigned char block[1 << 14];
@@ -206,7 +209,6 @@ std::vector<unsigned char> inflate_bytes(const std::vector<unsigned char>& packe
     out.insert(out.end(), block, block + std::min<std::uint64_t>(got, most - out.size()));
     if (got == 0) break;
   }
-  inflateEnd(&z);
   return out;
 }
 

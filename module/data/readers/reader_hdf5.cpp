@@ -2,9 +2,12 @@
 
 #include <H5Cpp.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,6 +16,7 @@
 
 #include "base/services/exc.h"
 #include "base/services/format.h"
+#include "base/services/mem.h"
 #include "base/services/tag.h"
 #include "module/data/buffers/sample_index.h"
 #include "module/data/readers/hdf5_blocks.h"
@@ -21,6 +25,7 @@
 #include "module/data/readers/hdf5_texts.h"
 #include "module/data/readers/hdf5_walk.h"
 #include "module/data/report.h"
+#include "platform/os/large_block.h"
 
 namespace morvit::rd {
 
@@ -43,13 +48,30 @@ hsize_t vector_length(const H5::DataSpace& space) {
   throw error_t(trenka::format("Rank '{:d}' is not supported", rank));
 }
 
-// Text rows become the tag numbers in tags: the request gets them with the
-// sample index.
-void hand_over_tags(rto_t& request, const std::vector<double>& tags) {
-  const std::uint64_t n = tags.size();
-  sample_block_t y = allocate_samples(n);
-  if (n > 0) std::memcpy(y.get(), tags.data(), n * sizeof(double));
-  hand_over(request, n, std::move(y));
+// Refuses a dataset of n samples, each taking `bytes_each` bytes while it
+// loads, that the memory budget cannot hold, before anything is allocated: a
+// few bytes of a file can claim a dataset of any size that only a fill value
+// fills.
+void require_room(const std::filesystem::path& file, std::string_view dataset, std::uint64_t n,
+                  std::uint64_t bytes_each) {
+  std::uint64_t bytes = 0;
+  if (__builtin_mul_overflow(n, bytes_each, &bytes)) bytes = ~std::uint64_t{0};
+  trenka::mem::require_within_budget(
+      bytes, trenka::format("Dataset '{:s}' of file '{:s}' ({:d} samples)", dataset, file.string(), n));
+}
+
+// A staging buffer of n elements of T, from malloc like the samples, so that
+// a failed allocation of any size is a std::bad_alloc.
+struct free_staged_t {
+  void operator()(void* p) const { std::free(p); }
+};
+
+template <typename T>
+std::unique_ptr<T, free_staged_t> allocate_staged(std::uint64_t n) {
+  if (n > std::numeric_limits<std::uint64_t>::max() / sizeof(T)) throw std::bad_alloc();
+  std::unique_ptr<T, free_staged_t> block(static_cast<T*>(ombrix::os::allocate_large_block(n * sizeof(T))));
+  if (!block) throw std::bad_alloc();
+  return block;
 }
 
 }  // namespace
@@ -66,7 +88,10 @@ void ReaderHDF5::scan() {
     hdf5_file_ = std::make_unique<H5::H5File>(path.string(), H5F_ACC_RDONLY);
     hdf5::walk(hdf5_file_->openGroup(root.full_name), root, [](const std::string& text) { notice("{:s}", text); });
   } catch (const H5::Exception& e) {
+    if (hdf5::out_of_memory()) throw std::bad_alloc();
     message = detail_of(e);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& e) {
     message = e.what();
   } catch (...) {
@@ -110,7 +135,11 @@ void ReaderHDF5::load(rto_t& request) {
         break;
     }
   } catch (const H5::Exception& e) {
+    if (hdf5::out_of_memory()) throw std::bad_alloc();
     message = detail_of(e);
+  } catch (const std::bad_alloc&) {
+    // Refused by the budget, or an allocation failed: the caller's MemoryError.
+    throw;
   } catch (const std::exception& e) {
     message = e.what();
   } catch (...) {
@@ -148,15 +177,17 @@ void ReaderHDF5::load_integer(rto_t& request, const H5::DataSet& dataset) {
 template <typename T>
 void ReaderHDF5::read_numeric(rto_t& request, const H5::DataSet& dataset, const H5::PredType& memory_type) {
   const hsize_t n = vector_length(dataset.getSpace());
+  require_room(path, request.full_name, n, sizeof(double) + (std::is_same_v<T, double> ? 0 : sizeof(T)));
   sample_block_t y = allocate_touched_samples(n);
   if (n > 0) {
     if constexpr (std::is_same_v<T, double>) {
       dataset.read(y.get(), memory_type);
     } else {
-      const auto staged = std::make_unique_for_overwrite<T[]>(n);
+      const auto staged = allocate_staged<T>(n);
       dataset.read(staged.get(), memory_type);
       double* out = y.get();
-      for (hsize_t i = 0; i < n; ++i) out[i] = static_cast<double>(staged[i]);
+      const T* in = staged.get();
+      for (hsize_t i = 0; i < n; ++i) out[i] = static_cast<double>(in[i]);
     }
   }
   hand_over(request, n, std::move(y));
@@ -170,6 +201,9 @@ void ReaderHDF5::read_text_variable(rto_t& request, const H5::DataSet& dataset) 
   const hdf5::TextBlocks blocks(dataset, request.full_name);
   const std::string dataset_name(request.full_name);
   const std::uint64_t file_size = std::filesystem::file_size(path);
+  // Per row: its sample, its view into the payload and its length there.
+  constexpr std::uint64_t row_bytes = sizeof(double) + sizeof(std::string_view) + sizeof(std::uint32_t);
+  require_room(path, dataset_name, blocks.rows(), row_bytes);
   const std::string payload = read_hdf5_texts(path, dataset_name, blocks.rows(), file_size);
   std::vector<std::string_view> texts;
   try {
@@ -178,35 +212,37 @@ void ReaderHDF5::read_text_variable(rto_t& request, const H5::DataSet& dataset) 
     throw error_t(trenka::format("Dataset '{:s}' of file '{:s}' could not be read: {:s}", dataset_name,
                                  path.string(), e.what()));
   }
-  std::vector<double> tags;
-  tags.reserve(texts.size());
+  const std::uint64_t n = texts.size();
+  sample_block_t y = allocate_samples(n);
   trenka::tag::load();
-  for (const std::string_view text : texts) tags.push_back(trenka::tag::fetch_or_create(request.main_name, text));
+  for (std::uint64_t i = 0; i < n; ++i) y.get()[i] = trenka::tag::fetch_or_create(request.main_name, texts[i]);
   trenka::tag::save();
-  hand_over_tags(request, tags);
+  hand_over(request, n, std::move(y));
 }
 
 // A fixed-width text ends at its first NUL: the padding behind a shorter text
 // is no part of it (spaces of space-padded texts stay).
 void ReaderHDF5::read_text_fixed(rto_t& request, const H5::DataSet& dataset, const H5::DataType& memory_type) {
   hdf5::TextBlocks blocks(dataset, request.full_name);
+  require_room(path, request.full_name, blocks.rows(), sizeof(double));
   const std::size_t width = memory_type.getSize();
   const std::size_t size = width - 1;
-  std::vector<char> staging(hdf5::block_rows * width);
-  std::vector<double> tags;
-  tags.reserve(blocks.rows());
+  // Room for one block of rows (fewer when the column is shorter).
+  const auto staging = allocate_staged<char>(std::min<std::uint64_t>(blocks.rows(), hdf5::block_rows) * width);
+  sample_block_t y = allocate_samples(blocks.rows());
+  std::uint64_t filled = 0;
   trenka::tag::load();
   do {
-    const hsize_t n = blocks.next(staging.data(), memory_type);
+    const hsize_t n = blocks.next(staging.get(), memory_type);
     for (hsize_t i = 0; i < n; ++i) {
-      const char* text = staging.data() + i * width;
+      const char* text = staging.get() + i * width;
       const void* nul = std::memchr(text, '\0', size);
       const std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : size;
-      tags.push_back(trenka::tag::fetch_or_create(request.main_name, std::string_view(text, length)));
+      y.get()[filled++] = trenka::tag::fetch_or_create(request.main_name, std::string_view(text, length));
     }
   } while (!blocks.done());
   trenka::tag::save();
-  hand_over_tags(request, tags);
+  hand_over(request, filled, std::move(y));
 }
 
 }  // namespace morvit::rd

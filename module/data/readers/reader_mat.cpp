@@ -21,6 +21,7 @@
 #include "base/services/num.h"
 #include "base/services/sys.h"
 #include "module/data/buffers/sample_index.h"
+#include "module/data/readers/mat_packed.h"
 #include "module/data/readers/mat_tags.h"
 #include "module/data/readers/text_chunks.h"
 #include "module/data/readers/unique_names.h"
@@ -68,6 +69,20 @@ bool is_numeric(matio_classes kind) {
   }
 }
 
+// Field i of a structure's first element; null when the structure's field
+// table does not hold that element whole (no element, or a damaged table the
+// library would read past).
+matvar_t* first_field(const matvar_t& variable, std::uint32_t i) {
+  auto& v = const_cast<matvar_t&>(variable);
+  const std::uint32_t fields = Mat_VarGetNumberOfFields(&v);
+  if (v.data == nullptr || v.dims == nullptr || i >= fields) return nullptr;
+  for (int k = 0; k < v.rank; ++k) {
+    if (v.dims[k] == 0) return nullptr;
+  }
+  if (v.nbytes / sizeof(matvar_t*) < fields) return nullptr;
+  return Mat_VarGetStructFieldByIndex(&v, i, 0);
+}
+
 // A matrix gives one series per vector along its shorter side.
 bool is_matrix(std::size_t d0, std::size_t d1) { return (d0 > min_size && d1 != 1) || (d1 > min_size && d0 != 1); }
 
@@ -82,7 +97,7 @@ bool claims_within(const matvar_t& variable, std::uint64_t most, int depth = 0) 
   if (variable.class_type == MAT_C_STRUCT) {
     const std::uint32_t fields = Mat_VarGetNumberOfFields(const_cast<matvar_t*>(&variable));
     for (std::uint32_t i = 0; i < fields; ++i) {
-      const matvar_t* field = Mat_VarGetStructFieldByIndex(const_cast<matvar_t*>(&variable), i, 0);
+      const matvar_t* field = first_field(variable, i);
       if (field != nullptr && !claims_within(*field, most, depth + 1)) return false;
     }
     return true;
@@ -123,15 +138,18 @@ struct extent_t {
   std::uint64_t complete = 0;
   bool truncated = false;
   std::vector<claim_t> claims;         // one per complete element
-  std::vector<std::uint64_t> packed;   // per complete element: its bytes when compressed, else 0
+  std::vector<packed_place_t> packed;  // per complete element: its data when compressed, else none
   std::vector<plain_doubles_t> plain;  // per complete element
   bool claims_past_end = false;        // the first incomplete variable has a readable header
+  bool swap = false;                   // written in the other byte order
 };
 
 constexpr std::uint32_t v5_class_cell = 1;
 constexpr std::uint32_t v5_class_struct = 2;
 constexpr std::uint32_t v5_class_double = 6;
 constexpr std::uint32_t v5_double = 9;
+constexpr std::uint32_t v5_int8 = 1;
+constexpr std::uint32_t v5_int32 = 5;
 constexpr int v5_max_depth = 32;
 
 // A data element's tag: its type and the bytes of its data, which start at
@@ -179,7 +197,10 @@ class matrix_walk_t {
     if (depth > v5_max_depth) return true;
     if (!tag(begin, end, flags) || flags.bytes < 8 || !word(flags.data, mat_class)) return false;
     mat_class &= 0xff;
-    if (!tag(flags.next, end, dims)) return false;
+    // Dimensions and name the library reads only as miINT32 and miINT8 (the
+    // retyped copy has them so): of any other type, it takes other bytes for
+    // their sizes and allocates by those.
+    if (!tag(flags.next, end, dims) || dims.type != v5_int32) return false;
     if (mat_class == v5_class_sparse) return true;
     std::uint64_t elements = 1;
     for (std::uint64_t i = 0; i + 4 <= dims.bytes; i += 4) {
@@ -188,7 +209,7 @@ class matrix_walk_t {
       if (__builtin_mul_overflow(elements, static_cast<std::uint64_t>(d), &elements)) return false;
     }
     const std::uint64_t bytes = end - begin;
-    if (!tag(dims.next, end, name)) return false;
+    if (!tag(dims.next, end, name) || name.type != v5_int8) return false;
     headers_fit_ = depth == 0;
     if (depth == 0 && mat_class == v5_class_double && name.bytes < 64) {
       plain_.name.resize(name.bytes);
@@ -254,6 +275,7 @@ extent_t v5_extent(const std::filesystem::path& path) {
   if (!in.read(0, header, sizeof header)) return extent;
   // The writer's "IM" read as "MI" means the other byte order.
   const bool swap = header[126] == 'M' && header[127] == 'I';
+  extent.swap = swap;
   const std::uint64_t size = in.size();
   std::uint64_t position = v5_header_bytes;
   while (position < size) {
@@ -273,7 +295,7 @@ extent_t v5_extent(const std::filesystem::path& path) {
     extent.claims.push_back(type == v5_matrix ? matrix_claim(in, position + sizeof tag, bytes, swap, plain)
                                               : claim_t::fits);
     extent.plain.push_back(std::move(plain));
-    extent.packed.push_back(type == v5_compressed ? bytes : 0);
+    extent.packed.push_back(type == v5_compressed ? packed_place_t{position + sizeof tag, bytes} : packed_place_t{});
     ++extent.complete;
     position = type == v5_compressed ? end : (end + 7) / 8 * 8;
   }
@@ -409,6 +431,7 @@ void ReaderMAT::scan() {
 
   extent_t extent;
   if (Mat_GetVersion(mat_file_) == MAT_FT_MAT5) extent = v5_extent(source);
+  swap_ = extent.swap;
   if (Mat_GetVersion(mat_file_) == MAT_FT_MAT4) extent = v4_extent(source);
   // The open handle keeps the copy's bytes; its name is no longer needed.
   drop_copy();
@@ -436,8 +459,8 @@ void ReaderMAT::scan() {
     variable_ptr variable(next);
     // Loads allocate what the header claims; a compressed variable holds no
     // more than its bytes inflate to.
-    const std::uint64_t packed = read < extent.packed.size() ? extent.packed[read] : 0;
-    if (packed > 0 && !claims_within(*variable, packed * max_inflation)) {
+    const packed_place_t packed = read < extent.packed.size() ? extent.packed[read] : packed_place_t{};
+    if (packed.bytes > 0 && !claims_within(*variable, packed.bytes * max_inflation)) {
       notice("File '{:s}': variable {:d} claims more data than it holds and has been skipped", path.string(), read + 1);
       continue;
     }
@@ -446,10 +469,12 @@ void ReaderMAT::scan() {
     const bool plain = read < extent.plain.size() && extent.plain[read].at != 0 &&
                        extent.plain[read].name == variable->name && variable->class_type == MAT_C_DOUBLE;
     if (plain) plain_at_[variable.get()] = extent.plain[read].at;
+    if (packed.bytes > 0 && is_numeric(variable->class_type)) packed_at_[variable.get()] = packed;
     if (add_variable(*variable, root, sibling_name(root, variable->name, {}))) {
       kept_.push_back(variable.release());
     } else {
       plain_at_.erase(variable.get());
+      packed_at_.erase(variable.get());
     }
   }
   if (extent.truncated) {
@@ -487,11 +512,11 @@ bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent, const std::str
     const std::uint32_t fields = Mat_VarGetNumberOfFields(&variable);
     std::vector<std::string> own(fields);
     for (std::uint32_t i = 0; i < fields; ++i) {
-      const matvar_t* field = Mat_VarGetStructFieldByIndex(&variable, i, 0);
+      const matvar_t* field = first_field(variable, i);
       if (field != nullptr && field->name != nullptr) own[i] = field->name;
     }
     for (std::uint32_t i = 0; i < fields; ++i) {
-      matvar_t* field = Mat_VarGetStructFieldByIndex(&variable, i, 0);
+      matvar_t* field = first_field(variable, i);
       if (field != nullptr) add_variable(*field, entry, sibling_name(entry, own[i], own));
     }
     return true;
@@ -608,6 +633,8 @@ bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t
   constexpr auto most = static_cast<std::size_t>(INT_MAX);
   const std::size_t d0 = variable.dims[0];
   const std::size_t d1 = variable.dims[1];
+  const auto packed = packed_at_.find(&variable);
+  if (packed != packed_at_.end()) return read_packed<T>(packed->second, variable, start, stride, n, out);
   if (!is_matrix(d0, d1)) {
     const std::size_t last = start + stride * (n - 1);
     return last <= most && Mat_VarReadDataLinear(mat_file_, &variable, out, static_cast<int>(start),
@@ -619,6 +646,30 @@ bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t
     if (__builtin_mul_overflow(d0, d1, &elements) || elements > most) return false;
     auto data = std::make_unique_for_overwrite<unsigned char[]>(elements * sizeof(T));
     if (Mat_VarReadDataLinear(mat_file_, &variable, data.get(), 0, 1, static_cast<int>(elements)) != 0) return false;
+    whole_data_ = std::move(data);
+    whole_ = &variable;
+  }
+  const T* data = reinterpret_cast<const T*>(whole_data_.get());
+  for (std::size_t i = 0; i < n; ++i) out[i] = data[start + i * stride];
+  return true;
+}
+
+// A compressed variable is inflated here (mat_packed.h), a vector straight into
+// its samples; a matrix's numbers are kept whole while its vectors load.
+template <typename T>
+bool ReaderMAT::read_packed(const packed_place_t& place, matvar_t& variable, std::size_t start, std::size_t stride,
+                            std::size_t n, T* out) {
+  const std::size_t d0 = variable.dims[0];
+  const std::size_t d1 = variable.dims[1];
+  if (!is_matrix(d0, d1)) return read_packed_values<T>(plain_fd_, place, swap_, start, stride, n, out);
+  if (whole_ != &variable) {
+    drop_whole();
+    std::size_t elements = 0;
+    if (__builtin_mul_overflow(d0, d1, &elements) || elements > SIZE_MAX / sizeof(T)) return false;
+    auto data = std::make_unique_for_overwrite<unsigned char[]>(elements * sizeof(T));
+    if (!read_packed_values<T>(plain_fd_, place, swap_, 0, 1, elements, reinterpret_cast<T*>(data.get()))) {
+      return false;
+    }
     whole_data_ = std::move(data);
     whole_ = &variable;
   }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "module/data/readers/mat_packed.h"
 #include "module/data/readers/reader.h"
 
 typedef struct _mat_t mat_t;
@@ -38,6 +39,10 @@ class ReaderMAT : public Reader {
   // out as T; false when the file does not give them.
   template <typename T>
   bool read_elements(matvar_t& variable, std::size_t start, std::size_t stride, std::size_t n, T* out);
+  // read_elements for a compressed variable, inflated here.
+  template <typename T>
+  bool read_packed(const packed_place_t& place, matvar_t& variable, std::size_t start, std::size_t stride,
+                   std::size_t n, T* out);
   // Reads doubles start, start + 1, ... (n of them) of the plain vector whose
   // data element's tag is at `at`; false when the file does not give them.
   bool read_plain(std::uint64_t at, std::size_t start, std::size_t n, double* out);
@@ -57,6 +62,9 @@ class ReaderMAT : public Reader {
   std::mutex file_mutex_;  // loads share the open file and whole_
   // Plain vectors of doubles -> their data element's tag, read through plain_fd_.
   std::unordered_map<const matvar_t*, std::uint64_t> plain_at_;
+  // Compressed numeric variables -> their element's data, read through plain_fd_.
+  std::unordered_map<const matvar_t*, packed_place_t> packed_at_;
+  bool swap_ = false;  // the file is in the other byte order
   int plain_fd_ = -1;
   // A retyped copy the library opens in place of the file; removed once open.
   std::filesystem::path copy_;

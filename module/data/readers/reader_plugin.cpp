@@ -13,6 +13,7 @@
 #include "base/services/format.h"
 #include "base/services/lasting.h"
 #include "base/services/log.h"
+#include "module/data/readers/dotted_names.h"
 #include "module/data/readers/plugin_use.h"
 #include "module/data/report.h"
 
@@ -140,6 +141,7 @@ void ReaderPluginDLL::scan() {
   const std::uint32_t m = function_as<GetParameterCount_t>("GetParameterCount")(data.c_str());
   if (m == 0) return;
   const auto name_of = function_as<GetParameterName_t>("GetParameterName");
+  DottedNames tree(root, "");
   for (std::uint32_t j = 0; j < m; ++j) {
     const char* text = name_of(data.c_str(), j);
     if (text == nullptr) {
@@ -148,7 +150,7 @@ void ReaderPluginDLL::scan() {
     }
     const std::string_view name = variable_name(text);
     index[std::string(name)] = j;
-    add_dotted_variable(root, "", name);
+    tree.add(name);
   }
 }
 
@@ -184,33 +186,5 @@ ReaderPluginDLLFile::ReaderPluginDLLFile(std::filesystem::path data, std::shared
 
 ReaderPluginDLLFile::ReaderPluginDLLFile(std::filesystem::path data, const std::filesystem::path& plugin)
     : ReaderPluginDLL(std::move(data), plugin) {}
-
-std::string_view variable_name(std::string_view name) { return name.substr(0, name.find_first_of("\r\n")); }
-
-void add_dotted_variable(entry_t& parent, std::string_view parent_full, std::string_view name) {
-  entry_t* at = &parent;
-  std::string full(parent_full);
-  std::string_view rest = variable_name(name);
-  while (true) {
-    const std::size_t dot = rest.find('.');
-    const std::string_view head = rest.substr(0, dot);
-    entry_t* found = nullptr;
-    for (entry_t& c : at->children) {
-      if (c.name == head) {
-        found = &c;
-        break;
-      }
-    }
-    if (found == nullptr) {
-      std::string child_full = Reader::join(full, head);
-      at->children.push_back(entry_t{std::string(head), child_full, {}});
-      found = &at->children.back();
-    }
-    if (dot == std::string_view::npos) return;
-    at = found;
-    full = found->full_name;
-    rest = rest.substr(dot + 1);
-  }
-}
 
 }  // namespace morvit::rd

@@ -5,7 +5,7 @@
 //   constructor -> loader (discovery's cache) -> register_use
 //   scan        -> GetConfigCount, GetConfigKey -> the selected preset's values
 //               -> Initialize (first scan of a path the plug-in does not hold)
-//               -> GetParameterCount, GetParameterName -> add_dotted_variable
+//               -> GetParameterCount, GetParameterName -> DottedNames
 //   load        -> Load -> the plug-in's arrays checked, then copied
 //   destructor  -> release_use -> Terminate (last reader of a path it holds)
 //
@@ -79,13 +79,5 @@ class ReaderPluginDLLFile : public ReaderPluginDLL {
   // A plug-in named by the user.
   ReaderPluginDLLFile(std::filesystem::path data, const std::filesystem::path& plugin);
 };
-
-// Inserts a dotted name into the tree below parent: a.b.c becomes the nested
-// entries a, a.b and a.b.c. The name ends at its first carriage return or line
-// feed.
-void add_dotted_variable(entry_t& parent, std::string_view parent_full, std::string_view name);
-
-// The name as a plug-in's variable: cut at its first carriage return or line feed.
-std::string_view variable_name(std::string_view name);
 
 }  // namespace morvit::rd

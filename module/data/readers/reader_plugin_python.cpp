@@ -15,6 +15,7 @@
 #include "base/services/format.h"
 #include "base/services/lasting.h"
 #include "base/services/log.h"
+#include "module/data/readers/dotted_names.h"
 #include "module/data/readers/plugin_use.h"
 #include "module/data/readers/reader_plugin.h"
 #include "module/data/report.h"
@@ -245,11 +246,12 @@ void ReaderPluginPYDFile::call_list() {
   }
   if (!PyList_Check(names.get())) throw trenka::exc::error_t("API function 'list_names' must return a list");
   const Py_ssize_t n = PyList_Size(names.get());
+  DottedNames tree(root, "");
   for (Py_ssize_t i = 0; i < n; ++i) {
     const std::string name = text_of(PyList_GetItem(names.get(), i));
     const std::string_view variable = variable_name(name);
     index[std::string(variable)] = static_cast<std::uint64_t>(i);
-    add_dotted_variable(root, "", variable);
+    tree.add(variable);
   }
 }
 

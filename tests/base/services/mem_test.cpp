@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/services/app.h"
+#include "base/services/exc.h"
+#include "platform/os/memory_info.h"
 #include "tests/base/services/session.h"
 
 namespace {
@@ -133,5 +135,62 @@ INSTANTIATE_TEST_SUITE_P(Table, ReleaseTest,
                                            release_case{"more_than_used", 100, 101, 0, true},
                                            release_case{"from_zero", 0, 5, 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A need the budget could never hold is refused before any allocation, with
+// the need and the budget in the message; memory_used plays no part (unloading
+// can free it).
+struct require_case {
+  const char* name;
+  std::uint64_t bank;
+  std::uint64_t used;
+  std::uint64_t need;
+  const char* refusal;  // null: allowed
+};
+
+class RequireTest : public MemTest, public ::testing::WithParamInterface<require_case> {};
+
+TEST_P(RequireTest, RefusesOnlyWhatCannotFit) {
+  const auto& c = GetParam();
+  const std::uint64_t saved = trenka::mem::memory_bank.load();
+  trenka::mem::memory_bank = c.bank;
+  trenka::mem::memory_used = c.used;
+  try {
+    trenka::mem::require_within_budget(c.need, "Dataset 'x'");
+    EXPECT_EQ(c.refusal, nullptr);
+  } catch (const trenka::exc::memory_t& e) {
+    ASSERT_NE(c.refusal, nullptr) << e.what();
+    EXPECT_EQ(std::string(e.what()), c.refusal);
+    const std::bad_alloc& as_bad_alloc = e;
+    EXPECT_STREQ(as_bad_alloc.what(), c.refusal);
+  }
+  trenka::mem::memory_bank = saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RequireTest,
+    ::testing::Values(
+        require_case{"within", 1000, 0, 999, nullptr}, require_case{"exactly_the_budget", 1000, 0, 1000, nullptr},
+        require_case{"within_though_much_is_used", 1000, 990, 1000, nullptr},
+        require_case{"one_byte_over", 1000, 0, 1001,
+                     "Dataset 'x' needs 1001 bytes, more than the memory budget of 1000 bytes"},
+        require_case{"all_addresses", 1000, 0, ~std::uint64_t{0},
+                     "Dataset 'x' needs 18446744073709551615 bytes, more than the memory budget of 1000 bytes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Before the budget is set (0), the machine's default share stands in.
+TEST_F(MemTest, RequireBeforeInitUsesTheDefaultShare) {
+  const std::uint64_t saved = trenka::mem::memory_bank.load();
+  trenka::mem::memory_bank = 0;
+  const std::uint64_t bank = trenka::mem::budget_for(ombrix::os::total_physical_memory(), nullptr);
+  EXPECT_NO_THROW(trenka::mem::require_within_budget(bank, "x"));
+  try {
+    trenka::mem::require_within_budget(bank + 1, "x");
+    ADD_FAILURE() << "not refused";
+  } catch (const trenka::exc::memory_t& e) {
+    EXPECT_EQ(std::string(e.what()), "x needs " + std::to_string(bank + 1) +
+                                         " bytes, more than the memory budget of " + std::to_string(bank) + " bytes");
+  }
+  trenka::mem::memory_bank = saved;
+}
 
 }  // namespace

@@ -95,3 +95,63 @@ print("ok")
     assert calls.index("Start") < calls.index("Stop")
     loads = calls[calls.index("Start"):calls.index("Stop")]
     assert loads.count("Load") >= 3, calls
+
+
+MANY_NAMES = 200_000
+
+NAMES_PLUGIN = textwrap.dedent('''
+    def plugin_name(): return "Many names"
+    def plugin_version(): return "1.0"
+    def plugin_author(): return "tests"
+    def plugin_date(): return "2026-12-15"
+    def plugin_doc(): return "<p>one name per channel</p>"
+    def plugin_ext(): return "*.names"
+    def config_keys(): return []
+    def config_hints(): return []
+
+    HALF = %d
+
+    def names():
+        return [f"ch{i:06d}" for i in range(HALF)] + [f"bus.ch{i:06d}" for i in range(HALF)]
+
+    def compatible(path):
+        return path.endswith(".names")
+
+    def init(path, values):
+        return 0
+
+    def list_names(path):
+        return names()
+
+    def load(path, name):
+        number = float(name.rsplit("ch", 1)[1])
+        return [0.0, 1.0], [number, -number]
+
+    def terminate(path):
+        return 0
+''') % (MANY_NAMES // 2)
+
+
+def test_python_plugin_lists_many_names(tmp_path):
+    """200,000 names, half of them below one dotted head: each bound once."""
+    home = tmp_path / "home"
+    plugins = home / ".ombrix" / "plugins"
+    plugins.mkdir(parents=True)
+    (plugins / "many_names.py").write_text(NAMES_PLUGIN)
+    data = tmp_path / "channels.names"
+    data.write_text("")
+    half = MANY_NAMES // 2
+    code = f"""
+import ombrix
+c = ombrix.Container(path={str(data)!r})
+top = vars(c)
+assert len(top) == {half} + 1, len(top)
+assert "ch000000" in top and "ch{half - 1:06d}" in top and "bus" in top
+bus = vars(c.bus)
+assert len(bus) == {half}, len(bus)
+c.ch{half - 1:06d}.load()
+c.bus.ch000007.load()
+print([y for _, y in c.ch{half - 1:06d}], [y for _, y in c.bus.ch000007])
+"""
+    last = float(half - 1)
+    assert run_python(code, home).stdout.strip().splitlines()[-1] == str([last, -last]) + " " + str([7.0, -7.0])

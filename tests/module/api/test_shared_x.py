@@ -309,7 +309,9 @@ def test_a_window_cuts_the_index_as_a_stored_axis(om, tmp_path, make, tini, tend
 def test_unload_and_reload_under_a_small_budget_give_the_same_samples(om, probe, tmp_path, make):
     path, time, want = make(tmp_path)
     c = om.Container(path=str(path))
-    old = probe.set_memory_budget(1)
+    # Room for one series' samples: a load beyond the budget is refused, and
+    # every reservation past the first unloads the other series.
+    old = probe.set_memory_budget(ROWS * 8)
     try:
         for _ in range(3):
             for k, name in enumerate("ab"):

@@ -1,6 +1,6 @@
 """Several Python threads on the same containers: no deadlock, and every
-result equal to the one a single thread gets, while a budget of one byte
-unloads series all the time."""
+result equal to the one a single thread gets, while a budget of one series'
+samples unloads series all the time."""
 import subprocess
 import sys
 import textwrap
@@ -122,7 +122,8 @@ def test_threads_match_a_single_thread(om, probe, tmp_path):
     assert len(everything) > 20
     want = [results(om, s) for s in everything]
 
-    old = probe.set_memory_budget(1)
+    # Room for one series' samples: a load beyond the budget is refused.
+    old = probe.set_memory_budget(ROWS * 8)
     failures = []
 
     def work(offset):

@@ -1,3 +1,4 @@
+#include "module/data/readers/dotted_names.h"
 #include "module/data/readers/reader_plugin.h"
 
 #include <gtest/gtest.h>
@@ -299,7 +300,8 @@ class DottedNames : public ::testing::TestWithParam<dotted_t> {};
 TEST_P(DottedNames, NestUnderTheirHeads) {
   const dotted_t& c = GetParam();
   rd::entry_t root;
-  for (const auto& n : c.names) rd::add_dotted_variable(root, c.parent_full, n);
+  rd::DottedNames names(root, c.parent_full);
+  for (const auto& n : c.names) names.add(n);
   texts tree;
   flatten(root, 0, tree);
   EXPECT_EQ(tree, c.tree);
@@ -316,7 +318,18 @@ INSTANTIATE_TEST_SUITE_P(
         dotted_t{"listed_twice", "", {"alt", "alt"}, {"0:alt=alt"}},
         dotted_t{"parent_listed_too", "", {"engine", "engine.rpm"}, {"0:engine=engine", "1:rpm=engine.rpm"}},
         dotted_t{"line_break_ends_the_name", "", {"speed\r\n", "gear\nx.y"}, {"0:speed=speed", "0:gear=gear"}},
-        dotted_t{"under_a_named_parent", "top", {"v.w"}, {"0:v=top.v", "1:w=top.v.w"}}),
+        dotted_t{"under_a_named_parent", "top", {"v.w"}, {"0:v=top.v", "1:w=top.v.w"}},
+        // Heads met again after their siblings grew: found, not repeated.
+        dotted_t{"head_met_again",
+                 "",
+                 {"a.x", "b.y", "c.z", "a.w", "b.y.q", "a"},
+                 {"0:a=a", "1:x=a.x", "1:w=a.w", "0:b=b", "1:y=b.y", "2:q=b.y.q", "0:c=c", "1:z=c.z"}},
+        // An empty head under the unnamed root joins to no dot: ".c" and "c"
+        // share a full name yet stay two entries.
+        dotted_t{"empty_heads",
+                 "",
+                 {"a..b", "a.b", ".c", "c"},
+                 {"0:a=a", "1:=a.", "2:b=a..b", "1:b=a.b", "0:=", "1:c=c", "0:c=c"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

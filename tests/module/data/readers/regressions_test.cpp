@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -90,6 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A struct field's text data claims 1.7 GB inside a 56-byte element: the
         // variables before the struct are kept.
         reader_case_t{"mat_char_data_claims_gigabytes.mat", kind_t::mat, false, {"speed", "single", "flags"}},
+        // A variable whose dimensions are no miINT32 element: the library took
+        // a dimension for the name's length and asked for 1.8 GB reading it.
+        reader_case_t{"mat_dims_of_another_type.mat", kind_t::mat, false, {}},
         // Mangled object headers that the HDF5 library leaked on.
         reader_case_t{"hdf5_error_path.h5", kind_t::hdf5, true, {}}),
     [](const auto& info) {
@@ -137,6 +141,106 @@ TEST(DamagedHdf5Checks, LeaveLaterChecksWorking) {
     EXPECT_FALSE(reader.root.children.empty());
   }
 }
+
+// A text column whose read loops inside the library (its forked read runs
+// out of CPU time, which grows with the file's few bytes): the load fails
+// naming the dataset, the file's other datasets load, and a second reader of
+// the same file fails the same way.
+TEST(DamagedHdf5Texts, FailWhileTheRestLoads) {
+  const fs::path path = regression("hdf5_slow.h5");
+  const std::string damaged =
+      "Dataset '/state/' of file '" + path.string() + "' is damaged: reading its texts failed in the HDF5 library";
+  for (int round = 0; round < 2; ++round) {
+    rd::ReaderHDF5 reader(path);
+    reader.scan();
+    std::vector<std::string> listed;
+    leaves(reader.root, listed);
+    EXPECT_EQ(listed, (std::vector<std::string>{"/fixed/", "/state/", "/value/"}));
+    for (const auto& name : listed) {
+      rd::rto_t request;
+      request.main_name = name;
+      request.full_name = name;
+      if (name != "/state/") {
+        reader.load(request);
+        EXPECT_FALSE(request.y.empty()) << name;
+        continue;
+      }
+      try {
+        reader.load(request);
+        ADD_FAILURE() << "the damaged texts loaded";
+      } catch (const trenka::exc::error_t& e) {
+        EXPECT_EQ(std::string(e.what()), damaged);
+      }
+      EXPECT_TRUE(request.y.empty());
+    }
+  }
+}
+
+// A compressed variable whose stream breaks inside its data: the load gives
+// nothing, and every zlib stream it opened is freed (the sanitizer's leak
+// check ends this program otherwise).
+TEST(FuzzRegressionMat, BrokenCompressedDataLeaveNothingBehind) {
+  for (int round = 0; round < 2; ++round) {
+    rd::ReaderMAT reader(regression("mat_leak.mat"));
+    reader.scan();
+    std::vector<std::string> listed;
+    leaves(reader.root, listed);
+    ASSERT_EQ(listed, (std::vector<std::string>{"speed"}));
+    rd::rto_t request;
+    request.main_name = "speed";
+    request.full_name = "speed";
+    reader.load(request);
+    EXPECT_TRUE(request.y.empty());
+  }
+}
+
+// Inputs whose variables each load, or fail with an error or a refusal of
+// the memory budget (MemoryError to Python), and never end the program: a
+// compressed MAT element of no bytes among sound variables; a MAT structure
+// whose fields have no table to be read from; an HDF5 text column claiming
+// 4 * 10^12 rows in an 8 KB file.
+struct outcome_case_t {
+  const char* file;
+  kind_t kind;
+  int refused_by_budget;  // loads the budget refuses
+};
+
+void PrintTo(const outcome_case_t& c, std::ostream* os) { *os << c.file; }
+
+class FuzzRegressionOutcomes : public ::testing::TestWithParam<outcome_case_t> {};
+
+TEST_P(FuzzRegressionOutcomes, EveryLoadEndsCleanly) {
+  const outcome_case_t& c = GetParam();
+  std::unique_ptr<rd::Reader> reader;
+  if (c.kind == kind_t::mat)
+    reader = std::make_unique<rd::ReaderMAT>(regression(c.file));
+  else
+    reader = std::make_unique<rd::ReaderHDF5>(regression(c.file));
+  reader->scan();
+  std::vector<std::string> listed;
+  leaves(reader->root, listed);
+  EXPECT_FALSE(listed.empty());
+  int refused = 0;
+  for (const auto& name : listed) {
+    rd::rto_t request;
+    request.main_name = name;
+    request.full_name = name;
+    try {
+      reader->load(request);
+    } catch (const trenka::exc::memory_t& e) {
+      EXPECT_NE(std::string(e.what()).find("more than the memory budget"), std::string::npos) << e.what();
+      ++refused;
+    } catch (const trenka::exc::error_t&) {
+    }
+  }
+  EXPECT_EQ(refused, c.refused_by_budget);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FuzzRegressionOutcomes,
+                         ::testing::Values(outcome_case_t{"mat_empty_compressed_element.mat", kind_t::mat, 0},
+                                           outcome_case_t{"mat_struct_fields_without_table.mat", kind_t::mat, 0},
+                                           outcome_case_t{"hdf5_text_rows_claim_petabytes.h5", kind_t::hdf5, 1}),
+                         [](const auto& info) { return fs::path(info.param.file).stem().string(); });
 
 // The largest channel count a WAV header holds: the listing ends (the count
 // once wrapped the loop's counter).
