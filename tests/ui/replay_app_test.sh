@@ -21,21 +21,12 @@ click() {
   xdo mousemove $(at "$1" "$2") click 1
   wait_frames
 }
-window_pixel() {
-  local x=$1 y=$2 colour=$3 i got
-  for ((i = 0; i < UI_TIMEOUT * 10; i++)); do
-    got=$(pixel $(at "$x" "$y")) || ui_fail "cannot read the pixel at ($x, $y)"
-    [ "$got" = "$colour" ] && return 0
-    sleep 0.1
-  done
-  ui_fail "the pixel at ($x, $y) is $got (waited for $colour)"
-}
 # Every page of the window to the script $1, all switches as they start (on).
 export_script() {
   local dialogs
   printf '%s\n' "$1" >"$work/answers.txt"
   click 373 30
-  window_pixel 540 280 $dialog_bg
+  wait_pixel $(at 540 280) "$dialog_bg"
   wait_settled
   dialogs=$(count_log 'on_dialog \[leave\]')
   click 1079 171

@@ -34,16 +34,6 @@ click() {
   xdo mousemove $(at "$1" "$2") click 1
   wait_frames
 }
-window_pixel() {
-  local x=$1 y=$2 colour=$3 negate=${4:-} i got
-  for ((i = 0; i < UI_TIMEOUT * 10; i++)); do
-    got=$(pixel $(at "$x" "$y")) || ui_fail "cannot read the pixel at ($x, $y)"
-    if [ -z "$negate" ] && [ "$got" = "$colour" ]; then return 0; fi
-    if [ -n "$negate" ] && [ "$got" != "$colour" ]; then return 0; fi
-    sleep 0.1
-  done
-  ui_fail "the pixel at ($x, $y) is $got (waited for ${negate:+not }$colour)"
-}
 
 xvfb_start
 app_start "$OMBRIX_BIN/ombrix_app"
@@ -75,7 +65,7 @@ wait_line "$work/held.txt" 'sortie\.h5$' "$slow"
 
 # Export to Python Script, all switches on (all pages, details, backup).
 click 373 30
-window_pixel 540 280 $dialog_bg
+wait_pixel $(at 540 280) "$dialog_bg"
 wait_settled
 dialogs=$(count_log 'on_dialog \[leave\]')
 click 1079 171
