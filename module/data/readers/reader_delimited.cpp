@@ -109,16 +109,23 @@ void refuse_wide_text(std::string_view header, const std::filesystem::path& path
 }
 
 // A unit row: cells after the first, none empty or a number. Numbers: some
-// cell after the first reads as a number.
+// cell after the first reads as a number. The walk stops at the first number.
 void units_and_numbers(std::string_view line, char delimiter, bool& units, bool& numbers) {
-  const std::vector<std::string> cells = cells_of(line, delimiter);
-  units = cells.size() > 1;
+  std::string scratch;
+  units = false;
   numbers = false;
-  for (std::size_t k = 1; k < cells.size(); ++k) {
-    const bool empty = without_blanks(cells[k]).empty();
-    const bool number = !empty && reads_as_number(cells[k]);
-    units = units && !empty && !number;
-    numbers = numbers || number;
+  bool unit_cells = true;
+  for (std::size_t e = cell_end(line, 0, delimiter); e < line.size();) {
+    const std::size_t from = e + 1;
+    e = cell_end(line, from, delimiter);
+    const std::string_view cell = unquoted(line.substr(from, e - from), scratch);
+    if (without_blanks(cell).empty()) {
+      unit_cells = false;
+    } else if (reads_as_number(cell)) {
+      numbers = true;
+      return;
+    }
+    units = unit_cells;
   }
 }
 
@@ -372,9 +379,12 @@ std::uint64_t ReaderDelimited::count_header_lines() const {
   bool units[kHeaderScanLines] = {};
   bool numbers[kHeaderScanLines] = {};
   std::uint64_t read = 0;
+  bool found = false;
   while (read < kHeaderScanLines && next_line(source, path, line)) {
     data[read] = looks_like_data(without_blanks(first_cell(line, delimiter, scratch)));
-    units_and_numbers(line, delimiter, units[read], numbers[read]);
+    // Only needed while no first cell looks like data.
+    if (read > 0 && !found) units_and_numbers(line, delimiter, units[read], numbers[read]);
+    found = found || (read > 0 && data[read]);
     ++read;
   }
   if (read < kFewLines) return 1;
