@@ -149,7 +149,8 @@ void ReaderClipboard::scan() {
           continue;
         }
         kinds[v] = kind_of(cell);
-        for (const pending_t& p : pending[v]) records[v].y[p.row] = value_of(static_cast<cell_kind_t>(kinds[v]), p.cell);
+        const auto kind = static_cast<cell_kind_t>(kinds[v]);
+        for (const pending_t& p : pending[v]) records[v].y[p.row] = value_of(kind, p.cell);
         pending[v] = {};
       }
       push_cell(records[v], static_cast<cell_kind_t>(kinds[v]), cell);

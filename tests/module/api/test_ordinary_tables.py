@@ -369,6 +369,15 @@ def workbook(path, rows, heights=()):
     book.save(path)
 
 
+def with_sheet(path, edited, sheet_xml):
+    """A copy of the workbook at path whose first sheet's XML is sheet_xml."""
+    with zipfile.ZipFile(path) as src, zipfile.ZipFile(edited, "w", zipfile.ZIP_DEFLATED) as dst:
+        for item in src.infolist():
+            sheet = item.filename == "xl/worksheets/sheet1.xml"
+            dst.writestr(item, sheet_xml.encode() if sheet else src.read(item.filename))
+    return edited
+
+
 EXCEL_ROWS = [[0.5 * i, 1.5 * i - 2, 100 - i] for i in range(12)]
 
 
@@ -394,10 +403,7 @@ def excel_empty_row_element(folder):
     text = text.replace('<row r="3"', '<row r="2"></row><row r="3"', 1)
     text = text.replace('<row r="8"', '<row r="7"></row><row r="8"', 1)
     text = re.sub(r'<dimension ref="A1:C\d+"', f'<dimension ref="A1:C{len(rows) + 2}"', text)
-    edited = folder / "empty_rows.xlsx"
-    with zipfile.ZipFile(path) as src, zipfile.ZipFile(edited, "w", zipfile.ZIP_DEFLATED) as dst:
-        for item in src.infolist():
-            dst.writestr(item, text.encode() if item.filename == "xl/worksheets/sheet1.xml" else src.read(item.filename))
+    edited = with_sheet(path, folder / "empty_rows.xlsx", text)
     assert '<row r="2"></row>' in zipfile.ZipFile(edited).read("xl/worksheets/sheet1.xml").decode()
     return edited, 1
 
@@ -464,10 +470,7 @@ def test_excel_dates_and_error_cells_read_as_before(om, tmp_path):  # noqa: F811
     text = zipfile.ZipFile(errors).read("xl/worksheets/sheet1.xml").decode()
     text = text.replace('<c r="B3" t="n"><v>2</v></c>', '<c r="B3" t="e"><v>#DIV/0!</v></c>')
     assert "#DIV/0!" in text
-    edited = tmp_path / "errors_edited.xlsx"
-    with zipfile.ZipFile(errors) as src, zipfile.ZipFile(edited, "w") as dst:
-        for item in src.infolist():
-            dst.writestr(item, text.encode() if item.filename == "xl/worksheets/sheet1.xml" else src.read(item.filename))
+    edited = with_sheet(errors, tmp_path / "errors_edited.xlsx", text)
     with pytest.raises(Exception, match="Check column 1"):
         om.Container(path=str(edited))["a"].load()
 
