@@ -13,7 +13,7 @@ namespace trenka::utc {
 // Kind of a time text; the comment shows its layout.
 enum type_t : int {
   unknown = 0,
-  datetime = 1,          // YYYY-MM-DD hh:mm:ss[.f…][Z]
+  datetime = 1,          // YYYY-MM-DD hh:mm:ss[.f…][Z|±hh:mm]
   ddd_hh_mm_ss = 2,      // DDD:hh:mm:ss
   ddd_hh_mm_ss_xxx = 3,  // DDD:hh:mm:ss.fff
   dd_hh_mm_ss = 4,       // DD:hh:mm:ss
@@ -64,8 +64,9 @@ std::string to_string_as_gpstime(double g, double resolution);
 // looked at; the text is not trimmed).
 type_t guess_type(std::string_view text);
 
-// Seconds of a text of the given kind. A datetime text shorter than 19
-// characters gives 0 (and a warning in the log). A field that holds no
+// Seconds of a text of the given kind. A datetime with a numeric offset or 'Z'
+// gives that instant in UTC; one shorter than 19 characters gives 0 (and a
+// warning in the log). A field that holds no
 // readable number, or a text too short for its kind, gives NaN.
 double to_double(std::string_view text, type_t type);
 

@@ -116,6 +116,28 @@ void warn_wrong_datetime(std::string_view text) {
   log::write_format(log::warn, "Wrong time type for '{}'", text);
 }
 
+bool at(std::string_view t, std::size_t i, char c) { return i < t.size() && t[i] == c; }
+
+std::size_t count_digits(std::string_view t, std::size_t from, std::size_t to) {
+  std::size_t i = from;
+  while (i < to && is_digit(t[i])) ++i;
+  return i - from;
+}
+
+// Seconds a numeric offset at i ("+hh:mm", "+hhmm", "+hh", or '-') puts local
+// time ahead of UTC; 0 for 'Z' and for no offset.
+double offset_at(std::string_view t, std::size_t i) {
+  if (!at(t, i, '+') && !at(t, i, '-')) return 0.0;
+  const double sign = t[i] == '-' ? -1.0 : 1.0;
+  std::size_t p = i + 1;
+  if (count_digits(t, p, t.size()) < 2) return 0.0;
+  double seconds = two_digits(t, p) * 3600.0;
+  p += 2;
+  if (at(t, p, ':')) ++p;
+  if (count_digits(t, p, t.size()) >= 2) seconds += two_digits(t, p) * 60.0;
+  return sign * seconds;
+}
+
 double datetime_seconds(std::string_view t) {
   if (t.size() < kDatetimeMinLength) {
     warn_wrong_datetime(t);
@@ -129,17 +151,23 @@ double datetime_seconds(std::string_view t) {
   fields.tm_min = two_digits(t, 14);
   fields.tm_sec = two_digits(t, 17);
   const double whole = static_cast<double>(ombrix::os::utc_seconds(fields));
-  return whole + fraction_at(t, kFractionStart);
+  std::size_t i = kDatetimeMinLength;
+  double fraction = 0;
+  if (at(t, i, '.') || at(t, i, ':')) {
+    fraction = fraction_at(t, kFractionStart);
+    i = kFractionStart + count_digits(t, kFractionStart, t.size());
+  }
+  return whole + fraction - offset_at(t, i);
 }
 
-bool at(std::string_view t, std::size_t i, char c) { return i < t.size() && t[i] == c; }
-
-// YYYY-MM-DD hh:mm:ss with any one date separator, then nothing, a fraction
-// after '.' or ':', or 'Z'.
+// YYYY-MM-DD hh:mm:ss with any one date separator (no digit: DD.MM.YYYY is
+// another layout), then nothing, a fraction after '.' or ':', 'Z' or a
+// numeric offset.
 bool is_datetime(std::string_view t) {
   if (t.size() < kDatetimeMinLength) return false;
-  if (t[4] != t[7] || t[13] != ':' || t[16] != ':') return false;
-  return t.size() == kDatetimeMinLength || t[19] == '.' || t[19] == ':' || t[19] == 'Z';
+  if (t[4] != t[7] || is_digit(t[4]) || t[13] != ':' || t[16] != ':') return false;
+  const char c = t.size() == kDatetimeMinLength ? '\0' : t[19];
+  return c == '\0' || c == '.' || c == ':' || c == 'Z' || c == '+' || c == '-';
 }
 bool is_ddd_hh_mm_ss(std::string_view t) { return at(t, 3, ':') && at(t, 6, ':') && at(t, 9, ':'); }
 bool is_ddd_hh_mm_ss_xxx(std::string_view t) { return is_ddd_hh_mm_ss(t) && at(t, 12, '.'); }
@@ -172,12 +200,6 @@ std::size_t min_length(type_t type) {
     default:
       return 0;
   }
-}
-
-std::size_t count_digits(std::string_view t, std::size_t from, std::size_t to) {
-  std::size_t i = from;
-  while (i < to && is_digit(t[i])) ++i;
-  return i - from;
 }
 
 // Whole-text match of (\d+:)?\d{1,2}:\d{2}(\.\d+)? in one pass; a regex engine

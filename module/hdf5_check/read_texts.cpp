@@ -64,7 +64,9 @@ void read_texts(const std::string& path, const std::string& dataset, std::string
   if (H5Pset_vlen_mem_manager(transfer.getId(), bounded_alloc, &budget, bounded_free, nullptr) < 0) {
     throw std::runtime_error("Could not bound the memory of the texts");
   }
-  const H5::VarLenType memory_type(H5::PredType::NATIVE_CHAR);
+  // Unsigned: text bytes of 0x80 and above (UTF-8, Windows-1252) converted to
+  // signed char are clamped to 0x7F.
+  const H5::VarLenType memory_type(H5::PredType::NATIVE_UCHAR);
   std::vector<hvl_t> staging(block_rows);
   begin_texts(payload, blocks.rows());
   do {

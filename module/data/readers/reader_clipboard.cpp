@@ -9,6 +9,7 @@
 #include "base/services/tag.h"
 #include "base/services/utc.h"
 #include "module/data/buffers/source_buffers.h"
+#include "module/data/readers/text_tags.h"
 
 namespace morvit::rd {
 
@@ -44,6 +45,18 @@ class Cells {
   bool done_ = false;
 };
 
+// A cell's value in a column of the kind.
+double value_of(cell_kind_t kind, std::string_view cell) {
+  switch (kind) {
+    case cell_hexadecimal:
+      return to_hexadecimal(cell);
+    case cell_text:
+      return tag_number("", cell);
+    default:
+      return to_number(cell);
+  }
+}
+
 }  // namespace
 
 ReaderClipboard::ReaderClipboard(std::string_view t, char d) : Reader(std::filesystem::path()), text(t), delimiter(d) {}
@@ -70,16 +83,7 @@ bool ReaderClipboard::probe(std::string_view text, char delimiter) {
 }
 
 void ReaderClipboard::push_cell(rto_t& record, cell_kind_t kind, std::string_view cell) {
-  switch (kind) {
-    case cell_hexadecimal:
-      record.y.push_back(to_hexadecimal(cell));
-      break;
-    case cell_text:
-      record.y.push_back(trenka::tag::fetch_or_create("", cell));
-      break;
-    default:
-      record.y.push_back(to_number(cell));
-  }
+  record.y.push_back(value_of(kind, cell));
 }
 
 void ReaderClipboard::scan() {
@@ -104,9 +108,15 @@ void ReaderClipboard::scan() {
   trenka::tag::load();
   records.resize(variables);
   for (auto& record : records) record.y.reserve(feeds + kReserveSlack);
-  // A column's kind is set by its first cell that is neither empty nor nan;
-  // cells before it read as nan.
+  // A column's kind is set by its first cell that says something about it;
+  // cells before it read as numbers until then, and again by the kind once
+  // it is known (a missing-value spelling in a text column is a text).
   std::vector<int> kinds(variables, -1);
+  struct pending_t {
+    std::size_t row;
+    std::string_view cell;
+  };
+  std::vector<std::vector<pending_t>> pending(variables);
   trenka::utc::type_t time_type = trenka::utc::unknown;
 
   std::size_t start = header_end + 1;
@@ -118,10 +128,13 @@ void ReaderClipboard::scan() {
     start = end + 1;
     std::string_view cell;
     cells.next(cell);
+    // Blanks around a time are no part of it, as around a value.
+    cell = without_blanks(cell);
     if (first) {
       time_type = trenka::utc::guess_type(cell);
       first = false;
     }
+    const std::size_t row = time.size();
     time.push_back(trenka::utc::to_double(cell, time_type));
     for (std::size_t v = 0; v < variables; ++v) {
       // A row short of cells gives nan for the variables it lacks.
@@ -131,10 +144,14 @@ void ReaderClipboard::scan() {
       }
       if (kinds[v] < 0) {
         if (says_nothing(cell)) {
-          records[v].y.push_back(kMissing);
+          if (!without_blanks(cell).empty()) pending[v].push_back(pending_t{row, cell});
+          records[v].y.push_back(to_number(cell));
           continue;
         }
         kinds[v] = kind_of(cell);
+        const auto kind = static_cast<cell_kind_t>(kinds[v]);
+        for (const pending_t& p : pending[v]) records[v].y[p.row] = value_of(kind, p.cell);
+        pending[v] = {};
       }
       push_cell(records[v], static_cast<cell_kind_t>(kinds[v]), cell);
     }

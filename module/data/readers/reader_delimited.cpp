@@ -15,6 +15,7 @@
 #include "base/services/tag.h"
 #include "module/data/buffers/source_buffers.h"
 #include "module/data/readers/line_source.h"
+#include "module/data/readers/text_tags.h"
 #include "module/data/readers/text_chunks.h"
 #include "module/data/readers/unique_names.h"
 #include "module/data/report.h"
@@ -107,6 +108,27 @@ void refuse_wide_text(std::string_view header, const std::filesystem::path& path
                      path.string(), encoding));
 }
 
+// A unit row: cells after the first, none empty or a number. Numbers: some
+// cell after the first reads as a number. The walk stops at the first number.
+void units_and_numbers(std::string_view line, char delimiter, bool& units, bool& numbers) {
+  std::string scratch;
+  units = false;
+  numbers = false;
+  bool unit_cells = true;
+  for (std::size_t e = cell_end(line, 0, delimiter); e < line.size();) {
+    const std::size_t from = e + 1;
+    e = cell_end(line, from, delimiter);
+    const std::string_view cell = unquoted(line.substr(from, e - from), scratch);
+    if (without_blanks(cell).empty()) {
+      unit_cells = false;
+    } else if (reads_as_number(cell)) {
+      numbers = true;
+      return;
+    }
+    units = unit_cells;
+  }
+}
+
 bool blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
 [[noreturn]] void throw_too_long(const std::filesystem::path& path, std::uint64_t line) {
@@ -128,7 +150,7 @@ double convert(cell_kind_t kind, std::string_view tag_source, std::string_view c
     case cell_hexadecimal:
       return to_hexadecimal(cell);
     case cell_text:
-      return trenka::tag::fetch_or_create(tag_source, cell);
+      return tag_number(tag_source, cell);
     default: {
       // Most cells are plain decimals.
       double value = 0;
@@ -148,6 +170,8 @@ double convert(cell_kind_t kind, std::string_view tag_source, std::string_view c
 
 // The time of a line's first cell.
 double time_of(std::string_view time, trenka::utc::type_t time_type) {
+  // Blanks around a time (right-aligned columns) are no part of it.
+  time = without_blanks(time);
   double t = 0;
   // Plain numbers, the usual time column, skip the general time reader.
   if (time_type != trenka::utc::unknown || time.size() > plain_decimal_longest || !plain_decimal(time, true, t)) {
@@ -352,16 +376,29 @@ std::uint64_t ReaderDelimited::count_header_lines() const {
   std::string_view line;
   std::string scratch;
   bool data[kHeaderScanLines] = {};
+  bool units[kHeaderScanLines] = {};
+  bool numbers[kHeaderScanLines] = {};
   std::uint64_t read = 0;
+  bool found = false;
   while (read < kHeaderScanLines && next_line(source, path, line)) {
-    data[read] = looks_like_data(first_cell(line, delimiter, scratch));
+    data[read] = looks_like_data(without_blanks(first_cell(line, delimiter, scratch)));
+    // Only needed while no first cell looks like data.
+    if (read > 0 && !found) units_and_numbers(line, delimiter, units[read], numbers[read]);
+    found = found || (read > 0 && data[read]);
     ++read;
   }
   if (read < kFewLines) return 1;
   for (std::uint64_t i = 1; i < read; ++i) {
     if (data[i]) return i;
   }
-  return read;
+  // No first cell looks like data (dates of other layouts, labels): no row
+  // that holds data is a header, only unit rows under line 0 above numbers.
+  std::uint64_t count = 1;
+  while (count < read && units[count]) ++count;
+  for (std::uint64_t i = count; i < read; ++i) {
+    if (numbers[i]) return count;
+  }
+  return 1;
 }
 
 cell_kind_t ReaderDelimited::column_kind(std::uint64_t lines_before, std::uint64_t column) const {
@@ -401,7 +438,9 @@ ReaderDelimited::header_t ReaderDelimited::read_header(const stamp_t& stamp) con
   for (std::uint64_t i = 1; i < h.header_lines && next_line(source, path, line); ++i) {
   }
   std::string scratch;
-  if (next_line(source, path, line)) h.time_type = trenka::utc::guess_type(first_cell(line, delimiter, scratch));
+  if (next_line(source, path, line)) {
+    h.time_type = trenka::utc::guess_type(without_blanks(first_cell(line, delimiter, scratch)));
+  }
 
   // Header texts are taken as they stand (no trimming), quotes removed; the
   // first cell names the time column and is no variable. Names are UTF-8:

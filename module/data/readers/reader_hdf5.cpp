@@ -24,6 +24,7 @@
 #include "module/data/readers/hdf5_errors.h"
 #include "module/data/readers/hdf5_texts.h"
 #include "module/data/readers/hdf5_walk.h"
+#include "module/data/readers/text_tags.h"
 #include "module/data/report.h"
 #include "platform/os/large_block.h"
 
@@ -215,7 +216,7 @@ void ReaderHDF5::read_text_variable(rto_t& request, const H5::DataSet& dataset) 
   const std::uint64_t n = texts.size();
   sample_block_t y = allocate_samples(n);
   trenka::tag::load();
-  for (std::uint64_t i = 0; i < n; ++i) y.get()[i] = trenka::tag::fetch_or_create(request.main_name, texts[i]);
+  for (std::uint64_t i = 0; i < n; ++i) y.get()[i] = tag_number(request.main_name, texts[i]);
   trenka::tag::save();
   hand_over(request, n, std::move(y));
 }
@@ -238,7 +239,7 @@ void ReaderHDF5::read_text_fixed(rto_t& request, const H5::DataSet& dataset, con
       const char* text = staging.get() + i * width;
       const void* nul = std::memchr(text, '\0', size);
       const std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : size;
-      y.get()[filled++] = trenka::tag::fetch_or_create(request.main_name, std::string_view(text, length));
+      y.get()[filled++] = tag_number(request.main_name, std::string_view(text, length));
     }
   } while (!blocks.done());
   trenka::tag::save();

@@ -14,6 +14,7 @@
 #include "base/services/format.h"
 #include "base/services/tag.h"
 #include "module/data/readers/table_cells.h"
+#include "module/data/readers/text_tags.h"
 #include "module/data/readers/unique_names.h"
 #include "module/data/report.h"
 
@@ -133,6 +134,28 @@ bool cell_value(const pugi::xml_node& c, const std::vector<std::string>& shared_
   }
   text = v;
   return true;
+}
+
+// A row whose cells all hold a value and none a number (a unit row, or a
+// blank row element). A formula or an error value is refused when loaded.
+bool holds_no_number(const pugi::xml_node& row, const std::vector<std::string>& shared_strings) {
+  bool none = true;
+  for_each_cell(row, [&](std::uint64_t, const pugi::xml_node& c) {
+    // A cell element without a value is an empty cell.
+    if (!c.first_child()) return true;
+    std::string text;
+    none = cell_value(c, shared_strings, text) && !reads_as_number(text);
+    return none;
+  });
+  return none;
+}
+
+// The first data row after the header: the rows directly under it that hold
+// no number are header rows too (units), when a later row holds one.
+pugi::xml_node after_unit_rows(const pugi::xml_node& header, const std::vector<std::string>& shared_strings) {
+  pugi::xml_node row = header.next_sibling();
+  while (row && holds_no_number(row, shared_strings)) row = row.next_sibling();
+  return row ? row : header.next_sibling();
 }
 
 // The first of a column's cells that read only in part, and how many did.
@@ -301,12 +324,13 @@ void ReaderXLSX::read_sheet(void* archive, rto_t& request) {
   const std::uint64_t rows = parse_row_number(last.substr(digit));
   const std::uint64_t wanted = rows > 0 ? rows - 1 : 0;
 
-  // The column's kind, as a delimited column's: from its first cell that is
-  // neither empty nor nan. Cells that fail the checks below say nothing here.
+  const pugi::xml_node first_data = after_unit_rows(first_row, shared_strings);
+  // The column's kind, as a delimited column's: from its first cell that says
+  // something about it. Cells that fail the checks below say nothing here.
   cell_kind_t kind = cell_number;
   {
     std::uint64_t seen = 0;
-    for (pugi::xml_node row = first_row.next_sibling(); row && seen < wanted; row = row.next_sibling(), ++seen) {
+    for (pugi::xml_node row = first_data; row && seen < wanted; row = row.next_sibling(), ++seen) {
       const pugi::xml_node yc = cell_in(row, column);
       std::string text;
       if (!yc || !cell_value(yc, shared_strings, text) || says_nothing(text)) continue;
@@ -320,9 +344,11 @@ void ReaderXLSX::read_sheet(void* archive, rto_t& request) {
   odd_cells_t unread;
   odd_cells_t trailing;
   std::uint64_t row_number = 1;
-  for (pugi::xml_node row = first_row.next_sibling(); row && request.y.size() < wanted; row = row.next_sibling()) {
+  for (pugi::xml_node row = first_data; row && request.y.size() < wanted; row = row.next_sibling()) {
     const std::string_view r = row.attribute("r").value();
     row_number = r.empty() ? row_number + 1 : parse_row_number(r);
+    // A blank row that carries formatting (a height) holds no cell.
+    if (!row.child("c")) continue;
     const pugi::xml_node xc = cell_in(row, 0);
     const std::string_view xt = xc.first_child().child_value();
     if (!starts_like_number(xt)) throw trenka::exc::error_t(kFormulaX);
@@ -336,7 +362,7 @@ void ReaderXLSX::read_sheet(void* archive, rto_t& request) {
     // Every cell converts as the same cell of a delimited column of this kind.
     switch (kind) {
       case cell_text:
-        request.y.push_back(trenka::tag::fetch_or_create(request.main_name, text));
+        request.y.push_back(tag_number(request.main_name, text));
         break;
       case cell_hexadecimal:
         request.y.push_back(to_hexadecimal(text));

@@ -214,13 +214,34 @@ cell_kind_t kind_of(std::string_view cell) {
   return cell_number;
 }
 
-bool says_nothing(std::string_view cell) {
+std::string_view without_blanks(std::string_view cell) {
   cell = without_leading_blanks(cell);
+  std::size_t n = cell.size();
+  while (n > 0 && (cell[n - 1] == ' ' || cell[n - 1] == '\t')) --n;
+  return cell.substr(0, n);
+}
+
+bool says_nothing(std::string_view cell) {
+  cell = without_blanks(cell);
   if (cell.empty()) return true;
-  if (cell.size() != 3) return false;
-  return std::tolower(static_cast<unsigned char>(cell[0])) == 'n' &&
-         std::tolower(static_cast<unsigned char>(cell[1])) == 'a' &&
-         std::tolower(static_cast<unsigned char>(cell[2])) == 'n';
+  // R writes NA, pandas inf, databases null: a value left out, not a text.
+  static constexpr std::string_view kSpellings[] = {"na", "n/a", "nan", "none", "null", "inf", "infinity"};
+  const bool plus = cell[0] == '+';
+  if (plus) cell.remove_prefix(1);
+  const auto same = [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; };
+  for (const std::string_view spelling : kSpellings) {
+    // Only the infinities take a sign.
+    if (plus && spelling[0] != 'i') continue;
+    if (std::equal(cell.begin(), cell.end(), spelling.begin(), spelling.end(), same)) return true;
+  }
+  return false;
+}
+
+bool reads_as_number(std::string_view cell) {
+  if (kind_of(cell) == cell_hexadecimal) return true;
+  bool ok = false;
+  to_number(cell, &ok);
+  return ok;
 }
 
 double to_number(std::string_view cell, bool* ok, bool* whole) {
@@ -239,6 +260,8 @@ double to_number_within(std::string_view cell, const char* floor, bool* ok, bool
     if (ok) *ok = true;
     return value;
   }
+  // "+inf" and "+infinity" take their sign; other numbers do not.
+  if (cell.size() > 1 && cell[0] == '+' && (cell[1] == 'i' || cell[1] == 'I')) cell.remove_prefix(1);
   const auto r = std::from_chars(cell.data(), cell.data() + cell.size(), value, std::chars_format::general);
   if (r.ec == std::errc::invalid_argument) {
     if (ok) *ok = false;

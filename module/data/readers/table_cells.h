@@ -21,14 +21,22 @@ enum cell_kind_t : std::uint8_t {
 // hexadecimal, a leading letter text, anything else a number.
 cell_kind_t kind_of(std::string_view cell);
 
-// A cell that says nothing about its column's kind: empty or a spelling of nan
-// (after any blanks).
+// A cell that says nothing about its column's kind (blanks around it passed
+// over): empty, a missing-value spelling (NA, N/A, NaN, None, null) or an
+// infinity without '-' (inf, infinity, with or without '+'), in any letter case.
 // The kind is taken from the first cell that is not one of these, so a column
 // starting with gaps still reads as numbers.
 bool says_nothing(std::string_view cell);
 
+// The cell without the blanks (spaces, tabs) around it.
+std::string_view without_blanks(std::string_view cell);
+
+// A cell of a number or hexadecimal column that gives a number: a unit row
+// holds none.
+bool reads_as_number(std::string_view cell);
+
 // The longest leading decimal number (general format, or inf/infinity/nan in any
-// letter case; no leading '+'), after any blanks (spaces, tabs). NaN and *ok false
+// letter case; no leading '+' but for an infinity), after any blanks (spaces, tabs). NaN and *ok false
 // when there is none; *whole false when text other than blanks follows the number.
 double to_number(std::string_view cell, bool* ok = nullptr, bool* whole = nullptr);
 

@@ -73,7 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
         GuessCase{"2024-01-02 03:04:05.5", type_t::datetime},
         GuessCase{"2024-01-02 03:04:05.67", type_t::datetime},
         GuessCase{"2024-01/02 03:04:05", type_t::unknown},
-        GuessCase{"2024-01-02 03:04:05+01:00", type_t::unknown},
+        GuessCase{"2024-01-02 03:04:05+01:00", type_t::datetime},
+        GuessCase{"2024-01-02T03:04:05.250+02:00", type_t::datetime},
+        GuessCase{"2024-01-02T03:04:05-05:00", type_t::datetime},
+        // Day first: another layout, though its separators may stand alike.
+        GuessCase{"02.10.2024 03:04:05", type_t::unknown}, GuessCase{"02/10/2024 03:04:05", type_t::unknown},
+        GuessCase{"02/01/2024 03:04:05", type_t::unknown},
         GuessCase{"2024-01-02 03-04-05", type_t::unknown},
         GuessCase{"123:04:05:06", type_t::ddd_hh_mm_ss},
         GuessCase{"123:04:05:06.789", type_t::ddd_hh_mm_ss_xxx},
@@ -172,7 +177,14 @@ INSTANTIATE_TEST_SUITE_P(Oracle, DatetimeText,
                                          DatetimeCase{"1969-12-31 23:59:59.500", -0.5},
                                          DatetimeCase{"2000-02-29 12:00:00", 951825600.0},
                                          DatetimeCase{"2100-03-01 00:00:00.001", 4107542400.001},
-                                         DatetimeCase{"2038-01-19 03:14:08.000", 2147483648.0}));
+                                         DatetimeCase{"2038-01-19 03:14:08.000", 2147483648.0},
+                                         // A numeric offset: the instant in UTC.
+                                         DatetimeCase{"2024-01-02T03:04:05+01:00", 1704161045.0},
+                                         DatetimeCase{"2024-01-02T03:04:05.250+02:00", 1704157445.25},
+                                         DatetimeCase{"2024-01-02 03:04:05.678-05:00", 1704182645.678},
+                                         DatetimeCase{"2024-01-02T03:04:05.250000+05:30", 1704144845.25},
+                                         DatetimeCase{"2024-01-02T03:04:05+0100", 1704161045.0},
+                                         DatetimeCase{"2024-10-27T02:30:00.500+01:00", 1729992600.5}));
 
 // Views into longer buffers: nothing past the view's end may be read.
 struct ViewCase {

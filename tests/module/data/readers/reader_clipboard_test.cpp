@@ -17,6 +17,7 @@ namespace {
 using doubles = std::vector<double>;
 using ombrix::clipboard::status_t;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class Clipboard : public BankTest {
  protected:
@@ -66,6 +67,11 @@ const std::vector<paste_case_t> kPastes = {
     {"ShortRowGivesNan", "t;a;b\n0;1;4\n1;2;5\n2;3\n", "b", {0, 1, 2}, {4, 5, kNaN}},
     {"LeadingNanKeepsNumbers", "t|a\n0|nan\n1|2\n2|3\n", "a", {0, 1, 2}, {kNaN, 2, 3}},
     {"HexColumn", "t\th\n0\t0x10\n1\t11\n2\t0xA\n", "h", {0, 1, 2}, {16, 17, 10}},
+    {"LeadingNaKeepsNumbers", "t,a\n0,NA\n1,2\n2,null\n", "a", {0, 1, 2}, {kNaN, 2, kNaN}},
+    {"LeadingInfinityIsANumber", "t,a\n0,+inf\n1,Infinity\n2,3\n", "a", {0, 1, 2}, {kInf, kInf, 3}},
+    {"BlanksAroundTimes", "t,a\n   0.5,1\n\t1.5 ,2\n  2.5,3\n", "a", {0.5, 1.5, 2.5}, {1, 2, 3}},
+    {"OffsetStamps", "t,a\n2024-01-02T03:04:05.250+01:00,1\n2024-01-02T02:04:06-00:00,2\n 2024-01-02T03:04:07Z,3\n",
+     "a", {1704161045.25, 1704161046, 1704164647}, {1, 2, 3}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClipboardTable, ::testing::ValuesIn(kPastes),
@@ -78,6 +84,17 @@ TEST_F(Clipboard, TextCellsAreTagsOfTheEmptySource) {
   ASSERT_EQ(s->y.size(), 3u);
   EXPECT_EQ(trenka::tag::get("", s->y[0]), "ON");
   EXPECT_EQ(trenka::tag::get("", s->y[1]), "OFF");
+}
+
+TEST_F(Clipboard, MissingSpellingsBeforeATextAreTextsAndWindows1252IsUtf8) {
+  auto c = paste("t,s\n0,NA\n1,\n2,W\xe4rme\n3,NA\n");
+  ASSERT_TRUE(c);
+  auto s = loaded_series(*c, "s");
+  ASSERT_EQ(s->y.size(), 4u);
+  EXPECT_EQ(trenka::tag::get("", s->y[0]), "NA");
+  EXPECT_TRUE(std::isnan(s->y[1]));
+  EXPECT_EQ(trenka::tag::get("", s->y[2]), "W\xc3\xa4rme");
+  EXPECT_EQ(s->y[3], s->y[0]);
 }
 
 struct failure_case_t {

@@ -68,7 +68,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, Number,
                                            number_case_t{" 1", 1, true}, number_case_t{"\t -2.5 ", -2.5, true},
                                            number_case_t{" +1", kNaN, false}, number_case_t{"  ", kNaN, false},
                                            number_case_t{"N/A", kNaN, false},
+                                           number_case_t{"+inf", kInf, true}, number_case_t{"+Infinity", kInf, true},
+                                           number_case_t{" +INF ", kInf, true}, number_case_t{"+in", kNaN, false},
                                            number_case_t{"", kNaN, false}));
+
+struct says_case_t {
+  const char* cell;
+  bool nothing;
+};
+
+class SaysNothing : public ::testing::TestWithParam<says_case_t> {};
+
+TEST_P(SaysNothing, MissingAndInfiniteSpellings) {
+  EXPECT_EQ(rd::says_nothing(GetParam().cell), GetParam().nothing) << GetParam().cell;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaysNothing,
+    ::testing::Values(says_case_t{"", true}, says_case_t{"  ", true}, says_case_t{"nan", true},
+                      says_case_t{"NA", true}, says_case_t{"n/a", true}, says_case_t{"N/A", true},
+                      says_case_t{"None", true}, says_case_t{"NULL", true}, says_case_t{" null ", true},
+                      says_case_t{"inf", true}, says_case_t{"Infinity", true}, says_case_t{"+inf", true},
+                      says_case_t{"+INFINITY", true}, says_case_t{"-inf", false}, says_case_t{"+NA", false},
+                      says_case_t{"+nan", false}, says_case_t{"NAN1", false}, says_case_t{"Nonexistent", false},
+                      says_case_t{"ON", false}, says_case_t{"0", false}, says_case_t{"infinite", false}));
+
+struct unit_case_t {
+  const char* cell;
+  bool number;
+};
+
+class ReadsAsNumber : public ::testing::TestWithParam<unit_case_t> {};
+
+TEST_P(ReadsAsNumber, UnitsAreNoNumbers) {
+  EXPECT_EQ(rd::reads_as_number(GetParam().cell), GetParam().number) << GetParam().cell;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadsAsNumber,
+                         ::testing::Values(unit_case_t{"m", false}, unit_case_t{"%", false}, unit_case_t{"-", false},
+                                           unit_case_t{"[s]", false}, unit_case_t{"", false},
+                                           unit_case_t{" 1.5", true}, unit_case_t{"0x1F", true},
+                                           unit_case_t{"-3", true}, unit_case_t{"inf", true}));
 
 struct hex_case_t {
   const char* cell;
