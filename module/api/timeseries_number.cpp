@@ -73,11 +73,6 @@ std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 }  // namespace
 
-std::size_t axis_threads() {
-  constexpr std::size_t most = 4;
-  return std::min(most, rd::hardware_threads());
-}
-
 bool may_share_axis(const samples_t& a, const samples_t& b) {
   const std::uint64_t n = a.n;
   if (n == 0 || n != b.n) return false;
