@@ -70,8 +70,10 @@ OMBRIX_LIBM_KERNEL(log10, true)
 
 // sqrtpd rounds correctly, as the C library's sqrt does (a negative number
 // gives the same NaN): the same results, two at a time, without the library's
-// errno check per element.
+// errno check per element. Its passes are split too: writing the result is
+// most of the work, and threads fault in its pages side by side.
 struct sqrt_kernel {
+  static constexpr bool costly = true;
   double operator()(double x) const { return std::sqrt(x); }
   void apply(const double* in, double* out, std::uint64_t n) const {
     std::uint64_t i = 0;
