@@ -27,11 +27,6 @@ bool is_ndarray(PyObject* o) {
   return false;
 }
 
-[[noreturn]] void refuse_complex() {
-  raise_error(PyExc_TypeError, "{:s}", "ombrix.Array holds real numbers: complex operands are not supported");
-  throw python_error_t{};
-}
-
 owned_t attribute(PyObject* o, const char* name) {
   owned_t value(PyObject_GetAttrString(o, name));
   if (value.get() == nullptr) throw python_error_t{};
@@ -66,20 +61,25 @@ trenka::shared_vector<double> ndarray_elements(PyObject* o) {
   }
 }
 
+// Any other ndarray is refused here too: handed back, numpy would answer
+// with an ndarray of its own (broadcast, text, objects).
 array_operand_t ndarray_operand(PyObject* o) {
   const char kind = dtype_kind(o);
-  if (kind == 'c') refuse_complex();
-  if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f') return {};
+  if (kind == 'c') refuse_complex("ombrix.Array");
   const owned_t dims = attribute(o, "ndim");
   const long ndim = PyLong_AsLong(dims.get());
   if (ndim == -1) throw_if_python_error();
+  if ((kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f') || ndim > 1) {
+    raise_error(PyExc_TypeError, "{:s}", "ombrix.Array takes numbers and one-dimensional arrays of numbers");
+    throw python_error_t{};
+  }
   array_operand_t out;
   if (ndim == 0) {
     const owned_t item(PyObject_CallMethod(o, "item", nullptr));
     if (item.get() == nullptr) throw python_error_t{};
     out.kind = array_operand_t::kind_t::scalar;
     out.scalar = scalar_of(item.get());
-  } else if (ndim == 1) {
+  } else {
     out.kind = array_operand_t::kind_t::elements;
     out.elements = ndarray_elements(o);
   }
@@ -117,6 +117,11 @@ int set_type_attribute(PyTypeObject* type, const char* name, PyObject* value) {
 
 }  // namespace
 
+void refuse_complex(std::string_view holder) {
+  raise_error(PyExc_TypeError, "{:s} holds real numbers: complex operands are not supported", holder);
+  throw python_error_t{};
+}
+
 array_operand_t array_operand(PyObject* o) {
   array_operand_t out;
   if (is_scalar(o)) {
@@ -125,7 +130,7 @@ array_operand_t array_operand(PyObject* o) {
     return out;
   }
   if (is_ndarray(o)) return ndarray_operand(o);
-  if (is_complex_number(o)) refuse_complex();
+  if (is_complex_number(o)) refuse_complex("ombrix.Array");
   return out;
 }
 

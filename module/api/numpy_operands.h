@@ -9,6 +9,8 @@
 //              (__array_function__): they would read the (x, y) pairs
 #include <Python.h>
 
+#include <string_view>
+
 #include "base/services/shared_vector.h"
 
 namespace morvit::fn {
@@ -23,9 +25,13 @@ struct array_operand_t {
 
 // A number (Python's or numpy's, or a 0-d ndarray) as its value, a 1-D ndarray
 // of bools, integers or floats as its elements converted to double, anything
-// else as `other`. Complex numbers and arrays raise TypeError (throws
-// python_error_t); so does a failed conversion.
+// else as `other`. Complex numbers and any other ndarray raise TypeError
+// (throws python_error_t); so does a failed conversion.
 array_operand_t array_operand(PyObject* o);
+
+// TypeError "<holder> holds real numbers: complex operands are not
+// supported"; throws python_error_t.
+[[noreturn]] void refuse_complex(std::string_view holder);
 
 // Sets the numpy protocol attributes of the Array and TimeSeries types (after
 // PyType_Ready). Returns -1 with a Python error set on failure.

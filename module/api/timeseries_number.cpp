@@ -10,6 +10,7 @@
 #include "base/services/num.h"
 #include "module/api/convert.h"
 #include "module/api/elem_kernels.h"
+#include "module/api/numpy_operands.h"
 #include "module/api/timeseries_ops.h"
 #include "module/data/report.h"
 
@@ -24,7 +25,10 @@ TimeSeriesObject* series_operand(PyObject* o) {
 }
 
 bool number_operand(PyObject* o, double& value) {
-  if (!is_scalar(o)) return false;
+  if (!is_scalar(o)) {
+    if (is_complex_number(o)) refuse_complex("ombrix.TimeSeries");
+    return false;
+  }
   value = scalar_of(o);
   return true;
 }

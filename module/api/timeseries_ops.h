@@ -51,7 +51,7 @@ struct samples_t {
 // The series itself (borrowed) when o is one by type name, else null.
 TimeSeriesObject* series_operand(PyObject* o);
 // A scalar operand (is_scalar: Python's and numpy's numbers) → its value;
-// false for any other kind.
+// false for any other kind. A complex number raises TypeError (throws).
 bool number_operand(PyObject* o, double& value);
 // Loads o (throws python_error_t on failure) and pins its arrays.
 samples_t loaded_samples(PyObject* o);
