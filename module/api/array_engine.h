@@ -172,9 +172,11 @@ PyObject* array_binary(PyObject* left, PyObject* right, K k) {
   const array_operand_t o = array_operand(l != nullptr ? right : left);
   switch (o.kind) {
     case array_operand_t::kind_t::scalar:
-      return array_from_vector(l != nullptr ? binary_scalar(l->data, o.scalar, k) : scalar_binary(o.scalar, r->data, k));
+      return array_from_vector(l != nullptr ? binary_scalar(l->data, o.scalar, k)
+                                            : scalar_binary(o.scalar, r->data, k));
     case array_operand_t::kind_t::elements:
-      return array_from_vector(l != nullptr ? binary_arrays(l->data, o.elements, k) : binary_arrays(o.elements, r->data, k));
+      return array_from_vector(l != nullptr ? binary_arrays(l->data, o.elements, k)
+                                            : binary_arrays(o.elements, r->data, k));
     case array_operand_t::kind_t::other:
       break;
   }
