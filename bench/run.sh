@@ -27,7 +27,9 @@ done
 for script in "$root"/bench/peer_*.py; do
   for figure in $(PYTHONPATH="$root/bench" "$py" "$script" "$data" --list); do
     echo "bench: $(basename "$script") $figure" >&2
-    PYTHONPATH="$root/bench:$build/bin" "$py" "$script" "$data" "$figure" >> "$peer"
+    # numpy's peers run with OpenBLAS's own choice of kernels and cache sizes.
+    env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE \
+      PYTHONPATH="$root/bench:$build/bin" "$py" "$script" "$data" "$figure" >> "$peer"
   done
 done
 "$py" "$root/bench/report.py" "$ours" "$peer"

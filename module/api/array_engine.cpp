@@ -1,8 +1,10 @@
 #include "module/api/array_engine.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "module/api/guard.h"
+#include "module/data/readers/text_chunks.h"
 
 namespace morvit::fn {
 
@@ -11,6 +13,23 @@ namespace {
 constexpr std::uint64_t lanes = 4;
 
 }  // namespace
+
+std::size_t pass_threads() {
+  constexpr std::size_t most = 4;
+  return std::min(most, rd::hardware_threads());
+}
+
+void split_pass(std::uint64_t n, const std::function<void(std::uint64_t, std::uint64_t)>& body) {
+  const auto shares = static_cast<std::size_t>((n + pass_share - 1) / pass_share);
+  if (shares <= 1) {
+    body(0, n);
+    return;
+  }
+  rd::run_chunks(shares, pass_threads(), [&](std::size_t s) {
+    const std::uint64_t lo = s * pass_share;
+    body(lo, std::min(n, lo + pass_share));
+  });
+}
 
 PyObject* array_from_vector(vector_t v, std::uint64_t reserved) {
   PyObject* o = array_type.tp_new(&array_type, nullptr, nullptr);

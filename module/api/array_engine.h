@@ -15,11 +15,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <utility>
 
 #include "base/services/shared_vector.h"
 #include "module/api/convert.h"
+#include "module/api/numpy_operands.h"
 #include "module/data/buffers/own_buffers.h"
 #include "module/data/buffers/records.h"
 #include "module/data/buffers/written_buffers.h"
@@ -77,6 +79,31 @@ class result_block {
   double* p_;
 };
 
+// Element passes over many elements are split over a few threads, in shares
+// of a huge page each (so that each thread faults in pages of its own); a
+// pass of one share runs on the calling thread alone. Each element is
+// computed exactly as in one loop, so the split never changes a result.
+inline constexpr std::uint64_t pass_share = std::uint64_t{1} << 18;
+// Threads of a pass: memory-bound, more than a few gain nothing.
+std::size_t pass_threads();
+// Runs body(lo, hi) over [0, n) in shares; the first exception is thrown
+// again once every thread is done.
+void split_pass(std::uint64_t n, const std::function<void(std::uint64_t, std::uint64_t)>& body);
+
+// Kernels that call the C library per element (exp, log, pow, ...) declare
+// `costly`: their passes are split; the others are bound by memory and run
+// in one loop.
+template <typename K>
+inline constexpr bool is_costly = requires { requires K::costly; };
+
+template <typename K, typename Body>
+void element_pass(std::uint64_t n, Body body) {
+  if constexpr (is_costly<K>)
+    split_pass(n, body);
+  else
+    body(0, n);
+}
+
 template <typename K>
 vector_t binary_arrays(vector_t a, vector_t b, K k) {
   const std::uint64_t na = a.size(), nb = b.size();
@@ -85,7 +112,9 @@ vector_t binary_arrays(vector_t a, vector_t b, K k) {
   double* out = r.data();
   const double* pa = a.data();
   const double* pb = b.data();
-  for (std::uint64_t i = 0; i < common; ++i) out[i] = k(pa[i], pb[i]);
+  element_pass<K>(common, [&](std::uint64_t lo, std::uint64_t hi) {
+    for (std::uint64_t i = lo; i < hi; ++i) out[i] = k(pa[i], pb[i]);
+  });
   for (std::uint64_t i = common; i < na; ++i) out[i] = k(pa[i], 0.0);
   for (std::uint64_t i = common; i < nb; ++i) out[i] = k(0.0, pb[i]);
   return r.take();
@@ -97,7 +126,9 @@ vector_t binary_scalar(vector_t a, double s, K k) {
   result_block r(n);
   double* out = r.data();
   const double* pa = a.data();
-  for (std::uint64_t i = 0; i < n; ++i) out[i] = k(pa[i], s);
+  element_pass<K>(n, [&](std::uint64_t lo, std::uint64_t hi) {
+    for (std::uint64_t i = lo; i < hi; ++i) out[i] = k(pa[i], s);
+  });
   return r.take();
 }
 
@@ -107,7 +138,9 @@ vector_t scalar_binary(double s, vector_t b, K k) {
   result_block r(n);
   double* out = r.data();
   const double* pb = b.data();
-  for (std::uint64_t i = 0; i < n; ++i) out[i] = k(s, pb[i]);
+  element_pass<K>(n, [&](std::uint64_t lo, std::uint64_t hi) {
+    for (std::uint64_t i = lo; i < hi; ++i) out[i] = k(s, pb[i]);
+  });
   return r.take();
 }
 
@@ -117,26 +150,35 @@ vector_t unary(vector_t a, F f) {
   result_block r(n);
   double* out = r.data();
   const double* pa = a.data();
-  for (std::uint64_t i = 0; i < n; ++i) out[i] = f(pa[i]);
+  if constexpr (requires { f.apply(pa, out, n); }) {
+    // Kernels with a block form of their own (sqrt).
+    element_pass<F>(n, [&](std::uint64_t lo, std::uint64_t hi) { f.apply(pa + lo, out + lo, hi - lo); });
+  } else {
+    element_pass<F>(n, [&](std::uint64_t lo, std::uint64_t hi) {
+      for (std::uint64_t i = lo; i < hi; ++i) out[i] = f(pa[i]);
+    });
+  }
   return r.take();
 }
 
-// Throws python_error_t when a number fails to convert.
+// The other operand may be a number or a 1-D ndarray (array_operand). Throws
+// python_error_t when it fails to convert or is complex.
 template <typename K>
 PyObject* array_binary(PyObject* left, PyObject* right, K k) {
-  if (ArrayObject* l = array_of(left)) {
-    if (ArrayObject* r = array_of(right)) return array_from_vector(binary_arrays(l->data, r->data, k));
-    if (is_scalar(right)) {
-      const double s = scalar_of(right);
-      return array_from_vector(binary_scalar(l->data, s, k));
-    }
-    Py_RETURN_NOTIMPLEMENTED;
-  }
-  if (ArrayObject* r = array_of(right)) {
-    if (is_scalar(left)) {
-      const double s = scalar_of(left);
-      return array_from_vector(scalar_binary(s, r->data, k));
-    }
+  ArrayObject* l = array_of(left);
+  ArrayObject* r = array_of(right);
+  if (l != nullptr && r != nullptr) return array_from_vector(binary_arrays(l->data, r->data, k));
+  if (l == nullptr && r == nullptr) Py_RETURN_NOTIMPLEMENTED;
+  const array_operand_t o = array_operand(l != nullptr ? right : left);
+  switch (o.kind) {
+    case array_operand_t::kind_t::scalar:
+      return array_from_vector(l != nullptr ? binary_scalar(l->data, o.scalar, k)
+                                            : scalar_binary(o.scalar, r->data, k));
+    case array_operand_t::kind_t::elements:
+      return array_from_vector(l != nullptr ? binary_arrays(l->data, o.elements, k)
+                                            : binary_arrays(o.elements, r->data, k));
+    case array_operand_t::kind_t::other:
+      break;
   }
   Py_RETURN_NOTIMPLEMENTED;
 }
@@ -145,22 +187,26 @@ template <typename K>
 PyObject* array_inplace(PyObject* self, PyObject* other, K k) {
   ArrayObject* a = array_of(self);
   if (a == nullptr) Py_RETURN_NOTIMPLEMENTED;
-  if (array_of(other) == nullptr && !is_scalar(other)) Py_RETURN_NOTIMPLEMENTED;
+  array_operand_t o;
+  if (ArrayObject* given = array_of(other)) {
+    o.kind = array_operand_t::kind_t::elements;
+    o.elements = given->data;
+  } else {
+    o = array_operand(other);
+  }
+  if (o.kind == array_operand_t::kind_t::other) Py_RETURN_NOTIMPLEMENTED;
   own_before_write(*a);
   note_written(a->data);
   vector_t v = a->data;
   double* p = v.data();
-  if (ArrayObject* o = array_of(other)) {
-    vector_t w = o->data;
-    const double* q = w.data();
-    const std::uint64_t n = v.size() < w.size() ? v.size() : w.size();
+  if (o.kind == array_operand_t::kind_t::elements) {
+    const double* q = o.elements.data();
+    const std::uint64_t n = v.size() < o.elements.size() ? v.size() : o.elements.size();
     for (std::uint64_t i = 0; i < n; ++i) p[i] = k(p[i], q[i]);
-  } else if (is_scalar(other)) {
-    const double s = scalar_of(other);
+  } else {
+    const double s = o.scalar;
     const std::uint64_t n = v.size();
     for (std::uint64_t i = 0; i < n; ++i) p[i] = k(p[i], s);
-  } else {
-    Py_RETURN_NOTIMPLEMENTED;
   }
   return array_from_vector(copy_of(v));
 }

@@ -1,4 +1,5 @@
 // The methods of ombrix.Array.
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -7,6 +8,10 @@
 #include "module/api/elem_kernels.h"
 #include "module/api/guard.h"
 #include "module/data/report.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace morvit::fn {
 
@@ -41,13 +46,32 @@ PyObject* to_list(PyObject* self, PyObject*) {
       static_cast<PyObject*>(nullptr));
 }
 
-PyObject* avg(PyObject* self, PyObject*) {
-  const vector_t& v = data_of(self);
-  const std::uint64_t n = v.size();
-  double sum = 0.0;
+// The mean as a sum of v[i] / n in index order. The divisions run two at a
+// time (each quotient is the one a single division gives), beside the
+// additions, which keep their order: the result is the plain loop's.
+double mean_in_order(const double* p, std::uint64_t n) {
   const double count = static_cast<double>(n);
-  for (std::uint64_t i = 0; i < n; ++i) sum += v[i] / count;
-  return PyFloat_FromDouble(sum);
+  double sum = 0.0;
+  std::uint64_t i = 0;
+#if defined(__SSE2__)
+  const __m128d divisor = _mm_set1_pd(count);
+  for (; i + 2 <= n; i += 2) {
+    const __m128d q = _mm_div_pd(_mm_loadu_pd(p + i), divisor);
+    sum += _mm_cvtsd_f64(q);
+    sum += _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+  }
+#endif
+  for (; i < n; ++i) sum += p[i] / count;
+  return sum;
+}
+
+PyObject* avg(PyObject* self, PyObject*) {
+  return guard(
+      [&]() -> PyObject* {
+        const vector_t v = data_of(self);
+        return PyFloat_FromDouble(mean_in_order(v.data(), v.size()));
+      },
+      static_cast<PyObject*>(nullptr));
 }
 
 PyObject* sum(PyObject* self, PyObject*) {
@@ -55,24 +79,83 @@ PyObject* sum(PyObject* self, PyObject*) {
   return PyFloat_FromDouble(array_sum(v.begin(), v.end(), 0.0));
 }
 
+// The count tests, each as one element's test and as a two-lane mask (all
+// ones where it holds), with the same IEEE rules: NaN fails every test but
+// `ne`, which it passes.
+struct eq_test {
+  double w;
+  bool operator()(double x) const { return x == w; }
+#if defined(__SSE2__)
+  __m128d lanes(__m128d x) const { return _mm_cmpeq_pd(x, _mm_set1_pd(w)); }
+#endif
+};
+struct ne_test {
+  double w;
+  bool operator()(double x) const { return x != w; }
+#if defined(__SSE2__)
+  __m128d lanes(__m128d x) const { return _mm_cmpneq_pd(x, _mm_set1_pd(w)); }
+#endif
+};
+struct gt_test {
+  double w;
+  bool operator()(double x) const { return x > w; }
+#if defined(__SSE2__)
+  __m128d lanes(__m128d x) const { return _mm_cmpgt_pd(x, _mm_set1_pd(w)); }
+#endif
+};
+struct lt_test {
+  double w;
+  bool operator()(double x) const { return x < w; }
+#if defined(__SSE2__)
+  __m128d lanes(__m128d x) const { return _mm_cmplt_pd(x, _mm_set1_pd(w)); }
+#endif
+};
+struct bt_test {
+  double lo;
+  double hi;
+  bool operator()(double x) const { return lo < x && x < hi; }
+#if defined(__SSE2__)
+  __m128d lanes(__m128d x) const {
+    return _mm_and_pd(_mm_cmplt_pd(_mm_set1_pd(lo), x), _mm_cmplt_pd(x, _mm_set1_pd(hi)));
+  }
+#endif
+};
+
 template <typename Test>
-PyObject* count_if(PyObject* self, Test test) {
-  const vector_t& v = data_of(self);
+std::uint64_t count_range(const double* p, std::uint64_t lo, std::uint64_t hi, const Test& test) {
   std::uint64_t count = 0;
-  for (double x : v) count += test(x) ? 1 : 0;
-  return PyLong_FromUnsignedLongLong(count);
+  std::uint64_t i = lo;
+#if defined(__SSE2__)
+  // Each lane subtracts its mask (-1 where the test holds).
+  __m128i lanes = _mm_setzero_si128();
+  for (; i + 2 <= hi; i += 2) lanes = _mm_sub_epi64(lanes, _mm_castpd_si128(test.lanes(_mm_loadu_pd(p + i))));
+  alignas(16) std::uint64_t parts[2];
+  _mm_store_si128(reinterpret_cast<__m128i*>(parts), lanes);
+  count = parts[0] + parts[1];
+#endif
+  for (; i < hi; ++i) count += test(p[i]) ? 1 : 0;
+  return count;
+}
+
+// A count is the same in any order: shares are counted by a few threads.
+template <typename Test>
+PyObject* count_if(PyObject* self, const Test& test) {
+  const vector_t v = data_of(self);
+  const double* p = v.data();
+  std::atomic<std::uint64_t> total{0};
+  split_pass(v.size(), [&](std::uint64_t lo, std::uint64_t hi) { total += count_range(p, lo, hi, test); });
+  return PyLong_FromUnsignedLongLong(total.load());
 }
 
 // The common body of count_eq, count_gt, count_lt and count_ne.
 template <typename Test>
-PyObject* count_impl(PyObject* self, PyObject* args, Test test) {
+PyObject* count_impl(PyObject* self, PyObject* args) {
   return guard(
       [&]() -> PyObject* {
         const Py_ssize_t n = PyTuple_GET_SIZE(args);
         if (n != 1)
           return raise_error(PyExc_ValueError, "Function '{:s}' takes 1 arguments ({:d} given)", "count_impl", n);
-        const double w = float_of(PyTuple_GET_ITEM(args, 0));
-        return count_if(self, [&](double x) { return test(x, w); });
+        return count_if(self, Test{float_of(PyTuple_GET_ITEM(args, 0))});
       },
       static_cast<PyObject*>(nullptr));
 }
@@ -85,23 +168,15 @@ PyObject* count_bt(PyObject* self, PyObject* args) {
           return raise_error(PyExc_ValueError, "Function '{:s}' takes 2 arguments ({:d} given)", "count_bt", n);
         const double lo = float_of(PyTuple_GET_ITEM(args, 0));
         const double hi = float_of(PyTuple_GET_ITEM(args, 1));
-        return count_if(self, [&](double x) { return lo < x && x < hi; });
+        return count_if(self, bt_test{lo, hi});
       },
       static_cast<PyObject*>(nullptr));
 }
 
-PyObject* count_eq(PyObject* self, PyObject* args) {
-  return count_impl(self, args, [](double x, double w) { return x == w; });
-}
-PyObject* count_gt(PyObject* self, PyObject* args) {
-  return count_impl(self, args, [](double x, double w) { return x > w; });
-}
-PyObject* count_lt(PyObject* self, PyObject* args) {
-  return count_impl(self, args, [](double x, double w) { return x < w; });
-}
-PyObject* count_ne(PyObject* self, PyObject* args) {
-  return count_impl(self, args, [](double x, double w) { return x != w; });
-}
+PyObject* count_eq(PyObject* self, PyObject* args) { return count_impl<eq_test>(self, args); }
+PyObject* count_gt(PyObject* self, PyObject* args) { return count_impl<gt_test>(self, args); }
+PyObject* count_lt(PyObject* self, PyObject* args) { return count_impl<lt_test>(self, args); }
+PyObject* count_ne(PyObject* self, PyObject* args) { return count_impl<ne_test>(self, args); }
 
 template <typename K>
 PyObject* logical(PyObject* self, PyObject* args, const char* name) {

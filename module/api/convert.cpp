@@ -121,6 +121,11 @@ double scalar_of(PyObject* o) {
   return float_of(o);
 }
 
+bool is_complex_number(PyObject* o) {
+  if (PyComplex_Check(o)) return true;
+  return !PySequence_Check(o) && is_complex_only(o);
+}
+
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

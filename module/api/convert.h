@@ -34,6 +34,8 @@ bool is_scalar(PyObject* o);
 // double (OverflowError beyond the double range), anything else through
 // float().
 double scalar_of(PyObject* o);
+// True for Python's and numpy's complex numbers (never a scalar above).
+bool is_complex_number(PyObject* o);
 
 // A converter for "O&": a path given as str (surrogate-escaped bytes kept), bytes
 // or os.PathLike, as os.fsencode turns it into the file system's bytes, stored

@@ -30,7 +30,9 @@ struct div {
 struct mod {
   double operator()(double x, double y) const { return std::fmod(std::fmod(x, y) + y, y); }
 };
+// The C library's pow, per element: costly enough to split over threads.
 struct pow {
+  static constexpr bool costly = true;
   double operator()(double x, double y) const { return std::pow(x, y); }
 };
 struct logical_and {

@@ -11,6 +11,8 @@
 // in place.
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -162,6 +164,21 @@ int time_decimals(double step) {
   };
   while (decimals < 9 && rounds_the_step(decimals)) ++decimals;
   return decimals;
+}
+
+// Decimals of the shortest text that reads back as v (0.001 -> 3, 12.345 -> 3,
+// 1e-05 -> 5, 2.0 -> 0), at most nine.
+int text_decimals(double v) {
+  constexpr int most = 9;
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific);
+  if (error != std::errc()) return 0;
+  const std::string_view s(text, static_cast<std::size_t>(end - text));
+  const std::size_t e = s.find('e');
+  const std::size_t point = s.find('.');
+  const int digits = point < e ? static_cast<int>(e - point - 1) : 0;
+  const int exponent = std::atoi(s.data() + e + 1);
+  return std::clamp(digits - exponent, 0, most);
 }
 
 // The index of the last grid time tini + k * step that is not above tend.
@@ -322,7 +339,9 @@ void write_rows(const fs::path& path, char delimiter, double step, double tini, 
     append_cell(buffer, item.name, delimiter);
   }
   buffer += eol;
-  const int decimals = time_decimals(step);
+  // Every grid time tini + k * step printed exactly: the step's decimals and
+  // the start's.
+  const int decimals = std::max(time_decimals(step), text_decimals(tini));
   // Wide enough for any double with any number of decimals a step can ask
   // for, and for any double in "{:f}" (at most 309 digits, sign and 7 more).
   char time_text[1024];

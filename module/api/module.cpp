@@ -28,6 +28,7 @@
 #include "module/api/functions.h"
 #include "module/api/guard.h"
 #include "module/api/messages.h"
+#include "module/api/numpy_operands.h"
 #include "module/data/bank.h"
 #include "module/data/buffers/records.h"
 #include "module/data/readers/archives.h"
@@ -195,13 +196,10 @@ PyMODINIT_FUNC PyInit_ombrix() {
       return nullptr;
     }
   }
-  // numpy's operators defer to a series' own, so that a numpy number on the
-  // left is a scalar operand like any other, not an array beside (x, y) pairs.
-  if (PyDict_SetItemString(morvit::fn::timeseries_type.tp_dict, "__array_ufunc__", Py_None) != 0) {
+  if (morvit::fn::install_numpy_protocols() != 0) {
     Py_DECREF(module);
     return nullptr;
   }
-  PyType_Modified(&morvit::fn::timeseries_type);
   for (const auto& entry : morvit::module_types) Py_INCREF(entry.type);
   for (const auto& entry : morvit::module_types)
     PyModule_AddObject(module, entry.name, reinterpret_cast<PyObject*>(entry.type));

@@ -58,6 +58,10 @@ PyObject* item_at(PyObject* o, Py_ssize_t i, bool from_end) {
   return Py_BuildValue("(dd)", xa->data[static_cast<std::uint64_t>(i)], ya->data[static_cast<std::uint64_t>(i)]);
 }
 
+// An item of an (x, y) tuple: any scalar an Array write takes; other objects
+// count as 0.0.
+double pair_item(PyObject* item) { return is_scalar(item) ? scalar_of(item) : 0.0; }
+
 int assign_at(PyObject* o, Py_ssize_t i, PyObject* value, bool from_end) {
   if (value == nullptr) {
     raise_error(PyExc_NotImplementedError, "{:s}", "This operation is not allowed");
@@ -69,18 +73,25 @@ int assign_at(PyObject* o, Py_ssize_t i, PyObject* value, bool from_end) {
   i = checked_index(xa, ya, i, from_end);
   if (i < 0) return -1;
   const auto k = static_cast<std::uint64_t>(i);
-  if (PyFloat_Check(value) || PyLong_Check(value)) {
+  // The values are converted before anything is written: a conversion may
+  // run Python code or fail.
+  if (is_scalar(value)) {
+    const double y = scalar_of(value);
+    if (!loaded_arrays(o, xa, ya) || checked_index(xa, ya, i, false) < 0) return -1;
     note_modified(o);
     own_before_write(*ya);
-    ya->data[k] = as_double(value);
+    ya->data[k] = y;
     return 0;
   }
   if (PyTuple_Check(value) && PyTuple_GET_SIZE(value) == 2) {
+    const double x = pair_item(PyTuple_GET_ITEM(value, 0));
+    const double y = pair_item(PyTuple_GET_ITEM(value, 1));
+    if (!loaded_arrays(o, xa, ya) || checked_index(xa, ya, i, false) < 0) return -1;
     note_modified(o);
     own_before_write(*xa);
     own_before_write(*ya);
-    xa->data[k] = as_double(PyTuple_GET_ITEM(value, 0));
-    ya->data[k] = as_double(PyTuple_GET_ITEM(value, 1));
+    xa->data[k] = x;
+    ya->data[k] = y;
     return 0;
   }
   raise_error(PyExc_TypeError, "{:s}", "Unsupported type");

@@ -10,6 +10,7 @@
 #include "base/services/num.h"
 #include "module/api/convert.h"
 #include "module/api/elem_kernels.h"
+#include "module/api/numpy_operands.h"
 #include "module/api/timeseries_ops.h"
 #include "module/data/report.h"
 
@@ -24,7 +25,10 @@ TimeSeriesObject* series_operand(PyObject* o) {
 }
 
 bool number_operand(PyObject* o, double& value) {
-  if (!is_scalar(o)) return false;
+  if (!is_scalar(o)) {
+    if (is_complex_number(o)) refuse_complex("ombrix.TimeSeries");
+    return false;
+  }
   value = scalar_of(o);
   return true;
 }
@@ -72,11 +76,6 @@ namespace {
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
 }  // namespace
-
-std::size_t axis_threads() {
-  constexpr std::size_t most = 4;
-  return std::min(most, rd::hardware_threads());
-}
 
 bool may_share_axis(const samples_t& a, const samples_t& b) {
   const std::uint64_t n = a.n;

@@ -30,7 +30,6 @@
 #include "module/data/buffers/own_buffers.h"
 #include "module/data/buffers/records.h"
 #include "module/data/buffers/written_buffers.h"
-#include "module/data/readers/text_chunks.h"
 
 namespace morvit::fn {
 
@@ -52,7 +51,7 @@ struct samples_t {
 // The series itself (borrowed) when o is one by type name, else null.
 TimeSeriesObject* series_operand(PyObject* o);
 // A scalar operand (is_scalar: Python's and numpy's numbers) → its value;
-// false for any other kind.
+// false for any other kind. A complex number raises TypeError (throws).
 bool number_operand(PyObject* o, double& value);
 // Loads o (throws python_error_t on failure) and pins its arrays.
 samples_t loaded_samples(PyObject* o);
@@ -65,13 +64,9 @@ void set_y(PyObject* r, vector_t v);
 // A new series whose x is the merged union of a's and b's axes, y not set yet
 // (the caller sets it). Throws python_error_t with the error set.
 PyObject* merged_result(const samples_t& a, const samples_t& b);
-// The same-axis pass: shares of a huge page each (so that threads fault in
-// pages of their own), walked in blocks that stay in cache.
-inline constexpr std::uint64_t axis_share = std::uint64_t{1} << 18;
+// The same-axis pass (split_pass) walks its shares in blocks that stay in
+// cache.
 inline constexpr std::uint64_t axis_block = 2048;
-inline std::size_t axis_shares(std::uint64_t n) { return static_cast<std::size_t>((n + axis_share - 1) / axis_share); }
-// Threads of the pass: memory-bound, more than a few gain nothing.
-std::size_t axis_threads();
 // False when a and b cannot pair up on one axis: counts differ, no samples, or
 // the first or last values differ (checked before any allocation).
 bool may_share_axis(const samples_t& a, const samples_t& b);
@@ -116,9 +111,8 @@ PyObject* same_axis_op(PyObject* a, PyObject* b, const samples_t& sa, const samp
   const double* ay = sa.y.data();
   const double* by = sb.y.data();
   std::atomic<bool> differ{false};
-  rd::run_chunks(axis_shares(n), axis_threads(), [&](std::size_t s) {
-    const std::uint64_t end = std::min(n, (s + 1) * axis_share);
-    for (std::uint64_t lo = s * axis_share; lo < end && !differ.load(std::memory_order_relaxed); lo += axis_block) {
+  split_pass(n, [&](std::uint64_t first, std::uint64_t end) {
+    for (std::uint64_t lo = first; lo < end && !differ.load(std::memory_order_relaxed); lo += axis_block) {
       const std::uint64_t hi = std::min(end, lo + axis_block);
       if (!index && !same_axis_block(ax, bx, lo, hi, px)) differ = true;
       for (std::uint64_t k = lo; k < hi; ++k) py[k] = op.kernel(ay[k], by[k]);

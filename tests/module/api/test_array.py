@@ -88,8 +88,7 @@ def test_scalars_on_both_sides(om, op, oracle, s):
     x = values()
     s_value = float(s)
     same(op(arr(om, x), s), oracle(x, np.full_like(x, s_value)))
-    if not isinstance(s, np.generic):  # numpy scalars on the left answer themselves
-        same(op(s, arr(om, x)), oracle(np.full_like(x, s_value), x))
+    same(op(s, arr(om, x)), oracle(np.full_like(x, s_value), x))
 
 
 @pytest.mark.parametrize("op,oracle", BINARY, ids=IDS)

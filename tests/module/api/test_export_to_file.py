@@ -102,6 +102,21 @@ def test_time_decimals(om, out_dir, step, decimals):
     assert times == [f"{k * step:.{decimals}f}" for k in range(3)]
 
 
+@pytest.mark.parametrize("tini", [0.001, 12.345, -0.375, 1e-5])
+@pytest.mark.parametrize("step", [0.1, 0.25, 2.0])
+def test_times_name_the_grid_exactly(om, out_dir, tini, step):
+    # The start's decimals count too: 0.001 with step 0.1 is not row 0.00.
+    x = np.arange(400) * 0.1
+    y = np.arange(x.size, dtype=float)
+    tend = tini + 40 * step
+    path = out_dir / "start.tsv"
+    om.export_to_file(str(path), "\t", step, tini, tend, [(series(om, x, y), "a")])
+    frame = pd.read_csv(path, sep="\t")
+    grid = tini + np.arange(41) * step
+    np.testing.assert_allclose(frame["Time"].to_numpy(), grid, rtol=0, atol=1e-9)
+    np.testing.assert_array_equal(frame["a"].to_numpy(), oracle(x, y, grid, step))
+
+
 def test_grid_does_not_drift(om, out_dir):
     # Adding 0.1 ten thousand times ends above 1000 and would lose the last row.
     data = export(om, out_dir / "g.txt", [(series(om, X3, Y3), "a")], 0.1, 0.0, 1000.0)
