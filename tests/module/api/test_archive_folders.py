@@ -87,7 +87,9 @@ def read_csv(data):
     ({"run 2/z.csv": LATER, "run 1/data/x.csv": RUN}, RUN),
     ({"run/deep/later.csv": LATER, "run/a.csv": RUN}, RUN),
     ({"run 1/data/x.csv": RUN, "top.csv": TOP}, TOP),
-], ids=["one_file_in_folders", "first_by_path", "shallow_before_deep_by_path", "top_level_file_beside_folder"])
+    ({"run 1/data/x.csv": RUN, "a.csv": TOP}, TOP),
+], ids=["one_file_in_folders", "first_by_path", "shallow_before_deep_by_path", "top_level_file_after_folder_by_name",
+        "top_level_file_beside_folder"])
 @pytest.mark.parametrize("kind", KINDS)
 def test_the_file_opened_matches_the_csv_module(om, tmp_path, kind, files, opened, with_folders):  # noqa: F811
     c = om.Container(path=str(pack(tmp_path, kind, files, with_folders=with_folders)))

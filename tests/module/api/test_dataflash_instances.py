@@ -179,7 +179,8 @@ def test_a_log_without_units_reads_as_one_series(om, tmp_path):  # noqa: F811
     c = om.Container(path=str(path))
     with pytest.raises(KeyError):
         c["IMU[1]"]
-    for name in ("IMU.AccX", "IMU.I", "BARO.Alt", "HLF.F"):
-        x, y = samples(c[name])
+    for name in ("IMU.AccX", "IMU.I", "BARO.Alt", "ATT.Roll"):
+        group, label = name.split(".")
+        x, y = samples(c[group][label])
         same(x, want[name][0])
         same(y, want[name][1])
