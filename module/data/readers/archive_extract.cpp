@@ -62,8 +62,8 @@ constexpr const char* kOnlyFolders = "No files has been extracted: the archive h
 std::vector<std::string> regular_files(const std::filesystem::path& folder, bool& folders) {
   std::vector<std::filesystem::path> top;
   std::vector<std::filesystem::path> deeper;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder); it != std::filesystem::recursive_directory_iterator();
-       ++it) {
+  using walk_t = std::filesystem::recursive_directory_iterator;
+  for (auto it = walk_t(folder); it != walk_t(); ++it) {
     const std::filesystem::file_status st = it->symlink_status();
     if (std::filesystem::is_directory(st)) folders = true;
     if (!std::filesystem::is_regular_file(st)) continue;

@@ -318,7 +318,9 @@ void ReaderArduPilotBIN::scan() {
         const std::size_t column =
             ardupilot::instance_column(field_text(payload + fmtu.units_offset, fmtu.units_width));
         constexpr std::int64_t last_type = 255;
-        if (described < 0 || described > last_type || described == fmt_type || column == std::string_view::npos) continue;
+        if (described < 0 || described > last_type || described == fmt_type || column == std::string_view::npos) {
+          continue;
+        }
         const auto type = static_cast<std::uint8_t>(described);
         instance_columns[type] = column;
         fields[type] = instance_field(type);
@@ -424,7 +426,8 @@ void ReaderArduPilotBIN::load(rto_t& request) {
   while (walker.next(m)) {
     if (m.type != var.type) continue;
     payload = m.bytes + header_size;
-    if (var.instance_format != '\0' && whole_number(var.instance_format, payload + var.instance_offset) != var.instance) {
+    if (var.instance_format != '\0' &&
+        whole_number(var.instance_format, payload + var.instance_offset) != var.instance) {
       continue;
     }
     xs.push_back(decode_field(request, tf, payload + var.time_offset) * scale);

@@ -85,16 +85,20 @@ std::string_view field(std::string_view token) {
   return token;
 }
 
-// The whole number in column k of a data line (token k + 1); false when the
-// line is too short or the token is not a whole number.
-bool whole_number(std::string_view line, std::uint64_t k, std::int64_t& out) {
+// The whole number a token begins with; false for any other token.
+bool whole_number(std::string_view text, std::int64_t& out) {
   constexpr double largest = 9.0e18;
-  std::string_view text;
-  if (!token(line, k + 1, text)) return false;
   const double value = number(text);
   if (!(std::fabs(value) < largest) || std::floor(value) != value) return false;
   out = static_cast<std::int64_t>(value);
   return true;
+}
+
+// The whole number in column k of a data line (token k + 1); false when the
+// line is too short or the token is not a whole number.
+bool whole_number(std::string_view line, std::uint64_t k, std::int64_t& out) {
+  std::string_view text;
+  return token(line, k + 1, text) && whole_number(text, out);
 }
 
 // The message name a line begins with (its first token without the comma).
@@ -122,14 +126,20 @@ void ReaderArduPilotTXT::scan() {
   trace_scope trace("ReaderArduPilotTXT::scan");
   std::map<std::int64_t, std::string> names_by_type;
   std::map<std::string, std::set<std::int64_t>, std::less<>> instances;
-  // Messages met before their instance column was known.
+  // Messages met before their instance column was known; lines of messages
+  // whose FMT line had not come yet.
   std::set<std::string, std::less<>> unmarked;
+  bool unknown_lines = false;
   bool marked_late = false;
   const auto collect = [&](std::string_view line) {
-    const std::string_view name = message_of(line);
-    const auto column = instance_columns.find(std::string(name));
+    const std::string name(message_of(line));
+    const auto column = instance_columns.find(name);
     if (column == instance_columns.end() || !instanced(column->first)) {
-      unmarked.emplace(name);
+      if (formats.count(name) != 0) {
+        unmarked.insert(name);
+      } else {
+        unknown_lines = true;
+      }
       return;
     }
     std::int64_t instance = 0;
@@ -148,7 +158,7 @@ void ReaderArduPilotTXT::scan() {
     const std::size_t column = ardupilot::instance_column(field(units));
     if (name == names_by_type.end() || column == std::string_view::npos) return;
     instance_columns[name->second] = column;
-    if (unmarked.count(name->second) != 0 && instanced(name->second)) marked_late = true;
+    if ((unknown_lines || unmarked.count(name->second) != 0) && instanced(name->second)) marked_late = true;
   };
 
   {
@@ -170,8 +180,8 @@ void ReaderArduPilotTXT::scan() {
       f.format = std::string(tokens[at_format]);
       for (std::string_view label : split(tokens[at_labels], ',')) f.labels.emplace_back(label);
       formats[std::string(name)] = std::move(f);
-      const double type = number(tokens[at_type]);
-      if (std::floor(type) == type) names_by_type[static_cast<std::int64_t>(type)] = std::string(name);
+      std::int64_t type = 0;
+      if (whole_number(tokens[at_type], type)) names_by_type[type] = std::string(name);
     }
   }
   if (marked_late) {
