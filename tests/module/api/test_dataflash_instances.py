@@ -75,13 +75,15 @@ def binary(recs, with_units=True, units_after=0):
     return b"".join(parts)
 
 
-def text(recs):
+def text(recs, units_after=0):
     """The text form of binary(recs): ", " between fields."""
     by_type = {m[0]: m for m in (HLF, IMU, BARO, ATT)}
     lines = ["FMT, 128, 89, FMT, BBnNZ, Type,Length,Name,Format,Columns"]
     lines += [f"FMT, {t}, {_length(f)}, {n}, {f}, {labels}" for t, n, f, labels in (FMTU, HLF, IMU, BARO, ATT)]
-    lines += [f"FMTU, 1000, {t}, {u}, {'-' * len(u)}" for t, u in UNITS.items()]
-    for mtype, values in recs:
+    units = [f"FMTU, 1000, {t}, {u}, {'-' * len(u)}" for t, u in UNITS.items()]
+    for n, (mtype, values) in enumerate(recs):
+        if n == units_after:
+            lines += units
         _, name, _, _ = by_type[mtype]
         lines.append(", ".join([name] + [repr(v) for v in values]))
     return ("\n".join(lines) + "\n").encode()
@@ -157,14 +159,16 @@ def test_a_half_float_column_takes_two_bytes(om, tmp_path):  # noqa: F811
     assert samples(c["HLF.Tail"])[1][:3] == [0.0, -2.0, -4.0]
 
 
-def test_units_written_after_the_first_messages_split_them_all(om, tmp_path):  # noqa: F811
+@pytest.mark.parametrize("kind", ["bin", "text"])
+def test_units_written_after_the_first_messages_split_them_all(om, tmp_path, kind):  # noqa: F811
     # pymavlink leaves the messages before the FMTU record unsplit; here the
     # mark holds for the message type, so every message goes to its instance.
     recs = messages()
-    path = tmp_path / "late.bin"
-    path.write_bytes(binary(recs, units_after=9))
+    recs.insert(2, (IMU[0], [1_000_005, 2, 200.0, 0.0, half(1.0)]))  # IMU 2 only before the units
+    path = tmp_path / f"late.{kind}"
+    path.write_bytes(binary(recs, units_after=9) if kind == "bin" else text(recs, units_after=9))
     c = om.Container(path=str(path))
-    for k, group in enumerate(["IMU", "IMU[1]"]):
+    for k, group in enumerate(["IMU", "IMU[1]", "IMU[2]"]):
         written = [(v[0] * 1e-6, v[2]) for t, v in recs if t == IMU[0] and v[1] == k]
         x, y = samples(c[f"{group}.AccX"])
         same(x, [w[0] for w in written])
