@@ -1,10 +1,13 @@
 #include <unzip.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/services/exc.h"
@@ -122,11 +125,45 @@ void copy_entry(unzFile zip, const fs::path& root, const entry_t& entry,
   out.finish();
 }
 
+// Whether the file ends in an end-of-central-directory record that lists no
+// entry and no directory bytes: an archive written with nothing in it, which
+// minizip refuses to open.
+bool holds_no_entries(const std::string& archive) {
+  constexpr std::size_t record_size = 22;
+  constexpr std::size_t at_entries = 10;
+  constexpr std::size_t at_directory_size = 12;
+  constexpr std::size_t longest_comment = 65535;
+  std::ifstream in(archive, std::ios::binary | std::ios::ate);
+  if (!in) {
+    return false;
+  }
+  const std::streamoff size = in.tellg();
+  const std::size_t tail = static_cast<std::size_t>(std::min<std::streamoff>(size, record_size + longest_comment));
+  std::string bytes(tail, '\0');
+  in.seekg(size - static_cast<std::streamoff>(tail));
+  if (tail < record_size || !in.read(bytes.data(), static_cast<std::streamsize>(tail))) {
+    return false;
+  }
+  const std::size_t at = bytes.rfind(std::string_view("PK\x05\x06", 4), tail - record_size);
+  if (at == std::string::npos) {
+    return false;
+  }
+  const auto u16 = [&](std::size_t k) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[at + k])) |
+           static_cast<unsigned>(static_cast<unsigned char>(bytes[at + k + 1])) << 8;
+  };
+  return u16(at_entries) == 0 && u16(at_directory_size) == 0 && u16(at_directory_size + 2) == 0;
+}
+
+// The open archive at its first entry; null for an archive without entries.
 zip_handle open_zip(std::string_view archive) {
   const std::string archive_text(archive);
   zlib_filefunc64_def functions{};
   fill_fopen64_filefunc(&functions);
   zip_handle zip(unzOpen2_64(archive_text.c_str(), &functions));
+  if (!zip && holds_no_entries(archive_text)) {
+    return nullptr;
+  }
   if (!zip || unzGoToFirstFile(zip.get()) != UNZ_OK) {
     throw exc::error_t(entry_error);
   }
@@ -138,7 +175,7 @@ zip_handle open_zip(std::string_view archive) {
 std::uint64_t declared_size_zip(std::string_view archive) {
   const zip_handle zip = open_zip(archive);
   std::uint64_t total = 0;
-  for (;;) {
+  while (zip) {
     const entry_t entry = current_entry(zip.get());
     if (!is_link(entry.info)) {
       total = detail::add_size(total, entry.info.uncompressed_size);
@@ -151,13 +188,14 @@ std::uint64_t declared_size_zip(std::string_view archive) {
       throw exc::error_t(entry_error);
     }
   }
+  return total;
 }
 
 void extract_zip(std::string_view archive, std::string_view folder) {
   const fs::path root{std::string(folder)};
   const zip_handle zip = open_zip(archive);
   std::vector<char> buffer(copy_piece);
-  for (;;) {
+  while (zip) {
     const entry_t entry = current_entry(zip.get());
     if (unzOpenCurrentFile(zip.get()) != UNZ_OK) {
       throw exc::error_t(entry_error);

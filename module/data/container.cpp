@@ -36,11 +36,27 @@ void build_family(const std::shared_ptr<TimeSeries>& parent, const std::shared_p
   }
 }
 
-std::weak_ptr<TimeSeries> Container::find(std::string_view name) const {
-  auto it = family.find(std::string(name));
-  if (it == family.end()) return {};
-  return it->second;
+namespace {
+
+// The series of a name in map, or of a dotted name down the tree below it
+// ("IMU[1].AccX" is child AccX of IMU[1]); a whole name is tried before its
+// parts, so a name holding a dot is found as it is.
+std::weak_ptr<TimeSeries> find_in(const series_map_t& map, std::string_view name) {
+  if (auto it = map.find(std::string(name)); it != map.end()) return it->second;
+  for (std::size_t dot = name.find('.'); dot != std::string_view::npos; dot = name.find('.', dot + 1)) {
+    const auto it = map.find(std::string(name.substr(0, dot)));
+    if (it == map.end()) continue;
+    if (const std::shared_ptr<TimeSeries> parent = it->second.lock()) {
+      std::weak_ptr<TimeSeries> found = find_in(parent->children, name.substr(dot + 1));
+      if (!found.expired()) return found;
+    }
+  }
+  return {};
 }
+
+}  // namespace
+
+std::weak_ptr<TimeSeries> Container::find(std::string_view name) const { return find_in(family, name); }
 
 std::shared_ptr<TimeSeries> Container::child(std::string_view main, std::string_view full) {
   return child_in(family, main, full);

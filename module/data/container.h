@@ -26,6 +26,7 @@ class Container {
   // Appends and scans the reader; with register_series the family tree gets a
   // registered series per entry, without it only the top-level names are noted.
   void insert_reader(std::shared_ptr<rd::Reader> reader, bool register_series);
+  // A top-level name, or a dotted path to a series below one ("GPS.Alt").
   std::weak_ptr<TimeSeries> find(std::string_view name) const;
   std::shared_ptr<TimeSeries> child(std::string_view main, std::string_view full);
   // The derived series of the unpack table, for every live top-level series.

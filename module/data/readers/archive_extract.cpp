@@ -52,6 +52,33 @@ class folder_guard {
   bool armed_ = true;
 };
 
+constexpr const char* kNothingExtracted = "No files has been extracted";
+constexpr const char* kOnlyFolders = "No files has been extracted: the archive holds only folders";
+
+// The regular files below folder: those at the top level in name order, then
+// the others in path order, so the first is the file an archive opens; a run
+// zipped with its folders ("run 1/data/x.csv") opens its file. `folders` tells
+// whether any folder was met.
+std::vector<std::string> regular_files(const std::filesystem::path& folder, bool& folders) {
+  std::vector<std::filesystem::path> top;
+  std::vector<std::filesystem::path> deeper;
+  using walk_t = std::filesystem::recursive_directory_iterator;
+  for (auto it = walk_t(folder); it != walk_t(); ++it) {
+    const std::filesystem::file_status st = it->symlink_status();
+    if (std::filesystem::is_directory(st)) folders = true;
+    if (!std::filesystem::is_regular_file(st)) continue;
+    (it.depth() == 0 ? top : deeper).push_back(it->path());
+  }
+  std::sort(top.begin(), top.end());
+  std::sort(deeper.begin(), deeper.end());
+  std::vector<std::string> files;
+  files.reserve(top.size() + deeper.size());
+  for (const auto* part : {&top, &deeper}) {
+    for (const auto& p : *part) files.push_back(p.string());
+  }
+  return files;
+}
+
 }  // namespace
 
 void check_room(std::string_view archive_path, std::uint64_t declared, const std::filesystem::path& cache,
@@ -86,16 +113,14 @@ archive_t::archive_t(std::string_view archive_path) : folder(archive_folder(arch
   std::filesystem::create_directory(folder);
   folder_guard guard(folder);
 
+  bool folders = false;
   try {
     kind.extract(source, folder.string());
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      files.push_back(entry.path().string());
-    }
+    files = regular_files(folder, folders);
   } catch (const std::exception& e) {
     throw named(e);
   }
-  std::sort(files.begin(), files.end());
-  if (files.empty()) throw std::runtime_error("No files has been extracted");
+  if (files.empty()) throw std::runtime_error(folders ? kOnlyFolders : kNothingExtracted);
   guard.release();
 }
 

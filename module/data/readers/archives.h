@@ -19,14 +19,16 @@ namespace morvit::rd {
 
 struct archive_t {
   // Extracts the archive (.7z, .tar.gz or .zip, by its ending in any letter
-  // case) and lists the folder; throws on failure and leaves no folder behind.
+  // case) and lists its files; throws on failure, and when it holds no file
+  // ("No files has been extracted"), and leaves no folder behind.
   explicit archive_t(std::string_view archive_path);
   // Removes the folder with everything in it; errors are ignored.
   ~archive_t();
   archive_t(const archive_t&) = delete;
   archive_t& operator=(const archive_t&) = delete;
 
-  // Direct entries of the folder (folders included), full paths, in name order.
+  // The regular files extracted, full paths: those at the top level in name
+  // order, then those in folders in path order. The first is the one opened.
   std::vector<std::string> files;
   std::filesystem::path folder;
 };

@@ -3,11 +3,18 @@
 // FMT records; one group per message type that has a time column, one variable
 // per further column (ATT.Roll is column Roll of message ATT, x its time column
 // in seconds when the column is TimeUS or TimeMS).
+//
+// A message whose FMTU record marks a column with '#' (the sensor instance of
+// IMU, BARO, GPS, ...) gets one group per instance found in the log: instance 0
+// keeps the message name (IMU.AccX), instance k is IMU[k] (IMU[1].AccX).
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +37,10 @@ class ReaderArduPilotBIN : public Reader {
     std::uint64_t value_column = 0;
     std::uint64_t time_offset = 0;   // byte offset of the time column in the payload
     std::uint64_t value_offset = 0;  // byte offset of the value column in the payload
+    // Instanced messages: only those whose instance column holds `instance`.
+    char instance_format = '\0';  // '\0' when the message has no instance column
+    std::uint64_t instance_offset = 0;
+    std::int64_t instance = 0;
   };
 
   explicit ReaderArduPilotBIN(std::filesystem::path path);
@@ -46,9 +57,14 @@ class ReaderArduPilotBIN : public Reader {
 
   std::map<std::uint8_t, format_t> formats;
   std::unordered_map<std::string, variable_t> variables;
+  // Column marked '#' by the FMTU records, by message type.
+  std::map<std::uint8_t, std::uint64_t> instance_columns;
 
  private:
-  void add_message(entry_t& group, std::uint8_t type);
+  // The instance column's format character and byte offset; '\0' when the
+  // type has none that can be read as an instance.
+  std::pair<char, std::uint64_t> instance_field(std::uint8_t type) const;
+  void add_message(entry_t& group, std::uint8_t type, std::int64_t instance);
 };
 
 class ReaderArduPilotTXT : public Reader {
@@ -62,6 +78,10 @@ class ReaderArduPilotTXT : public Reader {
     std::string message;
     std::uint64_t time_column = 0;
     std::uint64_t value_column = 0;
+    // Instanced messages: only lines whose instance column holds `instance`.
+    bool instanced = false;
+    std::uint64_t instance_column = 0;
+    std::int64_t instance = 0;
   };
 
   explicit ReaderArduPilotTXT(std::filesystem::path path);
@@ -72,16 +92,28 @@ class ReaderArduPilotTXT : public Reader {
 
   std::map<std::string, format_t> formats;
   std::unordered_map<std::string, variable_t> variables;
+  // Column marked '#' by the FMTU lines, by message name.
+  std::map<std::string, std::uint64_t> instance_columns;
 
  private:
-  void add_message(entry_t& group, const std::string& name);
+  // Whether the message has an instance column that can be read.
+  bool instanced(const std::string& name) const;
+  void add_message(entry_t& group, const std::string& name, std::int64_t instance);
 };
 
 // Shared by both log readers.
 namespace ardupilot {
 
 // The characters whose columns can be variables.
-inline constexpr const char* listed_formats = "bBhHiIfdnNZcCeEMqQ";
+inline constexpr const char* listed_formats = "bBhHiIfdnNZcCeEMqQg";
+// The characters an instance column may have: whole numbers of up to 32 bits.
+inline constexpr const char* instance_formats = "bBMhHiI";
+// The mark of an instance column in a FMTU record's UnitIds.
+inline constexpr char instance_mark = '#';
+// The group of one instance: the message name for instance 0, else name[k].
+std::string instance_name(const std::string& message, std::int64_t instance);
+// The instance column of a UnitIds text: the index of its '#', or npos.
+std::size_t instance_column(std::string_view unit_ids);
 // Seconds per unit of a time column by its label: TimeUS 1e-6, TimeMS 0.001, else 1.
 double time_scale(const std::string& label);
 // The first label containing "Time", or the label count when none does.

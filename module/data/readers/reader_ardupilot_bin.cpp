@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <set>
 #include <string_view>
 #include <vector>
 
+#include "base/services/format.h"
 #include "base/services/tag.h"
 #include "module/data/readers/byte_source.h"
 #include "module/data/readers/reader_ardupilot.h"
@@ -112,6 +115,48 @@ std::uint64_t offset_of(std::string_view format, std::uint64_t column) {
 
 bool listed(char c) { return c != '\0' && std::strchr(ardupilot::listed_formats, c) != nullptr; }
 
+bool is_instance_format(char c) { return c != '\0' && std::strchr(ardupilot::instance_formats, c) != nullptr; }
+
+bool is_text_format(char c) { return c == 'n' || c == 'N' || c == 'Z'; }
+
+// The index of a label, or npos.
+std::size_t label_index(const std::vector<std::string>& labels, std::string_view label) {
+  const auto it = std::find(labels.begin(), labels.end(), label);
+  return it == labels.end() ? std::string_view::npos : static_cast<std::size_t>(it - labels.begin());
+}
+
+// A whole-number column (an instance or a message type) at p.
+std::int64_t whole_number(char c, const std::uint8_t* p) {
+  static const rto_t no_request{};
+  return static_cast<std::int64_t>(ReaderArduPilotBIN::decode_field(no_request, c, p));
+}
+
+// Where a FMTU message holds the type it describes and that type's UnitIds.
+struct fmtu_layout_t {
+  bool known = false;
+  std::uint8_t type = 0;
+  char type_format = '\0';
+  std::uint64_t type_offset = 0;
+  std::uint64_t units_offset = 0;
+  std::uint64_t units_width = 0;
+};
+
+constexpr std::string_view fmtu_name = "FMTU";
+
+fmtu_layout_t fmtu_layout(std::uint8_t type, const ReaderArduPilotBIN::format_t& f) {
+  const std::vector<std::string> labels = labels_of(f);
+  const std::string_view format = format_of(f);
+  const std::size_t at_type_id = label_index(labels, "FmtType");
+  const std::size_t at_units = label_index(labels, "UnitIds");
+  fmtu_layout_t layout;
+  if (at_type_id >= format.size() || at_units >= format.size()) return layout;
+  if (!is_instance_format(format[at_type_id]) || !is_text_format(format[at_units])) return layout;
+  if (f[at_length] < header_size || offset_of(format, format.size()) > f[at_length] - header_size) return layout;
+  layout = {true, type, format[at_type_id], offset_of(format, at_type_id), offset_of(format, at_units),
+            ReaderArduPilotBIN::field_size(format[at_units])};
+  return layout;
+}
+
 lengths_t lengths_from(const std::map<std::uint8_t, ReaderArduPilotBIN::format_t>& formats) {
   lengths_t lengths{};
   for (const auto& [type, f] : formats) {
@@ -119,6 +164,25 @@ lengths_t lengths_from(const std::map<std::uint8_t, ReaderArduPilotBIN::format_t
   }
   lengths[ReaderArduPilotBIN::fmt_type] = ReaderArduPilotBIN::fmt_size;
   return lengths;
+}
+
+// An IEEE 754 half-precision value: 1 sign bit, 5 exponent bits, 10 fraction bits.
+double half_float(std::uint16_t bits) {
+  constexpr int fraction_bits = 10;
+  constexpr std::uint16_t fraction_mask = 0x3FF;
+  constexpr std::uint16_t exponent_mask = 0x1F;
+  constexpr int exponent_bias = 15;
+  const int exponent = (bits >> fraction_bits) & exponent_mask;
+  const std::uint16_t fraction = bits & fraction_mask;
+  double value = 0.0;
+  if (exponent == 0) {
+    value = std::ldexp(fraction, 1 - exponent_bias - fraction_bits);
+  } else if (exponent == exponent_mask) {
+    value = fraction != 0 ? std::nan("") : HUGE_VAL;
+  } else {
+    value = std::ldexp(fraction | (1u << fraction_bits), exponent - exponent_bias - fraction_bits);
+  }
+  return (bits & 0x8000) != 0 ? -value : value;
 }
 
 }  // namespace
@@ -140,6 +204,7 @@ std::uint64_t ReaderArduPilotBIN::field_size(char c) {
     case 'H':
     case 'c':
     case 'C':
+    case 'g':
       return 2;
     case 'i':
     case 'I':
@@ -190,6 +255,8 @@ double ReaderArduPilotBIN::decode_field(const rto_t& request, char c, const std:
       return little_endian<std::uint32_t>(p) * centi;
     case 'f':
       return little_endian<float>(p);
+    case 'g':
+      return half_float(little_endian<std::uint16_t>(p));
     case 'd':
       return little_endian<double>(p);
     case 'q':
@@ -206,33 +273,72 @@ double ReaderArduPilotBIN::decode_field(const rto_t& request, char c, const std:
 }
 
 // One pass over the whole log collects every FMT record, wherever it lies: logs
-// write them as message types first appear. Bytes that hold no message are
-// counted against the final layouts and reported once.
+// write them as message types first appear. The same pass reads the FMTU
+// records and the instance values of the messages they mark. Bytes that hold no
+// message are counted against the final layouts and reported once.
 void ReaderArduPilotBIN::scan() {
   trace_scope trace("ReaderArduPilotBIN::scan");
   lengths_t lengths{};
   lengths[fmt_type] = fmt_size;
   std::uint64_t skipped = 0;
+  // Instance column by type, kept current as FMT and FMTU records arrive.
+  std::array<std::pair<char, std::uint64_t>, 256> fields{};
+  std::map<std::uint8_t, std::set<std::int64_t>> instances;
+  // Types with messages met before their instance column was known.
+  std::array<bool, 256> unmarked{};
+  bool marked_late = false;
+  const auto collect = [&](const message_t& m) {
+    const auto [c, offset] = fields[m.type];
+    if (c == '\0') {
+      unmarked[m.type] = true;
+      return;
+    }
+    instances[m.type].insert(whole_number(c, m.bytes + header_size + offset));
+  };
   {
     ByteSource src(path);
     Walker walker(src, lengths);
+    fmtu_layout_t fmtu;
     message_t m;
     while (walker.next(m)) {
-      if (m.type != fmt_type) continue;
-      format_t f;
-      std::memcpy(f.data(), m.bytes, fmt_size);
-      const std::uint8_t type = f[at_type];
-      formats[type] = f;
-      if (type != fmt_type) lengths[type] = f[at_length] >= header_size ? f[at_length] : 0;
+      if (m.type == fmt_type) {
+        format_t f;
+        std::memcpy(f.data(), m.bytes, fmt_size);
+        const std::uint8_t type = f[at_type];
+        formats[type] = f;
+        if (type == fmt_type) continue;
+        lengths[type] = f[at_length] >= header_size ? f[at_length] : 0;
+        fields[type] = instance_field(type);
+        if (name_of(f) == fmtu_name) fmtu = fmtu_layout(type, f);
+        continue;
+      }
+      if (fmtu.known && m.type == fmtu.type) {
+        const std::uint8_t* payload = m.bytes + header_size;
+        const std::int64_t described = whole_number(fmtu.type_format, payload + fmtu.type_offset);
+        const std::size_t column =
+            ardupilot::instance_column(field_text(payload + fmtu.units_offset, fmtu.units_width));
+        constexpr std::int64_t last_type = 255;
+        if (described < 0 || described > last_type || described == fmt_type || column == std::string_view::npos) {
+          continue;
+        }
+        const auto type = static_cast<std::uint8_t>(described);
+        instance_columns[type] = column;
+        fields[type] = instance_field(type);
+        if (unmarked[type] && fields[type].first != '\0') marked_late = true;
+        continue;
+      }
+      collect(m);
     }
     skipped = walker.skipped();
   }
-  if (skipped != 0) {
+  if (skipped != 0 || marked_late) {
     const lengths_t final_lengths = lengths_from(formats);
+    instances.clear();
     ByteSource src(path);
     Walker walker(src, final_lengths);
     message_t m;
     while (walker.next(m)) {
+      if (m.type != fmt_type) collect(m);
     }
     skipped = walker.skipped();
   }
@@ -253,21 +359,43 @@ void ReaderArduPilotBIN::scan() {
              path.string(), needed, f[at_length] < header_size ? 0 : f[at_length] - header_size);
       continue;
     }
-    root.children.push_back(entry_t{name, name, {}});
-    variables[name] = variable_t{type, 0, 0, 0, 0};
-    add_message(root.children.back(), type);
+    std::set<std::int64_t> found = std::move(instances[type]);
+    if (found.empty()) found.insert(0);
+    for (const std::int64_t instance : found) {
+      const std::string group = ardupilot::instance_name(name, instance);
+      root.children.push_back(entry_t{group, group, {}});
+      variables[group] = variable_t{type, 0, 0, 0, 0};
+      add_message(root.children.back(), type, instance);
+    }
   }
 }
 
-void ReaderArduPilotBIN::add_message(entry_t& group, std::uint8_t type) {
+std::pair<char, std::uint64_t> ReaderArduPilotBIN::instance_field(std::uint8_t type) const {
+  const auto column = instance_columns.find(type);
+  const auto f = formats.find(type);
+  if (column == instance_columns.end() || f == formats.end()) return {'\0', 0};
+  const std::vector<std::string> labels = labels_of(f->second);
+  const std::string_view format = format_of(f->second);
+  const std::uint64_t k = column->second;
+  const std::uint8_t length = f->second[at_length];
+  if (k >= labels.size() || k >= format.size() || k == ardupilot::time_column(labels)) return {'\0', 0};
+  if (!is_instance_format(format[k]) || length < header_size || offset_of(format, k + 1) > length - header_size) {
+    return {'\0', 0};
+  }
+  return {format[k], offset_of(format, k)};
+}
+
+void ReaderArduPilotBIN::add_message(entry_t& group, std::uint8_t type, std::int64_t instance) {
   const format_t& f = formats.at(type);
   const std::vector<std::string> labels = labels_of(f);
   const std::string_view format = format_of(f);
   const std::uint64_t t = ardupilot::time_column(labels);
+  const auto [instance_format, instance_offset] = instance_field(type);
   for (std::uint64_t i = 0; i < labels.size() && i < format.size(); ++i) {
     if (i == t || !listed(format[i])) continue;
     std::string full = join(group.full_name, labels[i]);
-    variables[full] = variable_t{type, t, i, offset_of(format, t), offset_of(format, i)};
+    variables[full] =
+        variable_t{type, t, i, offset_of(format, t), offset_of(format, i), instance_format, instance_offset, instance};
     group.children.push_back(entry_t{labels[i], std::move(full), {}});
   }
 }
@@ -286,8 +414,7 @@ void ReaderArduPilotBIN::load(rto_t& request) {
 
   // Text columns take the numbers of the user's tag table, and new texts are
   // added to it, as in every reader of texts.
-  const auto is_text = [](char c) { return c == 'n' || c == 'N' || c == 'Z'; };
-  const bool texts = is_text(tf) || is_text(vf);
+  const bool texts = is_text_format(tf) || is_text_format(vf);
   if (texts) trenka::tag::load();
   const lengths_t lengths = lengths_from(formats);
   ByteSource src(path);
@@ -299,6 +426,10 @@ void ReaderArduPilotBIN::load(rto_t& request) {
   while (walker.next(m)) {
     if (m.type != var.type) continue;
     payload = m.bytes + header_size;
+    if (var.instance_format != '\0' &&
+        whole_number(var.instance_format, payload + var.instance_offset) != var.instance) {
+      continue;
+    }
     xs.push_back(decode_field(request, tf, payload + var.time_offset) * scale);
     ys.push_back(decode_field(request, vf, payload + var.value_offset));
   }
@@ -323,6 +454,12 @@ std::uint64_t time_column(const std::vector<std::string>& labels) {
   }
   return labels.size();
 }
+
+std::string instance_name(const std::string& message, std::int64_t instance) {
+  return instance == 0 ? message : trenka::format("{:s}[{:d}]", message, instance);
+}
+
+std::size_t instance_column(std::string_view unit_ids) { return unit_ids.find(instance_mark); }
 
 }  // namespace ardupilot
 

@@ -145,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         extract_case_t{
             "flat", extract_zip, "flat.zip", none, "", {{"a.txt", "alpha\n"}, {"b.bin", binary()}}},
         extract_case_t{"nested", extract_zip, "nested.zip", none, "", nested_zip, {"sub/empty"}},
-        extract_case_t{"empty", extract_zip, "empty.zip", error,
-                       "Error processing zip internal file"},
+        extract_case_t{"empty", extract_zip, "empty.zip", none, "", {}},
         extract_case_t{"missing", extract_zip, "missing", error,
                        "Error processing zip internal file"},
         extract_case_t{"truncated", extract_zip, "truncated.zip", error,

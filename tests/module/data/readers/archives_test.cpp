@@ -67,8 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArchiveKinds,
                          ::testing::Values(pack_case_t{"zip", "pack.zip", {"a.csv", "b.csv"}},
                                            pack_case_t{"zip_upper_case_ending", "upper.ZIP", {"a.csv", "b.csv"}},
                                            pack_case_t{"tar_gz", "pack.tar.gz", {"a.csv", "b.csv"}},
-                                           pack_case_t{"seven_zip", "pack.7z", {"a.csv", "b.csv"}},
-                                           pack_case_t{"folder_only", "folder_only.zip", {"d"}}),
+                                           pack_case_t{"seven_zip", "pack.7z", {"a.csv", "b.csv"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Archives, TheSameArchiveTwiceIsOneRecord) {
@@ -95,20 +94,39 @@ TEST_F(Archives, AStaleFolderIsEmptiedFirst) {
   EXPECT_EQ(names_of(record.files), (std::vector<std::string>{"a.csv", "b.csv"}));
 }
 
-TEST_F(Archives, NothingExtractedIsAnErrorAndLeavesNothing) {
-  const std::string path = fixture("empty.tar.gz").string();
+// An archive without a file to open: one message for an empty one, another
+// for one that holds only folders; nothing is registered or left on disk.
+struct nothing_case_t {
+  const char* name;
+  const char* archive;
+  const char* message;
+};
+
+class NothingToOpen : public Archives, public ::testing::WithParamInterface<nothing_case_t> {};
+
+TEST_P(NothingToOpen, IsAnErrorAndLeavesNothing) {
+  const std::string path = fixture(GetParam().archive).string();
   try {
     rd::open_archive(path);
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "No files has been extracted");
+    EXPECT_STREQ(e.what(), GetParam().message);
   }
   EXPECT_TRUE(rd::archives->empty());
   EXPECT_FALSE(fs::exists(rd::archive_folder(path)));
 }
 
+constexpr const char* nothing_extracted = "No files has been extracted";
+constexpr const char* only_folders = "No files has been extracted: the archive holds only folders";
+
+INSTANTIATE_TEST_SUITE_P(Cases, NothingToOpen,
+                         ::testing::Values(nothing_case_t{"empty_tar_gz", "empty.tar.gz", nothing_extracted},
+                                           nothing_case_t{"empty_zip", "empty.zip", nothing_extracted},
+                                           nothing_case_t{"folder_only_zip", "folder_only.zip", only_folders}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Archives, AFailingExtractorPropagatesAndRegistersNothing) {
-  EXPECT_ANY_THROW(rd::open_archive(fixture("empty.zip").string()));
+  EXPECT_ANY_THROW(rd::open_archive(fixture("missing.zip").string()));
   EXPECT_ANY_THROW(rd::open_archive(fixture("missing.7z").string()));
   EXPECT_TRUE(rd::archives->empty());
 }

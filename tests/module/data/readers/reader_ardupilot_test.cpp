@@ -195,6 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                       field_case_t{'e', {0x9C, 0xFF, 0xFF, 0xFF}, 4, -1}, field_case_t{'E', {0xF4, 0x01, 0, 0}, 4, 5},
                       field_case_t{'L', {0xFF, 0xFF, 0xFF, 0xFF}, 4, -1},
                       field_case_t{'f', {0x00, 0x00, 0xC0, 0x3F}, 4, 1.5},
+                      field_case_t{'g', {0x00, 0xBD}, 2, -1.25},
                       field_case_t{'d', {0, 0, 0, 0, 0, 0, 0xF8, 0x3F}, 8, 1.5},
                       field_case_t{'q', {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 8, -2},
                       field_case_t{'Q', {0, 0, 0, 0, 0, 0, 0, 0x80}, 8, 9223372036854775808.0},
