@@ -9,6 +9,7 @@
 #include "base/services/tag.h"
 #include "module/data/readers/byte_source.h"
 #include "module/data/readers/reader_ardupilot.h"
+#include "module/data/readers/text_tags.h"
 #include "module/data/report.h"
 
 namespace morvit::rd {
@@ -266,7 +267,7 @@ double ReaderArduPilotBIN::decode_field(const rto_t& request, char c, const std:
     case 'n':
     case 'N':
     case 'Z':
-      return trenka::tag::fetch_or_create(request.main_name, field_text(p, field_size(c)));
+      return tag_number(request.main_name, field_text(p, field_size(c)));
     default:
       return 0.0;
   }
