@@ -114,3 +114,33 @@ def test_a_series_changed_after_loading_is_named_at_replay(tmp_path, change, axe
     assert replay.returncode == 0, replay.stderr
     assert [line for line in replay.stdout.splitlines() if "drawn as loaded" in line] == want
     assert set(charts(workspace_pages(replay))) == {0x41, 0x42}
+
+
+BUILD_UNBOUND = """
+import ombrix, _ombrix_probe as p
+p.run_text({statement!r}, True)
+p.host_update()
+ombrix.new_page(id=0x501, name='empty')
+"""
+
+
+@pytest.mark.parametrize("name", [b"flight.csv", b"h\xff2.csv"], ids=lambda n: n.hex())
+def test_a_file_the_script_cannot_open_is_named_in_a_comment(tmp_path, name):
+    path, _ = write_csv(tmp_path, name)
+    script = tmp_path / "autosave.py"
+    home = tmp_path / "save-home"
+    home.mkdir()
+    statement = f"globals()['two words'] = ombrix.Container(path={os.fsdecode(path)!r})"
+    run_python(BUILD_UNBOUND.format(statement=statement) + SAVE_WORKSPACE.format(path=str(script)), home)
+    text = script.read_text(encoding="utf-8")
+    ast.parse(text)
+    reason = "its variable 'two words' cannot be bound by a script"
+    comments = [line for line in text.splitlines() if line.startswith("# not opened again:")]
+    assert len(comments) == 1, text
+    assert comments[0].endswith(reason)
+    # The file's own bytes, escaped as the script's literals are.
+    assert os.fsencode(comments[0].split("'")[1].encode().decode("unicode_escape")) == path
+    logged = [line.split(" ## ", 3)[-1] for log in (home / ".ombrix" / "logs").glob("*.txt")
+              for line in log.read_text(encoding="utf-8", errors="surrogateescape").splitlines()
+              if "is not opened again" in line]
+    assert len(logged) == 1 and logged[0].endswith(reason), logged
