@@ -71,33 +71,30 @@ run_statement $((HEIGHT - 52)) "ombrix.plot(id=0x21, obj=[s for s in vars(flight
 wait_log 'create_chart \[leave\]' "$slow"
 wait_settled
 
-# Export to Python Script: PATH typed, then two choices, each cancelled when
-# the dialog asks again about the file the extension names.
-asked=$(grep -c 'Save dialog (preset answer)' "$log")
-click 373 30
-wait_pixel $(at 540 280) "$dialog_bg"
-wait_settled
-type_path 700 171 "$work/kept.py"
-select_file 1079 171
-select_file 1079 171
-proposed "$asked" "$work/notes.py" "$work/report.py"
-unchanged
-click 386 277
-wait_log "Saved to $work/kept\.py\." "$slow"
-unchanged
+# One export: the ribbon's button at ($1, 30), PATH at ($2, $3) typed as
+# kept.$4, Select File at ($5, $3) pressed once per proposal expected (each
+# cancelled when the dialog asks again about the file the extension names),
+# then SAVE at (386, $6), which writes kept.$4.
+export_through() {
+  local button=$1 field_x=$2 row=$3 ext=$4 select_x=$5 save_y=$6 asked
+  shift 6
+  asked=$(grep -c 'Save dialog (preset answer)' "$log")
+  click "$button" 30
+  wait_pixel $(at 540 280) "$dialog_bg"
+  wait_settled
+  type_path "$field_x" "$row" "$work/kept.$ext"
+  for _ in "$@"; do select_file "$select_x" "$row"; done
+  proposed "$asked" "$@"
+  unchanged
+  click 386 "$save_y"
+  wait_log "Saved to $work/kept\.$ext\." "$slow"
+  unchanged
+}
 
-# Export to Image File, PDF: the same for notes.txt while notes.pdf exists.
-asked=$(grep -c 'Save dialog (preset answer)' "$log")
-click 340 30
-wait_pixel $(at 540 280) "$dialog_bg"
-wait_settled
-type_path 500 255 "$work/kept.pdf"
-select_file 689 255
-proposed "$asked" "$work/notes.pdf"
-unchanged
-click 386 336
-wait_log "Saved to $work/kept\.pdf\." "$slow"
-unchanged
+# Export to Python Script: notes.txt, then the typed name report.
+export_through 373 700 171 py 1079 277 "$work/notes.py" "$work/report.py"
+# Export to Image File, PDF: notes.txt while notes.pdf exists.
+export_through 340 500 255 pdf 689 336 "$work/notes.pdf"
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
 echo "renamed target app: ok"

@@ -15,7 +15,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 : "${OMBRIX_BIN:?}" "${XCAPTURE:?}" "${PYTHON:?}"
 
 slow=120
-dialog_bg=121212
 note="Chart '0x21': 'sortie.air.altitude' is drawn as loaded; its x was changed in Python after loading"
 
 _ui_tempdir work
@@ -40,11 +39,6 @@ export OMBRIX_TEST_AUTOSAVE_CLOCK=$work/clock
 _ui_tempdir config
 printf '{"general": {"log": "Trace", "autosave": "Every 1 minute"}}' >"$config/config.dat"
 
-click() {
-  xdo mousemove $(at "$1" "$2") click 1
-  wait_frames
-}
-
 xvfb_start
 APP_CONFIG=$config/config.dat app_start "$OMBRIX_BIN/ombrix_app" --data "$csv"
 wait_log 'Main loop is ready to start' "$slow"
@@ -62,17 +56,9 @@ wait_lines "$log" 'create_chart \[leave\]' 2 "$slow"
 wait_settled
 
 # Export to Python Script, all switches on (all pages, details, backup).
-click 373 30
-wait_pixel $(at 540 280) "$dialog_bg"
-wait_settled
-dialogs=$(count_log 'on_dialog \[leave\]')
-click 1079 171
-wait_more 'on_dialog \[leave\]' "$dialogs"
-wait_frames
-click 386 277
-wait_log "Saved to $work/workspace\.py\." "$slow"
+save_script_through_dialog "$work/workspace\.py"
 grep -qF "## warn ## $note" "$log" || ui_fail "the export's log does not name the changed series"
-# Escape closes nothing here: the dialog closed with SAVE. Now the autosave.
+# Then the autosave.
 echo 60 >"$work/clock.next"
 mv -f "$work/clock.next" "$work/clock"
 wait_log 'Saved to .*/autosave_[0-9_]+\.py\.' "$slow"
