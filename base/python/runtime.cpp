@@ -53,13 +53,7 @@ void set_home(const runtime_t& runtime, const std::filesystem::path& library, co
   program_text = decoded_program;
   set_python_home(home_text);
   set_program_name(program_text);
-  if (interpreter.venv.empty()) {
-    trenka::log::write_format(trenka::log::warn, "Python runs as '{:s}', without a virtual environment",
-                              interpreter.program.string());
-  } else {
-    trenka::log::write_format(trenka::log::info, "Python runs as '{:s}' in the virtual environment '{:s}'",
-                              interpreter.program.string(), interpreter.venv.string());
-  }
+  log_interpreter(interpreter.program, interpreter.venv);
 }
 
 // Undoes a start that failed part way: the interpreter is ended if it was
@@ -150,6 +144,16 @@ bool is_venv(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+void log_interpreter(const std::filesystem::path& program, const std::filesystem::path& venv) {
+  if (venv.empty()) {
+    trenka::log::write_format(trenka::log::warn, "Python runs as '{:s}', without a virtual environment",
+                              program.string());
+  } else {
+    trenka::log::write_format(trenka::log::info, "Python runs as '{:s}' in the virtual environment '{:s}'",
+                              program.string(), venv.string());
+  }
+}
 
 std::filesystem::path recorded_venv(const std::filesystem::path& runtime_folder) {
   std::ifstream file(runtime_folder / venv_file_name);

@@ -34,6 +34,11 @@ inline constexpr const char* venv_file_name = "venv.txt";
 // The interpreter inside a virtual environment (and inside a runtime's home).
 inline constexpr const char* venv_program = "bin/python3.11";
 
+// The log line that says which interpreter runs, and in which virtual
+// environment or without one (`venv` empty); the window and command mode
+// write it alike.
+void log_interpreter(const std::filesystem::path& program, const std::filesystem::path& venv);
+
 // Loads the runtime, binds the table and starts the interpreter with the lock
 // released, as the interpreter of `venv` when that is a virtual environment
 // (see `choose_interpreter`). Throws std::runtime_error; on failure nothing

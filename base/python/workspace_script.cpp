@@ -61,11 +61,21 @@ const records::container_t* file_container(IPythonWrapObject& object) {
   return record->path.empty() ? nullptr : record;
 }
 
+// A file the script cannot open again: a comment line that names it and says
+// why, and the same in the log.
+void write_unnamed(FILE* stream, const std::string& file, const std::string& why) {
+  trenka::log::write_format(trenka::log::warn, "Workspace script: '{:s}' is not opened again: {:s}", file, why);
+  put(stream, python_comment(trenka::format("not opened again: '{:s}': {:s}", file, why)) + "\n\n");
+}
+
 void write_container(FILE* stream, IPythonWrapObject& object, const std::string& name) {
-  const std::vector<std::string> paths = object.call_get_path();
-  if (paths.empty() || paths.front().empty()) return;
   const records::container_t* record = file_container(object);
   if (record == nullptr) return;
+  const std::vector<std::string> paths = object.call_get_path();
+  if (paths.empty() || paths.front().empty()) {
+    write_unnamed(stream, record->path, trenka::format("the path of '{:s}' cannot be read", name));
+    return;
+  }
   put(stream, opening_text(name, paths, record->plugin, record->tini, record->tend));
 }
 
@@ -186,6 +196,8 @@ void PythonWrap::write_script(FILE* stream, bool containers) {
     const std::string name(object->get_name());
     if (!bindable_name(name)) {
       trenka::log::write_format(trenka::log::warn, "Workspace script: '{:s}' cannot be bound by a script", name);
+      if (const records::container_t* record = file_container(*object); containers && record != nullptr)
+        write_unnamed(stream, record->path, trenka::format("its variable '{:s}' cannot be bound by a script", name));
       continue;
     }
     if (type_name == "Container") {

@@ -15,9 +15,11 @@ namespace python {
 namespace {
 
 // UTF-8 text of a str (strict); false for anything else or a failed encoding.
-bool utf8_text(PyObject* object, std::string& text) {
+// A path is encoded with "surrogateescape": the module hands a file name that
+// is not UTF-8 back that way, and the bytes come back as they were.
+bool utf8_text(PyObject* object, std::string& text, const char* errors = "strict") {
   if (object == nullptr || !PyUnicode_Check(object)) return false;
-  PyObject* bytes = python::PyUnicode_AsEncodedString(object, "UTF-8", "strict");
+  PyObject* bytes = python::PyUnicode_AsEncodedString(object, "UTF-8", errors);
   if (bytes == nullptr) {
     python::PyErr_Clear();
     return false;
@@ -262,7 +264,7 @@ std::vector<std::string> PythonWrapObject::call_get_path() {
     const Py_ssize_t count = python::PyList_Size(result);
     for (Py_ssize_t i = 0; i < count; ++i) {
       std::string text;
-      if (utf8_text(python::PyList_GetItem(result, i), text)) paths.push_back(std::move(text));
+      if (utf8_text(python::PyList_GetItem(result, i), text, "surrogateescape")) paths.push_back(std::move(text));
     }
   }
   python::Py_DecRef(result);

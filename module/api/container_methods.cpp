@@ -38,6 +38,14 @@ std::vector<std::shared_ptr<TimeSeries>> top_level(const ContainerObject* self) 
   return found;
 }
 
+// The objects of a series and of its children whose x was replaced.
+void mark_x_set(const TimeSeries& s) {
+  if (s.owner != nullptr) s.owner->flags |= python::records::flag_x_set_in_python;
+  for (const auto& [name, weak] : s.children) {
+    if (auto child = weak.lock()) mark_x_set(*child);
+  }
+}
+
 PyObject* get_path(PyObject* o, PyObject*) {
   return guard(
       [&]() -> PyObject* {
@@ -213,7 +221,10 @@ PyObject* replace_xdata(PyObject* o, PyObject* args) {
                                "Values must be strictly increasing, i.e, any value at index 'k' is bigger than the "
                                "one at 'k-1'");
         }
-        for (const auto& s : top_level(record(o))) s->replace_xdata(y);
+        for (const auto& s : top_level(record(o))) {
+          s->replace_xdata(y);
+          mark_x_set(*s);
+        }
         Py_RETURN_NONE;
       },
       static_cast<PyObject*>(nullptr));

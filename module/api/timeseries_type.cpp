@@ -340,6 +340,10 @@ int set_array(PyObject* o, PyObject* value, void*) {
   PyObject* held = value == Py_None ? nullptr : value;
   Py_XINCREF(held);
   Py_XSETREF(record(o)->*Field, held);
+  // A series read from a source no longer holds what the source gives.
+  if (held != nullptr && record(o)->series)
+    record(o)->flags |= Field == &TimeSeriesObject::xdata ? python::records::flag_x_set_in_python
+                                                          : python::records::flag_y_set_in_python;
   return 0;
 }
 

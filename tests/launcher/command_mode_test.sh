@@ -45,4 +45,24 @@ expected:
 $want
 stderr: $(cat "$work/stderr")"
 done
+
+# The log names the interpreter and its environment: the .venv the build
+# recorded, and, in a program folder without that record, the system's
+# python3.11 without one.
+app_log_line() { cat "$1"/.ombrix/logs/*.txt 2>/dev/null | grep -E ' ## (info|warn) ## Python runs as '; }
+recorded=$(head -n 1 "$bin/python/venv.txt")
+line=$(app_log_line "$work/home" | tail -n 1)
+[ "$line" != "${line%"## info ## Python runs as '$recorded/bin/python3.11' in the virtual environment '$recorded'"}" ] ||
+  ui_fail "the log names the interpreter as: $line"
+bare=$work/bare
+mkdir -p "$bare/python" "$work/bare-home/.ombrix"
+cp "$app" "$bare/"
+for lib in "$bin"/lib*.so; do ln -s "$lib" "$bare/"; done
+ln -s "$bin/python/libpython3.11.so.1.0" "$bare/python/"
+out=$(env -u DISPLAY HOME="$work/bare-home" ${OMBRIX_SANITIZED_RUN:+"$OMBRIX_SANITIZED_RUN"} \
+  "$bare/ombrix_app" -c 'import sys; print(sys.prefix)' 2>"$work/stderr")
+[ "$out" = /usr ] || ui_fail "without a recorded .venv command mode ran in '$out': $(cat "$work/stderr")"
+line=$(app_log_line "$work/bare-home")
+[ "$line" != "${line%"## warn ## Python runs as '/usr/bin/python3.11', without a virtual environment"}" ] ||
+  ui_fail "without a recorded .venv the log says: '$line'"
 echo "command mode: ok"

@@ -32,6 +32,10 @@
 #                                     apart are the same: layout and animations at rest
 #   wait_settled                      the same without keeping the picture
 #   ui_fail TEXT                      prints TEXT and the programs' output, then exits 1
+#   save_script_through_dialog REGEX  the ribbon's Export to Python Script, its Select File
+#                                     (a preset dialog answer names the file) and SAVE, at
+#                                     scale 1 in the window's first size; waits for the
+#                                     "Saved to" line matching REGEX
 #
 # XCAPTURE names the capture tool (built with the tests); UI_TIMEOUT the default wait.
 
@@ -314,4 +318,20 @@ wait_frames() {
   [ -n "${wid:-}" ] || _app_wid
   "${XCAPTURE:?XCAPTURE names the capture tool}" --turns "$wid" "$turns" $((UI_TIMEOUT * 3)) ||
     ui_fail "the program's window did not go through $turns turns of its loop"
+}
+
+save_script_through_dialog() {
+  local dialogs
+  xdo mousemove $(at 373 30) click 1
+  wait_frames
+  wait_pixel $(at 540 280) 121212  # the dialog's own background
+  wait_settled
+  dialogs=$(count_log 'on_dialog \[leave\]')
+  xdo mousemove $(at 1079 171) click 1
+  wait_frames
+  wait_more 'on_dialog \[leave\]' "$dialogs"
+  wait_frames
+  xdo mousemove $(at 386 277) click 1
+  wait_frames
+  wait_log "Saved to $1\." 120
 }

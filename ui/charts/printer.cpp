@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <sstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "base/python/host.h"
+#include "base/python/module_records.h"
 #include "base/python/runtime.h"
 #include "base/python/script_text.h"
 #include "base/services/format.h"
@@ -232,6 +234,35 @@ void write_replicated(trenka::sys::File& file, const TB4& owner) {
   file.print("");
 }
 
+// A statement per series of the chart that Python changed after loading: the
+// script opens its source again and draws it as loaded, which it says at
+// replay; the export says it in the log now.
+std::vector<std::string> drawn_as_loaded(const ch::Chart& chart) {
+  std::vector<std::string> lines;
+  python::IPythonWrap* host = python::wrap();
+  if (host == nullptr) return lines;
+  std::set<std::uint64_t> seen;
+  for (const ch::series_list_t* list : {&chart.series, &chart.sources}) {
+    for (const auto& series : *list) {
+      if (!series || series->series_id == 0 || !seen.insert(series->series_id).second) continue;
+      const auto object = host->find_by_id(series->series_id);
+      if (!object) continue;
+      const auto flags = static_cast<std::uint64_t>(object->get_flags());
+      const std::string name(object->get_name());
+      for (const auto& [bit, axis] : {std::pair{python::records::flag_x_set_in_python, "x"},
+                                      std::pair{python::records::flag_y_set_in_python, "y"}}) {
+        if ((flags & bit) == 0) continue;
+        const std::string text = trenka::format(
+            "Chart '{:s}': '{:s}' is drawn as loaded; its {:s} was changed in Python after loading", chart.name,
+            name, axis);
+        trenka::log::write(trenka::log::warn, text);
+        lines.push_back("print(" + python::python_literal(text) + ")");
+      }
+    }
+  }
+  return lines;
+}
+
 // A chart's statements, as the chart writes them, inside a guard of its own:
 // a chart whose series the script cannot name (made in Python, a model's
 // result) is skipped with one printed line and the charts after it still come
@@ -250,6 +281,7 @@ void write_guarded_chart(trenka::sys::File& file, ch::Chart& chart, bool details
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  for (std::string& note : drawn_as_loaded(chart)) lines.push_back(std::move(note));
   // Comments alone would leave the guard without a statement.
   const bool statements =
       std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return !line.empty() && line[0] != '#'; });

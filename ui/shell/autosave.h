@@ -4,11 +4,13 @@
 // "autosave_<stamp>.txt" and "autosave_<stamp>.py". The first pair comes one
 // full period after the library loaded. While Python jobs run the pair waits
 // for the next period, so the frame never waits for the interpreter lock.
+// Names taken by another window's autosave of the same second get a suffix.
 // Old pairs go with the cache folder's clean-up at start.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace selkar {
 
@@ -23,6 +25,13 @@ class Autosave {
   static bool run();
   // Starts the period over from `now` (the load time at start).
   static void restart(time_point now);
+  // Creates the pair "autosave_<stamp>.txt" and ".py" in `folder`, or, when a
+  // file of either name exists, the first free "autosave_<stamp>_1", "_2", …
+  // pair, each created only when no file of its name exists (windows that
+  // save in the same second take different pairs). False, logged, when no
+  // pair can be created.
+  static bool claim(const std::filesystem::path& folder, const std::string& stamp, std::filesystem::path& model,
+                    std::filesystem::path& script);
 
   static inline std::filesystem::path last_model;
   static inline std::filesystem::path last_script;

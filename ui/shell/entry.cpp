@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/python/runtime.h"
 #include "base/services/app.h"
 #include "base/services/config.h"
 #include "base/services/log.h"
@@ -113,8 +114,10 @@ int init_cmd(int argc, char** argv) {
     trenka::init_app(argc, argv);
     // A test may name another system interpreter (or none that exists).
     const char* system = std::getenv("OMBRIX_TEST_SYSTEM_PYTHON");
+    std::filesystem::path venv;
     python = selkar::find_python_executable(setting_text("general", "python311"), trenka::sys::python_path(),
-                                            system != nullptr ? system : "/usr/bin/python3.11");
+                                            system != nullptr ? system : "/usr/bin/python3.11", &venv);
+    if (!python.empty()) python::log_interpreter(python, venv);
   } catch (const std::exception& e) {
     std::cerr << "Error looking for the Python interpreter: " << e.what() << std::endl;
     return 1;

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "base/services/log.h"
+
 namespace selkar::dialogs {
 namespace {
 
@@ -61,6 +63,8 @@ std::optional<std::filesystem::path> PresetBackend::folder(std::string_view titl
 
 std::optional<std::filesystem::path> PresetBackend::save(const std::vector<filter_t> &filter, int filter_index,
                                                          const std::filesystem::path &default_name) {
+  // A window test reads which name each save dialog proposed.
+  trenka::log::write_format(trenka::log::debug, "Save dialog (preset answer) proposing '{:s}'", default_name.string());
   requests.push_back({"save", filter, filter_index, default_name});
   auto answer = next();
   if (!answer || answer->empty()) return std::nullopt;

@@ -49,7 +49,7 @@ void create_quick_example() {
 }
 
 std::filesystem::path find_python_executable(std::string_view library_setting, const std::filesystem::path& python_root,
-                                             const std::filesystem::path& system) {
+                                             const std::filesystem::path& system, std::filesystem::path* venv_used) {
   const bool chosen = library_setting.size() >= 2;
   const std::filesystem::path library =
       chosen ? std::filesystem::path(library_setting) : python_root / "lib" / "libpython3.11.so";
@@ -64,7 +64,9 @@ std::filesystem::path find_python_executable(std::string_view library_setting, c
       system,
   };
   for (const auto& candidate : candidates) {
-    if (!candidate.empty() && std::filesystem::is_regular_file(candidate)) return candidate;
+    if (candidate.empty() || !std::filesystem::is_regular_file(candidate)) continue;
+    if (venv_used != nullptr) *venv_used = &candidate == &candidates[0] ? venv : std::filesystem::path();
+    return candidate;
   }
   return {};
 }

@@ -23,9 +23,11 @@ std::string quick_example_text(const std::filesystem::path& file);
 // `python_root`/lib/libpython3.11.so): without a setting, first the
 // interpreter of the virtual environment recorded in `python_root`; then
 // beside that library, in its ../bin, `python_root`/bin, then `system`.
-// Empty when none exists.
+// Empty when none exists. `venv`, when given, is set to the environment the
+// executable runs in (empty: none).
 std::filesystem::path find_python_executable(std::string_view library_setting, const std::filesystem::path& python_root,
-                                             const std::filesystem::path& system = "/usr/bin/python3.11");
+                                             const std::filesystem::path& system = "/usr/bin/python3.11",
+                                             std::filesystem::path* venv = nullptr);
 
 // PYTHONPATH of command mode's child: the program folder (where the module
 // is) before the search path the user had (`inherited`, null or empty: none).

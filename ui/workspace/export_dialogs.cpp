@@ -100,6 +100,31 @@ void draw_path(widgets::InputText& path, widgets::Button& select_file, float wid
   select_file.draw_icon({0, 0, 0, 0, m22, m22, 1});
 }
 
+// True when writing `target` in place of what the save dialog returned would
+// replace a file nobody was asked about: the extension changed the name and
+// a file of that name exists.
+bool replaces_unasked(const std::filesystem::path& returned, const std::filesystem::path& target) {
+  if (target == returned) return false;
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(target, ec))) return false;
+  return !std::filesystem::equivalent(returned, target, ec);
+}
+
+// The save dialog, its chosen name given `extension`. When that name is a file
+// the dialog did not ask about, the dialog opens again proposing it, so that
+// its overwrite question is about the file to be written. False on cancel.
+bool choose_target(dialogs::file_dialog_t& dialog, std::string_view extension, std::filesystem::path& target) {
+  while (dialogs::save_file(dialog)) {
+    std::filesystem::path named = with_extension(dialog.path, extension);
+    if (!replaces_unasked(dialog.path, named)) {
+      target = std::move(named);
+      return true;
+    }
+    dialog.buffer = named.string();
+  }
+  return false;
+}
+
 }  // namespace
 
 std::uint64_t read_grid_count(std::string_view text) {
@@ -294,8 +319,8 @@ void PopUpImage::on_dialog() {
                        : dialogs::filter_t{"Portable Network Graphics (*.png)", "*.png"}};
   dialog.filter_index = 2;
   dialog.buffer = (pdf ? Python::suggest_pdf_name() : Python::suggest_png_name()).string();
-  if (!dialogs::save_file(dialog)) return;
-  path.text = with_extension(dialog.path, pdf ? "pdf" : "png").string();
+  std::filesystem::path target;
+  if (choose_target(dialog, pdf ? "pdf" : "png", target)) path.text = target.string();
 }
 
 void PopUpImage::on_export() {
@@ -399,8 +424,8 @@ void PopUpScript::on_dialog() {
   dialog.filter = {{"All Files (*)", "*"}, {"Python Scripts (*.py)", "*.py"}};
   dialog.filter_index = 2;
   dialog.buffer = script_default_name(backup.value, trenka::utc::now_as_str_03());
-  if (!dialogs::save_file(dialog)) return;
-  path.text = with_extension(dialog.path, "py").string();
+  std::filesystem::path target;
+  if (choose_target(dialog, "py", target)) path.text = target.string();
 }
 
 void PopUpScript::save() {

@@ -1,17 +1,22 @@
 // Autosave with an injected clock: the pair of files one period after the
 // start and then every period, nothing with period 0, a skipped period
-// while a Python job runs.
+// while a Python job runs. The names of a pair: the first free suffix when
+// either file exists, and distinct pairs for savers racing on one stamp.
 #include "ui/shell/autosave.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/services/sys.h"
 #include "tests/support/case_name.h"
 #include "tests/support/imgui_headless.h"
+#include "tests/support/temp_home.h"
 #include "ui/shell/status.h"
 #include "ui/workspace/tb4_class.h"
 
@@ -82,7 +87,8 @@ TEST_P(AutosaveTest, Steps) {
     }
     const std::string model = Autosave::last_model.filename().string();
     const std::string script = Autosave::last_script.filename().string();
-    const std::regex shape(R"(autosave_\d{8}_\d{6}\.(txt|py))");
+    // Two saves in one second take the next free suffix.
+    const std::regex shape(R"(autosave_\d{8}_\d{6}(_\d+)?\.(txt|py))");
     EXPECT_TRUE(std::regex_match(model, shape)) << model;
     EXPECT_TRUE(std::regex_match(script, shape)) << script;
     EXPECT_TRUE(after.count(model) == 1 && after.count(script) == 1);
@@ -101,5 +107,68 @@ const autosave_case_t autosave_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, AutosaveTest, ::testing::ValuesIn(autosave_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct claim_case_t {
+  const char* name;
+  std::vector<const char*> existing;
+  const char* base;  // the pair claimed: base + ".txt" and base + ".py"
+};
+
+class AutosaveClaim : public ::testing::TestWithParam<claim_case_t> {};
+
+TEST_P(AutosaveClaim, TakesTheFirstFreePairAndKeepsWhatExists) {
+  const claim_case_t& c = GetParam();
+  const fs::path folder = ombrix::test::scratch_dir("autosave_claim");
+  for (const char* name : c.existing) std::ofstream(folder / name) << name;
+  fs::path model;
+  fs::path script;
+  ASSERT_TRUE(Autosave::claim(folder, "20261216_101500", model, script));
+  EXPECT_EQ(model, folder / (std::string(c.base) + ".txt"));
+  EXPECT_EQ(script, folder / (std::string(c.base) + ".py"));
+  EXPECT_TRUE(fs::exists(model) && fs::exists(script));
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  std::set<std::string> want(c.existing.begin(), c.existing.end());
+  want.insert(model.filename().string());
+  want.insert(script.filename().string());
+  EXPECT_EQ(names, want);
+  for (const char* name : c.existing) {
+    std::ifstream in(folder / name);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, name) << "a file of another save was changed";
+  }
+}
+
+const claim_case_t claim_cases[] = {
+    {"free", {}, "autosave_20261216_101500"},
+    {"script_taken", {"autosave_20261216_101500.py"}, "autosave_20261216_101500_1"},
+    {"model_taken", {"autosave_20261216_101500.txt"}, "autosave_20261216_101500_1"},
+    {"two_taken",
+     {"autosave_20261216_101500.txt", "autosave_20261216_101500.py", "autosave_20261216_101500_1.py"},
+     "autosave_20261216_101500_2"},
+    {"other_stamp_ignored", {"autosave_20261216_101459.py", "autosave_20261216_101501.txt"},
+     "autosave_20261216_101500"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutosaveClaim, ::testing::ValuesIn(claim_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AutosaveClaimRace, SaversOfOneSecondTakeDistinctPairs) {
+  constexpr int savers = 8;
+  const fs::path folder = ombrix::test::scratch_dir("autosave_race");
+  std::vector<fs::path> models(savers);
+  std::vector<fs::path> scripts(savers);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < savers; ++k)
+    threads.emplace_back([&, k] { EXPECT_TRUE(Autosave::claim(folder, "20261216_101500", models[k], scripts[k])); });
+  for (auto& t : threads) t.join();
+  const std::set<fs::path> distinct_models(models.begin(), models.end());
+  const std::set<fs::path> distinct_scripts(scripts.begin(), scripts.end());
+  EXPECT_EQ(distinct_models.size(), static_cast<std::size_t>(savers));
+  EXPECT_EQ(distinct_scripts.size(), static_cast<std::size_t>(savers));
+  for (int k = 0; k < savers; ++k)
+    EXPECT_EQ(models[k].stem(), scripts[k].stem()) << "a pair shares its name";
+}
 
 }  // namespace

@@ -114,7 +114,12 @@ TEST_P(PythonLookup, FirstExistingCandidate) {
   }
   std::string expected = expand(c.expected, d);
   if (expected == "/usr/bin/python3.11" && !fs::is_regular_file(expected)) expected.clear();
-  EXPECT_EQ(selkar::find_python_executable(expand(c.setting, d), d / "root").string(), expected);
+  fs::path venv = "unset";
+  EXPECT_EQ(selkar::find_python_executable(expand(c.setting, d), d / "root", "/usr/bin/python3.11", &venv).string(),
+            expected);
+  // The environment the program runs in: the recorded one only when its
+  // interpreter is the one chosen.
+  EXPECT_EQ(venv, expected == (d / "venv/bin/python3.11").string() ? d / "venv" : fs::path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PythonLookup, ::testing::ValuesIn(python_cases),

@@ -453,6 +453,91 @@ TEST_F(Exports, ScriptDialogWritesThePagesAndProposesTemplateNames) {
   EXPECT_EQ(one_text.str().find("name='Second'"), std::string::npos);
 }
 
+// ---- a renamed target is asked about ------------------------------------------------
+
+// The save dialog answered in turn (nullptr cancels); the extension the
+// target takes may turn the chosen name into another existing file, which the
+// dialog is then opened on again.
+struct rename_case_t {
+  const char* name;
+  std::uint64_t target;  // target_pdf, target_png; target_clipboard stands for the script dialog
+  std::vector<const char*> existing;
+  std::vector<const char*> answers;
+  std::vector<const char*> proposed;  // the names the dialog opened on after the first
+  const char* path;                   // PATH afterwards; nullptr: as it was before
+};
+
+void PrintTo(const rename_case_t& c, std::ostream* os) { *os << c.name; }
+
+class RenamedTarget : public Exports, public ::testing::WithParamInterface<rename_case_t> {};
+
+TEST_P(RenamedTarget, IsWrittenOnlyAfterTheDialogAskedAboutIt) {
+  const rename_case_t& c = GetParam();
+  for (const char* name : c.existing) std::ofstream(dir_ / name) << "# my " << name << ", keep me\n";
+  auto preset = std::make_unique<selkar::dialogs::PresetBackend>();
+  for (const char* answer : c.answers) {
+    if (answer == nullptr)
+      preset->answers.emplace_back(std::nullopt);
+    else
+      preset->answers.push_back(selkar::dialogs::paths_t{dir_ / answer});
+  }
+  auto* seen = preset.get();
+  selkar::dialogs::set_backend(std::move(preset));
+  const std::string before = (dir_ / "before").string();
+  std::string path_text;
+  if (c.target == tb4::target_clipboard) {
+    tb4::PopUpScript dialog;
+    dialog.path.text = before;
+    dialog.on_dialog();
+    path_text = dialog.path.text;
+  } else {
+    tb4::PopUpImage dialog;
+    show(dialog);
+    dialog.target.selected = c.target;
+    dialog.path.text = before;
+    dialog.on_dialog();
+    path_text = dialog.path.text;
+  }
+  ASSERT_EQ(seen->requests.size(), c.proposed.size() + 1);
+  for (std::size_t k = 0; k < c.proposed.size(); ++k)
+    EXPECT_EQ(seen->requests[k + 1].path, dir_ / c.proposed[k]) << "dialog " << k + 2;
+  EXPECT_EQ(path_text, c.path == nullptr ? before : (dir_ / c.path).string());
+  // Nothing was written by choosing.
+  for (const char* name : c.existing) {
+    std::ifstream in(dir_ / name);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, std::string("# my ") + name + ", keep me") << name;
+  }
+}
+
+const char* const cancel = nullptr;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenamedTarget,
+    ::testing::Values(
+        rename_case_t{"script_txt_over_py_cancelled", tb4::target_clipboard, {"notes.txt", "notes.py"},
+                      {"notes.txt", cancel}, {"notes.py"}, nullptr},
+        rename_case_t{"script_typed_stem_cancelled", tb4::target_clipboard, {"report.py"}, {"report", cancel},
+                      {"report.py"}, nullptr},
+        rename_case_t{"script_confirmed_the_second_time", tb4::target_clipboard, {"notes.txt", "notes.py"},
+                      {"notes.txt", "notes.py"}, {"notes.py"}, "notes.py"},
+        rename_case_t{"script_another_name_the_second_time", tb4::target_clipboard,
+                      {"notes.txt", "notes.py", "other.py"}, {"notes.txt", "other.txt", cancel},
+                      {"notes.py", "other.py"}, nullptr},
+        rename_case_t{"script_new_name_not_asked_again", tb4::target_clipboard, {"notes.txt"}, {"notes.txt"}, {},
+                      "notes.py"},
+        rename_case_t{"script_chosen_py_not_asked_again", tb4::target_clipboard, {"notes.py"}, {"notes.py"}, {},
+                      "notes.py"},
+        rename_case_t{"script_cancelled_at_once", tb4::target_clipboard, {"notes.py"}, {cancel}, {}, nullptr},
+        rename_case_t{"pdf_txt_over_pdf_cancelled", tb4::target_pdf, {"notes.txt", "notes.pdf"},
+                      {"notes.txt", cancel}, {"notes.pdf"}, nullptr},
+        rename_case_t{"png_typed_stem_cancelled", tb4::target_png, {"report.png"}, {"report", cancel},
+                      {"report.png"}, nullptr},
+        rename_case_t{"png_confirmed_the_second_time", tb4::target_png, {"report.png"}, {"report", "report.png"},
+                      {"report.png"}, "report.png"}),
+    [](const ::testing::TestParamInfo<rename_case_t>& info) { return std::string(info.param.name); });
+
 // ---- headless frames ---------------------------------------------------------------
 
 // One frame of the ribbon's window with the dialog drawn in it.
