@@ -132,13 +132,14 @@ void load(float x, float y) {
     }
     // Inside a pasted subsystem the copy keeps its names and port numbers:
     // they came with the subsystem and clash with nothing there.
+    ViewBlockSubSys::namer_t namer(*into);
     json::place_views(views, {.top = into,
                               .top_id = into_id,
                               .prepare =
                                   [&](ViewBlock& view) {
                                     view.properties->x += x - min_x;
                                     view.properties->y += y - min_y;
-                                    into->unique_name(view);
+                                    namer.name(view);
                                   },
                               .parent_missing = parent_missing});
     global_model_or_new().import_json(doc, false);

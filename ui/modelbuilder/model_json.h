@@ -7,7 +7,8 @@
 //    "model":  {"ti", "tf", "ts", ...}}
 //
 //   save            global model from the views -> blocks (no referenced-model
-//                   blocks) -> a temporary file that replaces the target
+//                   blocks) -> text the readers take back (indented when it
+//                   fits) -> a temporary file that replaces the target
 //   load            text -> fresh root and global model, installed on success
 //                   -> every view refreshed (references read) -> links shown
 //   load_reference  text -> ids renewed -> the blocks into the referenced-model
@@ -23,6 +24,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <nlohmann/json_fwd.hpp>
 #include <string_view>
 #include <vector>
@@ -37,7 +40,9 @@ class ViewBlockSubSys;
 namespace json {
 
 // Writes the model being edited to `path`: 0 on success ("Saved to {path}."),
-// 255 after a failure (its text shown), the previous file then unchanged.
+// 255 after a failure (its text shown), the previous file then unchanged. The
+// text is model_text's within the readers' size limit; a model too large even
+// without indentation is refused before anything is written.
 result_t save(const std::filesystem::path& path);
 // Reads a model file into a fresh root and a fresh global model, recording
 // the path as a recent model once its text is JSON. False when the model was
@@ -50,8 +55,14 @@ bool load(const std::filesystem::path& path);
 // that includes itself directly or through other files.
 bool load_reference(const std::filesystem::path& path, std::uint64_t id);
 
-// The folder of the model file being read, innermost first; empty while none is.
-std::filesystem::path folder_being_read();
+// The model file being read, innermost first; empty while none is.
+std::filesystem::path file_being_read();
+
+// The text of a model file that a reader taking at most `limit` bytes reads
+// back: indented by 2, else without indentation when the indented text would
+// be larger; none when even that is larger. Sizes are counted before any text
+// is made.
+std::optional<std::string> model_text(const nlohmann::json& doc, std::uintmax_t limit);
 
 // The text a model file or the clipboard holds: the parse error of a text
 // that is not JSON is thrown.

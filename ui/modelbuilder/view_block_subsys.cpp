@@ -27,6 +27,8 @@ constexpr std::string_view port_number_key = "portNumber";
 constexpr std::size_t max_parent_steps = 1u << 20;
 constexpr std::string_view one_enable_only = "Only one enable block per subsystem is allowed.";
 
+std::uint64_t naming_steps_taken = 0;
+
 var_t port_number(const ViewBlock& block) {
   const auto& table = block.properties->properties;
   const auto it = table.find(std::string(port_number_key));
@@ -166,15 +168,28 @@ bool ViewBlockSubSys::place_block(std::shared_ptr<ViewBlock> child, bool keep_po
   return false;
 }
 
-void ViewBlockSubSys::unique_name(ViewBlock& child) const {
-  for (std::uint64_t k = 0;; ++k) {
-    std::string candidate = trenka::format("{:s}{:d}", child.type(), k);
-    const bool taken =
-        std::any_of(children.begin(), children.end(), [&](const auto& c) { return c->properties->name == candidate; });
-    if (!taken) {
-      child.properties->name = std::move(candidate);
-      return;
-    }
+void ViewBlockSubSys::unique_name(ViewBlock& child) const { namer_t(*this).name(child); }
+
+ViewBlockSubSys::namer_t::namer_t(const ViewBlockSubSys& level) {
+  taken_.reserve(level.children.size());
+  for (const auto& c : level.children) {
+    ++naming_steps_taken;
+    taken_.insert(c->properties->name);
+  }
+}
+
+void ViewBlockSubSys::namer_t::name(ViewBlock& child) {
+  const std::string_view type = child.type();
+  auto next = next_.try_emplace(std::string(type), 0).first;
+  for (std::uint64_t& k = next->second;; ++k) {
+    std::string candidate = trenka::format("{:s}{:d}", type, k);
+    ++naming_steps_taken;
+    if (taken_.count(candidate) != 0) continue;
+    ++naming_steps_taken;
+    given_.push_front(candidate);
+    taken_.insert(given_.front());
+    child.properties->name = std::move(candidate);
+    return;
   }
 }
 
@@ -322,10 +337,17 @@ void ViewBlockRefSys::update_from_properties() {
   has_enable_port = false;
   properties->n_in = 0;
   properties->n_out = 0;
-  file_ = reference_file();
+  failure_.clear();
+  const trenka::json::reference_t found = reference_file();
+  file_ = found.file;
   // A path that cannot be tested (too long, not allowed) leaves the block empty.
   std::error_code error;
   if (file_.empty() || !std::filesystem::is_regular_file(file_, error)) return;
+  if (found.from_working_folder) {
+    const std::string notice = trenka::json::working_folder_notice(reference_name(), referring_file());
+    trenka::log::write(trenka::log::warn, notice);
+    Status::show_text_hint(notice);
+  }
   json::load_reference(file_, properties->id);
 }
 
@@ -336,14 +358,14 @@ std::filesystem::path ViewBlockRefSys::reference_name() const {
   return std::filesystem::path(it->second.value.value.text);
 }
 
-std::filesystem::path ViewBlockRefSys::reference_folder() const {
+std::filesystem::path ViewBlockRefSys::referring_file() const {
   namespace fs = std::filesystem;
-  if (fs::path folder = json::folder_being_read(); !folder.empty()) return folder;
+  if (fs::path file = json::file_being_read(); !file.empty()) return file;
   if (properties->reference != 0) {
-    // Inside a referenced model: the folder of the nearest file it came from.
+    // Inside a referenced model: the nearest file it came from.
     const ViewBlock* holder = find_block_by_id(properties->parent);
     for (std::size_t step = 0; holder != nullptr && holder->properties->id != 0 && step < max_parent_steps; ++step) {
-      if (const auto* file = dynamic_cast<const ViewBlockRefSys*>(holder)) return file->file().parent_path();
+      if (const auto* file = dynamic_cast<const ViewBlockRefSys*>(holder)) return file->file();
       holder = find_block_by_id(holder->properties->parent);
     }
     return {};
@@ -351,14 +373,16 @@ std::filesystem::path ViewBlockRefSys::reference_folder() const {
   if (current_file_path.empty()) return {};
   std::error_code error;
   const fs::path edited = fs::weakly_canonical(fs::path(current_file_path), error);
-  return error ? fs::path() : edited.parent_path();
+  return error ? fs::path() : edited;
 }
 
-std::filesystem::path ViewBlockRefSys::reference_file() const {
+trenka::json::reference_t ViewBlockRefSys::reference_file() const {
   const std::filesystem::path name = reference_name();
   if (name.empty()) return {};
-  return trenka::json::reference_file(name, reference_folder());
+  return trenka::json::reference_file(name, referring_file());
 }
+
+std::uint64_t naming_steps() { return naming_steps_taken; }
 
 void setup_as_main() {
   trace_t trace("setup_as_main");

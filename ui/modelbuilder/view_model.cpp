@@ -254,16 +254,15 @@ verdict_t ViewModel::check_references() {
   for_each_view([&](ViewBlock* view) {
     const auto* reference = dynamic_cast<const ViewBlockRefSys*>(view);
     if (reference == nullptr || verdict.result != 0) return;
-    const std::filesystem::path file = reference->reference_file();
+    const std::filesystem::path file = reference->reference_file().file;
     if (file.empty()) return;
     const auto [it, added] = opened.try_emplace(file.string());
     if (added) it->second = why_unreadable(file);
-    if (it->second.empty()) return;
-    // A relative name found nowhere is named where it was looked for first.
-    const std::filesystem::path folder = file.is_relative() ? reference->reference_folder() : std::filesystem::path();
-    const std::filesystem::path named = folder.empty() ? file : folder / file;
+    // A file that opens but that the last reload could not read leaves the block empty.
+    const std::string& why = it->second.empty() ? reference->failure() : it->second;
+    if (why.empty()) return;
     verdict.result = result::invalid_properties;
-    verdict.message = trenka::format("Cannot read the referenced model '{:s}': {:s}.", named.string(), it->second);
+    verdict.message = trenka::format("Cannot read the referenced model '{:s}': {:s}.", file.string(), why);
     verdict.marked.push_back(view->properties->id);
   });
   return verdict;
