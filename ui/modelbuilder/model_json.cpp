@@ -320,13 +320,19 @@ bool load(const std::filesystem::path& path) {
   nlohmann::json doc;
   try {
     doc = read_model(path);
-    check_model(doc, path);
     check_expansion(path, 0);
   } catch (const std::exception& e) {
     show_fail(e.what());
     return true;
   }
   trenka::config::push_recent(path.string(), recent_t::model);
+  try {
+    // Before any view is made: what the module refuses is refused here too.
+    check_model(doc, path);
+  } catch (const std::exception& e) {
+    show_fail(e.what());
+    return true;
+  }
   try {
     const reading_t reading(canonical_of(path));
     setup_as_main();

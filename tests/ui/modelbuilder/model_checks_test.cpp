@@ -106,7 +106,8 @@ TEST_P(RefusedModelFile, IsRefusedByTheEditorAndTheModuleWithOneReason) {
 
   const auto meta = trenka::create_empty_meta_model();
   EXPECT_NE(trenka::json::load(meta.get(), path.string()), 0);
-  EXPECT_EQ(log.count(trenka::format("Model file '{:s}': {:s}", path.string(), c.reason)), 1);
+  EXPECT_EQ(log.count(trenka::format("Model file '{:s}': {:s}", path.string(), c.reason)), 1)
+      << testing::PrintToString(log.messages());
 }
 
 TEST_P(RefusedModelFile, AsAReferencedModelFailsTheRun) {
