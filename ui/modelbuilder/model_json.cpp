@@ -248,7 +248,7 @@ std::vector<std::shared_ptr<ViewBlock>> make_views(const nlohmann::json& doc) {
   return views;
 }
 
-void place_views(const std::vector<std::shared_ptr<ViewBlock>>& views, const placement_t& how) {
+std::vector<ViewBlock*> place_views(const std::vector<std::shared_ptr<ViewBlock>>& views, const placement_t& how) {
   // The first view of each id, by position.
   std::unordered_map<std::uint64_t, std::size_t> by_id;
   by_id.reserve(views.size());
@@ -285,6 +285,7 @@ void place_views(const std::vector<std::shared_ptr<ViewBlock>>& views, const pla
   if (how.refresh) {
     for (ViewBlock* view : placed) view->update_from_properties();
   }
+  return placed;
 }
 
 result_t save(const std::filesystem::path& path) {

@@ -83,6 +83,7 @@ std::vector<std::shared_ptr<ViewBlock>> make_views(const nlohmann::json& doc);
 // empty) and leaves the view out; a parent that is not a subsystem leaves it
 // out silently. Views placed go into the block index while one lives.
 // `refresh`: once all are placed, each placed view refreshes itself, in order.
+// Returns the views placed, in order.
 struct placement_t {
   ViewBlockSubSys* top = nullptr;
   std::uint64_t top_id = 0;
@@ -91,7 +92,7 @@ struct placement_t {
   std::string_view parent_missing;
   bool refresh = false;
 };
-void place_views(const std::vector<std::shared_ptr<ViewBlock>>& views, const placement_t& how);
+std::vector<ViewBlock*> place_views(const std::vector<std::shared_ptr<ViewBlock>>& views, const placement_t& how);
 
 }  // namespace json
 }  // namespace selkar::tb3

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -170,27 +171,71 @@ bool ViewBlockSubSys::place_block(std::shared_ptr<ViewBlock> child, bool keep_po
 
 void ViewBlockSubSys::unique_name(ViewBlock& child) const { namer_t(*this).name(child); }
 
-ViewBlockSubSys::namer_t::namer_t(const ViewBlockSubSys& level) {
-  taken_.reserve(level.children.size());
-  for (const auto& c : level.children) {
-    ++naming_steps_taken;
-    taken_.insert(c->properties->name);
+namespace {
+
+// k when `name` is "{type}{k}" as std::format writes it (no sign, no leading
+// zero); none otherwise.
+std::optional<std::uint64_t> number_after(std::string_view name, std::string_view type) {
+  constexpr std::size_t max_digits = 19;
+  if (!name.starts_with(type)) return std::nullopt;
+  const std::string_view digits = name.substr(type.size());
+  if (digits.empty() || digits.size() > max_digits || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+  std::uint64_t k = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    k = k * 10 + static_cast<std::uint64_t>(c - '0');
   }
+  return k;
+}
+
+}  // namespace
+
+ViewBlockSubSys::namer_t::taken_t& ViewBlockSubSys::namer_t::taken_of(const std::string& type) {
+  const auto [it, added] = types_.try_emplace(type);
+  taken_t& taken = it->second;
+  if (!added) return taken;
+  // The first free k is at most the number of names: larger ones go aside.
+  taken.low.assign(level_.children.size() + given_.size() + 1, false);
+  const auto mark = [&taken, &type](std::string_view name) {
+    ++naming_steps_taken;
+    const std::optional<std::uint64_t> k = number_after(name, type);
+    if (!k) return;
+    ++naming_steps_taken;
+    if (*k < taken.low.size()) {
+      taken.low[*k] = true;
+    } else {
+      taken.high.insert(*k);
+    }
+  };
+  for (const auto& c : level_.children) mark(c->properties->name);
+  for (const std::string& name : given_) mark(name);
+  return taken;
 }
 
 void ViewBlockSubSys::namer_t::name(ViewBlock& child) {
-  const std::string_view type = child.type();
-  auto next = next_.try_emplace(std::string(type), 0).first;
-  for (std::uint64_t& k = next->second;; ++k) {
-    std::string candidate = trenka::format("{:s}{:d}", type, k);
+  const std::string type(child.type());
+  taken_t& taken = taken_of(type);
+  std::uint64_t& k = taken.next;
+  for (;; ++k) {
     ++naming_steps_taken;
-    if (taken_.count(candidate) != 0) continue;
-    ++naming_steps_taken;
-    given_.push_front(candidate);
-    taken_.insert(given_.front());
-    child.properties->name = std::move(candidate);
-    return;
+    const bool used = k < taken.low.size() ? static_cast<bool>(taken.low[k]) : taken.high.count(k) != 0;
+    if (!used) break;
   }
+  std::string name = trenka::format("{:s}{:d}", type, k);
+  // The new name is taken for every type gathered so far (a type may be the
+  // start of another: "atan" and "atan2").
+  for (auto& [other, other_taken] : types_) {
+    ++naming_steps_taken;
+    if (const std::optional<std::uint64_t> n = number_after(name, other)) {
+      if (*n < other_taken.low.size()) {
+        other_taken.low[*n] = true;
+      } else {
+        other_taken.high.insert(*n);
+      }
+    }
+  }
+  given_.push_back(name);
+  child.properties->name = std::move(name);
 }
 
 void ViewBlockSubSys::delete_block(std::size_t index) {

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <forward_list>
 #include <functional>
 #include <memory>
 #include <string>
@@ -70,19 +69,27 @@ class ViewBlockSubSys : public ViewBlockKind, public EditorContext {
   bool place_block(std::shared_ptr<ViewBlock> child, bool keep_port_number);
   // Names `child` "{type}{k}" with the first k no direct child uses.
   void unique_name(ViewBlock& child) const;
-  // The names of a level's children, gathered once for a drop or a paste:
-  // each name() costs about one look at the set, however wide the level.
+  // The names of a level's children, gathered once per type for a drop or a
+  // paste: each name() then costs about one look, however wide the level.
   class namer_t {
    public:
-    explicit namer_t(const ViewBlockSubSys& level);
+    explicit namer_t(const ViewBlockSubSys& level) : level_(level) {}
     // Names `child` as unique_name does, counting the names given before.
     void name(ViewBlock& child);
 
    private:
-    std::unordered_set<std::string_view> taken_;
-    std::forward_list<std::string> given_;
-    // Per type, the k below which every candidate is taken.
-    std::unordered_map<std::string, std::uint64_t> next_;
+    // The k of the names "{type}{k}" taken: below the level's width in a
+    // bitmap, above it (rare) in a set.
+    struct taken_t {
+      std::vector<bool> low;
+      std::unordered_set<std::uint64_t> high;
+      std::uint64_t next = 0;  // every k below it is taken
+    };
+    taken_t& taken_of(const std::string& type);
+
+    const ViewBlockSubSys& level_;
+    std::vector<std::string> given_;
+    std::unordered_map<std::string, taken_t> types_;
   };
   // Removes the child at `index` with its links; a port block's removal
   // renumbers the ports and fixes the links of the parent subsystem.

@@ -186,12 +186,16 @@ void ViewModel::update_properties_from_frontend(const time_texts_t& texts) {
   global_model = std::move(model);
 }
 
-void ViewModel::update_frontend_from_properties(time_texts_t& texts) {
-  const BlockIndex::scope_t index;
+void ViewModel::update_times_from_properties(time_texts_t& texts) {
   const trenka::PropertiesModel& model = global_model_or_new();
   texts.start = print_time(time_value(model.get("ti")));
   texts.end = print_time(time_value(model.get("tf")));
   texts.period = print_time(time_value(model.get("ts")));
+}
+
+void ViewModel::update_frontend_from_properties(time_texts_t& texts) {
+  const BlockIndex::scope_t index;
+  update_times_from_properties(texts);
   {
     const refreshing_t refreshing;
     if (root_subsystem) refresh_tree(*root_subsystem);
@@ -205,12 +209,16 @@ bool ViewModel::refreshing_views() { return views_being_refreshed > 0; }
 void ViewModel::update_links_from_properties() {
   if (!global_model) return;
   const BlockIndex::scope_t index;
-  for (trenka::link_t& entry : global_model->links) {
+  show_links(global_model->links, find_block_by_id);
+}
+
+void ViewModel::show_links(std::span<trenka::link_t> entries, const std::function<ViewBlock*(std::uint64_t)>& find) {
+  for (trenka::link_t& entry : entries) {
     if (entry.shown || entry.points.size() < 2) continue;
-    ViewBlock* source = find_block_by_id(entry.from_id);
-    ViewBlock* destination = find_block_by_id(entry.to_id);
+    ViewBlock* source = find(entry.from_id);
+    ViewBlock* destination = find(entry.to_id);
     if (source == nullptr || destination == nullptr) continue;
-    auto* holder = dynamic_cast<ViewBlockSubSys*>(find_block_by_id(source->properties->parent));
+    auto* holder = dynamic_cast<ViewBlockSubSys*>(find(source->properties->parent));
     if (holder == nullptr) continue;
     link_t link{source, destination, entry.from_port, entry.to_port, {}};
     link.path.reserve(entry.points.size());
