@@ -296,13 +296,6 @@ TEST_F(ModelChecks, SaveTooLargeEvenWithoutIndentationWritesNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
 }
 
-class FakeClipboard final : public selkar::widgets::Clipboard {
- public:
-  std::string get_text() override { return text; }
-  void set_text(std::string_view t) override { text = t; }
-  std::string text;
-};
-
 // New names in a level of n abs blocks (abs0 .. abs{n-1}): the naming work of
 // one drop and of a paste of ten abs blocks.
 struct naming_work_t {
@@ -311,17 +304,8 @@ struct naming_work_t {
   std::uint64_t paste_lookups = 0;
 };
 
-class NamingWork : public ModelChecks {
+class NamingWork : public ombrix::test::ClipboardFixture {
  protected:
-  void SetUp() override {
-    ModelChecks::SetUp();
-    tb3::clipboard::set_clipboard(&fake_);
-  }
-  void TearDown() override {
-    tb3::clipboard::set_clipboard(nullptr);
-    ModelChecks::TearDown();
-  }
-
   naming_work_t measure(std::size_t n) {
     tb3::setup_as_main();
     tb3::model_builder.ground.reset();
@@ -339,7 +323,7 @@ class NamingWork : public ModelChecks {
     nlohmann::json copied = nlohmann::json::object();
     copied["blocks"] = nlohmann::json::array();
     for (std::uint64_t k = 1; k <= 10; ++k) copied["blocks"].push_back(block("abs", k, 0, "x"));
-    fake_.text = copied.dump();
+    fake.text = copied.dump();
     before = tb3::naming_steps();
     const std::uint64_t lookups = tb3::lookup_visits();
     tb3::clipboard::load(0, 0);
@@ -353,8 +337,6 @@ class NamingWork : public ModelChecks {
     }
     return work;
   }
-
-  FakeClipboard fake_;
 };
 
 TEST_F(NamingWork, GrowsWithTheLevelNotWithItsSquare) {
