@@ -9,9 +9,11 @@
 //   save            global model from the views -> blocks (no referenced-model
 //                   blocks) -> text the readers take back (indented when it
 //                   fits) -> a temporary file that replaces the target
-//   load            text -> fresh root and global model, installed on success
+//   load            text -> the block library's checks (what the module
+//                   refuses is refused here, before any view is made)
+//                   -> fresh root and global model, installed on success
 //                   -> every view refreshed (references read) -> links shown
-//   load_reference  text -> ids renewed -> the blocks into the referenced-model
+//   load_reference  text -> checks -> ids renewed -> the blocks into the referenced-model
 //                   block, each refreshing itself (nested references recurse);
 //                   its links shown by the outermost load only
 //
@@ -52,7 +54,8 @@ bool load(const std::filesystem::path& path);
 // Reads the model file `path` into the referenced-model block `id`: its blocks
 // under new ids, marked as referenced, and its links. False when done or when
 // there is nothing to load; true after a failure (shown), including a file
-// that includes itself directly or through other files.
+// that includes itself directly or through other files. The block keeps the
+// failure's reason (ViewBlockRefSys::failure) for RUN.
 bool load_reference(const std::filesystem::path& path, std::uint64_t id);
 
 // The model file being read, innermost first; empty while none is.

@@ -134,7 +134,8 @@ class ViewModel {
   static void prepare(trenka::IMetaModel& meta, const time_texts_t& texts, bool copies);
   // Main thread: the verdict on the referenced models' files: a failure that
   // names the first file a referenced-model view names and that cannot be
-  // read (that view marked), else success.
+  // opened, or whose last reload could not read it (that view marked, the
+  // reason LOAD showed), else success.
   static verdict_t check_references();
   // Any thread: the library's verdict on the prepared `meta`.
   static verdict_t check(trenka::IMetaModel& meta);
