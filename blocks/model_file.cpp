@@ -23,6 +23,7 @@
 #include "base/services/log.h"
 #include "blocks/blocks.h"
 #include "blocks/kinds.h"
+#include "blocks/model_check.h"
 #include "blocks/model_ids.h"
 #include "blocks/model_text.h"
 #include "blocks/result_text.h"
@@ -42,7 +43,8 @@ class Loader {
       : meta_(meta), held_(static_cast<std::size_t>(meta.end() - meta.begin())) {}
 
   // Reads one file into the staged blocks and links; throws std::runtime_error.
-  void read(std::string_view path, const fs::path& folder, std::optional<std::uint64_t> reference);
+  // `referrer`: the file that names `path` (empty for the model's own file).
+  void read(std::string_view path, const fs::path& referrer, std::optional<std::uint64_t> reference);
   // Inserts what was read; `root` adds the root subsystem when it is missing.
   void commit(bool root);
 
@@ -64,10 +66,11 @@ nlohmann::json Loader::parse(const fs::path& path) const {
   return doc;
 }
 
-void Loader::read(std::string_view path, const fs::path& folder,
+void Loader::read(std::string_view path, const fs::path& referrer,
                   std::optional<std::uint64_t> reference) {
   if (path.empty()) throw std::runtime_error("no file name");
-  const fs::path file = reference_file(fs::path(path), folder);
+  const auto [file, from_working_folder] = reference_file(fs::path(path), referrer);
+  if (from_working_folder) log::write(log::warn, working_folder_notice(fs::path(path), referrer));
   const fs::path canonical = fs::weakly_canonical(file);
   for (const auto& open : reading_) {
     if (open == canonical) throw std::runtime_error("the model references itself");
@@ -77,6 +80,8 @@ void Loader::read(std::string_view path, const fs::path& folder,
   reading_.push_back(canonical);
 
   nlohmann::json doc = parse(file);
+  // Checked as written: the editor checks the same text.
+  check_model(doc);
   if (reference) keep_links_within(doc, renew_ids(doc, *reference));
   if (auto blocks = doc.find("blocks"); blocks != doc.end()) {
     if (!blocks->is_array()) throw std::runtime_error("\"blocks\" is not a list");
@@ -101,7 +106,7 @@ void Loader::read(std::string_view path, const fs::path& folder,
         if (entry != properties->properties.end() && entry->second.value.kind == var_t::k_text &&
             entry->second.value.value.text != nullptr &&
             entry->second.value.value.text[0] != '\0') {
-          read(entry->second.value.value.text, canonical.parent_path(), id);
+          read(entry->second.value.value.text, canonical, id);
         }
       }
     }

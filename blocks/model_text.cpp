@@ -67,7 +67,7 @@ class Counter {
         ++total;
         if (!element.is_object()) continue;
         if (const std::string* name = reference_name(element)) {
-          total += count(reference_file(*name, canonical.parent_path()));
+          total += count(reference_file(*name, canonical).file);
         }
       }
       open_.pop_back();
@@ -116,10 +116,18 @@ nlohmann::json parse_model_text(std::string_view text) {
   return nlohmann::json::parse(text);
 }
 
-fs::path reference_file(const fs::path& name, const fs::path& folder) {
+reference_t reference_file(const fs::path& name, const fs::path& referrer) {
+  const fs::path folder = referrer.parent_path();
+  if (!name.is_relative() || referrer.empty()) return {name};
   std::error_code error;
-  if (name.is_relative() && !folder.empty() && fs::exists(folder / name, error)) return folder / name;
-  return name;
+  if (fs::exists(folder / name, error)) return {folder / name};
+  if (fs::exists(name, error)) return {name, true};
+  return {folder / name};
+}
+
+std::string working_folder_notice(const fs::path& name, const fs::path& referrer) {
+  return fmt::format("Referenced model '{:s}' is not beside '{:s}': read from the working folder", name.string(),
+                     referrer.string());
 }
 
 std::size_t count_model_blocks(const fs::path& path, std::size_t limit) {

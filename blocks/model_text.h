@@ -23,10 +23,21 @@ std::string read_model_text(const std::filesystem::path& path);
 // JSON, std::runtime_error for text nested too deeply.
 nlohmann::json parse_model_text(std::string_view text);
 
-// A referenced model's file: `name` taken beside the file that names it
-// (in `folder`) when it is relative and exists there.
-std::filesystem::path reference_file(const std::filesystem::path& name,
-                                     const std::filesystem::path& folder);
+// Where a referenced model's file is read from.
+struct reference_t {
+  std::filesystem::path file;
+  // Not beside `referrer` but found from the working folder.
+  bool from_working_folder = false;
+};
+
+// A referenced model's file: an absolute `name` as it is; a relative one
+// beside `referrer` (the file that names it), else from the working folder
+// when it is there, else beside `referrer` (where it is missing). Without a
+// referrer, `name` as it is.
+reference_t reference_file(const std::filesystem::path& name, const std::filesystem::path& referrer);
+
+// What a reader says when it reads `name` from the working folder.
+std::string working_folder_notice(const std::filesystem::path& name, const std::filesystem::path& referrer);
 
 // The blocks a model file holds once its referenced models are read, each
 // distinct file read once; counting stops once past `limit`. A file that

@@ -13,6 +13,7 @@
 #include "ui/modelbuilder/view_block.h"
 #include "ui/modelbuilder/view_block_subsys.h"
 #include "ui/modelbuilder/view_links.h"
+#include "ui/shell/frame_stats.h"
 #include "ui/shell/metrics.h"
 #include "ui/shell/trace.h"
 #include "ui/shell/undo.h"
@@ -190,6 +191,7 @@ void Ground::create_block() {
   current.unique_name(*block);
   current.insert_block(std::move(block), false);
   if (block_created) block_created();
+  frame_stats::note("model.drop");
 }
 
 void Ground::on_back() {

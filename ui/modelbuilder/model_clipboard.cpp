@@ -6,6 +6,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/services/log.h"
@@ -132,17 +134,29 @@ void load(float x, float y) {
     }
     // Inside a pasted subsystem the copy keeps its names and port numbers:
     // they came with the subsystem and clash with nothing there.
-    json::place_views(views, {.top = into,
-                              .top_id = into_id,
-                              .prepare =
-                                  [&](ViewBlock& view) {
-                                    view.properties->x += x - min_x;
-                                    view.properties->y += y - min_y;
-                                    into->unique_name(view);
-                                  },
-                              .parent_missing = parent_missing});
-    global_model_or_new().import_json(doc, false);
-    ViewModel::update_frontend_from_properties(model_builder.times);
+    ViewBlockSubSys::namer_t namer(*into);
+    const std::vector<ViewBlock*> placed = json::place_views(views, {.top = into,
+                                                                     .top_id = into_id,
+                                                                     .prepare =
+                                                                         [&](ViewBlock& view) {
+                                                                           view.properties->x += x - min_x;
+                                                                           view.properties->y += y - min_y;
+                                                                           namer.name(view);
+                                                                         },
+                                                                     .parent_missing = parent_missing,
+                                                                     .refresh = true});
+    trenka::PropertiesModel& model = global_model_or_new();
+    const std::size_t known_links = model.links.size();
+    model.import_json(doc, false);
+    ViewModel::update_times_from_properties(model_builder.times);
+    // What the paste brought, found among the pasted views: the rest of the
+    // model is as it was, however large.
+    std::unordered_map<std::uint64_t, ViewBlock*> pasted{{into_id, into}};
+    for (ViewBlock* view : placed) pasted.emplace(view->properties->id, view);
+    ViewModel::show_links(std::span(model.links).subspan(known_links), [&pasted](std::uint64_t id) {
+      const auto found = pasted.find(id);
+      return found != pasted.end() ? found->second : nullptr;
+    });
   } catch (const std::exception& e) {
     show_fail(e.what());
   }

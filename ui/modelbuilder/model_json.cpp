@@ -11,6 +11,7 @@
 #include "base/services/config.h"
 #include "base/services/format.h"
 #include "base/services/log.h"
+#include "blocks/model_check.h"
 #include "blocks/model_ids.h"
 #include "blocks/model_text.h"
 #include "platform/os/replace_file.h"
@@ -31,6 +32,7 @@ namespace fs = std::filesystem;
 constexpr result_t result_ok = 0;
 constexpr result_t result_failed = static_cast<result_t>(255);
 constexpr int json_indent = 2;
+constexpr int no_indent = -1;
 // Referenced models inside referenced models: deeper chains are refused.
 constexpr std::size_t max_reference_depth = 16;
 constexpr std::size_t max_parent_chain = 4096;
@@ -73,20 +75,49 @@ fs::path canonical_of(const fs::path& path) {
   return out;
 }
 
-// The whole file parsed, within the block library's limits; throws with the
-// path named.
+// A model file that cannot be read: what() names the file, reason() says why.
+class unreadable_t : public std::runtime_error {
+ public:
+  unreadable_t(const std::string& text, std::string reason) : std::runtime_error(text), reason_(std::move(reason)) {}
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
+
+// The whole file parsed, within the block library's limits and through its
+// checks; throws unreadable_t.
 nlohmann::json read_model(const fs::path& path) {
   std::string text;
   try {
     text = trenka::json::read_model_text(path);
   } catch (const std::exception& e) {
-    throw std::runtime_error(trenka::format("Cannot read '{:s}': {:s}.", path.string(), e.what()));
+    throw unreadable_t(trenka::format("Cannot read '{:s}': {:s}.", path.string(), e.what()), e.what());
   }
+  nlohmann::json doc;
   try {
-    return parse(text);
+    doc = parse(text);
   } catch (const std::exception& e) {
-    throw std::runtime_error(trenka::format("'{:s}' is not a model file: {:s}", path.string(), e.what()));
+    throw unreadable_t(trenka::format("'{:s}' is not a model file: {:s}", path.string(), e.what()), e.what());
   }
+  return doc;
+}
+
+// The block library's checks of a model text; throws unreadable_t.
+void check_model(const nlohmann::json& doc, const fs::path& path) {
+  try {
+    trenka::json::check_model(doc);
+  } catch (const std::exception& e) {
+    throw unreadable_t(trenka::format("Cannot load '{:s}': {:s}", path.string(), e.what()), e.what());
+  }
+}
+
+// Why reading failed, without the file's name.
+std::string reason_of(const std::exception& e) {
+  if (const auto* unreadable = dynamic_cast<const unreadable_t*>(&e)) return unreadable->reason();
+  std::string_view text = e.what();
+  while (!text.empty() && text.back() == '.') text.remove_suffix(1);
+  return std::string(text);
 }
 
 // Refuses a model file whose references would make the model hold more blocks
@@ -94,8 +125,8 @@ nlohmann::json read_model(const fs::path& path) {
 void check_expansion(const fs::path& path, std::size_t held) {
   const std::size_t limit = trenka::json::k_max_model_blocks;
   if (held + trenka::json::count_model_blocks(path, limit) > limit) {
-    throw std::runtime_error(
-        trenka::format("Cannot load '{:s}': {:s}.", path.string(), trenka::json::too_many_blocks_text()));
+    const std::string why = trenka::json::too_many_blocks_text();
+    throw unreadable_t(trenka::format("Cannot load '{:s}': {:s}.", path.string(), why), why);
   }
 }
 
@@ -103,6 +134,22 @@ std::size_t blocks_held() {
   std::size_t held = 0;
   if (root_subsystem) root_subsystem->for_each([&held](ViewBlock*) { ++held; });
   return held;
+}
+
+// Counts what the serializer writes, keeping none of it.
+class size_counter_t final : public nlohmann::detail::output_adapter_protocol<char> {
+ public:
+  void write_character(char) override { ++size; }
+  void write_characters(const char*, std::size_t length) override { size += length; }
+  std::uintmax_t size = 0;
+};
+
+// The size of doc.dump(indent) plus the line end a model file closes with.
+std::uintmax_t text_size(const nlohmann::json& doc, int indent) {
+  auto counter = std::make_shared<size_counter_t>();
+  nlohmann::detail::serializer<nlohmann::json> serializer(counter, ' ');
+  serializer.dump(doc, indent >= 0, false, indent >= 0 ? static_cast<unsigned>(indent) : 0U);
+  return counter->size + 1;
 }
 
 bool has_blocks(const nlohmann::json& doc) { return doc.is_object() && doc.contains("blocks"); }
@@ -169,8 +216,13 @@ std::vector<bool> reaches_top(const std::vector<std::shared_ptr<ViewBlock>>& vie
 
 }  // namespace
 
-fs::path folder_being_read() {
-  return files_being_read.empty() ? fs::path() : files_being_read.back().parent_path();
+fs::path file_being_read() { return files_being_read.empty() ? fs::path() : files_being_read.back(); }
+
+std::optional<std::string> model_text(const nlohmann::json& doc, std::uintmax_t limit) {
+  for (const int indent : {json_indent, no_indent}) {
+    if (text_size(doc, indent) <= limit) return doc.dump(indent) + "\n";
+  }
+  return std::nullopt;
 }
 
 nlohmann::json parse(std::string_view text) { return trenka::json::parse_model_text(text); }
@@ -196,7 +248,7 @@ std::vector<std::shared_ptr<ViewBlock>> make_views(const nlohmann::json& doc) {
   return views;
 }
 
-void place_views(const std::vector<std::shared_ptr<ViewBlock>>& views, const placement_t& how) {
+std::vector<ViewBlock*> place_views(const std::vector<std::shared_ptr<ViewBlock>>& views, const placement_t& how) {
   // The first view of each id, by position.
   std::unordered_map<std::uint64_t, std::size_t> by_id;
   by_id.reserve(views.size());
@@ -233,6 +285,7 @@ void place_views(const std::vector<std::shared_ptr<ViewBlock>>& views, const pla
   if (how.refresh) {
     for (ViewBlock* view : placed) view->update_from_properties();
   }
+  return placed;
 }
 
 result_t save(const std::filesystem::path& path) {
@@ -243,8 +296,13 @@ result_t save(const std::filesystem::path& path) {
     global_model_or_new().export_json(doc);
     doc["blocks"] = nlohmann::json::array();
     if (root_subsystem) append_blocks(*root_subsystem, doc, false);
-    const std::string text = doc.dump(json_indent) + "\n";
-    if (const int error = ombrix::os::replace_file(path, text); error != 0) {
+    const std::optional<std::string> text = model_text(doc, trenka::json::k_max_model_bytes);
+    if (!text) {
+      throw std::runtime_error(trenka::format("Cannot save '{:s}': the model is larger than {:d} MiB even without "
+                                              "indentation, more than a model file may hold.",
+                                              path.string(), trenka::json::k_max_model_bytes >> 20));
+    }
+    if (const int error = ombrix::os::replace_file(path, *text); error != 0) {
       throw std::system_error(error, std::generic_category(), trenka::format("Cannot save '{:s}'", path.string()));
     }
   } catch (const std::exception& e) {
@@ -269,6 +327,13 @@ bool load(const std::filesystem::path& path) {
     return true;
   }
   trenka::config::push_recent(path.string(), recent_t::model);
+  try {
+    // Before any view is made: what the module refuses is refused here too.
+    check_model(doc, path);
+  } catch (const std::exception& e) {
+    show_fail(e.what());
+    return true;
+  }
   try {
     const reading_t reading(canonical_of(path));
     setup_as_main();
@@ -301,10 +366,10 @@ bool load_reference(const std::filesystem::path& path, std::uint64_t id) {
   try {
     const fs::path canonical = canonical_of(path);
     if (const std::string_view refused = refuse_reference(*target, canonical); !refused.empty()) {
-      show_fail(refused);
-      return true;
+      throw std::runtime_error(std::string(refused));
     }
     nlohmann::json doc = read_model(path);
+    check_model(doc, path);
     if (!has_blocks(doc)) return false;
     // The outermost reference counts for the ones it brings.
     if (files_being_read.empty()) check_expansion(path, blocks_held());
@@ -324,6 +389,8 @@ bool load_reference(const std::filesystem::path& path, std::uint64_t id) {
     model.insert(model.end(), std::make_move_iterator(links.links.begin()), std::make_move_iterator(links.links.end()));
     if (outermost) ViewModel::update_links_from_properties();
   } catch (const std::exception& e) {
+    // A run over this block is refused with the same reason.
+    target->set_failure(reason_of(e));
     show_fail(e.what());
     return true;
   }

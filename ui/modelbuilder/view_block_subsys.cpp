@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -26,6 +27,8 @@ constexpr std::string_view port_number_key = "portNumber";
 // file could make the walk come round again.
 constexpr std::size_t max_parent_steps = 1u << 20;
 constexpr std::string_view one_enable_only = "Only one enable block per subsystem is allowed.";
+
+std::uint64_t naming_steps_taken = 0;
 
 var_t port_number(const ViewBlock& block) {
   const auto& table = block.properties->properties;
@@ -166,16 +169,73 @@ bool ViewBlockSubSys::place_block(std::shared_ptr<ViewBlock> child, bool keep_po
   return false;
 }
 
-void ViewBlockSubSys::unique_name(ViewBlock& child) const {
-  for (std::uint64_t k = 0;; ++k) {
-    std::string candidate = trenka::format("{:s}{:d}", child.type(), k);
-    const bool taken =
-        std::any_of(children.begin(), children.end(), [&](const auto& c) { return c->properties->name == candidate; });
-    if (!taken) {
-      child.properties->name = std::move(candidate);
-      return;
+void ViewBlockSubSys::unique_name(ViewBlock& child) const { namer_t(*this).name(child); }
+
+namespace {
+
+// k when `name` is "{type}{k}" as std::format writes it (no sign, no leading
+// zero); none otherwise.
+std::optional<std::uint64_t> number_after(std::string_view name, std::string_view type) {
+  constexpr std::size_t max_digits = 19;
+  if (!name.starts_with(type)) return std::nullopt;
+  const std::string_view digits = name.substr(type.size());
+  if (digits.empty() || digits.size() > max_digits || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+  std::uint64_t k = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    k = k * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return k;
+}
+
+}  // namespace
+
+ViewBlockSubSys::namer_t::taken_t& ViewBlockSubSys::namer_t::taken_of(const std::string& type) {
+  const auto [it, added] = types_.try_emplace(type);
+  taken_t& taken = it->second;
+  if (!added) return taken;
+  // The first free k is at most the number of names: larger ones go aside.
+  taken.low.assign(level_.children.size() + given_.size() + 1, false);
+  const auto mark = [&taken, &type](std::string_view name) {
+    ++naming_steps_taken;
+    const std::optional<std::uint64_t> k = number_after(name, type);
+    if (!k) return;
+    ++naming_steps_taken;
+    if (*k < taken.low.size()) {
+      taken.low[*k] = true;
+    } else {
+      taken.high.insert(*k);
+    }
+  };
+  for (const auto& c : level_.children) mark(c->properties->name);
+  for (const std::string& name : given_) mark(name);
+  return taken;
+}
+
+void ViewBlockSubSys::namer_t::name(ViewBlock& child) {
+  const std::string type(child.type());
+  taken_t& taken = taken_of(type);
+  std::uint64_t& k = taken.next;
+  for (;; ++k) {
+    ++naming_steps_taken;
+    const bool used = k < taken.low.size() ? static_cast<bool>(taken.low[k]) : taken.high.count(k) != 0;
+    if (!used) break;
+  }
+  std::string name = trenka::format("{:s}{:d}", type, k);
+  // The new name is taken for every type gathered so far (a type may be the
+  // start of another: "atan" and "atan2").
+  for (auto& [other, other_taken] : types_) {
+    ++naming_steps_taken;
+    if (const std::optional<std::uint64_t> n = number_after(name, other)) {
+      if (*n < other_taken.low.size()) {
+        other_taken.low[*n] = true;
+      } else {
+        other_taken.high.insert(*n);
+      }
     }
   }
+  given_.push_back(name);
+  child.properties->name = std::move(name);
 }
 
 void ViewBlockSubSys::delete_block(std::size_t index) {
@@ -322,10 +382,17 @@ void ViewBlockRefSys::update_from_properties() {
   has_enable_port = false;
   properties->n_in = 0;
   properties->n_out = 0;
-  file_ = reference_file();
+  failure_.clear();
+  const trenka::json::reference_t found = reference_file();
+  file_ = found.file;
   // A path that cannot be tested (too long, not allowed) leaves the block empty.
   std::error_code error;
   if (file_.empty() || !std::filesystem::is_regular_file(file_, error)) return;
+  if (found.from_working_folder) {
+    const std::string notice = trenka::json::working_folder_notice(reference_name(), referring_file());
+    trenka::log::write(trenka::log::warn, notice);
+    Status::show_text_hint(notice);
+  }
   json::load_reference(file_, properties->id);
 }
 
@@ -336,14 +403,14 @@ std::filesystem::path ViewBlockRefSys::reference_name() const {
   return std::filesystem::path(it->second.value.value.text);
 }
 
-std::filesystem::path ViewBlockRefSys::reference_folder() const {
+std::filesystem::path ViewBlockRefSys::referring_file() const {
   namespace fs = std::filesystem;
-  if (fs::path folder = json::folder_being_read(); !folder.empty()) return folder;
+  if (fs::path file = json::file_being_read(); !file.empty()) return file;
   if (properties->reference != 0) {
-    // Inside a referenced model: the folder of the nearest file it came from.
+    // Inside a referenced model: the nearest file it came from.
     const ViewBlock* holder = find_block_by_id(properties->parent);
     for (std::size_t step = 0; holder != nullptr && holder->properties->id != 0 && step < max_parent_steps; ++step) {
-      if (const auto* file = dynamic_cast<const ViewBlockRefSys*>(holder)) return file->file().parent_path();
+      if (const auto* file = dynamic_cast<const ViewBlockRefSys*>(holder)) return file->file();
       holder = find_block_by_id(holder->properties->parent);
     }
     return {};
@@ -351,14 +418,16 @@ std::filesystem::path ViewBlockRefSys::reference_folder() const {
   if (current_file_path.empty()) return {};
   std::error_code error;
   const fs::path edited = fs::weakly_canonical(fs::path(current_file_path), error);
-  return error ? fs::path() : edited.parent_path();
+  return error ? fs::path() : edited;
 }
 
-std::filesystem::path ViewBlockRefSys::reference_file() const {
+trenka::json::reference_t ViewBlockRefSys::reference_file() const {
   const std::filesystem::path name = reference_name();
   if (name.empty()) return {};
-  return trenka::json::reference_file(name, reference_folder());
+  return trenka::json::reference_file(name, referring_file());
 }
+
+std::uint64_t naming_steps() { return naming_steps_taken; }
 
 void setup_as_main() {
   trace_t trace("setup_as_main");

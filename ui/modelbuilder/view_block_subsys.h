@@ -21,9 +21,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "blocks/model_text.h"
 #include "ui/charts/gfx.h"
 #include "ui/modelbuilder/block_kinds.h"
 #include "ui/modelbuilder/editor_context.h"
@@ -65,6 +69,28 @@ class ViewBlockSubSys : public ViewBlockKind, public EditorContext {
   bool place_block(std::shared_ptr<ViewBlock> child, bool keep_port_number);
   // Names `child` "{type}{k}" with the first k no direct child uses.
   void unique_name(ViewBlock& child) const;
+  // The names of a level's children, gathered once per type for a drop or a
+  // paste: each name() then costs about one look, however wide the level.
+  class namer_t {
+   public:
+    explicit namer_t(const ViewBlockSubSys& level) : level_(level) {}
+    // Names `child` as unique_name does, counting the names given before.
+    void name(ViewBlock& child);
+
+   private:
+    // The k of the names "{type}{k}" taken: below the level's width in a
+    // bitmap, above it (rare) in a set.
+    struct taken_t {
+      std::vector<bool> low;
+      std::unordered_set<std::uint64_t> high;
+      std::uint64_t next = 0;  // every k below it is taken
+    };
+    taken_t& taken_of(const std::string& type);
+
+    const ViewBlockSubSys& level_;
+    std::vector<std::string> given_;
+    std::unordered_map<std::string, taken_t> types_;
+  };
   // Removes the child at `index` with its links; a port block's removal
   // renumbers the ports and fixes the links of the parent subsystem.
   void delete_block(std::size_t index);
@@ -118,18 +144,24 @@ class ViewBlockRefSys : public ViewBlockSubSys {
   void update_from_properties() override;
   // The text of "path" as a path; empty when there is none.
   std::filesystem::path reference_name() const;
-  // The folder of the file that names this block: the model file being read,
-  // else the file of the referenced model that holds this block, else the
-  // model file being edited; empty when there is none.
-  std::filesystem::path reference_folder() const;
+  // The file that names this block: the model file being read, else the file
+  // of the referenced model that holds this block, else the model file being
+  // edited; empty when there is none.
+  std::filesystem::path referring_file() const;
   // The file "path" names, empty when it names none: a relative path is
-  // taken in reference_folder when it is there, as the block library does.
-  std::filesystem::path reference_file() const;
+  // taken beside referring_file, else from the working folder when it is
+  // there, as the block library does.
+  trenka::json::reference_t reference_file() const;
   // The file the last reload read or looked for.
   const std::filesystem::path& file() const { return file_; }
+  // Why the last reload could not read its file; empty when it could (or
+  // when there was no file to read).
+  const std::string& failure() const { return failure_; }
+  void set_failure(std::string reason) { failure_ = std::move(reason); }
 
  private:
   std::filesystem::path file_;
+  std::string failure_;
 };
 
 // Raised by a double click on a subsystem block: the canvas enters `subsystem`
@@ -142,6 +174,10 @@ class navigation_exception_t : public std::exception {
 
   std::shared_ptr<ViewBlockSubSys> subsystem;
 };
+
+// How many name tests and insertions new names have cost since the process
+// started: what a drop or a paste costs in naming is counted with it.
+std::uint64_t naming_steps();
 
 // The root of the block model; replaced by setup_as_main.
 extern std::shared_ptr<ViewBlockSubSys> root_subsystem;

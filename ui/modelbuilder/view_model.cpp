@@ -186,12 +186,16 @@ void ViewModel::update_properties_from_frontend(const time_texts_t& texts) {
   global_model = std::move(model);
 }
 
-void ViewModel::update_frontend_from_properties(time_texts_t& texts) {
-  const BlockIndex::scope_t index;
+void ViewModel::update_times_from_properties(time_texts_t& texts) {
   const trenka::PropertiesModel& model = global_model_or_new();
   texts.start = print_time(time_value(model.get("ti")));
   texts.end = print_time(time_value(model.get("tf")));
   texts.period = print_time(time_value(model.get("ts")));
+}
+
+void ViewModel::update_frontend_from_properties(time_texts_t& texts) {
+  const BlockIndex::scope_t index;
+  update_times_from_properties(texts);
   {
     const refreshing_t refreshing;
     if (root_subsystem) refresh_tree(*root_subsystem);
@@ -205,12 +209,16 @@ bool ViewModel::refreshing_views() { return views_being_refreshed > 0; }
 void ViewModel::update_links_from_properties() {
   if (!global_model) return;
   const BlockIndex::scope_t index;
-  for (trenka::link_t& entry : global_model->links) {
+  show_links(global_model->links, find_block_by_id);
+}
+
+void ViewModel::show_links(std::span<trenka::link_t> entries, const std::function<ViewBlock*(std::uint64_t)>& find) {
+  for (trenka::link_t& entry : entries) {
     if (entry.shown || entry.points.size() < 2) continue;
-    ViewBlock* source = find_block_by_id(entry.from_id);
-    ViewBlock* destination = find_block_by_id(entry.to_id);
+    ViewBlock* source = find(entry.from_id);
+    ViewBlock* destination = find(entry.to_id);
     if (source == nullptr || destination == nullptr) continue;
-    auto* holder = dynamic_cast<ViewBlockSubSys*>(find_block_by_id(source->properties->parent));
+    auto* holder = dynamic_cast<ViewBlockSubSys*>(find(source->properties->parent));
     if (holder == nullptr) continue;
     link_t link{source, destination, entry.from_port, entry.to_port, {}};
     link.path.reserve(entry.points.size());
@@ -254,16 +262,15 @@ verdict_t ViewModel::check_references() {
   for_each_view([&](ViewBlock* view) {
     const auto* reference = dynamic_cast<const ViewBlockRefSys*>(view);
     if (reference == nullptr || verdict.result != 0) return;
-    const std::filesystem::path file = reference->reference_file();
+    const std::filesystem::path file = reference->reference_file().file;
     if (file.empty()) return;
     const auto [it, added] = opened.try_emplace(file.string());
     if (added) it->second = why_unreadable(file);
-    if (it->second.empty()) return;
-    // A relative name found nowhere is named where it was looked for first.
-    const std::filesystem::path folder = file.is_relative() ? reference->reference_folder() : std::filesystem::path();
-    const std::filesystem::path named = folder.empty() ? file : folder / file;
+    // A file that opens but that the last reload could not read leaves the block empty.
+    const std::string& why = it->second.empty() ? reference->failure() : it->second;
+    if (why.empty()) return;
     verdict.result = result::invalid_properties;
-    verdict.message = trenka::format("Cannot read the referenced model '{:s}': {:s}.", named.string(), it->second);
+    verdict.message = trenka::format("Cannot read the referenced model '{:s}': {:s}.", file.string(), why);
     verdict.marked.push_back(view->properties->id);
   });
   return verdict;

@@ -20,7 +20,9 @@
 // properties, and its results find their views again by block id, in the
 // model they were made from.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "blocks/result.h"
 
 namespace trenka {
+struct link_t;
 class IExecModel;
 class IMetaModel;
 class PropertiesModel;
@@ -36,6 +39,7 @@ class PropertiesModel;
 
 namespace selkar::tb3 {
 
+class ViewBlock;
 class ViewBlockSubSys;
 
 // The START, END and PERIOD texts of the model tab.
@@ -107,9 +111,13 @@ class ViewModel {
   // True while update_frontend_from_properties refreshes the views: the
   // referenced models read meanwhile leave their links to it.
   static bool refreshing_views();
+  // The texts from ti, tf, ts alone.
+  static void update_times_from_properties(time_texts_t& texts);
   // A view link for every entry of the global model not shown yet whose
   // ends are both views; the entry is then shown.
   static void update_links_from_properties();
+  // The same for `entries`, their ends and holders found by `find`.
+  static void show_links(std::span<trenka::link_t> entries, const std::function<ViewBlock*(std::uint64_t)>& find);
   // Every view's meta block into `meta`, depth-first from the root.
   static void build_meta_model(trenka::IMetaModel& meta);
 
@@ -126,7 +134,8 @@ class ViewModel {
   static void prepare(trenka::IMetaModel& meta, const time_texts_t& texts, bool copies);
   // Main thread: the verdict on the referenced models' files: a failure that
   // names the first file a referenced-model view names and that cannot be
-  // read (that view marked), else success.
+  // opened, or whose last reload could not read it (that view marked, the
+  // reason LOAD showed), else success.
   static verdict_t check_references();
   // Any thread: the library's verdict on the prepared `meta`.
   static verdict_t check(trenka::IMetaModel& meta);

@@ -10,7 +10,7 @@ import sys
 
 import pytest
 
-from model_files import block, write_model
+from model_files import block, link, write_model
 
 DEPTH = 100000
 HANG_GUARD = 120
@@ -120,7 +120,30 @@ def a_folder(folder):
     return str(path), "not a regular file"
 
 
-CASES = [deep_value, deep_objects, wide_fan_out, fifo, dev_zero, link_to_dev_zero, sparse_too_large, a_folder]
+def repeated_ids(folder):
+    """10,000 pairs of blocks sharing an id, with links naming the shared ids."""
+    path = folder / "repeated.txt"
+    pairs = 10000
+    blocks = [block("constant", 10000000 + i, expression=1.0) for i in range(pairs)] * 2
+    write_model(path, blocks, [link(10000000 + i, 10000000 + i + 1) for i in range(pairs - 1)])
+    return str(path), "block id 10000000 is already in the model"
+
+
+def parent_cycle(folder):
+    path = folder / "cycle.txt"
+    write_model(path, [block("constant", 5, expression=1.0), block("subsys", 20, parent=21),
+                       block("subsys", 21, parent=20), block("abs", 23, parent=21)])
+    return str(path), "block id 20 is inside itself through its parents"
+
+
+def own_parent(folder):
+    path = folder / "own.txt"
+    write_model(path, [block("subsys", 22, parent=22), block("abs", 23, parent=22)])
+    return str(path), "block id 22 is inside itself through its parents"
+
+
+CASES = [deep_value, deep_objects, wide_fan_out, fifo, dev_zero, link_to_dev_zero, sparse_too_large, a_folder,
+         repeated_ids, parent_cycle, own_parent]
 
 
 @pytest.mark.parametrize("code, after", [(OPEN, "alive"), (REFERENCE, "1 blocks")], ids=["model", "refsys"])
@@ -140,3 +163,27 @@ def test_references_that_fan_out_within_the_limit_are_all_read(tmp_path):
     assert result.returncode == 0, result.stderr
     # 10 references, 100 below them, 1000 constants, and the root.
     assert result.stdout.splitlines() == [f"1111 blocks, 3 tiers, {path}", "alive"]
+
+
+@pytest.mark.parametrize("in_working_folder", [True, False], ids=["working_folder", "nowhere"])
+def test_a_relative_reference_missing_beside_its_file(tmp_path, in_working_folder):
+    models, cwd = tmp_path / "models", tmp_path / "cwd"
+    (cwd / "sub").mkdir(parents=True)
+    models.mkdir()
+    top = models / "top.txt"
+    write_model(top, [block("refsys", 1, path="sub/leaf.txt")])
+    if in_working_folder:
+        write_model(cwd / "sub" / "leaf.txt", [block("constant", 1, expression=1.0)])
+    env = dict(os.environ, HOME=str(tmp_path))
+    result = subprocess.run([sys.executable, "-c", OPEN.format(path=str(top)).replace(
+        'print("opened")', "print(repr(ombrix.Model(%r)))" % str(top))], env=env, cwd=cwd, capture_output=True,
+        text=True, timeout=HANG_GUARD)
+    assert result.returncode == 0, result.stderr
+    notice = f"Referenced model 'sub/leaf.txt' is not beside '{top}': read from the working folder"
+    if in_working_folder:
+        assert result.stdout.splitlines() == [f"3 blocks, 2 tiers, {top}", "alive"]
+        assert notice in logs(tmp_path)
+    else:
+        assert result.stdout.splitlines() == [f"Exception Error loading file '{top}'", "alive"]
+        assert notice not in logs(tmp_path)
+        assert f"Model file '{top}': cannot open the file (No such file or directory)" in logs(tmp_path)

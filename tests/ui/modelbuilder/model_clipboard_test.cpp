@@ -26,13 +26,6 @@ namespace {
 
 constexpr const char* not_block_data = "Clipboard does not contain valid ombrix block data.";
 
-class FakeClipboard final : public selkar::widgets::Clipboard {
- public:
-  std::string get_text() override { return text; }
-  void set_text(std::string_view t) override { text = t; }
-  std::string text;
-};
-
 // A copied group with ids 1..9 and numbers made of the same digits: S (1)
 // holds inport 2 -> abs 3 -> outport 4 and a subsystem 7 with constant 8 ->
 // display 9; constant 5 -> S -> display 6 at the top; a link 5 -> 12 to a
@@ -76,17 +69,8 @@ const std::vector<std::string> small_group_inside = {
     "link a:0 -> o:0 (5,6) (7,8)",
 };
 
-class Clipboard : public ombrix::test::ModelFileFixture {
+class Clipboard : public ombrix::test::ClipboardFixture {
  protected:
-  void SetUp() override {
-    ModelFileFixture::SetUp();
-    tb3::clipboard::set_clipboard(&fake);
-  }
-  void TearDown() override {
-    tb3::clipboard::set_clipboard(nullptr);
-    ModelFileFixture::TearDown();
-  }
-
   // The top-level children added since `first`.
   std::vector<tb3::ViewBlock*> pasted(std::size_t first) {
     std::vector<tb3::ViewBlock*> out;
@@ -99,8 +83,6 @@ class Clipboard : public ombrix::test::ModelFileFixture {
     for (tb3::ViewBlock* top : group) top->for_each([&](tb3::ViewBlock* v) { ids.insert(v->properties->id); });
     return ids;
   }
-
-  FakeClipboard fake;
 };
 
 TEST_F(Clipboard, SmallIdsPastedTwiceGiveTwoIndependentCopies) {

@@ -17,10 +17,12 @@
 #include "blocks/var_json.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/ui/modelbuilder/subsystem_model.h"
+#include "ui/modelbuilder/model_clipboard.h"
 #include "ui/modelbuilder/tb3.h"
 #include "ui/modelbuilder/view_model.h"
 #include "ui/shell/status.h"
 #include "ui/shell/tasks.h"
+#include "ui/workspace/text_editor/clipboard.h"
 
 namespace ombrix::test {
 
@@ -110,6 +112,29 @@ class ModelFileFixture : public ::testing::Test {
   }
 
   LogCapture log;
+};
+
+// A clipboard of its own, holding the text set last.
+class FakeClipboard final : public selkar::widgets::Clipboard {
+ public:
+  std::string get_text() override { return text; }
+  void set_text(std::string_view t) override { text = t; }
+  std::string text;
+};
+
+// The model-file fixture with the block clipboard on `fake`.
+class ClipboardFixture : public ModelFileFixture {
+ protected:
+  void SetUp() override {
+    ModelFileFixture::SetUp();
+    tb3::clipboard::set_clipboard(&fake);
+  }
+  void TearDown() override {
+    tb3::clipboard::set_clipboard(nullptr);
+    ModelFileFixture::TearDown();
+  }
+
+  FakeClipboard fake;
 };
 
 }  // namespace ombrix::test

@@ -173,16 +173,13 @@ TEST_F(ModelFile, SavedFileRunsInTheModule) {
   }
 }
 
-TEST_F(ModelFile, UnknownTypesOrphansAndParentCirclesAreSkippedSilently) {
+TEST_F(ModelFile, UnknownTypesAndOrphansAreSkippedSilently) {
   const fs::path path = scratch_dir("model") / "model.txt";
   write_file(path, R"({"blocks": [
       {"nosuch": {"id": 5, "parent": 0}},
       {"abs": {"id": 7, "parent": 5, "name": "orphan"}},
       {"constant": {"id": 6, "parent": 0, "name": "c", "properties": {"expression": {"kind": 14, "value": "2"}}}},
       {"abs": {"id": 8, "parent": 6, "name": "under_a_constant"}},
-      {"subsys": {"id": 20, "parent": 21}},
-      {"subsys": {"id": 21, "parent": 20}},
-      {"subsys": {"id": 22, "parent": 22}},
       {"abs": {"id": 23, "parent": 22}}
     ], "links": [], "model": {}})");
   ASSERT_FALSE(tb3::json::load(path));
