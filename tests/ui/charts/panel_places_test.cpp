@@ -53,8 +53,8 @@ TEST_P(PlacePanels, EachAtTheNearestFreePlace) {
 
 constexpr ch::area_box_t area{0, 0, 400, 300};
 constexpr auto both = ch::slide_t::both;
-constexpr auto down = ch::slide_t::down;
-constexpr auto right = ch::slide_t::right;
+constexpr auto down = ch::slide_t::along_y;
+constexpr auto right = ch::slide_t::along_x;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlacePanels,
@@ -97,16 +97,44 @@ INSTANTIATE_TEST_SUITE_P(
                      area,
                      {{100, 0, 30, 10}, {110, 11, 30, 10}, {105, 22, 30, 10}}},
         // Under the first panel would end below the area, beside it past its
-        // right edge: no free place, it stays.
-        place_case_t{"no_room_stays",
+        // right edge: no free place, it covers the fewest pixels at the bottom.
+        place_case_t{"no_room_covers_the_fewest_pixels",
                      {{{0, 0, 400, 290}, both}, {{0, 0, 30, 20}, both}},
                      area,
-                     {{0, 0, 400, 290}, {0, 0, 30, 20}}},
+                     {{0, 0, 400, 290}, {0, 280, 30, 20}}},
         // Under the first panel is nearer but ends below the area.
         place_case_t{"a_moved_panel_stays_inside_the_area",
                      {{{0, 0, 360, 20}, both}, {{0, 0, 30, 285}, both}},
                      area,
-                     {{0, 0, 360, 20}, {361, 0, 30, 285}}}),
+                     {{0, 0, 360, 20}, {361, 0, 30, 285}}},
+        // Wider than the area: at its left edge, under the legend.
+        place_case_t{"wider_than_the_area_goes_under",
+                     {{{20, 0, 100, 20}, both, true}, {{5, 5, 500, 15}, both}},
+                     area,
+                     {{20, 0, 100, 20}, {0, 21, 500, 15}}},
+        place_case_t{"taller_than_the_area_goes_beside",
+                     {{{0, 0, 100, 20}, both, true}, {{5, 5, 50, 900}, both}},
+                     area,
+                     {{0, 0, 100, 20}, {101, 0, 50, 900}}},
+        // No free place: it covers the unguarded panel, not the guarded one.
+        place_case_t{"covers_an_unguarded_panel_first",
+                     {{{0, 0, 200, 300}, both, true}, {{200, 0, 200, 300}, both}, {{190, 10, 30, 20}, both}},
+                     area,
+                     {{0, 0, 200, 300}, {200, 0, 200, 300}, {201, 10, 30, 20}}},
+        // Down its line is no room: up it is.
+        place_case_t{"flag_label_slides_up_its_line",
+                     {{{0, 250, 400, 50}, both}, {{40, 260, 24, 10}, down}},
+                     area,
+                     {{0, 250, 400, 50}, {40, 239, 24, 10}}},
+        place_case_t{"horizontal_flag_label_slides_left",
+                     {{{350, 0, 50, 300}, both}, {{360, 40, 24, 10}, right}},
+                     area,
+                     {{350, 0, 50, 300}, {325, 40, 24, 10}}},
+        // No room along its line: it stays on it, off the guarded panel.
+        place_case_t{"full_line_keeps_off_the_guarded_panel",
+                     {{{0, 0, 400, 200}, both, true}, {{0, 201, 400, 99}, both}, {{40, 0, 24, 10}, down}},
+                     area,
+                     {{0, 0, 400, 200}, {0, 201, 400, 99}, {40, 209, 24, 10}}}),
     case_name);
 
 // ------------------------------------------------------------- a chart's panels
