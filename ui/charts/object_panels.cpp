@@ -64,17 +64,25 @@ long long whole(double value) {
   return std::llround(std::clamp(value, -limit, limit));
 }
 
+// The line height of a panel's font: that of "A".
+constexpr const char* line_probe = "A";
+
 // A box around lines in the current font, of size `font`: the widest, and
-// `step` x each line's height down.
+// `step` x each line's height down; `line` takes the font's line height.
+// The lines and the probe are measured again only when they changed.
 void fit_lines(gfx::Painter& painter, TextSizes& measured, double font, const std::vector<std::string>& lines,
-               double step, obj2d_t& box) {
+               double step, obj2d_t& box, double* line = nullptr) {
+  std::vector<std::string> texts = lines;
+  texts.emplace_back(line_probe);
+  const std::vector<gfx::extent_t>& sizes = measured.measure(painter, font, texts);
   double widest = 0.0, height = 0.0;
-  for (const gfx::extent_t& size : measured.measure(painter, font, lines)) {
-    widest = std::max(widest, size.width);
-    height += step * size.height;
+  for (std::size_t i = 0; i + 1 < sizes.size(); ++i) {
+    widest = std::max(widest, sizes[i].width);
+    height += step * sizes[i].height;
   }
   box.pw = widest;
   box.ph = height;
+  if (line != nullptr) *line = sizes.back().height;
 }
 
 }  // namespace
@@ -201,7 +209,9 @@ void ObjectFit::draw(gfx::Painter& painter) {
   const double width = painter.area_width(), height = painter.area_height();
   const area_box_t box = chart->panel_box(painter, *this, width, height);
   painter.use_font_small();
-  const double line = painter.measure_text("A").height;
+  obj2d_t size;
+  double line = 0.0;
+  fit_lines(painter, text_sizes_, painter.font_size_small(), equations, fit_line_step, size, &line);
   for (std::size_t i = 0; i < fits.size() && i < chart->series.size(); ++i) {
     const dco_t& s = *chart->series[i];
     const gfx::rgba_t colour = s.color.for_theme(painter.theme());
@@ -368,7 +378,9 @@ void ObjectStatistics::draw(gfx::Painter& painter) {
   if (chart == nullptr) return;
   const area_box_t box = chart->panel_box(painter, *this, painter.area_width(), painter.area_height());
   painter.use_font_mono();
-  const double line = painter.measure_text("A").height;
+  obj2d_t size;
+  double line = 0.0;
+  fit_lines(painter, text_sizes_, painter.font_size_small(), lines, 1.0, size, &line);
   double y = box.y;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::size_t index = i / statistics_labels.size();

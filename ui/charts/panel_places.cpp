@@ -4,16 +4,22 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <functional>
 #include <optional>
+#include <map>
+#include <utility>
 
 namespace selkar::tb4::ch {
 namespace {
 
-constexpr double min_cell = 16.0;
+constexpr double min_cell = 4.0;
 constexpr double max_cells_per_axis = 256.0;
-// Pixel lines kept for the stacked-from-the-edge skip; a wider area skips
-// only over its first ones.
-constexpr std::size_t max_run_pixels = 65536;
+// Bands across a sliding axis for skipping runs of boxes: a third of the
+// narrowest sliding panel, so that each covers two whole; the wider, the
+// fewer of the narrow gaps between boxes hold a whole band.
+constexpr double min_band = 4.0;
+constexpr double bands_per_panel = 3.0;
+constexpr double max_bands = 4096.0;
 // Places tried along a full line when none is free.
 constexpr std::size_t max_fallback_steps = 64;
 
@@ -71,9 +77,77 @@ range_t range_along(const area_box_t& area, const area_box_t& own, bool x) {
   return {start, std::max(start, start + length_of(area, x) - length_of(own, x))};
 }
 
+// Per band across one axis, the runs along the other where the boxes meeting
+// the band follow each other with no room between them for a sliding panel
+// (shorter than the shortest). Such a panel that covers a band whole and
+// starts within one of its runs meets a box of the run: its walk along its
+// line skips the run whole instead of box by box.
+class Runs {
+ public:
+  Runs(double across_start, double across_length, const area_box_t& smallest, bool x, place_counts_t* counts)
+      : across_start_(across_start), room_(length_of(smallest, x)), counts_(counts) {
+    const double length = std::isfinite(across_length) ? std::max(across_length, 0.0) : 0.0;
+    const double wanted = std::max(min_band, length_of(smallest, !x) / bands_per_panel);
+    const double bands = std::clamp(std::ceil(length / wanted), 1.0, max_bands);
+    band_ = std::max(wanted, length / bands);
+    runs_.resize(static_cast<std::size_t>(bands));
+  }
+
+  void add(double across0, double across1, double along0, double along1) {
+    if (!(across1 > across0) || !(along1 > along0) || !(room_ > 0.0)) return;
+    const std::size_t first = index_in((across0 - across_start_) / band_, runs_.size());
+    const std::size_t last = index_in(std::ceil((across1 - across_start_) / band_) - 1.0, runs_.size());
+    for (std::size_t b = first; b <= last; ++b) {
+      std::map<double, double>& runs = runs_[b];
+      double s = along0, e = along1;
+      auto next = runs.upper_bound(s);
+      if (next != runs.begin()) {
+        const auto before = std::prev(next);
+        if (before->second + room_ > s) {
+          s = before->first;
+          e = std::max(e, before->second);
+          next = runs.erase(before);
+        }
+      }
+      while (next != runs.end() && next->first < e + room_) {
+        e = std::max(e, next->second);
+        next = runs.erase(next);
+      }
+      runs.emplace(s, e);
+    }
+  }
+
+  // For a panel covering across0..across1 and starting at `along`: the
+  // furthest end (towards the far end) or the nearest start (towards the
+  // near end) of the runs holding `along` in the bands it covers whole;
+  // `along` itself when none holds it.
+  double past(double across0, double across1, double along, bool far) const {
+    double out = along;
+    const double first = std::max(0.0, std::ceil((across0 - across_start_) / band_));
+    const double end = std::min(static_cast<double>(runs_.size()), std::floor((across1 - across_start_) / band_));
+    for (double b = first; b < end; b += 1.0) {
+      if (counts_ != nullptr) ++counts_->run_looks;
+      const std::map<double, double>& runs = runs_[static_cast<std::size_t>(b)];
+      auto it = runs.upper_bound(along);
+      if (it == runs.begin()) continue;
+      --it;
+      if (!(along < it->second)) continue;
+      out = far ? std::max(out, it->second) : std::min(out, it->first);
+    }
+    return out;
+  }
+
+ private:
+  double across_start_;
+  double room_;
+  place_counts_t* counts_;
+  double band_ = min_band;
+  std::vector<std::map<double, double>> runs_;  // start -> end, apart by room_ or more
+};
+
 class Placer {
  public:
-  Placer(const area_box_t& area, std::size_t count, place_counts_t* counts);
+  Placer(const area_box_t& area, std::span<const panel_t> panels, place_counts_t* counts);
   area_box_t place(const panel_t& panel);
 
  private:
@@ -84,9 +158,8 @@ class Placer {
   cover_t cover_of(const area_box_t& box);
   choice_t choice(const area_box_t& box, const area_box_t& own);
   void add(const area_box_t& box, bool guarded);
-  // How far from the area's start boxes stack without a gap a panel could
-  // use, over the pixel lines `box` crosses.
-  double stacked(const area_box_t& box, bool x) const;
+  // Where a walk along x or y from `box` goes on past the runs holding it.
+  double past_runs(const area_box_t& box, bool x, bool far) const;
   area_box_t slide(const panel_t& panel, bool x);
   area_box_t slide_both(const panel_t& panel);
 
@@ -101,25 +174,46 @@ class Placer {
   std::vector<char> guarded_;
   std::vector<std::uint64_t> seen_;
   std::uint64_t query_ = 0;
-  // Per pixel column: from the area's top down to here, stacked boxes (the
-  // gaps between them too narrow for a panel) cover it. Per pixel row the
-  // same from the area's left edge.
-  std::vector<double> run_down_;
-  std::vector<double> run_right_;
+  Runs along_y_;  // per band of x
+  Runs along_x_;  // per band of y
 };
 
-Placer::Placer(const area_box_t& area, std::size_t count, place_counts_t* counts) : area_(area), counts_(counts) {
+// The shortest and the narrowest lengths of the panels sliding along x or y.
+area_box_t smallest(std::span<const panel_t> panels, bool x) {
+  area_box_t out{0.0, 0.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  for (const panel_t& p : panels) {
+    if (p.slide != (x ? slide_t::along_x : slide_t::along_y)) continue;
+    out.width = std::min(out.width, p.box.width);
+    out.height = std::min(out.height, p.box.height);
+  }
+  if (!std::isfinite(out.width)) out.width = 0.0;
+  if (!std::isfinite(out.height)) out.height = 0.0;
+  return out;
+}
+
+Placer::Placer(const area_box_t& area, std::span<const panel_t> panels, place_counts_t* counts)
+    : area_(area),
+      counts_(counts),
+      along_y_(area.x, area.width, smallest(panels, false), false, counts),
+      along_x_(area.y, area.height, smallest(panels, true), true, counts) {
+  const std::size_t count = panels.size();
   const double w = std::isfinite(area.width) ? std::max(area.width, 0.0) : 0.0;
   const double h = std::isfinite(area.height) ? std::max(area.height, 0.0) : 0.0;
-  // About one panel per cell.
-  const double cell = std::max(min_cell, std::sqrt(w * h / static_cast<double>(count + 1)));
-  columns_ = static_cast<std::size_t>(std::clamp(std::ceil(w / cell), 1.0, max_cells_per_axis));
-  rows_ = static_cast<std::size_t>(std::clamp(std::ceil(h / cell), 1.0, max_cells_per_axis));
+  // Cells of about a middling panel's size: a panel meets few cells, a
+  // cell holds few panels.
+  const auto middling = [&](bool x) {
+    std::vector<double> lengths;
+    for (const panel_t& p : panels)
+      if (std::isfinite(length_of(p.box, x))) lengths.push_back(length_of(p.box, x));
+    if (lengths.empty()) return min_cell;
+    std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
+    return std::max(min_cell, lengths[lengths.size() / 2]);
+  };
+  columns_ = static_cast<std::size_t>(std::clamp(std::ceil(w / (1 * middling(true))), 1.0, max_cells_per_axis));
+  rows_ = static_cast<std::size_t>(std::clamp(std::ceil(h / (1 * middling(false))), 1.0, max_cells_per_axis));
   cell_w_ = w > 0.0 ? w / static_cast<double>(columns_) : 1.0;
   cell_h_ = h > 0.0 ? h / static_cast<double>(rows_) : 1.0;
   cells_.resize(columns_ * rows_);
-  run_down_.assign(std::min(max_run_pixels, static_cast<std::size_t>(std::ceil(w))), area.y);
-  run_right_.assign(std::min(max_run_pixels, static_cast<std::size_t>(std::ceil(h))), area.x);
   placed_.reserve(count);
 }
 
@@ -175,28 +269,12 @@ void Placer::add(const area_box_t& box, bool guarded) {
   const std::size_t r1 = index_in((box.y + box.height - area_.y) / cell_h_, rows_);
   for (std::size_t r = r0; r <= r1; ++r)
     for (std::size_t c = c0; c <= c1; ++c) cells_[r * columns_ + c].push_back(index);
-  // Only the pixel lines the box covers whole.
-  const auto extend = [](std::vector<double>& run, double from, double to, double start, double end) {
-    if (!(to > from) || run.empty()) return;
-    const double first = std::max(0.0, std::ceil(from)), last = std::min(static_cast<double>(run.size()), std::floor(to));
-    for (double line = first; line < last; line += 1.0) {
-      double& reach = run[static_cast<std::size_t>(line)];
-      if (start <= reach + panel_gap) reach = std::max(reach, end);
-    }
-  };
-  extend(run_down_, box.x - area_.x, box.x + box.width - area_.x, box.y, box.y + box.height);
-  extend(run_right_, box.y - area_.y, box.y + box.height - area_.y, box.x, box.x + box.width);
+  along_y_.add(box.x, box.x + box.width, box.y, box.y + box.height);
+  along_x_.add(box.y, box.y + box.height, box.x, box.x + box.width);
 }
 
-double Placer::stacked(const area_box_t& box, bool x) const {
-  const std::vector<double>& run = x ? run_right_ : run_down_;
-  const double from = x ? box.y - area_.y : box.x - area_.x;
-  const double to = from + (x ? box.height : box.width);
-  double reach = x ? area_.x : area_.y;
-  if (run.empty() || !(to > from)) return reach;
-  const double first = std::max(0.0, std::floor(from)), last = std::min(static_cast<double>(run.size()), std::ceil(to));
-  for (double line = first; line < last; line += 1.0) reach = std::max(reach, run[static_cast<std::size_t>(line)]);
-  return reach;
+double Placer::past_runs(const area_box_t& box, bool x, bool far) const {
+  return x ? along_x_.past(box.y, box.y + box.height, box.x, far) : along_y_.past(box.x, box.x + box.width, box.y, far);
 }
 
 area_box_t Placer::slide(const panel_t& panel, bool x) {
@@ -206,14 +284,14 @@ area_box_t Placer::slide(const panel_t& panel, bool x) {
   const double start = std::clamp(start_of(own, x), range.lo, range.hi);
   std::vector<double> tried;
   std::optional<double> after, before;
-  // Towards the far end: past every box in the way. A panel longer than a
-  // gap between stacked boxes cannot start before the end of the stack.
+  // Towards the far end, past every run and box in the way.
   double at = start;
-  if (length > panel_gap) {
-    const double stack = stacked(own, x);
-    if (stack > at) at = stack + panel_gap;
-  }
   while (at <= range.hi) {
+    const double run_end = past_runs(moved_to(own, x, at), x, true);
+    if (run_end > at) {
+      at = run_end + panel_gap;
+      continue;
+    }
     double next = -std::numeric_limits<double>::infinity();
     meeting(moved_to(own, x, at), [&](std::size_t i) { next = std::max(next, start_of(placed_[i], x) + length_of(placed_[i], x)); });
     if (next == -std::numeric_limits<double>::infinity()) {
@@ -223,9 +301,14 @@ area_box_t Placer::slide(const panel_t& panel, bool x) {
     tried.push_back(at);
     at = next + panel_gap;
   }
-  // Towards the near end.
+  // Towards the near end; from the near end itself, where it asked, nothing.
   at = start;
-  while (at >= range.lo) {
+  while (at >= range.lo && !(at == range.lo && at == start_of(own, x))) {
+    const double run_start = past_runs(moved_to(own, x, at), x, false);
+    if (run_start < at) {
+      at = run_start - length - panel_gap;
+      continue;
+    }
     double next = std::numeric_limits<double>::infinity();
     meeting(moved_to(own, x, at), [&](std::size_t i) { next = std::min(next, start_of(placed_[i], x)); });
     if (next == std::numeric_limits<double>::infinity()) {
@@ -291,7 +374,10 @@ area_box_t Placer::slide_both(const panel_t& panel) {
 
 area_box_t Placer::place(const panel_t& panel) {
   area_box_t box = panel.box;
-  if (!is_free(box)) {
+  // Inside a run of boxes along its line it meets one: no need to test.
+  const bool in_run = panel.slide != slide_t::both && past_runs(box, panel.slide == slide_t::along_x, true) >
+                                                          start_of(box, panel.slide == slide_t::along_x);
+  if (in_run || !is_free(box)) {
     switch (panel.slide) {
       case slide_t::along_y:
         box = slide(panel, false);
@@ -311,7 +397,7 @@ area_box_t Placer::place(const panel_t& panel) {
 }  // namespace
 
 std::vector<area_box_t> place_panels(std::span<const panel_t> panels, const area_box_t& area, place_counts_t* counts) {
-  Placer placer(area, panels.size(), counts);
+  Placer placer(area, panels, counts);
   std::vector<area_box_t> placed;
   placed.reserve(panels.size());
   for (const panel_t& panel : panels) placed.push_back(placer.place(panel));

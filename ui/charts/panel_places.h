@@ -32,9 +32,11 @@ struct panel_t {
 // Space left between a moved panel and the one it keeps clear of.
 inline constexpr double panel_gap = 1.0;
 
-// The work one placement did: each test of a box against a placed one.
+// The work one placement did: each test of a box against a placed one, and
+// each look into a band's runs of boxes.
 struct place_counts_t {
   std::uint64_t box_tests = 0;
+  std::uint64_t run_looks = 0;
 };
 
 // The drawn boxes, in order. A panel that meets none placed before it stays

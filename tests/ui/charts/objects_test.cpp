@@ -508,7 +508,9 @@ INSTANTIATE_TEST_SUITE_P(Object, GaugeText,
                                            gauge_text_case_t{"negative", -2.5, "-2.5"},
                                            gauge_text_case_t{"no_exponent", 1e-7, "0.0000001"},
                                            gauge_text_case_t{"inf", -INFINITY, "-inf"},
-                                           gauge_text_case_t{"nan", std::nan(""), "nan"}),
+                                           gauge_text_case_t{"nan", std::nan(""), "nan"},
+                                           // inf - inf gives a NaN with its sign bit set.
+                                           gauge_text_case_t{"negative_nan", -std::nan(""), "nan"}),
                          case_name);
 
 TEST(Gauge, DrawsNameBarAndValueInBothThemes) {
@@ -532,6 +534,20 @@ TEST(Gauge, DrawsNameBarAndValueInBothThemes) {
     want.text(light_ink, 86, 31, "2.5");
     EXPECT_EQ(painter.log(), want.log());
   }
+}
+
+// A series computed as inf - inf holds a NaN with its sign bit set.
+TEST(Gauge, AValueOfInfMinusInfPrintsNan) {
+  Fixture f;
+  volatile double inf = INFINITY;
+  const double value = inf - inf;
+  ch::ObjectGauge gauge(&f.chart, ch::no_color, 0, 0, 100, 0, 10, series_of("d", {0, 1}, {value, value}));
+  selkar::tb4::global_time = 0;
+  Canvas painter(0);
+  gauge.draw(painter);
+  const auto texts = painter.of("text");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1].text, "nan");
 }
 
 TEST(Gauge, AnEmptyNameDrawsNoName) {
