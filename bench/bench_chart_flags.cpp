@@ -1,7 +1,8 @@
 // Charts with many vertical flags (one label each, placed clear of the legend
 // and of each other): one frame of a page in a headless GUI (no GL) through
 // Page::refresh, with one line chart and with four, each flag replicated to
-// every chart; and the PNG save of one chart that ombrix.save runs. Each
+// every chart, also with the x view moving each frame (every label placed
+// again); and the PNG save of one chart that ombrix.save runs. Each
 // figure "<figure>/no_flags" is the same without flags. Goal: a frame within
 // 1/60 s at 400 flags on one chart and at 150 on four (report.py).
 #include <imgui.h>
@@ -88,6 +89,15 @@ bool frame_of(int charts, int flags) {
   return scene.flags_shown() == static_cast<std::size_t>(charts * flags) && scene.frame();
 }
 
+// Each frame a slightly other x view: every label is placed again.
+bool panning_frame_of(int charts, int flags) {
+  static int turn = 0;
+  scene_t& scene = scene_of(charts, flags);
+  const double shift = (++turn % 2) * time_span * 1e-3;
+  for (const auto& chart : scene.tb4.pages[0]->charts) chart->set_view_x(shift, time_span + shift);
+  return frame_of(charts, flags);
+}
+
 bool save_of(const std::string& data, int flags) {
   scene_t& scene = scene_of(1, flags);
   const std::filesystem::path path = std::filesystem::path(data) / "chart_flags_bench.png";
@@ -110,6 +120,9 @@ int main(int argc, char** argv) {
     figures.push_back(frame_figure(name, 1, flags));
     figures.push_back(frame_figure(name + "/no_flags", 1, 0));
   }
+  figures.push_back({"chart_flags.frame.1x400.panning", 20, [](const std::string&) { return panning_frame_of(1, 400); }});
+  figures.push_back(
+      {"chart_flags.frame.1x400.panning/no_flags", 20, [](const std::string&) { return panning_frame_of(1, 0); }});
   figures.push_back(frame_figure("chart_flags.frame.4x150", 4, 150));
   figures.push_back(frame_figure("chart_flags.frame.4x150/no_flags", 4, 0));
   figures.push_back({"chart_flags.save.600", 3, [](const std::string& data) { return save_of(data, 600); }});
