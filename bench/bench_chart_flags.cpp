@@ -15,6 +15,7 @@
 
 #include "base/services/ilc.h"
 #include "bench/figure.h"
+#include "bench/page_frame.h"
 #include "tests/support/imgui_headless.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/page.h"
@@ -66,16 +67,7 @@ struct scene_t {
     return n;
   }
 
-  bool frame() {
-    gui.frame([this] {
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(page_width, page_height));
-      ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-      tb4.pages[0]->refresh({0, 0, 0, 0, page_width, page_height, 1});
-      ImGui::End();
-    });
-    return ImGui::GetDrawData() != nullptr && ImGui::GetDrawData()->TotalVtxCount > 0;
-  }
+  bool frame() { return ombrix::bench::page_frame(gui, tb4, page_width, page_height); }
 };
 
 scene_t& scene_of(int charts, int flags) {
