@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <limits>
-#include <functional>
-#include <optional>
 #include <map>
-#include <utility>
+#include <optional>
 
 namespace selkar::tb4::ch {
 namespace {

@@ -6,9 +6,9 @@
 // it takes the one that covers the fewest pixels of the others, the guarded
 // panels (legend, statistics, fit) only where every place covers one.
 //
-// Placed boxes sit in a grid of cells, so a panel's search tests only the
-// boxes near the places it tries; a label sliding along its line first skips
-// the labels already stacked from the area's edge.
+// Placed boxes sit in a grid of cells of about a panel's size, so a panel's
+// search tests only the boxes near the places it tries; a label sliding
+// along its line skips whole runs of boxes that leave it no room.
 #include <cstdint>
 #include <span>
 #include <vector>
