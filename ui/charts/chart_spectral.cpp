@@ -538,9 +538,7 @@ void Chart2DSpectro::add_series(std::shared_ptr<dco_t> item) {
   if (!item || !sources.empty() || refuse_unequal_sizes(*item)) return;
   if (item->options[0] > 0) set_nfft(item->options[0]);
   if (item->limits[0] < 1) set_overlap(item->limits[0]);
-  char text[64];
-  std::snprintf(text, sizeof text, ", nFFT=%u, Overlap=%0.2f", nfft, overlap);
-  series.push_back(made_series(item->name + text));
+  series.push_back(made_series(item->name + ", nFFT=" + std::to_string(nfft) + ", Overlap=" + decimals_text(overlap, 2)));
   sources.push_back(std::move(item));
   assign_color(series.size() - 1);
   calc_x_data_range(sources);
