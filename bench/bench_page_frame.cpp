@@ -14,6 +14,7 @@
 
 #include "base/services/ilc.h"
 #include "bench/figure.h"
+#include "bench/page_frame.h"
 #include "tests/support/imgui_headless.h"
 #include "ui/charts/chart2d.h"
 #include "ui/charts/page.h"
@@ -62,16 +63,7 @@ struct scene_t {
     }
   }
 
-  bool frame() {
-    gui.frame([this] {
-      ImGui::SetNextWindowPos(ImVec2(0, 0));
-      ImGui::SetNextWindowSize(ImVec2(page_width, page_height));
-      ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoDecoration);
-      tb4.pages[0]->refresh({0, 0, 0, 0, page_width, page_height, 1});
-      ImGui::End();
-    });
-    return ImGui::GetDrawData() != nullptr && ImGui::GetDrawData()->TotalVtxCount > 0;
-  }
+  bool frame() { return ombrix::bench::page_frame(gui, tb4, page_width, page_height); }
 };
 
 bool frame_of(bool noisy) {

@@ -58,6 +58,10 @@ LIMITS = [
     ("modelbuilder.fdgl.100_blocks", 0.050),
     ("page.frame.smooth.8x5x1e6", 1.0 / 60.0),
     ("page.frame.noisy.8x5x1e6", 1.0 / 60.0),
+    # A chart's frame with hundreds of flag labels placed clear of each other.
+    ("chart_flags.frame.1x400", 1.0 / 60.0),
+    ("chart_flags.frame.4x150", 1.0 / 60.0),
+    ("chart_flags.frame.1x400.panning", 1.0 / 60.0),
     # An appending thread never waits for a whole frame (60 Hz).
     ("console.append.wait_p999", 1.0 / 60.0),
 ]
@@ -91,6 +95,11 @@ for _size in ("1e4", "1e5", "1e6"):
 GOALS["modelbuilder.load.nested_40000/module"] = (2.0, None)
 GOALS["modelbuilder.load.refs_311111/module"] = (2.0, None)
 GOALS["mat_v5.load_one"] = (1.1, 1.2)
+# Charts with flags against the same charts without: a frame, and the PNG
+# that ombrix.save writes.
+for _figure in ("frame.1x5", "frame.1x50", "frame.1x200", "frame.1x400", "frame.1x400.panning", "frame.4x150",
+                "save.600"):
+    GOALS[f"chart_flags.{_figure}/no_flags"] = (4.0, 1.5)
 GOALS["parquet_1e7.load_all"] = (1.1, None)
 GOALS["series_add_same_axis_1e7"] = (1.2, None)
 GOALS["fftdata_2p20"] = (1.2, None)

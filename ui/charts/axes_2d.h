@@ -61,6 +61,7 @@ struct area_box_t {
   double y = 0.0;
   double width = 0.0;
   double height = 0.0;
+  bool operator==(const area_box_t&) const = default;
 };
 
 // The two boxes share some area (touching edges do not count).

@@ -1,4 +1,5 @@
 #include "ui/charts/chart.h"
+#include "ui/charts/number_text.h"
 
 #include <algorithm>
 #include <utility>
@@ -65,12 +66,12 @@ Chart::~Chart() = default;
 void Chart::rotate(double, double) {}
 
 std::string Chart::text_x(double px, double width) {
-  return trenka::str::from_flt(scaler_x->to_value(px, width, 1.0, 0.0), scaler_x->step);
+  return resolution_text(scaler_x->to_value(px, width, 1.0, 0.0), scaler_x->step);
 }
 
 std::string Chart::text_y(double px, double height, int axis) {
   const Scaler& scaler = axis == axis_right ? *scaler_right : *scaler_left;
-  return trenka::str::from_flt(scaler.to_value(px, height, -1.0, 1.0), scaler.step);
+  return resolution_text(scaler.to_value(px, height, -1.0, 1.0), scaler.step);
 }
 
 std::int64_t Chart::count_samples(double a, double b) { return count_samples_in(a, b, series); }
@@ -223,6 +224,7 @@ void Chart::draw(gfx::Painter& painter) {
   const bool y_axes = (flags & flag_y_axes_shown) != 0;
   const bool z_axis = (flags & flag_z_axis_shown) != 0;
   prepare_frame(painter);
+  layout_panels(painter, painter.area_width(), painter.area_height());
   if (x_axis) draw_axis_x(painter);
   if (y_axes) draw_axis_y(painter);
   if (z_axis) draw_axis_z(painter);
@@ -246,27 +248,40 @@ std::vector<Object*> Chart::panel_order() {
   return order;
 }
 
-area_box_t Chart::place_panel(gfx::Painter& painter, Object& panel, double width, double height) {
-  std::vector<Object*> order = panel_order();
-  // One not among them comes after them.
-  if (std::find(order.begin(), order.end(), &panel) == order.end()) order.push_back(&panel);
-  std::vector<panel_t> panels;
-  for (Object* object : order) {
-    panel_t wanted;
-    if (!object->panel(painter, width, height, wanted)) continue;
-    panels.push_back(wanted);
-    if (object == &panel) return place_panels(panels, {0.0, 0.0, width, height}).back();
+void Chart::layout_panels(gfx::Painter& painter, double width, double height) {
+  std::vector<Object*> shown;
+  std::vector<panel_t> wanted;
+  for (Object* object : panel_order()) {
+    panel_t panel;
+    if (!object->panel(painter, width, height, panel)) continue;
+    object->panel_slot = shown.size();
+    shown.push_back(object);
+    wanted.push_back(panel);
   }
-  return {};
+  const area_box_t area{0.0, 0.0, width, height};
+  if (!(area == panels_.area && wanted == panels_.wanted && panels_.placed.size() == wanted.size())) {
+    panels_.counts = {};
+    panels_.placed = place_panels(wanted, area, &panels_.counts);
+  }
+  panels_.area = area;
+  panels_.objects = std::move(shown);
+  panels_.wanted = std::move(wanted);
 }
 
-std::vector<area_box_t> Chart::panel_boxes(gfx::Painter& painter, double width, double height) {
-  std::vector<panel_t> panels;
-  for (Object* object : panel_order()) {
-    panel_t wanted;
-    if (object->panel(painter, width, height, wanted)) panels.push_back(wanted);
-  }
-  return place_panels(panels, {0.0, 0.0, width, height});
+area_box_t Chart::panel_box(gfx::Painter& painter, Object& panel, double width, double height) {
+  panel_t wanted;
+  if (!panel.panel(painter, width, height, wanted)) return {};
+  const auto current = [&] {
+    const std::size_t slot = panel.panel_slot;
+    return slot < panels_.objects.size() && panels_.objects[slot] == &panel && panels_.wanted[slot] == wanted &&
+           panels_.area == area_box_t{0.0, 0.0, width, height};
+  };
+  if (!current()) layout_panels(painter, width, height);
+  if (current()) return panels_.placed[panel.panel_slot];
+  // Not shown: after the shown ones.
+  std::vector<panel_t> panels = panels_.wanted;
+  panels.push_back(wanted);
+  return place_panels(panels, {0.0, 0.0, width, height}).back();
 }
 
 void Chart::draw_message(gfx::Painter& painter, std::string_view text) {

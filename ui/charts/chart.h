@@ -11,7 +11,7 @@
 //     prepare_frame, axes x/y/z, series, labels x/y/z, objects in list order,
 //     then the built-in data tip, fit, legend and statistics, each gated by
 //     its flag bit; the legend, statistics, fit and flag labels where
-//     place_panel puts them, so that none covers another
+//     layout_panels puts them (once per change), so that none covers another
 //   otherwise                      -> "Data is not valid"
 //
 // User-interface thread only. Charts are held by std::shared_ptr; undo actions
@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -148,12 +149,19 @@ class Chart : public Item, public std::enable_shared_from_this<Chart> {
   // statements name the chart by `chart_ref` (its name when empty).
   void write_objects(trenka::sys::File& file, std::string_view chart_ref = {});
   void draw(gfx::Painter& painter);
-  // Where `panel` draws in an area of width x height: its panels are placed
-  // in the order legend, statistics, fit, then the objects' list
-  // (place_panels), each shown one only; a panel not among them comes last.
-  area_box_t place_panel(gfx::Painter& painter, Object& panel, double width, double height);
-  // Where every shown panel draws, in that order.
-  std::vector<area_box_t> panel_boxes(gfx::Painter& painter, double width, double height);
+  // Places the shown panels in an area of width x height in the order
+  // legend, statistics, fit, then the objects' list (place_panels). They are
+  // placed again only when the area or a panel's wanted box changed since
+  // the last layout; each panel measures its texts only when they changed.
+  void layout_panels(gfx::Painter& painter, double width, double height);
+  // Where `panel` draws in an area of width x height: from the last layout
+  // while its own wanted box is the same, else from a new one; a panel not
+  // among the shown ones comes after them.
+  area_box_t panel_box(gfx::Painter& painter, Object& panel, double width, double height);
+  // Where every shown panel draws, in that order, as last laid out.
+  std::span<const area_box_t> panel_boxes() const { return panels_.placed; }
+  // What the last placement of the panels cost.
+  const place_counts_t& panel_counts() const { return panels_.counts; }
   // `text` centred in the large font, in the theme's text colour.
   void draw_message(gfx::Painter& painter, std::string_view text);
 
@@ -183,6 +191,15 @@ class Chart : public Item, public std::enable_shared_from_this<Chart> {
   std::vector<Object*> panel_order();
   // Appends, sorts and makes the addition undoable.
   void add_undoable(std::shared_ptr<Object> object);
+
+  struct panel_layout_t {
+    area_box_t area;
+    std::vector<Object*> objects;  // compared, never followed, once the layout is old
+    std::vector<panel_t> wanted;
+    std::vector<area_box_t> placed;
+    place_counts_t counts;
+  };
+  panel_layout_t panels_;
 };
 
 }  // namespace selkar::tb4::ch

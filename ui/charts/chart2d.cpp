@@ -113,8 +113,7 @@ void Chart2D::draw_axis_y(gfx::Painter& painter) {
 void Chart2D::draw_labels_x(gfx::Painter& painter) { ch::draw_labels_x(painter, *scaler_x, flags, xlabel); }
 
 void Chart2D::draw_labels_y(gfx::Painter& painter) {
-  const std::vector<area_box_t> panels = panel_boxes(painter, painter.area_width(), painter.area_height());
-  ch::draw_labels_y(painter, *scaler_left, *scaler_right, sides_of(*this), panels);
+  ch::draw_labels_y(painter, *scaler_left, *scaler_right, sides_of(*this), panel_boxes());
 }
 
 void Chart2D::calc_range_x() {

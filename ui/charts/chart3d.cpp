@@ -1,4 +1,5 @@
 #include "ui/charts/chart3d.h"
+#include "ui/charts/number_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -320,7 +321,7 @@ void Chart3DLine::draw_axis_y(gfx::Painter& painter) {
   cube_line(painter, chart_colours(painter.theme()).text, {0, 0, 0}, {0, 1, 0}, axis_width);
   walk_ticks(sy, [&](double t, double f) {
     const point2_t p = project(0, f, 0, w, h);
-    label_left_of(painter, p.x, p.y, trenka::str::from_flt(t, sy.step));
+    label_left_of(painter, p.x, p.y, resolution_text(t, sy.step));
   });
 }
 
@@ -334,7 +335,7 @@ void Chart3DLine::draw_axis_z(gfx::Painter& painter) {
   const area_box_t corner = corner_box(painter, texts[0], texts[1], texts[2]);
   walk_ticks(sz, [&](double t, double f) {
     const point2_t p = project(0, 0, f, w, h);
-    label_below(painter, p.x, p.y, trenka::str::from_flt(t, sz.step), &corner);
+    label_below(painter, p.x, p.y, resolution_text(t, sz.step), &corner);
   });
 }
 
@@ -347,8 +348,8 @@ void Chart3DLine::draw_labels_z(gfx::Painter& painter) {
 
 std::array<std::string, 3> Chart3DLine::corner_texts() const {
   return {format_tick_time(scaler_x->view_min, scaler_x->step),
-          trenka::str::from_flt(scaler_left->view_min, scaler_left->step),
-          trenka::str::from_flt(scaler_third->view_min, scaler_third->step)};
+          resolution_text(scaler_left->view_min, scaler_left->step),
+          resolution_text(scaler_third->view_min, scaler_third->step)};
 }
 
 }  // namespace selkar::tb4::ch

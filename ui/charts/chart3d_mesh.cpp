@@ -1,4 +1,5 @@
 #include "ui/charts/chart3d_mesh.h"
+#include "ui/charts/number_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -281,7 +282,7 @@ void Chart3DMesh::draw_colour_bar(gfx::Painter& painter) {
   const Scaler& sy = *scaler_left;
   const double resolution = bar_label_resolution * sy.step;
   const auto label = [&](double value, double top_of) {
-    const std::string text = trenka::str::from_flt(value, resolution);
+    const std::string text = resolution_text(value, resolution);
     const gfx::extent_t size = painter.measure_text(text);
     label_at(painter, left - (size.width + 2), top_of - (size.height + 1) * (top_of / h), text);
   };
@@ -309,7 +310,7 @@ void Chart3DMesh::draw_axis(gfx::Painter& painter, int axis) {
     cube_line(painter, faint, at, to_a, grid_width);
     cube_line(painter, faint, at, to_b, grid_width);
     const point2_t p = project(at[0], at[1], at[2], w, h);
-    const std::string text = trenka::str::from_flt(t, scaler.step);
+    const std::string text = resolution_text(t, scaler.step);
     if (axis == 1) {
       label_left_of(painter, p.x, p.y, text);
     } else {
@@ -320,9 +321,9 @@ void Chart3DMesh::draw_axis(gfx::Painter& painter, int axis) {
 
 void Chart3DMesh::draw_labels_z(gfx::Painter& painter) {
   if (series.empty() || !usable(*scaler_x) || !usable(*scaler_left) || !usable(*scaler_third)) return;
-  corner_labels(painter, trenka::str::from_flt(scaler_x->view_min, scaler_x->step),
-                trenka::str::from_flt(scaler_left->view_min, scaler_left->step),
-                trenka::str::from_flt(scaler_third->view_min, scaler_third->step));
+  corner_labels(painter, resolution_text(scaler_x->view_min, scaler_x->step),
+                resolution_text(scaler_left->view_min, scaler_left->step),
+                resolution_text(scaler_third->view_min, scaler_third->step));
 }
 
 void Chart3DMesh::draw_axis_x(gfx::Painter& painter) { draw_axis(painter, 0); }

@@ -1,4 +1,5 @@
 #include "ui/charts/chart_spectral.h"
+#include "ui/charts/number_text.h"
 
 #include <algorithm>
 #include <bit>
@@ -368,7 +369,7 @@ void Chart2DHistogram::draw_bars(gfx::Painter &painter) {
     // Statistics: AVG and STDEV right-aligned before their values.
     if (k < means.size()) {
       // The general form (6 significant digits), short enough for its row.
-      const std::string avg = trenka::format("{:g}", means[k]), spread = trenka::format("{:g}", spreads[k]);
+      const std::string avg = general_text(means[k]), spread = general_text(spreads[k]);
       const double c = width - std::max(painter.measure_text(avg).width, painter.measure_text(spread).width) - 8;
       const double row = 35.0 + 32.0 * static_cast<double>(k);
       painter.text(colour, c - 8 - painter.measure_text("AVG").width, row, "AVG");
@@ -537,9 +538,7 @@ void Chart2DSpectro::add_series(std::shared_ptr<dco_t> item) {
   if (!item || !sources.empty() || refuse_unequal_sizes(*item)) return;
   if (item->options[0] > 0) set_nfft(item->options[0]);
   if (item->limits[0] < 1) set_overlap(item->limits[0]);
-  char text[64];
-  std::snprintf(text, sizeof text, ", nFFT=%u, Overlap=%0.2f", nfft, overlap);
-  series.push_back(made_series(item->name + text));
+  series.push_back(made_series(item->name + ", nFFT=" + std::to_string(nfft) + ", Overlap=" + decimals_text(overlap, 2)));
   sources.push_back(std::move(item));
   assign_color(series.size() - 1);
   calc_x_data_range(sources);

@@ -15,6 +15,7 @@
 #include "base/services/sys.h"
 #include "ui/charts/axes_2d.h"
 #include "ui/charts/chart.h"
+#include "ui/charts/number_text.h"
 #include "ui/charts/objects.h"
 #include "ui/charts/painter.h"
 #include "ui/workspace/tb4_class.h"
@@ -63,34 +64,32 @@ long long whole(double value) {
   return std::llround(std::clamp(value, -limit, limit));
 }
 
-// NaN as "nan" whatever its sign bit: a NaN has no sign to show.
-double shown(double value) { return std::isnan(value) ? std::numeric_limits<double>::quiet_NaN() : value; }
+// The line height of a panel's font: that of "A".
+constexpr const char* line_probe = "A";
 
-// A box around lines in the current font: the widest, and `step` x each
-// line's height down.
-void fit_lines(gfx::Painter& painter, const std::vector<std::string>& lines, double step, obj2d_t& box) {
+// A box around lines in the current font, of size `font`: the widest, and
+// `step` x each line's height down; `line` takes the font's line height.
+// The lines and the probe are measured again only when they changed.
+void fit_lines(gfx::Painter& painter, TextSizes& measured, double font, const std::vector<std::string>& lines,
+               double step, obj2d_t& box, double* line = nullptr) {
+  std::vector<std::string> texts = lines;
+  texts.emplace_back(line_probe);
+  const std::vector<gfx::extent_t>& sizes = measured.measure(painter, font, texts);
   double widest = 0.0, height = 0.0;
-  for (const auto& line : lines) {
-    const gfx::extent_t size = painter.measure_text(line);
-    widest = std::max(widest, size.width);
-    height += step * size.height;
+  for (std::size_t i = 0; i + 1 < sizes.size(); ++i) {
+    widest = std::max(widest, sizes[i].width);
+    height += step * sizes[i].height;
   }
   box.pw = widest;
   box.ph = height;
+  if (line != nullptr) *line = sizes.back().height;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- gauge
 
-std::string gauge_text(double value) {
-  if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
-  if (std::isinf(value)) return value < 0.0 ? "-inf" : "inf";
-  // The longest fixed form of a double: 309 integer digits, sign and point.
-  std::array<char, 400> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
-  return std::string(buffer.data(), result.ptr);
-}
+std::string gauge_text(double value) { return shortest_fixed_text(value); }
 
 double ObjectGauge::value() const {
   if (!series) return std::numeric_limits<double>::quiet_NaN();
@@ -168,16 +167,18 @@ void ObjectFit::recompute() {
       // Nothing visible: no fit.
     } else if (fit_kind == flag_fit_exponential) {
       fit = trenka::dsp::fit_exp(x, y, n);
-      equation = trenka::format("Y = {:g} * exp({:g}X), r = {:g}", shown(fit.coef[0]), shown(fit.coef[1]),
-                                shown(fit.r));
+      equation = trenka::format("Y = {:s} * exp({:s}X), r = {:s}", general_text(fit.coef[0]),
+                                general_text(fit.coef[1]), general_text(fit.r));
     } else if (fit_kind == flag_fit_linear) {
       fit = trenka::dsp::fit_lin(x, y, n);
-      equation = trenka::format("Y = {:g}X + {:g}, r = {:g}", shown(fit.coef[0]), shown(fit.coef[1]), shown(fit.r));
+      equation = trenka::format("Y = {:s}X + {:s}, r = {:s}", general_text(fit.coef[0]), general_text(fit.coef[1]),
+                                general_text(fit.r));
     } else if (fit_kind == flag_fit_polynomial && n >= fit_pol_min_samples) {
       // The window less its last sample.
       fit = trenka::dsp::fit_pol(x, y, n - 1, fit_pol_degree);
-      equation = trenka::format("Y = {:g} + {:g}X + {:g}X^2 + {:g}X^3, r = {:g}", shown(fit.coef[0]),
-                                shown(fit.coef[1]), shown(fit.coef[2]), shown(fit.coef[3]), shown(fit.r));
+      equation = trenka::format("Y = {:s} + {:s}X + {:s}X^2 + {:s}X^3, r = {:s}", general_text(fit.coef[0]),
+                                general_text(fit.coef[1]), general_text(fit.coef[2]), general_text(fit.coef[3]),
+                                general_text(fit.r));
     }
     fits.push_back(std::move(fit));
     equations.push_back(std::move(equation));
@@ -192,8 +193,8 @@ bool ObjectFit::panel(gfx::Painter& painter, double, double, panel_t& out) {
   recompute();
   painter.use_font_small();
   obj2d_t size;
-  fit_lines(painter, equations, fit_line_step, size);
-  out = {{geometry->px, geometry->py, size.pw, size.ph}, slide_t::both};
+  fit_lines(painter, text_sizes_, painter.font_size_small(), equations, fit_line_step, size);
+  out = {{geometry->px, geometry->py, size.pw, size.ph}, slide_t::both, true};
   return true;
 }
 
@@ -206,9 +207,11 @@ void ObjectFit::layout(gfx::Painter& painter, double width, double height) {
 void ObjectFit::draw(gfx::Painter& painter) {
   if (chart == nullptr) return;
   const double width = painter.area_width(), height = painter.area_height();
-  const area_box_t box = chart->place_panel(painter, *this, width, height);
+  const area_box_t box = chart->panel_box(painter, *this, width, height);
   painter.use_font_small();
-  const double line = painter.measure_text("A").height;
+  obj2d_t size;
+  double line = 0.0;
+  fit_lines(painter, text_sizes_, painter.font_size_small(), equations, fit_line_step, size, &line);
   for (std::size_t i = 0; i < fits.size() && i < chart->series.size(); ++i) {
     const dco_t& s = *chart->series[i];
     const gfx::rgba_t colour = s.color.for_theme(painter.theme());
@@ -230,22 +233,23 @@ void ObjectFit::move_by(double, double) { move_pixels(); }
 // ---------------------------------------------------------------- legend
 
 void ObjectLegend::layout(gfx::Painter& painter, double, double) {
-  painter.use_font_small();
-  swatch_ = show_swatches * painter.font_size_small() * legend_swatch_share;
+  std::vector<gfx::extent_t> sizes;
+  double font = 0.0;
+  const area_box_t b = box(painter, &sizes, &font);
+  swatch_ = show_swatches * font * legend_swatch_share;
   rows_.clear();
-  double widest = 0.0, top = geometry->py + legend_row_gap;
-  for (const auto& s : chart->series) {
-    const gfx::extent_t size = painter.measure_text(geometry->flag != 0 ? s->full_name : s->name);
-    widest = std::max(widest, size.width);
-    rows_.push_back({top, size.height});
-    top += size.height + legend_row_gap;
-    s->highlight = 0;
-    s->hover_side = 0;
-    s->hover_name = 0;
+  double top = geometry->py + legend_row_gap;
+  for (std::size_t i = 0; i < chart->series.size() && i < sizes.size(); ++i) {
+    rows_.push_back({top, sizes[i].height});
+    top += sizes[i].height + legend_row_gap;
+    dco_t& s = *chart->series[i];
+    s.highlight = 0;
+    s.hover_side = 0;
+    s.hover_name = 0;
   }
   // The hit box is the drawn box, also without swatches.
-  geometry->pw = swatch_ + legend_extra + widest;
-  geometry->ph = top - geometry->py;
+  geometry->pw = b.width;
+  geometry->ph = b.height;
 }
 
 area_box_t ObjectLegend::box(gfx::Painter& painter, std::vector<gfx::extent_t>* sizes, double* font) const {
@@ -254,9 +258,11 @@ area_box_t ObjectLegend::box(gfx::Painter& painter, std::vector<gfx::extent_t>* 
   painter.use_font_small();
   const double small = painter.font_size_small();
   if (font != nullptr) *font = small;
+  std::vector<std::string> names;
+  names.reserve(chart->series.size());
+  for (const auto& s : chart->series) names.push_back(geometry->flag != 0 ? s->full_name : s->name);
   double widest = 0.0;
-  for (const auto& s : chart->series) {
-    const gfx::extent_t size = painter.measure_text(geometry->flag != 0 ? s->full_name : s->name);
+  for (const gfx::extent_t& size : text_sizes_.measure(painter, small, names)) {
     widest = std::max(widest, size.width);
     b.height += size.height + legend_row_gap;
     if (sizes != nullptr) sizes->push_back(size);
@@ -267,7 +273,7 @@ area_box_t ObjectLegend::box(gfx::Painter& painter, std::vector<gfx::extent_t>* 
 
 bool ObjectLegend::panel(gfx::Painter& painter, double, double, panel_t& out) {
   if (chart == nullptr) return false;
-  out = {box(painter), slide_t::both};
+  out = {box(painter), slide_t::both, true};
   return true;
 }
 
@@ -345,7 +351,7 @@ void ObjectStatistics::recompute() {
     const bool any = window_size(*s) > 0 && st.max >= st.min;
     const std::array<double, 4> values{st.max, st.min, st.mean, st.stdev};
     for (std::size_t k = 0; k < values.size(); ++k)
-      lines.push_back(any ? trenka::format("{:s}{:f}", statistics_labels[k], shown(values[k]))
+      lines.push_back(any ? statistics_labels[k] + fixed_text(values[k])
                           : std::string(statistics_labels[k]));
   }
   window_min = cronos.view_min;
@@ -357,8 +363,8 @@ bool ObjectStatistics::panel(gfx::Painter& painter, double, double, panel_t& out
   recompute();
   painter.use_font_mono();
   obj2d_t size;
-  fit_lines(painter, lines, 1.0, size);
-  out = {{geometry->px, geometry->py, size.pw, size.ph}, slide_t::both};
+  fit_lines(painter, text_sizes_, painter.font_size_small(), lines, 1.0, size);
+  out = {{geometry->px, geometry->py, size.pw, size.ph}, slide_t::both, true};
   return true;
 }
 
@@ -370,9 +376,11 @@ void ObjectStatistics::layout(gfx::Painter& painter, double width, double height
 
 void ObjectStatistics::draw(gfx::Painter& painter) {
   if (chart == nullptr) return;
-  const area_box_t box = chart->place_panel(painter, *this, painter.area_width(), painter.area_height());
+  const area_box_t box = chart->panel_box(painter, *this, painter.area_width(), painter.area_height());
   painter.use_font_mono();
-  const double line = painter.measure_text("A").height;
+  obj2d_t size;
+  double line = 0.0;
+  fit_lines(painter, text_sizes_, painter.font_size_small(), lines, 1.0, size, &line);
   double y = box.y;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::size_t index = i / statistics_labels.size();

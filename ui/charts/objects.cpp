@@ -13,8 +13,10 @@
 #include "base/services/utc.h"
 #include "ui/charts/axes_2d.h"
 #include "ui/charts/chart.h"
+#include "ui/charts/number_text.h"
 #include "ui/charts/painter.h"
 #include "ui/charts/painter_imgui.h"
+#include "ui/charts/tick_labels.h"
 #include "ui/shell/theme.h"
 #include "ui/workspace/tb4.h"
 
@@ -25,9 +27,6 @@ constexpr float full_channel = 255.0f;
 constexpr double text_resolution = 0.001;
 constexpr double fit_box_position = 5.0;
 constexpr double legend_box_x = 20.0;
-constexpr int time_hhmmss = 1;
-constexpr int time_unix = 2;
-constexpr int time_gps = 3;
 constexpr double shape_line_width = 2.0;
 constexpr double flag_line_width = 2.0;
 constexpr float mark_alpha = 0.33f;
@@ -43,27 +42,13 @@ constexpr gfx::rgba_t light_text{0.94f, 0.94f, 0.94f, 1.0f};
 bool component_set(float c) { return c >= 0.0f; }
 bool component_usable(float c) { return !std::isnan(c) && c <= 1.0f; }
 
-// The x text of a data tip in the given time format.
-std::string time_text(double x, double resolution, int format) {
-  switch (format) {
-    case time_hhmmss:
-      return trenka::utc::to_string_as_hhmmss(x, resolution);
-    case time_unix:
-      return trenka::utc::to_string_as_unixtime(x, resolution);
-    case time_gps:
-      return trenka::utc::to_string_as_gpstime(x, resolution);
-    default:
-      return trenka::str::from_flt(x, resolution);
-  }
-}
-
 double x_pixel(const Chart& chart, double v, double width) { return chart.scaler_x->to_pixel(v, width, 1.0, 0.0); }
 double y_pixel(const Scaler& sy, double v, double height) { return sy.to_pixel(v, height, -1.0, 1.0); }
 
-// A flag's box: the text measured in the small font.
-gfx::extent_t flag_extent(gfx::Painter& painter, const std::string& text) {
+// A flag's box: the text measured in the small font when it changed.
+gfx::extent_t flag_extent(gfx::Painter& painter, TextSizes& sizes, const std::string& text) {
   painter.use_font_small();
-  return painter.measure_text(text);
+  return sizes.measure(painter, painter.font_size_small(), text);
 }
 
 }  // namespace
@@ -124,7 +109,7 @@ gfx::rgba_t Object::unset_color(int theme) const { return chart_colours(theme).t
 bool Object::panel(gfx::Painter&, double, double, panel_t&) { return false; }
 
 void Object::layout_as_panel(gfx::Painter& painter, double width, double height) {
-  const area_box_t box = chart->place_panel(painter, *this, width, height);
+  const area_box_t box = chart->panel_box(painter, *this, width, height);
   geometry->px = box.x;
   geometry->py = box.y;
   geometry->pw = box.width;
@@ -265,9 +250,9 @@ void ObjectFlagEW::write_script(trenka::sys::File& file, std::string_view chart_
 }
 
 bool ObjectFlagEW::panel(gfx::Painter& painter, double, double height, panel_t& out) {
-  const gfx::extent_t size = flag_extent(painter, geometry->text);
+  const gfx::extent_t size = flag_extent(painter, text_sizes_, geometry->text);
   const double y = y_pixel(shape_scaler_y(), geometry->y, height);
-  out = {{0.0, y - size.height / 2.0, size.width, size.height}, slide_t::right};
+  out = {{0.0, y - size.height / 2.0, size.width, size.height}, slide_t::along_x};
   return true;
 }
 
@@ -277,7 +262,7 @@ void ObjectFlagEW::layout(gfx::Painter& painter, double width, double height) {
 
 void ObjectFlagEW::draw(gfx::Painter& painter) {
   const double width = painter.area_width(), height = painter.area_height();
-  const area_box_t label = chart->place_panel(painter, *this, width, height);
+  const area_box_t label = chart->panel_box(painter, *this, width, height);
   const double y = y_pixel(shape_scaler_y(), geometry->y, height);
   const gfx::rgba_t colour = color_or(unset_color(painter.theme()));
   painter.use_font_small();
@@ -295,9 +280,9 @@ ObjectFlagNS::ObjectFlagNS(Chart* chart, std::shared_ptr<obj2d_t> shared) : Obje
 }
 
 bool ObjectFlagNS::panel(gfx::Painter& painter, double width, double, panel_t& out) {
-  const gfx::extent_t size = flag_extent(painter, geometry->text);
+  const gfx::extent_t size = flag_extent(painter, text_sizes_, geometry->text);
   const double x = x_pixel(*chart, geometry->x, width);
-  out = {{x - size.width / 2.0, 0.0, size.width, size.height}, slide_t::down};
+  out = {{x - size.width / 2.0, 0.0, size.width, size.height}, slide_t::along_y};
   return true;
 }
 
@@ -307,7 +292,7 @@ void ObjectFlagNS::layout(gfx::Painter& painter, double width, double height) {
 
 void ObjectFlagNS::draw(gfx::Painter& painter) {
   const double width = painter.area_width(), height = painter.area_height();
-  const area_box_t label = chart->place_panel(painter, *this, width, height);
+  const area_box_t label = chart->panel_box(painter, *this, width, height);
   const double x = x_pixel(*chart, geometry->x, width);
   const gfx::rgba_t colour = color_or(unset_color(painter.theme()));
   painter.use_font_small();
@@ -366,8 +351,8 @@ void ObjectDataTip::update_text() {
   const Scaler& ys = series != nullptr && series->side != 0 ? *chart->scaler_right : *chart->scaler_left;
   const double x_span = xs.view_max - xs.view_min, y_span = ys.view_max - ys.view_min;
   text_views_known = std::isfinite(x_span) && x_span > 0.0 && std::isfinite(y_span) && y_span > 0.0;
-  const std::string x_text = time_text(geometry->x, text_resolution * x_span, text_format);
-  const std::string y_text = trenka::str::from_flt(geometry->y, text_resolution * y_span);
+  const std::string x_text = format_tick_time(geometry->x, text_resolution * x_span, text_format);
+  const std::string y_text = resolution_text(geometry->y, text_resolution * y_span);
   geometry->text = trenka::format(" X: {:s} \n Y: {:s} ", x_text, y_text);
   if (const std::string tag = trenka::tag::get(series->name, geometry->y); !tag.empty())
     geometry->text += "(" + tag + ") ";

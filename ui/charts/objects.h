@@ -26,6 +26,7 @@
 #include "ui/charts/painter.h"
 #include "ui/charts/panel_places.h"
 #include "ui/charts/series.h"
+#include "ui/charts/text_sizes.h"
 
 namespace trenka::sys {
 class File;
@@ -108,7 +109,8 @@ class Object : public Item {
   virtual gfx::rgba_t unset_color(int theme) const;
   // For the kinds that draw a panel no other panel may cover (flag labels,
   // fit, legend, statistics): the box where it asks to be in an area of
-  // width x height, measured with `painter`; false for the other kinds.
+  // width x height, measured with `painter` when its texts changed; false
+  // for the other kinds.
   virtual bool panel(gfx::Painter& painter, double width, double height, panel_t& out);
   // The hit box of a panel kind: where its chart places the panel among the
   // others.
@@ -131,6 +133,8 @@ class Object : public Item {
   std::array<std::string_view, 4> value_labels{};  // x, y, w, h
   std::array<std::string_view, 4> pixel_labels{};  // px, py, pw, ph
   std::string_view text_label;
+  // Its index in its chart's last panel layout.
+  std::size_t panel_slot = static_cast<std::size_t>(-1);
 
  protected:
   // The colour to draw in: the own one, else `fallback`.
@@ -144,6 +148,8 @@ class Object : public Item {
   // The drawing area's screen origin of the last `interact`.
   double origin_x_ = 0.0;
   double origin_y_ = 0.0;
+  // The panel's texts as last measured.
+  mutable TextSizes text_sizes_;
 
  private:
   void run_popup();
@@ -286,7 +292,8 @@ class ObjectGauge : public Object {
   std::shared_ptr<dco_t> series;
 };
 
-// The gauge's value text: fixed notation, shortest round trip.
+// The gauge's value text: fixed notation, shortest round trip, "nan" for
+// any NaN.
 std::string gauge_text(double value);
 
 // The curve-fit panel.

@@ -1,4 +1,5 @@
 #include "ui/charts/tick_labels.h"
+#include "ui/charts/number_text.h"
 
 #include <array>
 #include <cmath>
@@ -40,7 +41,7 @@ std::string format_tick_number(double value, double resolution) {
   // Steps the plain form cannot show keep the exponent form.
   if (!(resolution >= min_plain_step) || !std::isfinite(resolution) ||
       (std::fabs(value) > plain_magnitude && resolution > coarse_step) || !std::isfinite(value))
-    return trenka::str::from_flt(value, resolution);
+    return resolution_text(value, resolution);
   // As many decimals as the step needs: 2.5 needs one, 0.25 two, 20 none.
   int decimals = 0;
   for (double scale = 1.0; decimals < max_decimals; ++decimals, scale *= 10.0) {
@@ -48,7 +49,7 @@ std::string format_tick_number(double value, double resolution) {
   }
   // A sum of steps that should be 0 may come out a hair off it: no "-0.0".
   if (std::fabs(value) < zero_share * resolution) value = 0.0;
-  return trenka::format("{:.{}f}", value, decimals);
+  return decimals_text(value, decimals);
 }
 
 std::string format_tick_time(double value, double resolution) {
@@ -64,7 +65,7 @@ std::string format_tick_time(double value, double resolution, int time_format) {
     case time_format_gpstime:
       return trenka::utc::to_string_as_gpstime(value, resolution);
     default:
-      return trenka::str::from_flt(value, resolution);
+      return resolution_text(value, resolution);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "ui/charts/tools.h"
+#include "ui/charts/number_text.h"
 
 #include <imgui.h>
 
@@ -134,7 +135,7 @@ void ToolZoom::on_left_dragged() {
     span_x.set(dx);
     text_x_current = chart->text_x(current.x - area.left, width());
     const Scaler& x = *chart->scaler_x;
-    text_x_delta = "\xCE\x94" + trenka::str::from_flt(length_x(*chart, std::fabs(dx)),
+    text_x_delta = "\xCE\x94" + resolution_text(length_x(*chart, std::fabs(dx)),
                                                        resolution_share * (x.view_max - x.view_min));
     size_x[1] = measure(text_x_current);
     size_x[2] = measure(text_x_delta);
@@ -182,7 +183,7 @@ void ToolZoom::on_right_dragged() {
   span_y.set(dy);
   text_y_current = chart->text_y(current.y - area.top, height(), zoom_axis);
   const Scaler& y = y_scaler(*chart, zoom_axis);
-  text_y_delta = "\xCE\x94" + trenka::str::from_flt(y.pixel_to_length(std::fabs(dy), height()),
+  text_y_delta = "\xCE\x94" + resolution_text(y.pixel_to_length(std::fabs(dy), height()),
                                                      resolution_share * (y.view_max - y.view_min));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -336,6 +337,41 @@ TEST(HistogramChart, BarsSitOnTheirLowerEdgeWithLabelsOnTwoRows) {
   EXPECT_EQ(label_tops[1], 188.5);
   EXPECT_EQ(label_tops[2], 180.5);
 }
+
+// AVG and STDEV of samples whose mean or spread is not a number print "nan",
+// whatever the sign bit of the NaN the sums left.
+struct HistogramNanCase {
+  const char *name;
+  std::vector<double> y;
+  std::vector<std::string> want;  // AVG's text, then STDEV's
+};
+
+void PrintTo(const HistogramNanCase &c, std::ostream *os) { *os << c.name; }
+
+class HistogramNan : public ::testing::TestWithParam<HistogramNanCase> {};
+
+TEST_P(HistogramNan, StatisticsPrintNanWithoutASign) {
+  const auto &c = GetParam();
+  ch::Chart2DHistogram chart(1);
+  std::vector<double> x;
+  for (std::size_t i = 0; i < c.y.size(); ++i) x.push_back(static_cast<double>(i));
+  chart.add_series(series_of("a", x, c.y));
+  chart.set_bins(4);
+  chart.set_view_x(0, static_cast<double>(c.y.size() - 1));
+  RecordingPainter painter(400, 200);
+  chart.draw_series(painter);
+  std::vector<std::string> got;
+  for (const auto &t : painter.of("text"))
+    if (std::find(c.want.begin(), c.want.end(), t.text) != c.want.end() || t.text.find("nan") != std::string::npos)
+      got.push_back(t.text);
+  EXPECT_EQ(got, c.want) << painter.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HistogramNan,
+    ::testing::Values(HistogramNanCase{"both_infinities", {1, INFINITY, 2, -INFINITY}, {"nan", "nan"}},
+                      HistogramNanCase{"one_infinity", {1, 2, INFINITY, 3}, {"inf", "nan"}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The y view as the axis pass scales it, reaching below 0 (or cut above 0):
 // each bar stands on the zero row, its height the count.

@@ -167,23 +167,23 @@ TEST_P(ShapeDrawing, EachKindInItsColourOrTheTheme) {
     want.rectangle(shape, 10, 10, 30, 20, 2);
     want.use_font_medium();
     want.text(shape, 20, 70, "hi");
-    // Each flag measures the shown legend, placed before it, whose box its
-    // label keeps clear of, then itself.
-    const auto legend = [&] {
+    // Each flag measures its text, then has the shown legend, placed before
+    // it, laid out; the legend's names are measured only the first time.
+    const auto small_font = [&] {
       want.use_font_small();
       want.font_size_small();
-      want.measure_text("s");
     };
-    legend();
-    want.use_font_small();
+    small_font();
     want.measure_text("ew");
+    small_font();
+    want.measure_text("s");
     want.use_font_small();
     want.fill_rectangle(flag, 0, 55, 12, 10);
     want.line(flag, 0, 60, 100, 60, 2);
     want.text(ch::contrast_color(flag), 0, 55, "ew");
-    legend();
-    want.use_font_small();
+    small_font();
     want.measure_text("ns");
+    small_font();
     want.use_font_small();
     want.fill_rectangle(flag, 54, 0, 12, 10);
     want.line(flag, 60, 0, 60, 100, 2);
@@ -508,7 +508,9 @@ INSTANTIATE_TEST_SUITE_P(Object, GaugeText,
                                            gauge_text_case_t{"negative", -2.5, "-2.5"},
                                            gauge_text_case_t{"no_exponent", 1e-7, "0.0000001"},
                                            gauge_text_case_t{"inf", -INFINITY, "-inf"},
-                                           gauge_text_case_t{"nan", std::nan(""), "nan"}),
+                                           gauge_text_case_t{"nan", std::nan(""), "nan"},
+                                           // inf - inf gives a NaN with its sign bit set.
+                                           gauge_text_case_t{"negative_nan", -std::nan(""), "nan"}),
                          case_name);
 
 TEST(Gauge, DrawsNameBarAndValueInBothThemes) {
@@ -532,6 +534,20 @@ TEST(Gauge, DrawsNameBarAndValueInBothThemes) {
     want.text(light_ink, 86, 31, "2.5");
     EXPECT_EQ(painter.log(), want.log());
   }
+}
+
+// A series computed as inf - inf holds a NaN with its sign bit set.
+TEST(Gauge, AValueOfInfMinusInfPrintsNan) {
+  Fixture f;
+  volatile double inf = INFINITY;
+  const double value = inf - inf;
+  ch::ObjectGauge gauge(&f.chart, ch::no_color, 0, 0, 100, 0, 10, series_of("d", {0, 1}, {value, value}));
+  selkar::tb4::global_time = 0;
+  Canvas painter(0);
+  gauge.draw(painter);
+  const auto texts = painter.of("text");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1].text, "nan");
 }
 
 TEST(Gauge, AnEmptyNameDrawsNoName) {
@@ -657,8 +673,9 @@ TEST(Fit, EquationsInSeriesColourAtLineSteps) {
     f.chart.fit.draw(painter);
     const auto texts = painter.of("text");
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0].args, (std::vector<double>{5, 5}));
-    EXPECT_EQ(texts[1].args, (std::vector<double>{5, 20}));
+    // Wider than the area, it lies at the area's left edge, under the legend.
+    EXPECT_EQ(texts[0].args, (std::vector<double>{0, 27}));
+    EXPECT_EQ(texts[1].args, (std::vector<double>{0, 42}));
     expect_colour(texts[0].colour, f.chart.series[0]->color.for_theme(theme));
     f.chart.fit.layout(painter, area, area);
     EXPECT_EQ(f.chart.fit.geometry->ph, 30);
@@ -683,7 +700,9 @@ TEST(Statistics, FourLinesPerSeriesInPrintfForm) {
                                       "  MAX = ", "  MIN = ", "  AVG = ", "STDEV = "}));
   const auto texts = painter.of("text");
   ASSERT_EQ(texts.size(), 8u);
-  EXPECT_EQ(texts[3].args, (std::vector<double>{0, 30}));
+  // No room beside or under the legend: where it covers the fewest of its
+  // pixels.
+  EXPECT_EQ(texts[3].args, (std::vector<double>{0, 50}));
   EXPECT_EQ(texts[3].font, "mono");
   expect_colour(texts[0].colour, s->color.light);
   // The same global window keeps the lines; another one recomputes them.

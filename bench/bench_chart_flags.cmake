@@ -1,0 +1,1 @@
+target_link_libraries(bench_chart_flags PRIVATE selkar ombrix_ui_test_support)
