@@ -1,7 +1,9 @@
 #include "ui/charts/series.h"
 
 #include <algorithm>
+#include <cctype>
 
+#include "base/python/host.h"
 #include "base/python/script_text.h"
 #include "base/services/format.h"
 #include "base/services/ilc.h"
@@ -11,6 +13,27 @@ namespace selkar::tb4::ch {
 namespace {
 
 std::uint64_t clamp_to_last(std::uint64_t index, std::uint64_t n) { return std::min(index, n - 1); }
+
+// A tree name as a Python expression: a variable that is no identifier (a
+// name set through globals()) is looked up by its text, so the statement
+// stays readable and its chart's guard reports the missing variable.
+bool ascii_identifier(std::string_view text) {
+  const auto word = [](char c) { return c == '_' || std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  return !text.empty() && std::isdigit(static_cast<unsigned char>(text.front())) == 0 &&
+         std::all_of(text.begin(), text.end(), word);
+}
+
+std::string object_expression(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string root(name.substr(0, dot));
+  const bool ascii = std::all_of(root.begin(), root.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  // Plain names need no interpreter; others are Python's to judge.
+  const bool bindable = ascii ? ascii_identifier(root) && !python::is_python_keyword(root) && root != "ombrix"
+                              : python::bindable_name(root);
+  if (bindable) return std::string(name);
+  return "globals()[" + python::python_literal(root) + "]" +
+         (dot == std::string_view::npos ? std::string() : std::string(name.substr(dot)));
+}
 
 }  // namespace
 
@@ -116,7 +139,8 @@ std::string series_script_ref(dco_t& series, bool full, python::IPythonWrap* hos
   if (!full) return series_script_label(series, host);
   // Without a full name the object names itself: an empty name would make a
   // series that the chart commands refuse.
-  const auto ref = [&series](std::string_view object) {
+  const auto ref = [&series](std::string_view name) {
+    const std::string object = object_expression(name);
     return series.full_name.empty()
                ? trenka::format("obj={:s}", object)
                : trenka::format("obj={:s}, name={:s}", object, python::python_literal(series.full_name));

@@ -144,3 +144,32 @@ def test_a_file_the_script_cannot_open_is_named_in_a_comment(tmp_path, name):
               for line in log.read_text(encoding="utf-8", errors="surrogateescape").splitlines()
               if "is not opened again" in line]
     assert len(logged) == 1 and logged[0].endswith(reason), logged
+
+
+BUILD_UNBOUND_CHART = """
+import ombrix, _ombrix_probe as p
+p.run_text({bind!r}, True)
+p.run_text({open!r}, True)
+p.host_update()
+ombrix.new_page(id=0x601, name='odd variables')
+ombrix.plot(id=0x61, obj=globals()[{variable!r}].Altitude__m_)
+ombrix.plot(id=0x62, obj=flight.Altitude__m_)
+"""
+
+
+@pytest.mark.parametrize("variable", ["two words", "for", "x'); import os; ('"])
+def test_a_chart_of_a_variable_no_script_can_bind_keeps_the_script_readable(tmp_path, variable):
+    path, _ = write_csv(tmp_path, b"flight.csv")
+    script = tmp_path / "autosave.py"
+    opening = f"ombrix.Container(path={os.fsdecode(path)!r})"
+    build = BUILD_UNBOUND_CHART.format(variable=variable, bind=f"globals()[{variable!r}] = {opening}",
+                                       open=f"flight = {opening}")
+    run_python(build + SAVE_WORKSPACE.format(path=str(script)), tmp_path)
+    ast.parse(script.read_text(encoding="utf-8"))
+    replay = run_python(REPLAY_WORKSPACE.format(script=str(script)) + SAVE_WORKSPACE.format(
+        path=str(tmp_path / "again.py")), tmp_path, check=False)
+    assert replay.returncode == 0, replay.stderr
+    # The chart of the unbound variable says so; the other one comes back.
+    assert [line for line in replay.stdout.splitlines() if "not restored" in line] == [
+        f"Chart '0x61' not restored: {variable!r}"]
+    assert set(charts(workspace_pages(replay))) == {0x62}
