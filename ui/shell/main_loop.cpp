@@ -118,7 +118,7 @@ class window_host_t final : public loop_host_t {
   }
   void present() override {
     glfwSwapBuffers(Platform::window);
-    Platform::dropped.clear();
+    Platform::discard_dropped();
   }
   void end_frame() override { ImGui::EndFrame(); }
   void recover() override { compat::recover_frame(log_recovery, nullptr); }
