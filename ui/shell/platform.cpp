@@ -206,10 +206,11 @@ void Platform::initialize() {
 
   if (setting_int("maximized") != 0) {
     glfwMaximizeWindow(window);
-    glfwGetWindowSize(window, &width, &height);
   } else {
     centre_window(window);
   }
+  // The size the window got, which the server may have made other than asked.
+  glfwGetWindowSize(window, &width, &height);
 
   trenka::log::write(trenka::log::trace, "GLFW: Setting context [start]");
   glfwMakeContextCurrent(window);
