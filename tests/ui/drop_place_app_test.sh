@@ -60,7 +60,10 @@ xdo mousemove $(at 500 400)
 wait_frames
 opened=$(count_log 'Python\.open_file \[enter\]')
 drop_at 500 400
-wait_log "Nothing took the dropped file 'flight\.csv': drop it on the data tree\." "$slow"
+nothing="Nothing took the dropped file 'flight\.csv': drop it on the data tree\."
+# The status bar's message, and a warning of its own in the log.
+wait_log "Status: $nothing" "$slow"
+wait_log "## warn ## $nothing" "$slow"
 wait_frames
 (($(count_log 'Python\.open_file \[enter\]') == opened)) || ui_fail "a file dropped on the chart area was opened"
 if grep -q 'append_stderr' "$log"; then
