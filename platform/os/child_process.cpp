@@ -18,19 +18,27 @@ namespace {
 
 constexpr int signal_status_base = 128;
 
-class FileActions {
+// A posix_spawn settings object, initialised and destroyed with its owner.
+template <typename T, int (*init)(T*), int (*destroy)(T*)>
+class SpawnSetting {
  public:
-  FileActions() { ok_ = posix_spawn_file_actions_init(&actions_) == 0; }
-  ~FileActions() {
-    if (ok_) posix_spawn_file_actions_destroy(&actions_);
+  SpawnSetting() { ok_ = init(&value_) == 0; }
+  ~SpawnSetting() {
+    if (ok_) destroy(&value_);
   }
+  SpawnSetting(const SpawnSetting&) = delete;
+  SpawnSetting& operator=(const SpawnSetting&) = delete;
   bool ok() const { return ok_; }
-  posix_spawn_file_actions_t* get() { return &actions_; }
+  T* get() { return &value_; }
 
  private:
-  posix_spawn_file_actions_t actions_{};
+  T value_{};
   bool ok_ = false;
 };
+
+using FileActions =
+    SpawnSetting<posix_spawn_file_actions_t, posix_spawn_file_actions_init, posix_spawn_file_actions_destroy>;
+using SpawnAttributes = SpawnSetting<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
 
 void close_fd(int& fd) {
   if (fd >= 0) close(fd);
@@ -55,21 +63,8 @@ int status_of(int wstatus) {
 }
 
 // Starts `program` (looked up in PATH) with its standard output on out_fd and
-// its standard error on err_fd; 0 or the errno value of the failure.
-class SpawnAttributes {
- public:
-  SpawnAttributes() { ok_ = posix_spawnattr_init(&attributes_) == 0; }
-  ~SpawnAttributes() {
-    if (ok_) posix_spawnattr_destroy(&attributes_);
-  }
-  bool ok() const { return ok_; }
-  posix_spawnattr_t* get() { return &attributes_; }
-
- private:
-  posix_spawnattr_t attributes_{};
-  bool ok_ = false;
-};
-
+// its standard error on err_fd; 0 or the errno value of the failure. With
+// `own_group` the child leads a process group of its own.
 int spawn_piped(const std::filesystem::path& program, const std::vector<std::string>& args, int out_fd,
                 int err_fd, pid_t& pid, bool own_group = false) {
   FileActions actions;
