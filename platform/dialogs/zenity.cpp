@@ -110,15 +110,16 @@ std::vector<std::string> save_args(const std::vector<filter_t> &filters, int fil
   return args;
 }
 
-answer_t run(const std::vector<std::string> &args, const std::filesystem::path &program) {
+answer_t run(const std::vector<std::string> &args, const std::filesystem::path &program,
+             const std::function<bool()> &stop) {
   answer_t answer;
-  const auto result = os::run_and_collect_split(program, args);
+  const auto result = os::run_and_collect_split(program, args, stop);
   if (result.failed_step != nullptr) {
     answer.status = answer_t::missing;
     answer.error = result.error;
     return answer;
   }
-  if (result.status != 0) return answer;
+  if (result.stopped || result.status != 0) return answer;
   answer.status = answer_t::confirmed;
   answer.paths = split_lines(result.out);
   return answer;

@@ -10,8 +10,10 @@
 //
 // Only zenity's standard output is read (GTK writes warnings on standard
 // error). Results are split at line breaks and kept byte for byte.
+// The dialog runs in a process group of its own when it can be stopped.
 // Leaves out: an owner window, reporting which filter was in use.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,7 +47,10 @@ struct answer_t {
 
 // Runs `program` (looked up in PATH) with `args` and reads its answer: exit
 // status 0 confirms, anything else cancels; a program that cannot be started
-// is `missing`.
-answer_t run(const std::vector<std::string> &args, const std::filesystem::path &program = "zenity");
+// is `missing`. While the dialog is open `stop` (when given) is asked now and
+// then: once it says true the dialog's process is ended and the answer is a
+// cancel.
+answer_t run(const std::vector<std::string> &args, const std::filesystem::path &program = "zenity",
+             const std::function<bool()> &stop = {});
 
 }  // namespace ombrix::dialogs

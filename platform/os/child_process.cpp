@@ -18,19 +18,27 @@ namespace {
 
 constexpr int signal_status_base = 128;
 
-class FileActions {
+// A posix_spawn settings object, initialised and destroyed with its owner.
+template <typename T, int (*init)(T*), int (*destroy)(T*)>
+class SpawnSetting {
  public:
-  FileActions() { ok_ = posix_spawn_file_actions_init(&actions_) == 0; }
-  ~FileActions() {
-    if (ok_) posix_spawn_file_actions_destroy(&actions_);
+  SpawnSetting() { ok_ = init(&value_) == 0; }
+  ~SpawnSetting() {
+    if (ok_) destroy(&value_);
   }
+  SpawnSetting(const SpawnSetting&) = delete;
+  SpawnSetting& operator=(const SpawnSetting&) = delete;
   bool ok() const { return ok_; }
-  posix_spawn_file_actions_t* get() { return &actions_; }
+  T* get() { return &value_; }
 
  private:
-  posix_spawn_file_actions_t actions_{};
+  T value_{};
   bool ok_ = false;
 };
+
+using FileActions =
+    SpawnSetting<posix_spawn_file_actions_t, posix_spawn_file_actions_init, posix_spawn_file_actions_destroy>;
+using SpawnAttributes = SpawnSetting<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
 
 void close_fd(int& fd) {
   if (fd >= 0) close(fd);
@@ -55,11 +63,15 @@ int status_of(int wstatus) {
 }
 
 // Starts `program` (looked up in PATH) with its standard output on out_fd and
-// its standard error on err_fd; 0 or the errno value of the failure.
+// its standard error on err_fd; 0 or the errno value of the failure. With
+// `own_group` the child leads a process group of its own.
 int spawn_piped(const std::filesystem::path& program, const std::vector<std::string>& args, int out_fd,
-                int err_fd, pid_t& pid) {
+                int err_fd, pid_t& pid, bool own_group = false) {
   FileActions actions;
-  int rc = actions.ok() ? 0 : ENOMEM;
+  SpawnAttributes attributes;
+  int rc = actions.ok() && attributes.ok() ? 0 : ENOMEM;
+  if (rc == 0 && own_group) rc = posix_spawnattr_setpgroup(attributes.get(), 0);
+  if (rc == 0 && own_group) rc = posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETPGROUP);
   // dup2 onto 1 and 2 clears close-on-exec there; the pipe ends close on exec.
   if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), out_fd, STDOUT_FILENO);
   if (rc == 0) rc = posix_spawn_file_actions_adddup2(actions.get(), err_fd, STDERR_FILENO);
@@ -67,7 +79,7 @@ int spawn_piped(const std::filesystem::path& program, const std::vector<std::str
   std::vector<std::string> copies(args);
   std::vector<char*> argv = argv_of(program_text, copies);
   if (rc == 0)
-    rc = posix_spawnp(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), environ);
+    rc = posix_spawnp(&pid, program_text.c_str(), actions.get(), attributes.get(), argv.data(), environ);
   return rc;
 }
 
@@ -77,6 +89,27 @@ int wait_for(pid_t pid) {
   while (waitpid(pid, &wstatus, 0) < 0) {
     if (errno != EINTR) return -1;
   }
+  return status_of(wstatus);
+}
+
+// Ends the process group `pid` leads: SIGTERM, SIGKILL once `grace` has
+// passed; the leader's status once reaped.
+int end_group(pid_t pid, std::chrono::milliseconds grace) {
+  kill(-pid, SIGTERM);
+  const auto until = std::chrono::steady_clock::now() + grace;
+  int wstatus = 0;
+  for (;;) {
+    const pid_t got = waitpid(pid, &wstatus, WNOHANG);
+    if (got == pid) break;
+    if (got < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() >= until) {
+      kill(-pid, SIGKILL);
+      return wait_for(pid);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // The leader is gone; what it started in its group goes too.
+  kill(-pid, SIGKILL);
   return status_of(wstatus);
 }
 
@@ -121,7 +154,8 @@ child_result_t run_and_collect(const std::filesystem::path& program,
 }
 
 split_result_t run_and_collect_split(const std::filesystem::path& program,
-                                     const std::vector<std::string>& args) {
+                                     const std::vector<std::string>& args,
+                                     const std::function<bool()>& stop) {
   split_result_t result;
   int out[2] = {-1, -1};
   int err[2] = {-1, -1};
@@ -133,7 +167,7 @@ split_result_t run_and_collect_split(const std::filesystem::path& program,
   }
 
   pid_t pid = -1;
-  const int rc = spawn_piped(program, args, out[1], err[1], pid);
+  const int rc = spawn_piped(program, args, out[1], err[1], pid, static_cast<bool>(stop));
   close_fd(out[1]);
   close_fd(err[1]);
   if (rc != 0) {
@@ -150,8 +184,17 @@ split_result_t run_and_collect_split(const std::filesystem::path& program,
   std::string* sinks[2] = {&result.out, &result.err};
   char chunk[child_read_size];
   int open_pipes = 2;
+  const int poll_ms = stop ? static_cast<int>(split_stop_poll.count()) : -1;
   while (open_pipes > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    if (stop && stop()) {
+      close_fd(out[0]);
+      close_fd(err[0]);
+      result.stopped = true;
+      result.status = end_group(pid, split_stop_grace);
+      return result;
+    }
+    const int ready = poll(fds, 2, poll_ms);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -169,8 +212,29 @@ split_result_t run_and_collect_split(const std::filesystem::path& program,
   }
   close_fd(out[0]);
   close_fd(err[0]);
-  result.status = wait_for(pid);
-  return result;
+  if (!stop) {
+    result.status = wait_for(pid);
+    return result;
+  }
+  // Its pipes are closed; the child may still linger before it exits.
+  int wstatus = 0;
+  for (;;) {
+    const pid_t got = waitpid(pid, &wstatus, WNOHANG);
+    if (got == pid) {
+      result.status = status_of(wstatus);
+      return result;
+    }
+    if (got < 0 && errno != EINTR) {
+      result.status = -1;
+      return result;
+    }
+    if (stop()) {
+      result.stopped = true;
+      result.status = end_group(pid, split_stop_grace);
+      return result;
+    }
+    std::this_thread::sleep_for(split_stop_poll);
+  }
 }
 
 bounded_result_t run_bounded(const std::filesystem::path& program,

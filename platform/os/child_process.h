@@ -35,14 +35,22 @@ struct split_result_t {
   const char* failed_step = nullptr;  // as in child_result_t
   int error = 0;
   int status = 0;  // as in child_result_t
+  bool stopped = false;  // ended because `stop` said so
   std::string out;
   std::string err;
 };
 
 // As run_and_collect, but standard output and standard error on pipes of
 // their own, both read to the end (neither can fill up and stall the child).
+// With `stop`, the child runs in a process group of its own (a terminal's
+// Ctrl+C reaches only the caller) and `stop` is asked every split_stop_poll
+// while it runs: once it says true, the group is sent SIGTERM (SIGKILL after
+// split_stop_grace) and reaped, without waiting for the pipes to close.
+inline constexpr std::chrono::milliseconds split_stop_poll{50};
+inline constexpr std::chrono::milliseconds split_stop_grace{2000};
 split_result_t run_and_collect_split(const std::filesystem::path& program,
-                                     const std::vector<std::string>& args);
+                                     const std::vector<std::string>& args,
+                                     const std::function<bool()>& stop = {});
 
 struct bounded_result_t {
   const char* failed_step = nullptr;  // as in child_result_t

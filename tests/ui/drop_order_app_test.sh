@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# A line typed and entered, then a file dropped on the tree at once, in a
-# fresh ombrix_app: the line runs first. A copy of examples/flight.csv is open
-# as `flight`; `del flight` typed fast (its keys wait in the input queue a
-# frame per change) and a drop of the same file right behind its Enter must
-# leave `flight` bound, as the drop's open job runs after the line. Done more
-# than once, with lines of different lengths.
+# Drops on a fresh ombrix_app (XVFB_SCREEN picks the display; the window is
+# centred on it), judged where they were dropped and in their turn behind
+# typed keys. A copy of examples/flight.csv is dropped on the tree with the
+# pointer resting there and opens as `flight`. Then, more than once, with
+# lines of different lengths: `del flight` typed fast (its keys wait in the
+# input queue a frame per change), a drop of the same file on the tree right
+# behind its Enter: `flight` is bound afterwards, as the drop's open job runs
+# after the line. In the last round the pointer goes back to the input box
+# before the drop's turn comes: the drop still opens. Last, a file dropped on
+# the chart area is taken by nothing, and the status bar and the log say so.
 # Needs OMBRIX_BIN, OMBRIX_SOURCE_DIR, XCAPTURE and XDND_DROP.
 set -u  # the harness helpers test and retry commands that may fail
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
@@ -23,9 +27,10 @@ log=$(log_file)
 field_y=$((HEIGHT - 52))
 tree_x=$((WIDTH - 250))
 
-drop() {
-  "$XDND_DROP" "$wid" $(at "$tree_x" 300) "$work/flight.csv" >/dev/null || ui_fail "the drop was refused"
+drop_at() {
+  "$XDND_DROP" "$wid" $(at "$1" "$2") "$work/flight.csv" >/dev/null || ui_fail "the drop was refused"
 }
+drop() { drop_at "$tree_x" 300; }
 
 # The file opened first as `flight`.
 xdo mousemove $(at "$tree_x" 300)
@@ -39,7 +44,9 @@ rounds=(
   "del flight"
   "del flight  # a longer line: more keys wait in the queue ahead of the drop"
   "x = 1; del flight; y = [x] * 3  # and one that does more"
+  "del flight  # a long line: its keys wait in the input queue, one frame a change, ahead of the drop"
 )
+last=$((${#rounds[@]} - 1))
 for i in "${!rounds[@]}"; do
   line=${rounds[$i]}
   xdo mousemove --window "$wid" 300 "$field_y" click 1
@@ -52,6 +59,8 @@ for i in "${!rounds[@]}"; do
   xdo type --delay 0 "$line"
   xdo key Return
   drop
+  # The pointer leaves the tree before the drop's turn.
+  ((i == last)) && xdo mousemove --window "$wid" 300 "$field_y"
   wait_more 'Python\.open_file \[enter\]' "$opened" "$slow"
   # Both jobs ran: the line and the open.
   wait_lines "$log" 'update_step1 \[leave\]' $((before + 2)) "$slow"
@@ -60,10 +69,21 @@ for i in "${!rounds[@]}"; do
   [ "$(cat "$work/bound_$i.txt")" = "True" ] ||
     ui_fail "round $i: the drop's open ran before '$line' (flight is unbound afterwards)"
 done
+# On the chart area: nothing takes it.
+xdo mousemove $(at 500 400)
+wait_frames
+opened=$(count_log 'Python\.open_file \[enter\]')
+drop_at 500 400
+nothing="Nothing took the dropped file 'flight\.csv': drop it on the data tree\."
+# The status bar's message, and a warning of its own in the log.
+wait_log "Status: $nothing" "$slow"
+wait_log "## warn ## $nothing" "$slow"
+wait_frames
+(($(count_log 'Python\.open_file \[enter\]') == opened)) || ui_fail "a file dropped on the chart area was opened"
 if grep -q 'append_stderr' "$log"; then
   ui_fail "a line failed: $(grep -B3 'append_stderr' "$log" | head -20)"
 fi
 
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
-echo "drop order app: ok"
+echo "drop order app (${XVFB_SCREEN}): ok"

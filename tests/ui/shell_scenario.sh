@@ -60,21 +60,9 @@ xdo mousemove --window "$WID" 249 91 click 1
 wait_log 'Settings\.on_save \[leave\]'
 wait_log 'Status: Configuration saved\.'
 [ "$theme" = 0 ] && green=61ad5e || green=007a59
-# The icon slides in with the message: the status bar is searched until it shows.
-green_pixel() {
-  local x got dr dg db
-  for ((x = X; x < X + 60; x++)); do
-    got=$(pixel "$x" $((Y + HEIGHT - 13))) || continue
-    dr=$(((16#$got >> 16 & 255) - (16#$green >> 16 & 255)))
-    dg=$(((16#$got >> 8 & 255) - (16#$green >> 8 & 255)))
-    db=$(((16#$got & 255) - (16#$green & 255)))
-    ((dr * dr + dg * dg + db * db < 40 * 40)) && return 0
-  done
-  return 1
-}
-deadline=$((SECONDS + UI_TIMEOUT))
-until green_pixel || ((SECONDS > deadline)); do sleep 0.05; done
-green_pixel || ui_fail "no pixel of the status icon's green ($green) in the status bar"
+# The icon slides in with the message and shows for a limited time: from the
+# status line on, each try reads the status bar's start from one capture.
+wait_colour "$X" $((Y + HEIGHT - 13)) 60 1 "$green" 23
 picture saved
 
 # 3. Plug-ins: search, Enter, the second row, its switch.

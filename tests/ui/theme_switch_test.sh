@@ -21,11 +21,14 @@ probes=(0 450 1268 510 800 873)
 # Waits until every probe shows the colour $1; fails naming the pixels that
 # do not once UI_TIMEOUT passed.
 wait_borders() {
-  local want=$1 i k got wrong
+  local want=$1 i k got wrong dir
+  _ui_tempdir dir
   for ((i = 0; i < UI_TIMEOUT * 5; i++)); do
     wrong=
+    # Every probe of a try reads the same picture.
+    capture "$dir/try.png"
     for ((k = 0; k < ${#probes[@]}; k += 2)); do
-      got=$(pixel $(at "${probes[k]}" "${probes[k + 1]}")) || ui_fail "cannot read a pixel"
+      got=$(pixel $(at "${probes[k]}" "${probes[k + 1]}") "$dir/try.png") || ui_fail "cannot read a pixel"
       [ "$got" = "$want" ] || wrong+=" (${probes[k]}, ${probes[k + 1]}) is $got"
     done
     [ -z "$wrong" ] && return 0

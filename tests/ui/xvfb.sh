@@ -23,6 +23,11 @@
 #                                     fails unless every channel is within TOL (default 0)
 #   wait_pixel X Y RRGGBB [TOL]       waits until the screen's pixel is the colour (within
 #                                     TOL), else fails as expect_pixel does
+#   wait_colour X Y W H RRGGBB TOL [SECONDS]
+#                                     waits until one capture of the screen holds a pixel of
+#                                     the rectangle within TOL of the colour in every channel
+#                                     (one capture a try: a short-lived sight is not missed
+#                                     between probes on a loaded machine)
 #   wait_frames [N]                   waits until the program's window (wid, found when
 #                                     unset) has gone through N turns of its main loop
 #                                     (default 6): input sent before has then reached its
@@ -294,6 +299,22 @@ wait_pixel() {
     sleep 0.05
   done
   ui_fail "pixel ($x, $y) is $got, expected $want (tolerance $tolerance) within ${seconds}s"
+}
+
+wait_colour() {
+  local x=$1 y=$2 w=$3 h=$4 want=$5 tolerance=$6 seconds=${7:-$UI_TIMEOUT} n deadline
+  deadline=$((SECONDS + seconds))
+  while :; do
+    n=$("${XCAPTURE:?XCAPTURE names the capture tool}" --count "$x" "$y" "$w" "$h" "$want" "$tolerance") ||
+      ui_fail "cannot count pixels of $want"
+    ((n > 0)) && return 0
+    ((SECONDS > deadline)) && break
+    if [ -n "${APP_PID:-}" ] && ! kill -0 "$APP_PID" 2>/dev/null; then
+      ui_fail "the program ended while waiting for $want in ($x, $y, $w x $h)"
+    fi
+    sleep 0.05
+  done
+  ui_fail "no pixel of $want (tolerance $tolerance) in ($x, $y, $w x $h) within ${seconds}s"
 }
 
 # One statement typed into the input box, the field at height Y of the

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/services/log.h"
+#include "ui/shell/main_loop.h"
 #include "ui/shell/preset_dialogs.h"
 
 namespace selkar::dialogs {
@@ -34,7 +35,8 @@ class ZenityBackend : public backend_t {
 
  private:
   static std::optional<paths_t> run(const std::vector<std::string> &args) {
-    const auto answer = zenity::run(args);
+    // A close asked for by a signal ends the dialog: it reads as cancelled.
+    const auto answer = zenity::run(args, "zenity", [] { return close_requested.load(); });
     if (answer.status == zenity::answer_t::missing) {
       trenka::log::write_format(trenka::log::error, "File dialog: cannot run zenity ({:s})",
                                 std::string(std::strerror(answer.error)));
@@ -58,6 +60,13 @@ bool kept(const std::filesystem::path &path) {
   return false;
 }
 
+// The window is closing on a signal: no dialog opens any more.
+bool closing() {
+  if (!close_requested.load()) return false;
+  trenka::log::write(trenka::log::debug, "File dialog: the window is closing, not opened");
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<backend_t> make_zenity_backend() { return std::make_unique<ZenityBackend>(); }
@@ -78,6 +87,7 @@ backend_t &backend() {
 void set_backend(std::unique_ptr<backend_t> backend) { installed() = std::move(backend); }
 
 bool open_files(open_dialog_t &dialog, const std::filesystem::path &initial_folder) {
+  if (closing()) return false;
   const auto chosen = backend().open(dialog.filter, dialog.filter_index, initial_folder);
   if (!chosen) return false;
   bool any = false;
@@ -90,6 +100,7 @@ bool open_files(open_dialog_t &dialog, const std::filesystem::path &initial_fold
 }
 
 bool choose_folder(std::filesystem::path &result) {
+  if (closing()) return false;
   const auto chosen = backend().folder(folder_title);
   if (!chosen || !kept(*chosen)) return false;
   result = *chosen;
@@ -97,6 +108,7 @@ bool choose_folder(std::filesystem::path &result) {
 }
 
 bool save_file(file_dialog_t &dialog) {
+  if (closing()) return false;
   const auto chosen = backend().save(dialog.filter, dialog.filter_index, dialog.buffer);
   if (!chosen || chosen->empty()) return false;
   dialog.path = *chosen;

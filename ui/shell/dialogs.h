@@ -5,7 +5,9 @@
 // or when a test installs its own. Paths come back byte for byte.
 //
 // Open and folder results that name nothing on disk are dropped with a log
-// line. A back end that cannot run reads as a cancel.
+// line. A back end that cannot run reads as a cancel. SIGTERM or Ctrl+C
+// (close_requested) ends an open zenity dialog as a cancel, and no dialog
+// opens after them.
 #include <filesystem>
 #include <memory>
 #include <optional>

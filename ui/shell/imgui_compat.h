@@ -163,6 +163,32 @@ inline void keep_text_field_active(bool history) {
   g.ActiveIdUsingKeyInputMask |= (static_cast<ImU64>(1) << ImGuiKey_Home) | (static_cast<ImU64>(1) << ImGuiKey_End);
 }
 
+// The field `id` of the current window is active and its paste keys went down
+// this frame (Ctrl+V, Shift+Insert), the way InputTextEx reads them.
+inline bool text_field_paste(ImGuiID id) {
+  ImGuiContext& g = *GImGui;
+  if (id == 0 || g.ActiveId != id) return false;
+  const ImGuiIO& io = g.IO;
+  return (io.KeyMods == ImGuiKeyModFlags_Ctrl && ImGui::IsKeyPressed(io.KeyMap[ImGuiKey_V])) ||
+         (io.KeyMods == ImGuiKeyModFlags_Shift && ImGui::IsKeyPressed(io.KeyMap[ImGuiKey_Insert]));
+}
+
+// While alive (and `hide`), text fields read an empty clipboard: a paste the
+// caller handles itself reaches no field.
+class clipboard_hidden_t {
+ public:
+  explicit clipboard_hidden_t(bool hide) : io_(GImGui->IO), saved_(io_.GetClipboardTextFn) {
+    if (hide) io_.GetClipboardTextFn = [](void*) -> const char* { return ""; };
+  }
+  ~clipboard_hidden_t() { io_.GetClipboardTextFn = saved_; }
+  clipboard_hidden_t(const clipboard_hidden_t&) = delete;
+  clipboard_hidden_t& operator=(const clipboard_hidden_t&) = delete;
+
+ private:
+  ImGuiIO& io_;
+  const char* (*saved_)(void*);
+};
+
 // ---- mouse and keys on a canvas ------------------------------------------
 
 // A key (GLFW_KEY_*) went down this frame; with `repeat`, also at the key

@@ -6,12 +6,14 @@
 
 namespace selkar {
 
-void input_queue_t::push_drop(std::vector<std::filesystem::path> paths, double time) {
+void input_queue_t::push_drop(std::vector<std::filesystem::path> paths, double time, double x, double y) {
   if (paths.empty()) return;
   drops_.push_back(std::move(paths));
   input_event_t e;
   e.kind = input_event_t::kind_t::drop;
   e.time = time;
+  e.x = x;
+  e.y = y;
   events_.push_back(e);
 }
 
@@ -28,6 +30,8 @@ input_frame_t input_queue_t::take_frame(double x, double y) {
     if (e.kind == kind_t::drop) {
       if (!frame.empty()) break;
       out.dropped = std::move(drops_.front());
+      out.drop_x = e.x;
+      out.drop_y = e.y;
       drops_.pop_front();
       events_.pop_front();
       break;

@@ -16,7 +16,9 @@
 //     moves the mouse there (ImGui hovers an item a frame before it clicks it);
 //   - files dropped on the window come in a frame of their own, after every
 //     event queued before them: a line typed and entered before a drop is
-//     handed over (and its job submitted) before the drop's open job.
+//     handed over (and its job submitted) before the drop's open job. The
+//     drop keeps where it was dropped: the pointer may be elsewhere by the
+//     time its turn comes.
 // Modifier keys themselves only change the modifiers. Key repeat is ImGui's.
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +36,7 @@ struct input_event_t {
   bool modifier = false;  // key: a Ctrl, Shift, Alt or Super key
   int mods = 0;           // modifier bits once the event happened
   double time = 0.0;      // seconds on the window's clock
-  double x = 0.0;         // button: the cursor in the window
+  double x = 0.0;         // button and drop: the cursor in the window
   double y = 0.0;
 };
 
@@ -42,6 +44,8 @@ struct input_event_t {
 struct input_frame_t {
   std::vector<input_event_t> events;
   std::vector<std::filesystem::path> dropped;
+  double drop_x = 0.0;  // where the files were dropped, in the window (NaN: not known)
+  double drop_y = 0.0;
   bool moves = false;
   double x = 0.0;  // where the mouse moves
   double y = 0.0;
@@ -50,8 +54,9 @@ struct input_frame_t {
 class input_queue_t {
  public:
   void push(const input_event_t& event) { events_.push_back(event); }
-  // Files dropped on the window, in the order given, behind the events queued.
-  void push_drop(std::vector<std::filesystem::path> paths, double time);
+  // Files dropped on the window at (x, y) (NaN: not known), in the order given,
+  // behind the events queued.
+  void push_drop(std::vector<std::filesystem::path> paths, double time, double x, double y);
   bool empty() const { return events_.empty(); }
   std::size_t size() const { return events_.size(); }
   void clear() {

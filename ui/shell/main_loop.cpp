@@ -107,7 +107,11 @@ class window_host_t final : public loop_host_t {
   void new_frame() override { Platform::new_frame(); }
   void frame(bool render) override { AppWindow::frame(render); }
   void render() override {
-    glViewport(0, 0, Platform::width, Platform::height);
+    // The drawable as it is now: a size event may still be on its way.
+    int fb_width = 0;
+    int fb_height = 0;
+    glfwGetFramebufferSize(Platform::window, &fb_width, &fb_height);
+    glViewport(0, 0, fb_width, fb_height);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui::Render();
@@ -118,7 +122,7 @@ class window_host_t final : public loop_host_t {
   }
   void present() override {
     glfwSwapBuffers(Platform::window);
-    Platform::dropped.clear();
+    Platform::discard_dropped();
   }
   void end_frame() override { ImGui::EndFrame(); }
   void recover() override { compat::recover_frame(log_recovery, nullptr); }

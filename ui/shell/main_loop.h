@@ -53,7 +53,7 @@ class loop_host_t {
   virtual void frame(bool render) = 0;
   // Viewport, clear, ImGui's render step and the back end's draw.
   virtual void render() = 0;
-  // Swap, then drop the paths no part took.
+  // Swap, then report and drop the paths no part took.
   virtual void present() = 0;
   // ImGui's end of frame for a non-rendering pass.
   virtual void end_frame() = 0;

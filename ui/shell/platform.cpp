@@ -13,10 +13,12 @@
 #include <utility>
 
 #include "base/services/config.h"
+#include "base/services/format.h"
 #include "base/services/log.h"
 #include "platform/os/dynamic_library.h"
 #include "ui/shell/input_queue.h"
 #include "ui/shell/redraw.h"
+#include "ui/shell/status.h"
 #include "ui/shell/trace.h"
 
 namespace selkar {
@@ -78,7 +80,11 @@ void hand_input() {
   const double mouse_x = mouse_seen ? input.mouse_x : std::nan("");
   input_frame_t taken = input.queue.take_frame(mouse_x, input.mouse_y);
   const std::vector<input_event_t>& frame = taken.events;
-  for (auto& path : taken.dropped) Platform::dropped.push_back(std::move(path));
+  if (!taken.dropped.empty()) {
+    for (auto& path : taken.dropped) Platform::dropped.push_back(std::move(path));
+    Platform::drop_x = taken.drop_x;
+    Platform::drop_y = taken.drop_y;
+  }
   if (taken.moves && mouse_seen) io.MousePos = ImVec2(static_cast<float>(taken.x), static_cast<float>(taken.y));
   const double now = glfwGetTime();
   double at = now;
@@ -200,10 +206,11 @@ void Platform::initialize() {
 
   if (setting_int("maximized") != 0) {
     glfwMaximizeWindow(window);
-    glfwGetWindowSize(window, &width, &height);
   } else {
     centre_window(window);
   }
+  // The size the window got, which the server may have made other than asked.
+  glfwGetWindowSize(window, &width, &height);
 
   trenka::log::write(trenka::log::trace, "GLFW: Setting context [start]");
   glfwMakeContextCurrent(window);
@@ -287,6 +294,26 @@ void Platform::take_dropped(std::function<void(const std::filesystem::path&)> fn
     } catch (...) {
     }
   }
+}
+
+bool Platform::drop_lands(float left, float top, float right, float bottom, bool hovered) {
+  if (dropped.empty()) return false;
+  if (std::isnan(drop_x) || std::isnan(drop_y)) return hovered;
+  const auto x = static_cast<float>(drop_x);
+  const auto y = static_cast<float>(drop_y);
+  return left <= x && x < right && top <= y && y < bottom;
+}
+
+void Platform::discard_dropped() {
+  for (const auto& path : dropped) {
+    const std::string text = trenka::format("Nothing took the dropped file '{:s}': drop it on the data tree.",
+                                            path.filename().string());
+    trenka::log::write(trenka::log::warn, text);
+    Status::show_text_fail(text);
+  }
+  dropped.clear();
+  drop_x = std::nan("");
+  drop_y = std::nan("");
 }
 
 void Platform::on_error(int code, const char* description) {
@@ -377,7 +404,15 @@ void Platform::on_drop(GLFWwindow*, int count, const char** paths) {
     for (int i = 0; i < count; ++i) {
       if (paths[i] != nullptr) batch.emplace_back(std::string(paths[i]));
     }
-    input.queue.push_drop(std::move(batch), glfwGetTime());
+    // GLFW reports the drag's last position message as a cursor move: that is
+    // where the files were dropped.
+    double x = std::nan("");
+    double y = std::nan("");
+    if (input.cursor_known) {
+      x = input.cursor_x;
+      y = input.cursor_y;
+    }
+    input.queue.push_drop(std::move(batch), glfwGetTime(), x, y);
   });
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -62,8 +63,12 @@ class Platform {
   static inline void* focused_field = nullptr;
   static inline std::function<void()> resize_hook;
   // Files dropped on the window, handed over by the frame whose turn in the
-  // input queue they reached (input_queue.h); cleared after the frame.
+  // input queue they reached (input_queue.h); reported and cleared after the
+  // frame when no part took them.
   static inline std::vector<std::filesystem::path> dropped;
+  // Where they were dropped, in window coordinates; NaN when not known.
+  static inline double drop_x = std::numeric_limits<double>::quiet_NaN();
+  static inline double drop_y = std::numeric_limits<double>::quiet_NaN();
 
   // Throws std::runtime_error "Error initializing GLFW" / "Error creating window".
   static void initialize();
@@ -75,6 +80,12 @@ class Platform {
   // Hands every queued path, unchanged and in order, to fn (an exception from
   // fn is dropped), then empties the queue.
   static void take_dropped(std::function<void(const std::filesystem::path&)> fn);
+  // Whether the queued drop belongs to the area [left, right) x [top, bottom):
+  // by where it was dropped, or by `hovered` when that is not known.
+  static bool drop_lands(float left, float top, float right, float bottom, bool hovered);
+  // After a frame: the paths no part took are logged and named in the status
+  // bar, then the queue is emptied.
+  static void discard_dropped();
 
   static void on_error(int code, const char* description);
   static void on_size(GLFWwindow* window, int width, int height);

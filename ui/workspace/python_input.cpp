@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "ui/shell/dialogs.h"
 #include "ui/shell/fonts.h"
@@ -25,6 +27,24 @@ constexpr ImGuiWindowFlags panel_flags =
     ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
 
 }  // namespace
+
+std::optional<std::string> pasted_block(const char* clipboard) {
+  if (clipboard == nullptr) return std::nullopt;
+  std::string text(clipboard);
+  if (text.find_first_of("\r\n") == std::string::npos) return std::nullopt;
+  // Line ends as Python reads them: CR LF and a lone CR become LF.
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+    } else {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+  }
+  return out;
+}
 
 python_bridge_t python_bridge() {
   return {[](std::string_view text, bool record) { Python::process_text(text, record); },
@@ -61,14 +81,29 @@ void Input::submit() {
   line.text.clear();
 }
 
+void Input::submit_block(const std::string& text) {
+  bridge.process_text(text, true);
+  line.index = 0;
+  line.entries.push_back(text);
+}
+
 void Input::on_drop_node(std::string_view name) { line.text.append(name); }
 
 void Input::draw(float width) {
   Fonts::push(Fonts::mono, metrics::font_large);
   constexpr ImGuiInputTextFlags flags =
       ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackHistory | ImGuiInputTextFlags_CallbackResize;
-  const bool enter = compat::InputTextEx("##pyin", "", line.text.data(), static_cast<int>(line.text.capacity()) + 1,
-                                         ImVec2(width, 0.0f), flags, &widgets::InputText::on_history, &line);
+  constexpr const char* field_id = "##pyin";
+  // The one-line field would join a pasted block's lines: the block runs as it
+  // is instead, and the field keeps what it held.
+  std::optional<std::string> block;
+  if (compat::text_field_paste(ImGui::GetID(field_id))) block = pasted_block(ImGui::GetClipboardText());
+  bool enter = false;
+  {
+    const compat::clipboard_hidden_t hidden(block.has_value());
+    enter = compat::InputTextEx(field_id, "", line.text.data(), static_cast<int>(line.text.capacity()) + 1,
+                                ImVec2(width, 0.0f), flags, &widgets::InputText::on_history, &line);
+  }
   // The field keeps the keyboard for the next line, emptied at once: what is
   // typed right after Enter is not lost.
   if (enter) compat::keep_text_field_active(true);
@@ -83,6 +118,7 @@ void Input::draw(float width) {
   }
   ImGui::PopFont();
   if (enter) submit();
+  if (block) submit_block(*block);
 }
 
 void Input::draw_panel(const gfx::gto_t& region) {

@@ -1,11 +1,12 @@
 #pragma once
 // The Python input box under the centre area: a one-line field whose Enter
-// runs the line as a recorded job, with the arrow keys walking the history of
-// submitted lines, and a row of buttons that run a chosen script file or one
+// runs the line as a recorded job (a pasted block of lines runs whole, as
+// one job), with the arrow keys walking the history of submitted lines, and a row of buttons that run a chosen script file or one
 // of the user's quick-function scripts.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,10 @@ python_bridge_t python_bridge();
 // Nothing when the folder is missing or cannot be listed.
 std::vector<std::filesystem::path> list_quick_scripts(const std::filesystem::path& folder);
 
+// A paste holding line ends, as the input box runs it (CR LF and CR read as
+// LF); nothing for a paste of one line, which the field takes itself.
+std::optional<std::string> pasted_block(const char* clipboard);
+
 class Input {
  public:
   // The line being typed (text), the arrow keys' position (index) and the
@@ -51,6 +56,9 @@ class Input {
   // Runs the line: a job also for an empty line; a non-empty one goes to the
   // history and the field empties.
   void submit();
+  // Runs a pasted block of lines as one recorded job, one history entry; the
+  // field keeps its text.
+  void submit_block(const std::string& text);
   // Appends a dropped tree node's name.
   void on_drop_node(std::string_view name);
 

@@ -4,7 +4,7 @@
 //            less) -> toolbar and filter row -> "Nodes": deselection pass ->
 //            list of open rows (rebuilt only when rows or open states
 //            changed) -> the rows the clipper shows -> end of the rows ->
-//            dropped files when hovered
+//            dropped files dropped over the panel
 //   row:     flags, alpha and class colour -> tree node at its depth -> when
 //            handled: menu | double click | release -> drag source
 #include "ui/workspace/tree_draw.h"
@@ -136,7 +136,11 @@ void Tree::refresh(const gfx::gto_t& region) {
   draw_rows(region);
   end_rows(ImGui::IsMouseDown(ImGuiMouseButton_Left));
   ImGui::EndChild();
-  if (hovered) {
+  // A drop is judged where it was dropped: the pointer may have moved on
+  // since, while the drop waited its turn behind typed keys.
+  const ImVec2 min = ImGui::GetWindowPos();
+  const ImVec2 max(min.x + ImGui::GetWindowWidth(), min.y + ImGui::GetWindowHeight());
+  if (Platform::drop_lands(min.x, min.y, max.x, max.y, hovered)) {
     Platform::take_dropped([this](const std::filesystem::path& path) {
       const bool had_container = containers > 0;
       Python::open_file(path);

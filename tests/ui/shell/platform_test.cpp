@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 #include "tests/support/imgui_headless.h"
@@ -116,6 +118,56 @@ TEST_F(PlatformTest, DroppedPathsAreTakenOnceInOrderUnchanged) {
   taken.clear();
   Platform::take_dropped([&](const std::filesystem::path& p) { taken.push_back(p.string()); });
   EXPECT_TRUE(taken.empty());
+}
+
+// A drop belongs to the area it was dropped on, wherever the pointer is by its
+// turn; only a drop of unknown place goes by the pointer (hovered).
+struct drop_place_case_t {
+  const char* name;
+  double x, y;  // where it was dropped (NaN: not known)
+  bool hovered;
+  bool lands;
+};
+
+class DropPlace : public PlatformTest, public ::testing::WithParamInterface<drop_place_case_t> {};
+
+TEST_P(DropPlace, LandsWhereItWasDropped) {
+  const drop_place_case_t& c = GetParam();
+  Platform::dropped = {"/data/run.csv"};
+  Platform::drop_x = c.x;
+  Platform::drop_y = c.y;
+  // The area [100, 300) x [50, 450).
+  EXPECT_EQ(Platform::drop_lands(100.0f, 50.0f, 300.0f, 450.0f, c.hovered), c.lands);
+  Platform::dropped.clear();
+  EXPECT_FALSE(Platform::drop_lands(100.0f, 50.0f, 300.0f, 450.0f, true)) << "nothing was dropped";
+}
+
+constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Platform, DropPlace,
+    ::testing::Values(drop_place_case_t{"InsideThePointerElsewhere", 200, 300, false, true},
+                      drop_place_case_t{"OutsideThePointerOver", 500, 300, true, false},
+                      drop_place_case_t{"LeftEdgeIn", 100, 50, false, true},
+                      drop_place_case_t{"RightEdgeOut", 300, 300, true, false},
+                      drop_place_case_t{"BottomEdgeOut", 200, 450, true, false},
+                      drop_place_case_t{"UnknownPlacePointerOver", unknown, unknown, true, true},
+                      drop_place_case_t{"UnknownPlacePointerElsewhere", unknown, unknown, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What no part took after a frame is named in the log and the status bar, each
+// file once, and the queue is empty afterwards.
+TEST_F(PlatformTest, DropsNobodyTookAreReported) {
+  LogCapture log;
+  Platform::dropped = {"/data/a b/run 1.csv", "/data/second.mat"};
+  Platform::drop_x = 10.0;
+  Platform::discard_dropped();
+  EXPECT_EQ(log.count("Nothing took the dropped file 'run 1.csv': drop it on the data tree."), 1);
+  EXPECT_EQ(log.count("Nothing took the dropped file 'second.mat': drop it on the data tree."), 1);
+  EXPECT_TRUE(Platform::dropped.empty());
+  EXPECT_TRUE(std::isnan(Platform::drop_x));
+  Platform::discard_dropped();
+  EXPECT_EQ(log.count("Nothing took the dropped file 'second.mat': drop it on the data tree."), 1);
 }
 
 TEST_F(PlatformTest, AThrowingTakerStillGetsEveryPath) {

@@ -302,4 +302,64 @@ TEST(Input, ADroppedNodeNameIsAppended) {
   EXPECT_EQ(input.line.text, "plot(flight.speed");
 }
 
+// ------------------------------------------------------------- pastes
+
+struct paste_case_t {
+  const char* name;
+  const char* clipboard;
+  const char* job;      // the one job the paste runs; nothing when null
+  const char* in_field;  // the field's text afterwards
+};
+
+class PastedLines : public InputField, public ::testing::WithParamInterface<paste_case_t> {
+ protected:
+  static inline std::string clipboard;
+  static const char* read_clipboard(void*) { return clipboard.c_str(); }
+  void paste(bool shift_insert) {
+    ImGui::GetIO().GetClipboardTextFn = &read_clipboard;
+    const int key = shift_insert ? GLFW_KEY_INSERT : GLFW_KEY_V;
+    panel.imgui.modifiers(!shift_insert, shift_insert, false);
+    press(key);
+    panel.imgui.modifiers(false, false, false);
+    frame();
+  }
+};
+
+// A block runs whole, line ends kept (CR LF read as LF), as one history
+// entry; the field keeps what was typed before. One line goes into the field.
+TEST_P(PastedLines, RunAsOneJobAndLeaveTheFieldAsItWas) {
+  const paste_case_t& c = GetParam();
+  for (const bool shift_insert : {false, true}) {
+    spy.texts.clear();
+    input.line.entries.clear();
+    input.line.text.clear();
+    panel.click(60, 12, [this] { input.draw(field_width); });
+    type("keep = 5");
+    clipboard = c.clipboard;
+    paste(shift_insert);
+    if (c.job != nullptr) {
+      EXPECT_EQ(spy.texts, (std::vector<std::pair<std::string, bool>>{{c.job, true}}));
+      EXPECT_EQ(input.line.entries, std::vector<std::string>{c.job});
+    } else {
+      EXPECT_TRUE(spy.texts.empty());
+      EXPECT_TRUE(input.line.entries.empty());
+    }
+    EXPECT_EQ(shown(), c.in_field);
+    // Enter then runs what the field holds, and only that.
+    press(GLFW_KEY_ENTER);
+    ASSERT_FALSE(spy.texts.empty());
+    EXPECT_EQ(spy.texts.back().first, c.in_field);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, PastedLines,
+    ::testing::Values(paste_case_t{"TwoStatements", "p1 = 1\np2 = 2", "p1 = 1\np2 = 2", "keep = 5"},
+                      paste_case_t{"NeverJoinedIntoAnotherStatement", "x = 1\n0", "x = 1\n0", "keep = 5"},
+                      paste_case_t{"ForBlockWithWindowsLineEnds", "for i in range(3):\r\n    acc.append(i)\r\n",
+                                   "for i in range(3):\n    acc.append(i)\n", "keep = 5"},
+                      paste_case_t{"OldMacLineEnds", "a = 1\rb = 2", "a = 1\nb = 2", "keep = 5"},
+                      paste_case_t{"OneLineGoesIntoTheField", " + 1", nullptr, "keep = 5 + 1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

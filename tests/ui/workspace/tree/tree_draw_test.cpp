@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -314,6 +315,7 @@ struct drop_case_t {
   bool over_panel;
   int runs;
   bool reset;
+  int dropped_at = 0;  // 0 not known (the pointer decides), 1 over the panel, 2 elsewhere
 };
 
 class DroppedFiles : public TreePanel, public ::testing::WithParamInterface<drop_case_t> {};
@@ -327,7 +329,12 @@ TEST_P(DroppedFiles, OpenAsDataWhenOverThePanel) {
   if (c.over_panel) imgui_.mouse_move(100.0f, 300.0f);
   frame();
   Platform::dropped = {"/data/run\\1.csv", "/data/second.csv"};
+  if (c.dropped_at != 0) {
+    Platform::drop_x = c.dropped_at == 1 ? 100.0 : 1200.0;
+    Platform::drop_y = c.dropped_at == 1 ? 300.0 : 790.0;
+  }
   frame();
+  Platform::drop_x = Platform::drop_y = std::nan("");
   ASSERT_TRUE(host_.wait_for_runs(c.runs));
   ASSERT_TRUE(jobs_done());
   const auto runs = host_.runs();
@@ -348,7 +355,10 @@ TEST_P(DroppedFiles, OpenAsDataWhenOverThePanel) {
 INSTANTIATE_TEST_SUITE_P(Cases, DroppedFiles,
                          ::testing::Values(drop_case_t{"empty_workspace", 0, true, 2, true},
                                            drop_case_t{"container_loaded", 1, true, 2, false},
-                                           drop_case_t{"pointer_elsewhere", 0, false, 0, false}),
+                                           drop_case_t{"pointer_elsewhere", 0, false, 0, false},
+                                           // Where it was dropped decides, not where the pointer went since.
+                                           drop_case_t{"dropped_over_pointer_gone", 0, false, 2, true, 1},
+                                           drop_case_t{"dropped_elsewhere_pointer_over", 0, true, 0, false, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
