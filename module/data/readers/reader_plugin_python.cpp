@@ -189,7 +189,19 @@ void ReaderPluginPYDFile::call_init() {
   const trace_scope traced("call_init");
   const gil_t gil;
   const std::string data = path.string();
-  if (pyd_use_counts.initialized(module, data)) return;
+  // One init per path while its readers live: a scan that finds another
+  // reader's init (or the last one's terminate) running waits for it, with
+  // the interpreter lock let go so that it can end.
+  for (;;) {
+    const init_step_t step = pyd_use_counts.start_init(module, data);
+    if (step == init_step_t::held) return;
+    if (step == init_step_t::init) break;
+    Py_BEGIN_ALLOW_THREADS
+    pyd_use_counts.wait_idle(module, data);
+    Py_END_ALLOW_THREADS
+  }
+  bool held = false;
+  const scope_end_t done([&] { pyd_use_counts.finish_init(module, data, held); });
   const ref_t init = require(module, "init");
   const ref_t values(get_config_values());
   const ref_t text(path_object(path));
@@ -203,7 +215,7 @@ void ReaderPluginPYDFile::call_init() {
   if (code != 0) {
     throw trenka::exc::error_t(trenka::format("API function 'init' returned error code {:d}", code), code);
   }
-  pyd_use_counts.set_initialized(module, data);
+  held = true;
 }
 
 PyObject* ReaderPluginPYDFile::get_config_values() {
@@ -308,6 +320,7 @@ void ReaderPluginPYDFile::call_terminate() {
   const gil_t gil;
   const std::string data = path.string();
   if (!pyd_use_counts.lower(module, data)) return;
+  const scope_end_t done([&] { pyd_use_counts.finish_terminate(module, data); });
   const ref_t terminate = lookup(module, "terminate");
   if (!terminate) {
     trenka::log::write_format(trenka::log::warn, "Plugin '{:s}' does not implement 'terminate'", data);
