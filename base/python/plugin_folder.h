@@ -49,7 +49,11 @@ using library_check_t = std::function<plugin_check_t(const std::filesystem::path
 // shared library, its segments inside the file (platform/os/elf_check.h),
 // that `check` passed. The answer is kept per version of the file (its path,
 // device, inode, size, modification and change times); a file that fails is
-// named in one notice in the log per version of it.
+// named in one notice in the log per version of it. The versions that passed
+// are also kept in the user's cache folder: a check that cannot run for a
+// reason of the machine loads a version an earlier check (of any process)
+// passed, and otherwise skips the file, named once per process with the
+// reason, to be checked again at its next use.
 bool plugin_loadable(const std::filesystem::path& file, const library_check_t& check);
 
 // True the first time it is asked about this version of a plug-in file (as
