@@ -212,9 +212,10 @@ void ReaderHDF5::read_text_variable(rto_t& request, const H5::DataSet& dataset) 
     throw error_t(trenka::format("Dataset '{:s}' of file '{:s}' could not be read: {:s}", dataset_name,
                                  path.string(), e.what()));
   }
+  const trenka::tag::column_t numbering;
   const std::uint64_t n = texts.size();
   sample_block_t y = allocate_samples(n);
-  const trenka::tag::column_t numbering;
+  trenka::tag::load();
   for (std::uint64_t i = 0; i < n; ++i) y.get()[i] = trenka::tag::fetch_or_create(request.main_name, texts[i]);
   trenka::tag::save();
   hand_over(request, n, std::move(y));
