@@ -212,10 +212,15 @@ void take(state_t& s, read_t read, const fs::path& path, const ombrix::os::file_
 void refresh(state_t& s, const fs::path& path) {
   // Taken before the read: a change made during it is read again next time.
   const ombrix::os::file_identity_t stamp = ombrix::os::file_identity(path);
+  bool same_path = false;
   {
     const std::shared_lock lock(s.mutex);
-    if (stamp.ok && path == s.path && stamp == s.stamp) return;
+    same_path = path == s.path;
+    if (stamp.ok && same_path && stamp == s.stamp) return;
   }
+  // The file read last (or the unset name) that cannot be queried fails as
+  // the query of its time does.
+  if (!stamp.ok && same_path) static_cast<void>(fs::last_write_time(path));
   read_t read = read_table(path);
   const std::unique_lock lock(s.mutex);
   take(s, std::move(read), path, stamp);
