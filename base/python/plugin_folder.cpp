@@ -63,6 +63,17 @@ checked_t& checked() {
   return state;
 }
 
+// Mapped library files: the version mapped, and whether it was rewritten.
+struct mapped_t {
+  std::mutex mutex;
+  std::map<std::string, std::pair<ombrix::os::file_identity_t, bool>> files;
+};
+
+mapped_t& mapped() {
+  static auto& state = trenka::lasting<mapped_t>();
+  return state;
+}
+
 // The record of file versions that passed a check, one line each, in the
 // user's cache folder; shared by every process of the user.
 constexpr std::string_view passed_name = "plugin_checks_passed";
@@ -191,6 +202,28 @@ bool plugin_first_notice(const std::filesystem::path& file, std::string_view sub
   auto& state = checked();
   const std::lock_guard lock(state.mutex);
   return state.noticed.emplace(std::move(version), std::string(subject)).second;
+}
+
+void plugin_mapped(const std::filesystem::path& file, const ombrix::os::file_identity_t& version) {
+  auto& state = mapped();
+  const std::lock_guard lock(state.mutex);
+  state.files.insert_or_assign(file.string(), std::make_pair(version, false));
+}
+
+std::string plugin_rewritten(const std::filesystem::path& file) {
+  auto& state = mapped();
+  const std::lock_guard lock(state.mutex);
+  const auto it = state.files.find(file.string());
+  if (it == state.files.end()) return {};
+  auto& [version, rewritten] = it->second;
+  const std::string warning =
+      format("Plugin '{:s}' changed on disk since it was loaded: restart to use the new version", file.string());
+  if (rewritten) return warning;
+  const auto now = ombrix::os::file_identity(file);
+  if (!now.ok || now.device != version.device || now.inode != version.inode || now == version) return {};
+  rewritten = true;
+  log::write(log::warn, warning);
+  return warning;
 }
 
 void plugin_remember(const plugin_t& plugin) {

@@ -20,21 +20,13 @@
 namespace trenka::sys {
 namespace {
 
-// Every native plug-in library loaded in this process, by path. Entries are
-// never removed: plug-in readers and live sources keep using the libraries.
-// Beside each, the version of its file it was loaded from: a file rewritten
-// in place changes the mapping under the library, which is then never called
-// again.
-struct loaded_t {
-  std::filesystem::path file;
-  ombrix::os::file_identity_t version;
-  bool changed = false;
-};
-
+// Every native plug-in library loaded in this process, by path, and the file
+// each was loaded from. Entries are never removed: plug-in readers and live
+// sources keep using the libraries.
 struct loader_cache_t {
   std::mutex mutex;
   std::map<std::filesystem::path, std::shared_ptr<dll::Loader>> loaders;
-  std::map<const dll::Loader*, loaded_t> versions;
+  std::map<const dll::Loader*, std::filesystem::path> files;
 };
 
 loader_cache_t& loader_cache() {
@@ -133,34 +125,18 @@ const char* missing_reader_export(const dll::Loader& loader) {
   return true;
 }();
 
-std::string changed_text(const std::filesystem::path& file) {
-  return fmt_ns::format("Plugin '{:s}' changed on disk since it was loaded: restart to use the new version",
-                        file.string());
-}
-
-// Whether the file of a loaded library was rewritten in place: the path names
-// the same file (device and inode) with another size or time. A file replaced
-// by rename is another inode, and the library keeps its own mapping. The
-// warning is written once. Under the cache mutex.
-bool changed_on_disk(loaded_t& loaded) {
-  if (loaded.changed) return true;
-  const auto now = ombrix::os::file_identity(loaded.file);
-  if (!now.ok || now.device != loaded.version.device || now.inode != loaded.version.inode || now == loaded.version) {
-    return false;
-  }
-  loaded.changed = true;
-  log::write(log::warn, changed_text(loaded.file));
-  return true;
-}
-
 }  // namespace
 
 std::string plugin_changed(const dll::Loader& loader) {
-  auto& cache = loader_cache();
-  const std::lock_guard lock(cache.mutex);
-  const auto it = cache.versions.find(&loader);
-  if (it == cache.versions.end() || !changed_on_disk(it->second)) return {};
-  return changed_text(it->second.file);
+  std::filesystem::path file;
+  {
+    auto& cache = loader_cache();
+    const std::lock_guard lock(cache.mutex);
+    const auto it = cache.files.find(&loader);
+    if (it == cache.files.end()) return {};
+    file = it->second;
+  }
+  return plugin_rewritten(file);
 }
 
 std::shared_ptr<dll::Loader> plugin_load(const std::filesystem::path& file, bool test_switch) {
@@ -169,7 +145,7 @@ std::shared_ptr<dll::Loader> plugin_load(const std::filesystem::path& file, bool
   auto& cache = loader_cache();
   const std::lock_guard lock(cache.mutex);
   if (const auto it = cache.loaders.find(file); it != cache.loaders.end()) {
-    if (changed_on_disk(cache.versions[it->second.get()])) return {};
+    if (!plugin_rewritten(file).empty()) return {};
     return it->second;
   }
   // The version checked is the version mapped: taken before both.
@@ -183,7 +159,8 @@ std::shared_ptr<dll::Loader> plugin_load(const std::filesystem::path& file, bool
     return {};
   }
   cache.loaders.emplace(file, loader);
-  cache.versions.emplace(loader.get(), loaded_t{file, version});
+  cache.files.emplace(loader.get(), file);
+  plugin_mapped(file, version);
   log::write_format(log::info, "Plugin '{:s}' loaded", file.string());
   return loader;
 }

@@ -144,6 +144,9 @@ PyObject* import_file(const std::filesystem::path& file) {
   }
   owned_t loader(python::PyObject_GetAttrString(spec.get(), "loader"));
   if (!loader) return nullptr;
+  // A compiled module's version as the dynamic loader maps it.
+  const bool compiled = !file.filename().string().ends_with(python_suffix);
+  const auto version = ombrix::os::file_identity(file);
   owned_t module(python::PyObject_CallMethod2(util.get(), "module_from_spec", "O", spec.get()));
   if (!module) return nullptr;
   if (python::PyDict_SetItemString(modules, name.c_str(), module.get()) != 0) return nullptr;
@@ -152,6 +155,7 @@ PyObject* import_file(const std::filesystem::path& file) {
     forget_module(modules, name);
     return nullptr;
   }
+  if (compiled) trenka::sys::plugin_mapped(file, version);
   trenka::log::write_format(trenka::log::info, "Plugin '{:s}' loaded", file.string());
   return module.release();
 }
@@ -338,6 +342,7 @@ PyObject* import_plugin(const std::filesystem::path& file, bool test_switch, std
   // A compiled extension module is mapped by the dynamic loader like any
   // library: it is imported by this Python in a process of its own first.
   if (!std::string_view(file.filename().native()).ends_with(python_suffix)) {
+    if (!trenka::sys::plugin_rewritten(file).empty()) return nullptr;
     const std::string name = module_name(file);
     const std::filesystem::path python = python_program();
     const auto check = [&](const std::filesystem::path& module) {

@@ -277,3 +277,47 @@ def test_a_plugin_replaced_by_rename_keeps_the_loaded_version(tmp_path):
     result = run_python(RENAMED.format(plugin=str(plugin), files=files), home)
     assert result.stdout.splitlines()[-1] == "ok", result.stdout
     assert CHANGED not in log_text(home)
+
+
+EXTENSION_REWRITTEN = """
+import os, ombrix
+plugin, files = {plugin!r}, {files!r}
+c = ombrix.Container(path=files[0])
+stat = os.stat(plugin)
+with open(plugin, "r+b") as f:
+    data = f.read()
+    f.seek(0)
+    f.write(data)
+os.utime(plugin, ns=(stat.st_atime_ns, stat.st_mtime_ns + 10**9))
+try:
+    c.v.load()
+    print("loaded")
+except Exception as e:
+    print("load failed:", e)
+try:
+    ombrix.Container(path=files[1])
+    print("opened")
+except Exception as e:
+    print("not opened:", e)
+del c
+print("ok")
+"""
+
+
+def test_an_extension_module_plugin_rewritten_in_place_is_not_called_again(tmp_path):
+    home = tmp_path / "home"
+    plugins = home / ".ombrix" / "plugins"
+    plugins.mkdir(parents=True)
+    name = "ext_reader.cpython-311-x86_64-linux-gnu.so"
+    plugin = plugins / name
+    shutil.copy(BIN.parent / "tests" / name, plugin)
+    files = []
+    for k in range(2):
+        data = tmp_path / f"run{k}.ext"
+        data.write_bytes(bytes([0, 255, 7, k]))
+        files.append(str(data))
+    result = run_python(EXTENSION_REWRITTEN.format(plugin=str(plugin), files=files), home)
+    lines = result.stdout.splitlines()
+    assert lines[-1] == "ok", result.stdout
+    assert f"load failed: Plugin '{plugin}' {CHANGED}" in lines, result.stdout
+    assert [line for line in lines if line.startswith("opened")] == [], result.stdout
