@@ -288,6 +288,7 @@ void ReaderArduPilotBIN::load(rto_t& request) {
   // added to it, as in every reader of texts.
   const auto is_text = [](char c) { return c == 'n' || c == 'N' || c == 'Z'; };
   const bool texts = is_text(tf) || is_text(vf);
+  if (texts) trenka::tag::load();
   const trenka::tag::column_t numbering(texts);
   const lengths_t lengths = lengths_from(formats);
   ByteSource src(path);
