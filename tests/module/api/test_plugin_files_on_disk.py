@@ -196,14 +196,8 @@ def native_home(tmp_path):
     return home, plugin, files
 
 
-REWRITTEN = """
-import glob, os, ombrix
-plugin, files, flight, logs = {plugin!r}, {files!r}, {flight!r}, {logs!r}
-c = ombrix.Container(path=files[0])
-c.a.load()
-assert [y for _, y in c.a] == [0.0, 1.0]
-d = ombrix.Container(path=files[1])
-# Rewritten in place, as cp does: the same inode, new bytes and times.
+# Rewrites the plug-in in place, as cp does: the same inode, new bytes and times.
+REWRITE_IN_PLACE = """
 stat = os.stat(plugin)
 with open(plugin, "r+b") as f:
     data = f.read()
@@ -211,6 +205,16 @@ with open(plugin, "r+b") as f:
     f.write(data)
 os.utime(plugin, ns=(stat.st_atime_ns, stat.st_mtime_ns + 10**9))
 assert os.stat(plugin).st_ino == stat.st_ino
+"""
+
+REWRITTEN = """
+import glob, os, ombrix
+plugin, files, flight, logs = {plugin!r}, {files!r}, {flight!r}, {logs!r}
+c = ombrix.Container(path=files[0])
+c.a.load()
+assert [y for _, y in c.a] == [0.0, 1.0]
+d = ombrix.Container(path=files[1])
+{rewrite}
 # Other readers may take the files; the plug-in is not asked.
 for path in (files[2], files[0]):
     try:
@@ -237,7 +241,7 @@ def test_a_plugin_rewritten_in_place_is_not_called_again(tmp_path):
     home, plugin, files = native_home(tmp_path)
     flight = SOURCE / "examples" / "flight.csv"
     code = REWRITTEN.format(plugin=str(plugin), files=files, flight=str(flight),
-                            logs=str(home / ".ombrix" / "logs"))
+                            logs=str(home / ".ombrix" / "logs"), rewrite=REWRITE_IN_PLACE)
     result = run_python(code, home)
     lines = result.stdout.splitlines()
     warning = f"Plugin '{plugin}' {CHANGED}"
@@ -283,12 +287,7 @@ EXTENSION_REWRITTEN = """
 import os, ombrix
 plugin, files = {plugin!r}, {files!r}
 c = ombrix.Container(path=files[0])
-stat = os.stat(plugin)
-with open(plugin, "r+b") as f:
-    data = f.read()
-    f.seek(0)
-    f.write(data)
-os.utime(plugin, ns=(stat.st_atime_ns, stat.st_mtime_ns + 10**9))
+{rewrite}
 try:
     c.v.load()
     print("loaded")
@@ -316,7 +315,7 @@ def test_an_extension_module_plugin_rewritten_in_place_is_not_called_again(tmp_p
         data = tmp_path / f"run{k}.ext"
         data.write_bytes(bytes([0, 255, 7, k]))
         files.append(str(data))
-    result = run_python(EXTENSION_REWRITTEN.format(plugin=str(plugin), files=files), home)
+    result = run_python(EXTENSION_REWRITTEN.format(plugin=str(plugin), files=files, rewrite=REWRITE_IN_PLACE), home)
     lines = result.stdout.splitlines()
     assert lines[-1] == "ok", result.stdout
     assert f"load failed: Plugin '{plugin}' {CHANGED}" in lines, result.stdout
