@@ -20,8 +20,9 @@
 
 namespace trenka::tag {
 
-// Re-reads the file when its name or last-write time changed. Never throws:
-// failures are logged and the table stays as it was.
+// Re-reads the file when its name changed or the file did (its inode, size,
+// modification or change time). Never throws: failures are logged and the
+// table stays as it was.
 void load();
 
 // Writes the file back under the lock: the file as it stands (read again first
