@@ -1,4 +1,4 @@
-// ombrix_plugin_check [--offer LIBRARY]... PLUGIN: loads a native reader
+// ombrix_plugin_check [--offer LIBRARY]... [--cache FOLDER] PLUGIN: loads a native reader
 // plug-in the way the host does (immediate binding, private symbols), after
 // the libraries the host holds (each --offer, with global symbols, in the
 // host's order), looks up every export of the reader interface, calls the
@@ -7,13 +7,16 @@
 // before it ends normally, so that the library's destructors run too. The
 // host takes nothing else as success (base/python/plugin_check.h): a library
 // that faults, aborts, hangs or ends the process itself ends this program and
-// not the host. Exit 3: the dynamic loader refused the plug-in, its text on
-// standard output after plugin_check_refused_line; 4: the probe files could
-// not be made; 2: wrong use.
+// not the host. The probe files go to TMPDIR, else the system temp folder,
+// else FOLDER (the user's cache folder). Exit 3: the dynamic loader refused
+// the plug-in, its text on standard output after plugin_check_refused_line;
+// 4: the probe files could be made in none of those folders, each reason
+// after plugin_check_no_probes_line; 2: wrong use.
 #include <dlfcn.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +34,8 @@ namespace {
 
 constexpr int usage_status = 2;
 constexpr std::string_view offer_option = "--offer";
+constexpr std::string_view cache_option = "--cache";
+constexpr const char* system_temp = "/tmp";
 // Key indexes asked at most: a plug-in counting more keys than it has stops
 // at its first missing key anyway.
 constexpr std::uint32_t max_keys = 4096;
@@ -94,26 +99,55 @@ bool write_probe(const std::string& path, const char* content) {
   return std::fclose(file) == 0 && written;
 }
 
-// IsCompatible as every open asks it, on probe files in a folder of their
-// own; the folder is named first, so that the host removes it should the
-// plug-in end this process. False when the probes cannot be made.
-bool ask_compatible(void* library) {
+using probes_t = std::vector<std::pair<std::string, const char*>>;
+
+// The probe files in a folder of their own under `parent`; the folder is
+// named first, so that the host removes it should the plug-in end this
+// process. Empty, with the reason said, when they cannot be made there.
+std::string make_probes(const std::string& parent, probes_t& probes) {
+  std::string folder = parent + "/" + probe_pattern;
+  if (mkdtemp(folder.data()) == nullptr) {
+    say(trenka::sys::plugin_check_no_probes_line, parent + ": " + std::strerror(errno));
+    return {};
+  }
+  say(trenka::sys::plugin_check_probes_line, folder);
+  probes = {{folder + "/" + empty_probe, ""}, {folder + "/" + text_probe, text_probe_content}};
+  for (const auto& [path, content] : probes) {
+    errno = 0;
+    if (write_probe(path, content)) continue;
+    say(trenka::sys::plugin_check_no_probes_line, parent + ": " + std::strerror(errno != 0 ? errno : EIO));
+    for (const auto& probe : probes) std::remove(probe.first.c_str());
+    rmdir(folder.c_str());
+    return {};
+  }
+  return folder;
+}
+
+// IsCompatible as every open asks it, on probe files made in the first folder
+// of `parents` that takes them. False when none does.
+bool ask_compatible(void* library, const std::vector<std::string>& parents) {
   const auto is_compatible = find<IsCompatible_t>(library, "IsCompatible");
   if (is_compatible == nullptr) return true;
-  const char* temp = std::getenv("TMPDIR");
-  std::string folder = std::string(temp != nullptr && temp[0] == '/' ? temp : "/tmp") + "/" + probe_pattern;
-  if (mkdtemp(folder.data()) == nullptr) return false;
-  say(trenka::sys::plugin_check_probes_line, folder);
-  const std::vector<std::pair<std::string, const char*>> probes = {{folder + "/" + empty_probe, ""},
-                                                                   {folder + "/" + text_probe, text_probe_content}};
-  bool made = true;
-  for (const auto& [path, content] : probes) made = made && write_probe(path, content);
-  if (made) {
+  for (const auto& parent : parents) {
+    probes_t probes;
+    const std::string folder = make_probes(parent, probes);
+    if (folder.empty()) continue;
     for (const auto& probe : probes) result_sink = result_sink + is_compatible(probe.first.c_str());
+    for (const auto& probe : probes) std::remove(probe.first.c_str());
+    rmdir(folder.c_str());
+    return true;
   }
-  for (const auto& probe : probes) std::remove(probe.first.c_str());
-  rmdir(folder.c_str());
-  return made;
+  return false;
+}
+
+// TMPDIR when it is an absolute path, the system temp folder, then the cache folder.
+std::vector<std::string> probe_parents(const char* cache) {
+  std::vector<std::string> parents;
+  const char* temp = std::getenv("TMPDIR");
+  if (temp != nullptr && temp[0] == '/') parents.emplace_back(temp);
+  parents.emplace_back(system_temp);
+  if (cache != nullptr && cache[0] == '/') parents.emplace_back(cache);
+  return parents;
 }
 
 }  // namespace
@@ -128,8 +162,13 @@ int main(int argc, char** argv) {
     offered.push_back(argv[at + 1]);
     at += 2;
   }
+  const char* cache = nullptr;
+  if (at + 1 < argc && argv[at] == cache_option) {
+    cache = argv[at + 1];
+    at += 2;
+  }
   if (at + 1 != argc) {
-    std::fprintf(stderr, "usage: %s [--offer LIBRARY]... PLUGIN\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--offer LIBRARY]... [--cache FOLDER] PLUGIN\n", argv[0]);
     return usage_status;
   }
   // A plug-in that faults here must leave no core file behind.
@@ -149,7 +188,7 @@ int main(int argc, char** argv) {
   }
   for (const char* name : exports) dlsym(library, name);
   call_descriptions(library);
-  if (!ask_compatible(library)) return trenka::sys::plugin_check_no_probes;
+  if (!ask_compatible(library, probe_parents(cache))) return trenka::sys::plugin_check_no_probes;
   say("", trenka::sys::plugin_check_finished);
   return trenka::sys::plugin_check_loaded;
 }

@@ -7,6 +7,7 @@
 
 #include "base/services/format.h"
 #include "base/services/lasting.h"
+#include "base/services/sys.h"
 #include "platform/os/child_process.h"
 #include "platform/os/loader_scope.h"
 #include "platform/os/module_path.h"
@@ -112,7 +113,8 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-// Probe folders a checking process named but did not get to remove.
+// Probe folders a checking process named but did not get to remove: only in
+// the folders it may make them in.
 void remove_probes(const std::vector<std::string_view>& lines) {
   const fs::path temp = [] {
     std::error_code ec;
@@ -122,7 +124,8 @@ void remove_probes(const std::vector<std::string_view>& lines) {
     if (!line.starts_with(plugin_check_probes_line)) continue;
     const fs::path folder(line.substr(std::string_view(plugin_check_probes_line).size()));
     if (!folder.filename().string().starts_with(probe_prefix)) continue;
-    if (folder.parent_path() != temp && folder.parent_path() != "/tmp") continue;
+    const fs::path parent = folder.parent_path();
+    if (parent != temp && parent != "/tmp" && (cache_path().empty() || parent != cache_path())) continue;
     std::error_code ec;
     fs::remove_all(folder, ec);
   }
@@ -152,7 +155,13 @@ plugin_check_t verdict(const ombrix::os::bounded_output_t& result) {
     return {format("the dynamic loader refused it in a checking process ({:s})", reason), true};
   }
   if (result.status == plugin_check_no_probes) {
-    return {"the checking process could not make its probe files", false};
+    std::string reasons;
+    for (const auto line : lines) {
+      if (!line.starts_with(plugin_check_no_probes_line)) continue;
+      if (!reasons.empty()) reasons += "; ";
+      reasons += printable(line.substr(std::string_view(plugin_check_no_probes_line).size()));
+    }
+    return {format("the checking process could not make its probe files ({:s})", reasons), false};
   }
   if (result.status > signal_status_base) {
     return {format("loading it ended a checking process with signal {:d}", result.status - signal_status_base), true};
@@ -171,18 +180,22 @@ plugin_check_t plugin_check(const fs::path& library) {
             true};
   }
   const auto environment = ombrix::os::loader_environment();
+  // The user's cache folder takes the probe files when no temp folder can.
+  std::vector<std::string> last;
+  if (!cache_path().empty()) last = {"--cache", cache_path().string()};
+  last.push_back(library.string());
   std::vector<std::string> args;
   for (const auto& offered : ombrix::os::loaded_libraries()) {
     args.emplace_back("--offer");
     args.push_back(offered.string());
   }
-  args.push_back(library.string());
+  args.insert(args.end(), last.begin(), last.end());
   const auto result = ombrix::os::run_bounded_output(program, args, plugin_check_limit, environment);
   const auto lines = lines_of(result.output);
   if (result.failed_step == nullptr && std::find(lines.begin(), lines.end(), plugin_check_offered) == lines.end()) {
     // A library of this process failed there on its own: the plug-in is
     // judged without them.
-    return verdict(ombrix::os::run_bounded_output(program, {library.string()}, plugin_check_limit, environment));
+    return verdict(ombrix::os::run_bounded_output(program, last, plugin_check_limit, environment));
   }
   return verdict(result);
 }

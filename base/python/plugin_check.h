@@ -31,10 +31,13 @@ inline constexpr const char* plugin_check_program = "ombrix_plugin_check";
 inline constexpr const char* plugin_check_offered = "offered";
 inline constexpr const char* plugin_check_probes_line = "probes: ";
 inline constexpr const char* plugin_check_refused_line = "refused: ";
+inline constexpr const char* plugin_check_no_probes_line = "no probes: ";
 inline constexpr const char* plugin_check_finished = "ombrix_plugin_check: finished";
 
 // How a checking process ends: it finished, the dynamic loader refused the
-// library, or it could not make its probe files.
+// library, or it could not make its probe files in TMPDIR, the system temp
+// folder or the user's cache folder (a fault of the machine, not of the
+// plug-in).
 inline constexpr int plugin_check_loaded = 0;
 inline constexpr int plugin_check_refused = 3;
 inline constexpr int plugin_check_no_probes = 4;
@@ -46,8 +49,9 @@ struct plugin_check_t {
   // Empty when the library may be loaded here; otherwise why not, worded to
   // follow "Plugin '...' skipped: ".
   std::string defect;
-  // False when the check itself could not run (no process could be started):
-  // the answer holds for this attempt only.
+  // False when the check itself could not run for a reason of the machine (no
+  // process could be started, no probe files could be made): no refusal of
+  // the plug-in, and the answer holds for this attempt only.
   bool lasting = true;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -10,8 +11,10 @@
 
 #include "base/python/plugin_check.h"
 #include "base/services/config.h"
+#include "base/services/format.h"
 #include "base/services/lasting.h"
 #include "base/services/log.h"
+#include "base/services/sys.h"
 #include "platform/os/elf_check.h"
 #include "platform/os/file_system.h"
 #include "platform/os/file_trust.h"
@@ -46,6 +49,7 @@ struct checked_t {
   std::map<version_t, bool> loadable;
   std::set<std::pair<std::string, int>> uninspectable;
   std::set<std::pair<version_t, std::string>> noticed;
+  std::set<std::string> unchecked;  // files a check could not run for, named once
 };
 
 // The version of a file; false when it cannot be read.
@@ -57,6 +61,42 @@ bool version_of(const std::filesystem::path& file, checked_t::version_t& version
 checked_t& checked() {
   static auto& state = trenka::lasting<checked_t>();
   return state;
+}
+
+// Mapped library files: the version mapped, and whether it was rewritten.
+struct mapped_t {
+  std::mutex mutex;
+  std::map<std::string, std::pair<ombrix::os::file_identity_t, bool>> files;
+};
+
+mapped_t& mapped() {
+  static auto& state = trenka::lasting<mapped_t>();
+  return state;
+}
+
+// The record of file versions that passed a check, one line each, in the
+// user's cache folder; shared by every process of the user.
+constexpr std::string_view passed_name = "plugin_checks_passed";
+
+std::string passed_line(const ombrix::os::file_identity_t& v) {
+  return format("{:d} {:d} {:d} {:d} {:d}", v.device, v.inode, v.size, v.modified_ns, v.changed_ns);
+}
+
+bool passed_before(const ombrix::os::file_identity_t& version) {
+  if (cache_path().empty()) return false;
+  std::ifstream in(cache_path() / passed_name);
+  const std::string wanted = passed_line(version);
+  for (std::string line; std::getline(in, line);) {
+    if (line == wanted) return true;
+  }
+  return false;
+}
+
+// One short appended line: lines of processes that pass checks at once stay whole.
+void remember_passed(const ombrix::os::file_identity_t& version) {
+  if (cache_path().empty() || passed_before(version)) return;
+  std::ofstream out(cache_path() / passed_name, std::ios::app);
+  out << passed_line(version) + "\n" << std::flush;
 }
 
 }  // namespace
@@ -134,9 +174,24 @@ bool plugin_loadable(const std::filesystem::path& file, const library_check_t& c
     if (const auto it = state.loadable.find(version); it != state.loadable.end()) return it->second;
   }
   const plugin_check_t found = library_check(file, check);
+  if (!found.lasting) {
+    // No refusal: a version that passed before is loaded; otherwise the file
+    // waits for a check that can run.
+    if (stable && passed_before(version.second)) {
+      const std::lock_guard lock(state.mutex);
+      state.loadable.emplace(version, true);
+      return true;
+    }
+    const std::lock_guard lock(state.mutex);
+    if (state.unchecked.insert(file.string()).second) {
+      log::write_format(log::warn, "Plugin '{:s}' skipped: {:s}", file.string(), found.defect);
+    }
+    return false;
+  }
   const bool loadable = found.defect.empty();
+  if (loadable && stable) remember_passed(version.second);
   const std::lock_guard lock(state.mutex);
-  const bool first = !stable || !found.lasting || state.loadable.emplace(version, loadable).second;
+  const bool first = !stable || state.loadable.emplace(version, loadable).second;
   if (!loadable && first) log::write_format(log::warn, "Plugin '{:s}' skipped: {:s}", file.string(), found.defect);
   return loadable;
 }
@@ -147,6 +202,28 @@ bool plugin_first_notice(const std::filesystem::path& file, std::string_view sub
   auto& state = checked();
   const std::lock_guard lock(state.mutex);
   return state.noticed.emplace(std::move(version), std::string(subject)).second;
+}
+
+void plugin_mapped(const std::filesystem::path& file, const ombrix::os::file_identity_t& version) {
+  auto& state = mapped();
+  const std::lock_guard lock(state.mutex);
+  state.files.insert_or_assign(file.string(), std::make_pair(version, false));
+}
+
+std::string plugin_rewritten(const std::filesystem::path& file) {
+  auto& state = mapped();
+  const std::lock_guard lock(state.mutex);
+  const auto it = state.files.find(file.string());
+  if (it == state.files.end()) return {};
+  auto& [version, rewritten] = it->second;
+  const std::string warning =
+      format("Plugin '{:s}' changed on disk since it was loaded: restart to use the new version", file.string());
+  if (rewritten) return warning;
+  const auto now = ombrix::os::file_identity(file);
+  if (!now.ok || now.device != version.device || now.inode != version.inode || now == version) return {};
+  rewritten = true;
+  log::write(log::warn, warning);
+  return warning;
 }
 
 void plugin_remember(const plugin_t& plugin) {

@@ -12,6 +12,7 @@
 
 #include "base/python/plugin_check.h"
 #include "base/python/plugins.h"
+#include "platform/os/file_system.h"
 
 namespace trenka::sys {
 
@@ -49,13 +50,30 @@ using library_check_t = std::function<plugin_check_t(const std::filesystem::path
 // shared library, its segments inside the file (platform/os/elf_check.h),
 // that `check` passed. The answer is kept per version of the file (its path,
 // device, inode, size, modification and change times); a file that fails is
-// named in one notice in the log per version of it.
+// named in one notice in the log per version of it. The versions that passed
+// are also kept in the user's cache folder: a check that cannot run for a
+// reason of the machine loads a version an earlier check (of any process)
+// passed, and otherwise skips the file, named once per process with the
+// reason, to be checked again at its next use.
 bool plugin_loadable(const std::filesystem::path& file, const library_check_t& check);
 
 // True the first time it is asked about this version of a plug-in file (as
 // plugin_loadable keys it) and this subject, false afterwards: a notice
 // written when it is true names each fault of a file once.
 bool plugin_first_notice(const std::filesystem::path& file, std::string_view subject);
+
+// Remembers the version of a library file that the dynamic loader mapped
+// (a native plug-in or a Python extension module), taken before it was mapped.
+void plugin_mapped(const std::filesystem::path& file, const ombrix::os::file_identity_t& version);
+
+// Empty while the file of a mapped library is as it was mapped, or names
+// another file now (replaced by rename: the mapping stays the old file's).
+// Once it was rewritten in place (the same device and inode, another size,
+// modification or change time) the mapping changed under the library, which
+// must not be called again in this process: the warning "Plugin '...'
+// changed on disk since it was loaded: restart to use the new version",
+// written to the log the first time.
+std::string plugin_rewritten(const std::filesystem::path& file);
 
 // Keeps the description of a plug-in that was listed while enabled.
 void plugin_remember(const plugin_t& plugin);

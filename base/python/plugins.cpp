@@ -15,15 +15,18 @@
 #include "base/services/lasting.h"
 #include "base/services/log.h"
 #include "base/services/sys.h"
+#include "platform/os/file_system.h"
 
 namespace trenka::sys {
 namespace {
 
-// Every native plug-in library loaded in this process, by path. Entries are
-// never removed: plug-in readers and live sources keep using the libraries.
+// Every native plug-in library loaded in this process, by path, and the file
+// each was loaded from. Entries are never removed: plug-in readers and live
+// sources keep using the libraries.
 struct loader_cache_t {
   std::mutex mutex;
   std::map<std::filesystem::path, std::shared_ptr<dll::Loader>> loaders;
+  std::map<const dll::Loader*, std::filesystem::path> files;
 };
 
 loader_cache_t& loader_cache() {
@@ -124,12 +127,29 @@ const char* missing_reader_export(const dll::Loader& loader) {
 
 }  // namespace
 
+std::string plugin_changed(const dll::Loader& loader) {
+  std::filesystem::path file;
+  {
+    auto& cache = loader_cache();
+    const std::lock_guard lock(cache.mutex);
+    const auto it = cache.files.find(&loader);
+    if (it == cache.files.end()) return {};
+    file = it->second;
+  }
+  return plugin_rewritten(file);
+}
+
 std::shared_ptr<dll::Loader> plugin_load(const std::filesystem::path& file, bool test_switch) {
   if (plugin_kind(file) != plugin_kind_t::native) return {};
   if (test_switch && !plugin_enabled(file)) return {};
   auto& cache = loader_cache();
   const std::lock_guard lock(cache.mutex);
-  if (const auto it = cache.loaders.find(file); it != cache.loaders.end()) return it->second;
+  if (const auto it = cache.loaders.find(file); it != cache.loaders.end()) {
+    if (!plugin_rewritten(file).empty()) return {};
+    return it->second;
+  }
+  // The version checked is the version mapped: taken before both.
+  const auto version = ombrix::os::file_identity(file);
   if (!plugin_trusted(file) || !plugin_loadable(file, plugin_check)) return {};
   std::shared_ptr<dll::Loader> loader;
   try {
@@ -139,6 +159,8 @@ std::shared_ptr<dll::Loader> plugin_load(const std::filesystem::path& file, bool
     return {};
   }
   cache.loaders.emplace(file, loader);
+  cache.files.emplace(loader.get(), file);
+  plugin_mapped(file, version);
   log::write_format(log::info, "Plugin '{:s}' loaded", file.string());
   return loader;
 }

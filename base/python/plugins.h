@@ -56,6 +56,15 @@ std::shared_ptr<dll::Loader> plugin_load_entry(const std::filesystem::directory_
 // accepts the data file; empty when none does.
 std::shared_ptr<dll::Loader> plugin_compatible(const std::filesystem::path& data);
 
+// Empty while a library that plugin_load handed out may be called. Once the
+// file it was loaded from is rewritten in place (the path names the same
+// device and inode, with another size, modification or change time), the
+// warning "Plugin '...' changed on disk since it was loaded: restart to use
+// the new version", written to the log once: the library is then never called
+// again in this process (plugin_load hands it out no more). A file replaced by
+// rename (a new inode) leaves the loaded library working.
+std::string plugin_changed(const dll::Loader& loader);
+
 // A plug-in named by the user: plugin_load without the switch test.
 std::shared_ptr<dll::Loader> plugin_forced(const std::filesystem::path& file);
 

@@ -84,11 +84,44 @@ void forget_module(PyObject* modules, const std::string& name) {
   python::PyErr_Restore(type, value, traceback);
 }
 
+// The import lock of one module name, as the import statement takes it: a
+// module is in sys.modules before it has run, and running it may let the
+// interpreter lock go, so another thread must wait for the import to end.
+// Waiting lets the interpreter lock go. Without the lock (it could not be
+// taken) the import goes on as before.
+class module_lock_t {
+ public:
+  explicit module_lock_t(const std::string& name) {
+    owned_t bootstrap(python::PyImport_ImportModule("importlib._bootstrap"));
+    if (bootstrap) manager_.reset(python::PyObject_CallMethod2(bootstrap.get(), "_ModuleLockManager", "s", name.c_str()));
+    if (manager_) entered_ = owned_t(python::PyObject_CallMethod2(manager_.get(), "__enter__", nullptr)) != nullptr;
+    if (!entered_) python::PyErr_Clear();
+  }
+  ~module_lock_t() {
+    if (!entered_) return;
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* traceback = nullptr;
+    python::PyErr_Fetch(&type, &value, &traceback);
+    owned_t left(python::PyObject_CallMethod2(manager_.get(), "__exit__", nullptr));
+    if (!left) python::PyErr_Clear();
+    python::PyErr_Restore(type, value, traceback);
+  }
+  module_lock_t(const module_lock_t&) = delete;
+  module_lock_t& operator=(const module_lock_t&) = delete;
+
+ private:
+  owned_t manager_;
+  bool entered_ = false;
+};
+
 // Imports a module from its file: importlib.util's spec_from_file_location,
-// module_from_spec, entry in sys.modules, exec_module. A new reference, or
-// null with a Python error pending. The caller holds the interpreter lock.
+// module_from_spec, entry in sys.modules, exec_module, under the module's
+// import lock. A new reference, or null with a Python error pending. The
+// caller holds the interpreter lock.
 PyObject* import_file(const std::filesystem::path& file) {
   const std::string name = module_name(file);
+  const module_lock_t importing(name);
   PyObject* modules = python::PySys_GetObject("modules");
   if (modules == nullptr) {
     python::PyErr_SetString(*python::PyExc_RuntimeError, "sys.modules is missing");
@@ -111,6 +144,9 @@ PyObject* import_file(const std::filesystem::path& file) {
   }
   owned_t loader(python::PyObject_GetAttrString(spec.get(), "loader"));
   if (!loader) return nullptr;
+  // A compiled module's version as the dynamic loader maps it.
+  const bool compiled = !file.filename().string().ends_with(python_suffix);
+  const auto version = ombrix::os::file_identity(file);
   owned_t module(python::PyObject_CallMethod2(util.get(), "module_from_spec", "O", spec.get()));
   if (!module) return nullptr;
   if (python::PyDict_SetItemString(modules, name.c_str(), module.get()) != 0) return nullptr;
@@ -119,6 +155,7 @@ PyObject* import_file(const std::filesystem::path& file) {
     forget_module(modules, name);
     return nullptr;
   }
+  if (compiled) trenka::sys::plugin_mapped(file, version);
   trenka::log::write_format(trenka::log::info, "Plugin '{:s}' loaded", file.string());
   return module.release();
 }
@@ -305,6 +342,7 @@ PyObject* import_plugin(const std::filesystem::path& file, bool test_switch, std
   // A compiled extension module is mapped by the dynamic loader like any
   // library: it is imported by this Python in a process of its own first.
   if (!std::string_view(file.filename().native()).ends_with(python_suffix)) {
+    if (!trenka::sys::plugin_rewritten(file).empty()) return nullptr;
     const std::string name = module_name(file);
     const std::filesystem::path python = python_program();
     const auto check = [&](const std::filesystem::path& module) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <stdexcept>
@@ -15,8 +16,11 @@
 #include "base/services/format.h"
 #include "base/services/lasting.h"
 #include "base/services/log.h"
+#include "base/services/str.h"
 #include "base/services/sys.h"
 #include "base/services/table_file.h"
+#include "platform/os/file_lock.h"
+#include "platform/os/file_system.h"
 #include "platform/os/replace_file.h"
 
 namespace fs = std::filesystem;
@@ -64,18 +68,29 @@ struct read_t {
   table_t table;
 };
 
-// The table with the file it was last read from or written to, behind one lock.
-// The file is the user's: it is written back as it was read, with the pairs
-// this process added after it.
+// The table with the file it was last read from or written to. The file is
+// the user's: it is written back as it was read, with the pairs this process
+// added after it. New texts are numbered only while the lock between
+// processes is held and the file has been read under it, so every number
+// given out is the file's own or follows the file's numbers, and is in the
+// file before the lock goes.
 struct state_t {
-  std::shared_mutex mutex;
+  std::shared_mutex mutex;  // the fields up to read_once
   table_t table;
   fs::path path;
-  fs::file_time_type time{};
-  std::string text;            // the file as read (or written) last
-  std::vector<pair_t> added;   // in the order they were given numbers
-  bool read_once = false;      // a load ran in this process
-  std::mutex file_mutex;       // one read or write of the file at a time
+  ombrix::os::file_identity_t stamp;  // of the file last read or written
+  std::string text;                   // the file as read (or written) last
+  std::vector<pair_t> added;          // in the order they were given numbers
+  bool read_once = false;             // a load ran in this process
+
+  // Taken before `mutex`: one read or write of the file at a time, and the
+  // fields below.
+  std::mutex file_mutex;
+  int columns = 0;       // column loads under way
+  bool holding = false;  // new texts may be numbered: the lock is held (or cannot be had)
+  fs::path held;         // the file it is held for
+  std::unique_ptr<ombrix::os::FileLock> lock;
+  bool lock_noticed = false;
 };
 
 state_t& state() {
@@ -161,19 +176,20 @@ read_t read_table(const fs::path& path) {
     if (!value) {
       return;
     }
+    // A line saved raw by an 8-bit tool names its texts as they read in UTF-8.
     // A number read twice keeps its last text.
-    read.table[std::string(fields[0])].values[*value] = std::string(fields[2]);
+    read.table[str::utf8_or_windows1252(fields[0])].values[*value] = str::utf8_or_windows1252(fields[2]);
   });
   index_all(read.table);
   return read;
 }
 
 // Takes a fresh read as the table. When it is the same file read again (it
-// changed on disk), the pairs this process added and has not saved stay,
+// changed on disk), the pairs this process added and could not write stay,
 // unless the file contradicts them (a text it numbers, a number it uses):
 // those give way to the file. Another file starts with its own pairs only.
 // Under the lock.
-void take(state_t& s, read_t read, const fs::path& path, fs::file_time_type time) {
+void take(state_t& s, read_t read, const fs::path& path, const ombrix::os::file_identity_t& stamp) {
   std::vector<pair_t> kept;
   if (path != s.path) s.added.clear();
   for (pair_t& pair : s.added) {
@@ -187,22 +203,123 @@ void take(state_t& s, read_t read, const fs::path& path, fs::file_time_type time
   s.text = std::move(read.text);
   s.added = std::move(kept);
   s.path = path;
-  s.time = time;
+  s.stamp = stamp;
 }
 
-// Reads the file named by the preset when its name or time changed since the
-// last read or write. Throws on failure; the table then stays as it was.
+// Reads the file named by the preset when it is another file, or the file
+// changed since the last read or write (its inode, size or times). Throws on
+// failure; the table then stays as it was.
 void refresh(state_t& s, const fs::path& path) {
+  // Taken before the read: a change made during it is read again next time.
+  const ombrix::os::file_identity_t stamp = ombrix::os::file_identity(path);
+  bool same_path = false;
   {
     const std::shared_lock lock(s.mutex);
-    if (path == s.path && fs::last_write_time(path) == s.time) {
-      return;
-    }
+    same_path = path == s.path;
+    if (stamp.ok && same_path && stamp == s.stamp) return;
   }
+  // The file read last (or the unset name) that cannot be queried fails as
+  // the query of its time does.
+  if (!stamp.ok && same_path) static_cast<void>(fs::last_write_time(path));
   read_t read = read_table(path);
-  const fs::file_time_type time = fs::last_write_time(path);
   const std::unique_lock lock(s.mutex);
-  take(s, std::move(read), path, time);
+  take(s, std::move(read), path, stamp);
+}
+
+fs::path lock_file_of(const fs::path& path) {
+  fs::path lock_file = path;
+  lock_file += ".lock";
+  return lock_file;
+}
+
+// Takes the lock between processes for the file, when not held yet, and reads
+// the file as it stands under it. A lock file that cannot be made (a folder
+// the user may not write) is named once in the log, and texts are numbered
+// without it. Under file_mutex.
+void hold(state_t& s, const fs::path& path) {
+  if (s.holding) return;
+  auto lock = std::make_unique<ombrix::os::FileLock>(lock_file_of(path));
+  if (lock->error() != 0) {
+    if (!s.lock_noticed) {
+      s.lock_noticed = true;
+      log::write_format(log::warn, "The tag table {:s} is numbered without its lock file {:s}: {:s}", path.string(),
+                        lock_file_of(path).string(), ombrix::os::error_text(lock->error()));
+    }
+    lock.reset();
+  }
+  s.lock = std::move(lock);
+  s.holding = true;
+  s.held = path;
+  std::error_code ec;
+  if (fs::exists(path, ec)) refresh(s, path);
+}
+
+// Writes the file: as it was read, with the pairs added since. Throws on
+// failure; the pairs then stay for the next write. Under file_mutex.
+void write(state_t& s, const fs::path& path) {
+  std::string text;
+  std::size_t written = 0;
+  {
+    const std::shared_lock lock(s.mutex);
+    std::error_code ec;
+    // A file removed since it was read is written anew.
+    if (path == s.path && fs::exists(path, ec)) text = s.text;
+    if (text.empty()) {
+      text = header;
+      text += '\n';
+    } else if (text.back() != '\n' && text.back() != '\r') {
+      text += '\n';
+    }
+    for (const pair_t& pair : s.added) {
+      text += trenka::format("{:s}\t{:s}\t{:s}\n", pair.source, value_text(pair.value), pair.tag);
+    }
+    written = s.added.size();
+  }
+  if (const int err = ombrix::os::replace_file(path, text); err != 0) {
+    throw std::system_error(err, std::generic_category(), trenka::format("Error writing {}", path.string()));
+  }
+  const ombrix::os::file_identity_t stamp = ombrix::os::file_identity(path);
+  const std::unique_lock lock(s.mutex);
+  s.added.erase(s.added.begin(), s.added.begin() + static_cast<std::ptrdiff_t>(written));
+  s.text = std::move(text);
+  s.path = path;
+  s.stamp = stamp;
+}
+
+// Writes what was numbered under the lock and lets the lock go. Never throws.
+// Under file_mutex.
+void let_go(state_t& s) {
+  if (!s.holding) return;
+  try {
+    bool pending = false;
+    {
+      const std::shared_lock lock(s.mutex);
+      pending = !s.added.empty();
+    }
+    if (pending) write(s, s.held);
+  } catch (const std::exception& e) {
+    log::write(log::error, e.what());
+  }
+  s.lock.reset();
+  s.holding = false;
+  s.held.clear();
+}
+
+// The number of tag within source, given now when the table has none.
+double number(state_t& s, const std::string& source, const std::string& tag) {
+  const std::unique_lock lock(s.mutex);
+  source_t& entries = s.table[source];
+  if (const auto found = entries.numbers.find(tag); found != entries.numbers.end()) {
+    return found->second;
+  }
+  while (entries.values.find(entries.lowest_free) != entries.values.end()) {
+    entries.lowest_free += 1;
+  }
+  const double value = entries.lowest_free;
+  entries.values[value] = tag;
+  entries.index(value, tag);
+  s.added.push_back(pair_t{source, value, tag});
+  return value;
 }
 
 }  // namespace
@@ -225,48 +342,41 @@ void load() {
 
 void save() {
   const table_file::trace_scope_t trace("Tag", "save");
+  auto& s = state();
+  const std::lock_guard serial(s.file_mutex);
   try {
     const fs::path path = table_file::preset_path("tags");
     if (path.empty()) {
       throw std::runtime_error("The tag table is not saved: the selected preset names no tag file");
     }
-    auto& s = state();
-    const std::lock_guard serial(s.file_mutex);
-    // The file as it is now is what gets written back: read it again when it
-    // changed since the table was read, or when it is another file.
-    std::error_code ec;
-    const bool exists = fs::exists(path, ec);
-    if (exists) refresh(s, path);
-    std::string text;
-    std::size_t written = 0;
+    // The file as it is now, under the lock, is what gets written back.
+    hold(s, path);
+    bool pending = false;
     {
       const std::shared_lock lock(s.mutex);
-      // A file removed since it was read is written anew.
-      if (exists && path == s.path) text = s.text;
-      if (text.empty()) {
-        text = header;
-        text += '\n';
-      } else if (text.back() != '\n' && text.back() != '\r') {
-        text += '\n';
-      }
-      for (const pair_t& pair : s.added) {
-        text += trenka::format("{:s}\t{:s}\t{:s}\n", pair.source, value_text(pair.value), pair.tag);
-      }
-      written = s.added.size();
+      pending = !s.added.empty();
     }
-    if (const int err = ombrix::os::replace_file(path, text); err != 0) {
-      throw std::system_error(err, std::generic_category(), trenka::format("Error writing {}", path.string()));
-    }
-    const fs::file_time_type time = fs::last_write_time(path);
-    const std::unique_lock lock(s.mutex);
-    // Pairs added while the file was written stay for the next save.
-    s.added.erase(s.added.begin(), s.added.begin() + static_cast<std::ptrdiff_t>(written));
-    s.text = std::move(text);
-    s.path = path;
-    s.time = time;
+    std::error_code ec;
+    if (pending || !fs::exists(path, ec)) write(s, path);
   } catch (const std::exception& e) {
     log::write(log::error, e.what());
   }
+  if (s.columns == 0) let_go(s);
+}
+
+column_t::column_t(bool texts) : texts_(texts) {
+  if (!texts_) return;
+  load();
+  auto& s = state();
+  const std::lock_guard serial(s.file_mutex);
+  ++s.columns;
+}
+
+column_t::~column_t() {
+  if (!texts_) return;
+  auto& s = state();
+  const std::lock_guard serial(s.file_mutex);
+  if (--s.columns == 0) let_go(s);
 }
 
 std::string get(std::string_view source, double value) {
@@ -291,19 +401,24 @@ double fetch_or_create(std::string_view source_text, std::string_view tag_text) 
   if (!read) load();
   const std::string source = clean(source_text);
   const std::string tag = clean(tag_text);
-  const std::unique_lock lock(s.mutex);
-  source_t& entries = s.table[source];
-  if (const auto found = entries.numbers.find(tag); found != entries.numbers.end()) {
-    return found->second;
+  {
+    const std::shared_lock lock(s.mutex);
+    if (const auto it = s.table.find(source); it != s.table.end()) {
+      if (const auto found = it->second.numbers.find(tag); found != it->second.numbers.end()) return found->second;
+    }
   }
-  while (entries.values.find(entries.lowest_free) != entries.values.end()) {
-    entries.lowest_free += 1;
+  // A new text: numbered against the file as it stands under the lock.
+  const std::lock_guard serial(s.file_mutex);
+  try {
+    const fs::path path = table_file::preset_path("tags");
+    if (!path.empty()) hold(s, path);
+  } catch (const std::exception& e) {
+    log::write(log::error, e.what());
   }
-  const double number = entries.lowest_free;
-  entries.values[number] = tag;
-  entries.index(number, tag);
-  s.added.push_back(pair_t{source, number, tag});
-  return number;
+  const double value = number(s, source, tag);
+  // Outside a column load the pair is written at once.
+  if (s.columns == 0) let_go(s);
+  return value;
 }
 
 }  // namespace trenka::tag

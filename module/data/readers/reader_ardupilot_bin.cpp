@@ -417,6 +417,7 @@ void ReaderArduPilotBIN::load(rto_t& request) {
   // added to it, as in every reader of texts.
   const bool texts = is_text_format(tf) || is_text_format(vf);
   if (texts) trenka::tag::load();
+  const trenka::tag::column_t numbering(texts);
   const lengths_t lengths = lengths_from(formats);
   ByteSource src(path);
   Walker walker(src, lengths);

@@ -105,7 +105,7 @@ void ReaderClipboard::scan() {
   }
   const std::size_t variables = root.children.size();
   // Texts take the numbers of the user's tag table as it stands now.
-  trenka::tag::load();
+  const trenka::tag::column_t numbering;
   records.resize(variables);
   for (auto& record : records) record.y.reserve(feeds + kReserveSlack);
   // A column's kind is set by its first cell that says something about it;

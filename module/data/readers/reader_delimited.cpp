@@ -680,7 +680,7 @@ void ReaderDelimited::load(rto_t& request) {
   };
   const bool in_order = pass.kind == cell_text;
   // Texts take the numbers of the user's tag table as it stands now.
-  if (in_order) trenka::tag::load();
+  const trenka::tag::column_t numbering(in_order);
   if (known && fill_request && load_on_kept_time(*known, pass, in_order, request)) return;
   std::uint64_t samples = 0;
   std::vector<delimited_chunk_t> results;
@@ -823,7 +823,7 @@ void ReaderDelimited::load_batch(std::vector<rto_t>& requests) {
                    [&](std::size_t a, std::size_t b) { return columns[a].column < columns[b].column; });
   const bool texts =
       std::any_of(columns.begin(), columns.end(), [](const batch_column_t& c) { return c.kind == cell_text; });
-  if (texts) trenka::tag::load();
+  const trenka::tag::column_t numbering(texts);
   std::vector<std::vector<batch_cells_t>> cells(l->bounds.size() - 1);
   std::vector<delimited_chunk_t> results = read_chunks(
       *l, false, texts, [&](ChunkLines& source, std::size_t k, std::uint64_t most, bool, delimited_chunk_t& r) {

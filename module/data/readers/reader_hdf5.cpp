@@ -213,6 +213,7 @@ void ReaderHDF5::read_text_variable(rto_t& request, const H5::DataSet& dataset) 
     throw error_t(trenka::format("Dataset '{:s}' of file '{:s}' could not be read: {:s}", dataset_name,
                                  path.string(), e.what()));
   }
+  const trenka::tag::column_t numbering;
   const std::uint64_t n = texts.size();
   sample_block_t y = allocate_samples(n);
   trenka::tag::load();
@@ -232,7 +233,7 @@ void ReaderHDF5::read_text_fixed(rto_t& request, const H5::DataSet& dataset, con
   const auto staging = allocate_staged<char>(std::min<std::uint64_t>(blocks.rows(), hdf5::block_rows) * width);
   sample_block_t y = allocate_samples(blocks.rows());
   std::uint64_t filled = 0;
-  trenka::tag::load();
+  const trenka::tag::column_t numbering;
   do {
     const hsize_t n = blocks.next(staging.get(), memory_type);
     for (hsize_t i = 0; i < n; ++i) {

@@ -69,6 +69,11 @@ ReaderPluginDLL::~ReaderPluginDLL() {
 std::string ReaderPluginDLL::library_text() const { return loader ? loader->path.string() : std::string(); }
 
 void* ReaderPluginDLL::function(const char* name) const {
+  if (loader) {
+    if (const std::string changed = trenka::sys::plugin_changed(*loader); !changed.empty()) {
+      throw trenka::exc::error_t(changed);
+    }
+  }
   void* address = loader ? loader->symbol(name) : nullptr;
   if (address == nullptr) throw std::runtime_error(trenka::format("Could not load function '{:s}'", name));
   return address;
@@ -100,6 +105,9 @@ void ReaderPluginDLL::register_use() { dll_use_counts.raise(library_text(), data
 
 void ReaderPluginDLL::release_use() {
   if (!dll_use_counts.lower(library_text(), data_text())) return;
+  const scope_end_t done([&] { dll_use_counts.finish_terminate(library_text(), data_text()); });
+  // A library whose file was rewritten in place is not called, not even at exit.
+  if (!trenka::sys::plugin_changed(*loader).empty()) return;
   const auto terminate = optional_function<Terminate_t>(*loader, "Terminate");
   if (terminate == nullptr) {
     trenka::log::write_format(trenka::log::warn, "Plugin '{:s}' does not implement 'Terminate'", library_text());

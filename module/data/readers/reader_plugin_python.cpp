@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "base/python/plugin_folder.h"
 #include "base/python/plugins_python.h"
 #include "base/services/config.h"
 #include "base/services/exc.h"
@@ -144,6 +145,22 @@ void append_numbers(PyObject* list, trenka::shared_vector<double>& out, const ch
   }
 }
 
+// A compiled plug-in whose file was rewritten in place since it was mapped is
+// not called again; its text, or empty.
+std::string rewritten(PyObject* module) {
+  const ref_t file(PyObject_GetAttrString(module, "__file__"));
+  const char* text = file && PyUnicode_Check(file.get()) ? PyUnicode_AsUTF8(file.get()) : nullptr;
+  if (text == nullptr) {
+    PyErr_Clear();
+    return {};
+  }
+  return trenka::sys::plugin_rewritten(text);
+}
+
+void require_unchanged(PyObject* module) {
+  if (const std::string changed = rewritten(module); !changed.empty()) throw trenka::exc::error_t(changed);
+}
+
 void* forced_module(const std::filesystem::path& plugin) {
   if (!Py_IsInitialized()) return nullptr;
   const gil_t gil;
@@ -189,7 +206,20 @@ void ReaderPluginPYDFile::call_init() {
   const trace_scope traced("call_init");
   const gil_t gil;
   const std::string data = path.string();
-  if (pyd_use_counts.initialized(module, data)) return;
+  require_unchanged(module);
+  // One init per path while its readers live: a scan that finds another
+  // reader's init (or the last one's terminate) running waits for it, with
+  // the interpreter lock let go so that it can end.
+  for (;;) {
+    const init_step_t step = pyd_use_counts.start_init(module, data);
+    if (step == init_step_t::held) return;
+    if (step == init_step_t::init) break;
+    Py_BEGIN_ALLOW_THREADS
+    pyd_use_counts.wait_idle(module, data);
+    Py_END_ALLOW_THREADS
+  }
+  bool held = false;
+  const scope_end_t done([&] { pyd_use_counts.finish_init(module, data, held); });
   const ref_t init = require(module, "init");
   const ref_t values(get_config_values());
   const ref_t text(path_object(path));
@@ -203,7 +233,7 @@ void ReaderPluginPYDFile::call_init() {
   if (code != 0) {
     throw trenka::exc::error_t(trenka::format("API function 'init' returned error code {:d}", code), code);
   }
-  pyd_use_counts.set_initialized(module, data);
+  held = true;
 }
 
 PyObject* ReaderPluginPYDFile::get_config_values() {
@@ -237,6 +267,7 @@ PyObject* ReaderPluginPYDFile::get_config_values() {
 void ReaderPluginPYDFile::call_list() {
   const trace_scope traced("call_list");
   const gil_t gil;
+  require_unchanged(module);
   const ref_t list_names = require(module, "list_names");
   const ref_t text(path_object(path));
   const ref_t names(PyObject_CallOneArg(list_names.get(), text.get()));
@@ -257,6 +288,7 @@ void ReaderPluginPYDFile::call_list() {
 
 void ReaderPluginPYDFile::load(rto_t& request) {
   const gil_t gil;
+  require_unchanged(module);
   const ref_t load = require(module, "load");
   const ref_t text(path_object(path));
   const ref_t name(
@@ -308,6 +340,8 @@ void ReaderPluginPYDFile::call_terminate() {
   const gil_t gil;
   const std::string data = path.string();
   if (!pyd_use_counts.lower(module, data)) return;
+  const scope_end_t done([&] { pyd_use_counts.finish_terminate(module, data); });
+  if (!rewritten(module).empty()) return;
   const ref_t terminate = lookup(module, "terminate");
   if (!terminate) {
     trenka::log::write_format(trenka::log::warn, "Plugin '{:s}' does not implement 'terminate'", data);

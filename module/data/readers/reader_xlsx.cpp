@@ -338,7 +338,7 @@ void ReaderXLSX::read_sheet(void* archive, rto_t& request) {
       break;
     }
   }
-  if (kind == cell_text) trenka::tag::load();
+  const trenka::tag::column_t numbering(kind == cell_text);
   request.x.reserve(wanted);
   request.y.reserve(wanted);
   odd_cells_t unread;

@@ -96,18 +96,18 @@ TEST(TagTable, EmptyFileEmptiesTheTable) {
   EXPECT_EQ(trenka::tag::get("SRC", 1), "");
 }
 
-// The file is read again only when its name or last-write time changes.
-TEST(TagTable, RereadsOnlyAChangedFile) {
+// The file is read again when its name changes or the file does: another
+// inode, size, modification or change time. A rewrite that keeps the size and
+// sets the modification time back is still seen.
+TEST(TagTable, RereadsAChangedFile) {
   ombrix::test::AppSession session;
   const fs::path path = tag_file("tags.tsv", head + "S\t1\tOLD\n");
   use_tag_file(path);
   trenka::tag::load();
+  EXPECT_EQ(trenka::tag::get("S", 1), "OLD");
   const auto time = fs::last_write_time(path);
   write_file(path, head + "S\t1\tNEW\n");
   fs::last_write_time(path, time);
-  trenka::tag::load();
-  EXPECT_EQ(trenka::tag::get("S", 1), "OLD");
-  fs::last_write_time(path, time + std::chrono::seconds(5));
   trenka::tag::load();
   EXPECT_EQ(trenka::tag::get("S", 1), "NEW");
 }
@@ -250,18 +250,87 @@ INSTANTIATE_TEST_SUITE_P(
         keep_case_t{"header_only", head, {{"ON", 0}}, "state\t0\tON\n"}),
     [](const auto& info) { return info.param.label; });
 
-TEST(TagTable, SavedFileIsNotReadAgain) {
+// What this process wrote is what it holds; a later change by another
+// writer is read, though it sets the modification time back.
+TEST(TagTable, SavedFileIsReadAgainOnlyWhenChanged) {
   ombrix::test::AppSession session;
   const fs::path path = tag_file("tags.tsv", head);
   use_tag_file(path);
   trenka::tag::load();
   trenka::tag::fetch_or_create("S", "MINE");
   trenka::tag::save();
-  const auto time = fs::last_write_time(path);
-  write_file(path, head + "S\t0\tOTHER\n");
-  fs::last_write_time(path, time);
   trenka::tag::load();
   EXPECT_EQ(trenka::tag::get("S", 0), "MINE");
+  EXPECT_EQ(read_file(path), head + "S\t0\tMINE\n");
+  const auto time = fs::last_write_time(path);
+  write_file(path, head + "S\t0\tMINE\nS\t1\tOTHER\n");
+  fs::last_write_time(path, time);
+  trenka::tag::load();
+  EXPECT_EQ(trenka::tag::get("S", 1), "OTHER");
+}
+
+struct between_case_t {
+  std::string label;
+  std::string before;                // the file this process read
+  std::string saved_since;           // lines another process added after
+  std::vector<std::string> texts;    // numbered here, source "S"
+  std::vector<double> numbers;       // what they get
+  std::string added;                 // what this process adds to the file
+};
+
+void PrintTo(const between_case_t& c, std::ostream* os) { *os << c.label; }
+
+class TagBetweenProcesses : public ::testing::TestWithParam<between_case_t> {};
+
+// Another process saved pairs after this one read the file: new texts are
+// numbered after the file's numbers as they stand, a text the other process
+// numbered keeps that number, and every pair stays in the file.
+TEST_P(TagBetweenProcesses, NumbersNewTextsAgainstTheFileAsItStands) {
+  const between_case_t& c = GetParam();
+  for (const bool in_column : {false, true}) {
+    SCOPED_TRACE(in_column ? "in a column load" : "one text at a time");
+    ombrix::test::AppSession session;
+    const fs::path path = tag_file(in_column ? "column.tsv" : "single.tsv", c.before);
+    use_tag_file(path);
+    trenka::tag::load();
+    write_file(path, c.before + c.saved_since);
+    std::vector<double> got;
+    {
+      const trenka::tag::column_t column(in_column);
+      for (const auto& text : c.texts) got.push_back(trenka::tag::fetch_or_create("S", text));
+      // A column writes its pairs once, when it ends.
+      if (in_column) EXPECT_EQ(read_file(path), c.before + c.saved_since);
+    }
+    EXPECT_EQ(got, c.numbers);
+    EXPECT_EQ(read_file(path), c.before + c.saved_since + c.added);
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(trenka::tag::get("S", got[i]), c.texts[i]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TagBetweenProcesses,
+    ::testing::Values(
+        between_case_t{"after_the_other_numbers", head + "S\t0\tA\n", "S\t1\tB\n", {"C", "D"}, {2, 3},
+                       "S\t2\tC\nS\t3\tD\n"},
+        between_case_t{"a_text_the_other_numbered", head + "S\t0\tA\n", "S\t1\tB\n", {"B", "C"}, {1, 2},
+                       "S\t2\tC\n"},
+        between_case_t{"a_file_made_by_the_other", "", head + "S\t0\tX\n", {"Y", "X"}, {1, 0}, "S\t1\tY\n"}),
+    [](const auto& info) { return info.param.label; });
+
+// Lines saved raw by an 8-bit tool read as Windows-1252 and stay as written.
+TEST(TagTable, LinesThatAreNotUtf8ReadAsWindows1252) {
+  ombrix::test::AppSession session;
+  const std::string raw = head + "S\t3\t\xd6l\nS\t4\tstra\xdf" "e \x80\nS\xe9\t0\tCaf\xe9\n";
+  const fs::path path = tag_file("tags.tsv", raw);
+  use_tag_file(path);
+  trenka::tag::load();
+  EXPECT_EQ(trenka::tag::get("S", 3), "\xc3\x96l");
+  EXPECT_EQ(trenka::tag::get("S", 4), "stra\xc3\x9f" "e \xe2\x82\xac");
+  EXPECT_EQ(trenka::tag::get("S\xc3\xa9", 0), "Caf\xc3\xa9");
+  EXPECT_EQ(trenka::tag::fetch_or_create("S", "\xc3\x96l"), 3);
+  EXPECT_EQ(trenka::tag::fetch_or_create("S", "neu"), 0);
+  trenka::tag::save();
+  EXPECT_EQ(read_file(path), raw + "S\t0\tneu\n");
 }
 
 // Readers add tags while the user interface reads them.
@@ -275,6 +344,8 @@ TEST(TagTable, ConcurrentReadersAndWritersAgree) {
   std::vector<std::vector<double>> numbers(writers);
   for (int w = 0; w < writers; ++w) {
     threads.emplace_back([w, &numbers] {
+      // As a reader's column load: the file is written when the last one ends.
+      const trenka::tag::column_t column;
       for (int i = 0; i < tags_each; ++i) {
         numbers[w].push_back(
             trenka::tag::fetch_or_create("C", "t" + std::to_string(w) + "_" + std::to_string(i)));
