@@ -416,7 +416,6 @@ void ReaderArduPilotBIN::load(rto_t& request) {
   // Text columns take the numbers of the user's tag table, and new texts are
   // added to it, as in every reader of texts.
   const bool texts = is_text_format(tf) || is_text_format(vf);
-  if (texts) trenka::tag::load();
   const trenka::tag::column_t numbering(texts);
   const lengths_t lengths = lengths_from(formats);
   ByteSource src(path);

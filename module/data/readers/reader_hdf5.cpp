@@ -216,7 +216,6 @@ void ReaderHDF5::read_text_variable(rto_t& request, const H5::DataSet& dataset) 
   const trenka::tag::column_t numbering;
   const std::uint64_t n = texts.size();
   sample_block_t y = allocate_samples(n);
-  trenka::tag::load();
   for (std::uint64_t i = 0; i < n; ++i) y.get()[i] = tag_number(request.main_name, texts[i]);
   trenka::tag::save();
   hand_over(request, n, std::move(y));
