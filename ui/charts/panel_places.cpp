@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <iterator>
 #include <limits>
-#include <map>
 #include <optional>
 
 namespace selkar::tb4::ch {
@@ -13,11 +12,11 @@ namespace {
 
 constexpr double min_cell = 4.0;
 constexpr double max_cells_per_axis = 256.0;
-// Bands across a sliding axis for skipping runs of boxes: a third of the
-// narrowest sliding panel, so that each covers two whole; the wider, the
-// fewer of the narrow gaps between boxes hold a whole band.
-constexpr double min_band = 4.0;
-constexpr double bands_per_panel = 3.0;
+// Bands across a sliding axis for skipping runs of boxes: a sixteenth of the
+// narrowest sliding panel, so that few boxes end within the band a panel's
+// edge is in, where the runs cannot tell whether they meet it.
+constexpr double min_band = 2.0;
+constexpr double bands_per_panel = 16.0;
 constexpr double max_bands = 4096.0;
 // Places tried along a full line when none is free.
 constexpr std::size_t max_fallback_steps = 64;
@@ -79,69 +78,103 @@ range_t range_along(const area_box_t& area, const area_box_t& own, bool x) {
 // Per band across one axis, the runs along the other where the boxes meeting
 // the band follow each other with no room between them for a sliding panel
 // (shorter than the shortest). Such a panel that covers a band whole and
-// starts within one of its runs meets a box of the run: its walk along its
-// line skips the run whole instead of box by box.
+// meets one of its runs meets a box of the run wherever it starts from there
+// up to the run's end: its walk along its line skips the run whole instead of
+// box by box. The runs are kept per window of as many bands as the narrowest
+// sliding panel covers whole, one window from each band on, so a panel looks
+// at two or three windows rather than at every band it covers.
 class Runs {
  public:
-  Runs(double across_start, double across_length, const area_box_t& smallest, bool x, place_counts_t* counts)
-      : across_start_(across_start), room_(length_of(smallest, x)), counts_(counts) {
-    const double length = std::isfinite(across_length) ? std::max(across_length, 0.0) : 0.0;
-    const double wanted = std::max(min_band, length_of(smallest, !x) / bands_per_panel);
+  // No runs where no panel slides this way (`narrowest` 0).
+  Runs(double across_start, double across_length, double narrowest, double room, place_counts_t* counts)
+      : across_start_(across_start - narrowest), room_(room), counts_(counts) {
+    if (!(room > 0.0) || !std::isfinite(narrowest) || !(narrowest > 0.0)) return;
+    // The bands reach past the area by the narrowest panel, so that a panel
+    // leaving the area covers as many whole bands as any.
+    const double inside = std::isfinite(across_length) ? std::max(across_length, 0.0) : 0.0;
+    const double length = inside + 2.0 * narrowest;
+    const double wanted = std::max(min_band, narrowest / bands_per_panel);
     const double bands = std::clamp(std::ceil(length / wanted), 1.0, max_bands);
     band_ = std::max(wanted, length / bands);
-    runs_.resize(static_cast<std::size_t>(bands));
+    bands_ = static_cast<std::size_t>(bands);
+    // A panel covers whole all but one of the bands its length holds.
+    window_ = static_cast<std::size_t>(std::clamp(std::floor(narrowest / band_) - 1.0, 1.0, bands));
+    windows_.resize(bands_ - window_ + 1);
   }
 
   void add(double across0, double across1, double along0, double along1) {
-    if (!(across1 > across0) || !(along1 > along0) || !(room_ > 0.0)) return;
-    const std::size_t first = index_in((across0 - across_start_) / band_, runs_.size());
-    const std::size_t last = index_in(std::ceil((across1 - across_start_) / band_) - 1.0, runs_.size());
-    for (std::size_t b = first; b <= last; ++b) {
-      std::map<double, double>& runs = runs_[b];
-      double s = along0, e = along1;
-      auto next = runs.upper_bound(s);
-      if (next != runs.begin()) {
-        const auto before = std::prev(next);
-        if (before->second + room_ > s) {
-          s = before->first;
-          e = std::max(e, before->second);
-          next = runs.erase(before);
-        }
-      }
-      while (next != runs.end() && next->first < e + room_) {
-        e = std::max(e, next->second);
-        next = runs.erase(next);
-      }
-      runs.emplace(s, e);
-    }
+    if (windows_.empty() || !(across1 > across0) || !(along1 > along0)) return;
+    const std::size_t first = index_in((across0 - across_start_) / band_, bands_);
+    const std::size_t last = index_in(std::ceil((across1 - across_start_) / band_) - 1.0, bands_);
+    const std::size_t from = first + 1 > window_ ? first + 1 - window_ : 0;
+    for (std::size_t w = from; w <= std::min(last, windows_.size() - 1); ++w) merge(windows_[w], along0, along1);
   }
 
-  // For a panel covering across0..across1 and starting at `along`: the
+  // For a panel covering across0..across1 and along..along + length: the
   // furthest end (towards the far end) or the nearest start (towards the
-  // near end) of the runs holding `along` in the bands it covers whole;
-  // `along` itself when none holds it.
-  double past(double across0, double across1, double along, bool far) const {
-    double out = along;
-    const double first = std::max(0.0, std::ceil((across0 - across_start_) / band_));
-    const double end = std::min(static_cast<double>(runs_.size()), std::floor((across1 - across_start_) / band_));
-    for (double b = first; b < end; b += 1.0) {
-      if (counts_ != nullptr) ++counts_->run_looks;
-      const std::map<double, double>& runs = runs_[static_cast<std::size_t>(b)];
-      auto it = runs.upper_bound(along);
-      if (it == runs.begin()) continue;
-      --it;
-      if (!(along < it->second)) continue;
-      out = far ? std::max(out, it->second) : std::min(out, it->first);
-    }
+  // near end) of the runs it meets in the windows it covers whole; nothing
+  // where it meets none.
+  std::optional<double> blocking(double across0, double across1, double along, double length, bool far) const {
+    std::optional<double> out;
+    if (windows_.empty()) return out;
+    const double from = std::max(0.0, std::ceil((across0 - across_start_) / band_));
+    const double to = std::min(static_cast<double>(bands_), std::floor((across1 - across_start_) / band_));
+    if (!(from + static_cast<double>(window_) <= to)) return out;
+    const auto first = static_cast<std::size_t>(from), end = static_cast<std::size_t>(to);
+    // Windows side by side from the first band, the last ending at the end.
+    for (std::size_t w = first; w + window_ < end; w += window_) look(windows_[w], along, length, far, out);
+    look(windows_[end - window_], along, length, far, out);
     return out;
   }
 
  private:
+  struct run_t {
+    double start;
+    double end;
+  };
+  using runs_t = std::vector<run_t>;  // by start, apart by room_ or more
+
+  void merge(runs_t& runs, double s, double e) const {
+    auto at = std::upper_bound(runs.begin(), runs.end(), s, [](double v, const run_t& r) { return v < r.start; });
+    if (at != runs.begin() && std::prev(at)->end + room_ > s) {
+      --at;
+      at->end = std::max(at->end, e);
+    } else {
+      at = runs.insert(at, {s, e});
+    }
+    // The runs it reaches now join it.
+    auto next = std::next(at);
+    auto past = next;
+    while (past != runs.end() && past->start < at->end + room_) at->end = std::max(at->end, (past++)->end);
+    runs.erase(next, past);
+  }
+
+  void look(const runs_t& runs, double along, double length, bool far, std::optional<double>& out) const {
+    if (counts_ != nullptr) ++counts_->run_looks;
+    if (far) {
+      // The last run starting before the panel ends.
+      auto it = std::lower_bound(runs.begin(), runs.end(), along + length,
+                                 [](const run_t& r, double v) { return r.start < v; });
+      if (it == runs.begin()) return;
+      --it;
+      if (it->end > along) out = std::max(out.value_or(it->end), it->end);
+    } else {
+      // The first run ending after the panel starts.
+      auto it =
+          std::upper_bound(runs.begin(), runs.end(), along, [](double v, const run_t& r) { return v < r.start; });
+      if (it != runs.begin() && std::prev(it)->end > along) --it;
+      if (it == runs.end() || !(it->start < along + length)) return;
+      out = std::min(out.value_or(it->start), it->start);
+    }
+  }
+
   double across_start_;
   double room_;
   place_counts_t* counts_;
   double band_ = min_band;
-  std::vector<std::map<double, double>> runs_;  // start -> end, apart by room_ or more
+  std::size_t bands_ = 1;
+  std::size_t window_ = 1;      // bands per window
+  std::vector<runs_t> windows_;  // by the window's first band
 };
 
 class Placer {
@@ -157,9 +190,11 @@ class Placer {
   cover_t cover_of(const area_box_t& box);
   choice_t choice(const area_box_t& box, const area_box_t& own);
   void add(const area_box_t& box, bool guarded);
-  // Where a walk along x or y from `box` goes on past the runs holding it.
-  double past_runs(const area_box_t& box, bool x, bool far) const;
-  area_box_t slide(const panel_t& panel, bool x);
+  // What `box` meets along x or y: the furthest end (far) or the nearest
+  // start of the runs or boxes in its way; nothing where it is free.
+  std::optional<double> blocked(const area_box_t& box, bool x, bool far);
+  // `first` is what blocks the panel at its own place, towards the far end.
+  area_box_t slide(const panel_t& panel, bool x, double first);
   area_box_t slide_both(const panel_t& panel);
 
   area_box_t area_;
@@ -193,8 +228,8 @@ area_box_t smallest(std::span<const panel_t> panels, bool x) {
 Placer::Placer(const area_box_t& area, std::span<const panel_t> panels, place_counts_t* counts)
     : area_(area),
       counts_(counts),
-      along_y_(area.x, area.width, smallest(panels, false), false, counts),
-      along_x_(area.y, area.height, smallest(panels, true), true, counts) {
+      along_y_(area.x, area.width, smallest(panels, false).width, smallest(panels, false).height, counts),
+      along_x_(area.y, area.height, smallest(panels, true).height, smallest(panels, true).width, counts) {
   const std::size_t count = panels.size();
   const double w = std::isfinite(area.width) ? std::max(area.width, 0.0) : 0.0;
   const double h = std::isfinite(area.height) ? std::max(area.height, 0.0) : 0.0;
@@ -272,52 +307,52 @@ void Placer::add(const area_box_t& box, bool guarded) {
   along_x_.add(box.y, box.y + box.height, box.x, box.x + box.width);
 }
 
-double Placer::past_runs(const area_box_t& box, bool x, bool far) const {
-  return x ? along_x_.past(box.y, box.y + box.height, box.x, far) : along_y_.past(box.x, box.x + box.width, box.y, far);
+std::optional<double> Placer::blocked(const area_box_t& box, bool x, bool far) {
+  const Runs& runs = x ? along_x_ : along_y_;
+  const std::optional<double> run = runs.blocking(start_of(box, !x), start_of(box, !x) + length_of(box, !x),
+                                                  start_of(box, x), length_of(box, x), far);
+  if (run) return run;
+  std::optional<double> out;
+  meeting(box, [&](std::size_t i) {
+    const area_box_t& p = placed_[i];
+    const double v = far ? start_of(p, x) + length_of(p, x) : start_of(p, x);
+    out = far ? std::max(out.value_or(v), v) : std::min(out.value_or(v), v);
+  });
+  return out;
 }
 
-area_box_t Placer::slide(const panel_t& panel, bool x) {
+area_box_t Placer::slide(const panel_t& panel, bool x, double first) {
   const area_box_t& own = panel.box;
   const range_t range = range_along(area_, own, x);
   const double length = length_of(own, x);
   const double start = std::clamp(start_of(own, x), range.lo, range.hi);
+  const double wanted = start_of(own, x);
   std::vector<double> tried;
   std::optional<double> after, before;
   // Towards the far end, past every run and box in the way.
   double at = start;
   while (at <= range.hi) {
-    const double run_end = past_runs(moved_to(own, x, at), x, true);
-    if (run_end > at) {
-      at = run_end + panel_gap;
-      continue;
-    }
-    double next = -std::numeric_limits<double>::infinity();
-    meeting(moved_to(own, x, at), [&](std::size_t i) { next = std::max(next, start_of(placed_[i], x) + length_of(placed_[i], x)); });
-    if (next == -std::numeric_limits<double>::infinity()) {
+    // At its own place what is in its way is known.
+    const std::optional<double> end =
+        at == wanted ? std::optional<double>(first) : blocked(moved_to(own, x, at), x, true);
+    if (!end) {
       after = at;
       break;
     }
     tried.push_back(at);
-    at = next + panel_gap;
+    at = *end + panel_gap;
   }
   // Towards the near end; from the near end itself, where it asked, nothing.
   at = start;
-  while (at >= range.lo && !(at == range.lo && at == start_of(own, x))) {
-    const double run_start = past_runs(moved_to(own, x, at), x, false);
-    if (run_start < at) {
-      at = run_start - length - panel_gap;
-      continue;
-    }
-    double next = std::numeric_limits<double>::infinity();
-    meeting(moved_to(own, x, at), [&](std::size_t i) { next = std::min(next, start_of(placed_[i], x)); });
-    if (next == std::numeric_limits<double>::infinity()) {
+  while (at >= range.lo && !(at == range.lo && at == wanted)) {
+    const std::optional<double> begin = blocked(moved_to(own, x, at), x, false);
+    if (!begin) {
       before = at;
       break;
     }
     tried.push_back(at);
-    at = next - length - panel_gap;
+    at = *begin - length - panel_gap;
   }
-  const double wanted = start_of(own, x);
   if (after && before) return moved_to(own, x, std::fabs(*before - wanted) <= std::fabs(*after - wanted) ? *before : *after);
   if (after || before) return moved_to(own, x, after ? *after : *before);
   // Nowhere free: the places tried, the ends and evenly spaced places along
@@ -373,21 +408,11 @@ area_box_t Placer::slide_both(const panel_t& panel) {
 
 area_box_t Placer::place(const panel_t& panel) {
   area_box_t box = panel.box;
-  // Inside a run of boxes along its line it meets one: no need to test.
-  const bool in_run = panel.slide != slide_t::both && past_runs(box, panel.slide == slide_t::along_x, true) >
-                                                          start_of(box, panel.slide == slide_t::along_x);
-  if (in_run || !is_free(box)) {
-    switch (panel.slide) {
-      case slide_t::along_y:
-        box = slide(panel, false);
-        break;
-      case slide_t::along_x:
-        box = slide(panel, true);
-        break;
-      case slide_t::both:
-        box = slide_both(panel);
-        break;
-    }
+  if (panel.slide == slide_t::both) {
+    if (!is_free(box)) box = slide_both(panel);
+  } else {
+    const bool x = panel.slide == slide_t::along_x;
+    if (const std::optional<double> end = blocked(box, x, true)) box = slide(panel, x, *end);
   }
   add(box, panel.guarded);
   return box;

@@ -33,7 +33,7 @@ struct panel_t {
 inline constexpr double panel_gap = 1.0;
 
 // The work one placement did: each test of a box against a placed one, and
-// each look into a band's runs of boxes.
+// each look into the runs of boxes across a few bands.
 struct place_counts_t {
   std::uint64_t box_tests = 0;
   std::uint64_t run_looks = 0;

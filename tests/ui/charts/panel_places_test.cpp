@@ -277,9 +277,9 @@ void crowd(MockChart& chart, int vertical, int horizontal) {
 
 std::size_t measures(const RecordingPainter& painter) { return painter.of("measure_text").size(); }
 
-// Box tests and text measures of one layout grow about as the flags do (the
-// box tests a little faster while the labels' stack deepens, each label
-// meeting more neighbours); a second layout, and drawing every panel after
+// Box tests, looks into runs of boxes and text measures of one layout grow
+// about as the flags do, also while the labels' stack deepens and each label
+// slides past more neighbours; a second layout, and drawing every panel after
 // it, measure and place nothing.
 TEST(PanelLayout, WorkGrowsAboutLinearlyWithTheFlags) {
   struct work_t {
@@ -305,14 +305,15 @@ TEST(PanelLayout, WorkGrowsAboutLinearlyWithTheFlags) {
     EXPECT_EQ(chart.panel_counts().box_tests, work.box_tests);
     return work;
   };
-  const work_t small = layout(100), large = layout(400);
+  const work_t small = layout(100), large = layout(400), huge = layout(1600);
   EXPECT_GE(small.measures, 100u);
   EXPECT_LE(large.measures, 5 * small.measures);
   EXPECT_GT(small.box_tests, 0u);
-  EXPECT_LE(large.box_tests, 7 * small.box_tests) << small.box_tests << " then " << large.box_tests;
-  EXPECT_LE(large.run_looks, 7 * small.run_looks) << small.run_looks << " then " << large.run_looks;
-  // Per panel, a bounded number of tests.
-  EXPECT_LE(large.box_tests, 20u * 400u);
+  EXPECT_GT(small.run_looks, 0u);
+  EXPECT_LE(large.box_tests, 5 * small.box_tests) << small.box_tests << " then " << large.box_tests;
+  EXPECT_LE(large.run_looks, 5 * small.run_looks) << small.run_looks << " then " << large.run_looks;
+  // Per panel, a bounded number of tests, the stack some 60 labels deep.
+  for (const std::uint64_t work : {huge.box_tests, huge.run_looks}) EXPECT_LE(work, 6u * 1600u) << work;
 }
 
 // The drawn boxes of every panel: flag labels, legend, statistics and fit.
