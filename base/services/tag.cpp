@@ -409,11 +409,14 @@ double fetch_or_create(std::string_view source_text, std::string_view tag_text) 
   }
   // A new text: numbered against the file as it stands under the lock.
   const std::lock_guard serial(s.file_mutex);
-  try {
-    const fs::path path = table_file::preset_path("tags");
-    if (!path.empty()) hold(s, path);
-  } catch (const std::exception& e) {
-    log::write(log::error, e.what());
+  // Inside a column load the lock is held from its first new text on.
+  if (!s.holding) {
+    try {
+      const fs::path path = table_file::preset_path("tags");
+      if (!path.empty()) hold(s, path);
+    } catch (const std::exception& e) {
+      log::write(log::error, e.what());
+    }
   }
   const double value = number(s, source, tag);
   // Outside a column load the pair is written at once.
