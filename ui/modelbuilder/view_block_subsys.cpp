@@ -201,11 +201,7 @@ ViewBlockSubSys::namer_t::taken_t& ViewBlockSubSys::namer_t::taken_of(const std:
     const std::optional<std::uint64_t> k = number_after(name, type);
     if (!k) return;
     ++naming_steps_taken;
-    if (*k < taken.low.size()) {
-      taken.low[*k] = true;
-    } else {
-      taken.high.insert(*k);
-    }
+    taken.take(*k);
   };
   for (const auto& c : level_.children) mark(c->properties->name);
   for (const std::string& name : given_) mark(name);
@@ -218,21 +214,14 @@ void ViewBlockSubSys::namer_t::name(ViewBlock& child) {
   std::uint64_t& k = taken.next;
   for (;; ++k) {
     ++naming_steps_taken;
-    const bool used = k < taken.low.size() ? static_cast<bool>(taken.low[k]) : taken.high.count(k) != 0;
-    if (!used) break;
+    if (!taken.used(k)) break;
   }
   std::string name = trenka::format("{:s}{:d}", type, k);
   // The new name is taken for every type gathered so far (a type may be the
   // start of another: "atan" and "atan2").
   for (auto& [other, other_taken] : types_) {
     ++naming_steps_taken;
-    if (const std::optional<std::uint64_t> n = number_after(name, other)) {
-      if (*n < other_taken.low.size()) {
-        other_taken.low[*n] = true;
-      } else {
-        other_taken.high.insert(*n);
-      }
-    }
+    if (const std::optional<std::uint64_t> n = number_after(name, other)) other_taken.take(*n);
   }
   given_.push_back(name);
   child.properties->name = std::move(name);

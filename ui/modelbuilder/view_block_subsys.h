@@ -84,6 +84,15 @@ class ViewBlockSubSys : public ViewBlockKind, public EditorContext {
       std::vector<bool> low;
       std::unordered_set<std::uint64_t> high;
       std::uint64_t next = 0;  // every k below it is taken
+
+      bool used(std::uint64_t k) const { return k < low.size() ? static_cast<bool>(low[k]) : high.count(k) != 0; }
+      void take(std::uint64_t k) {
+        if (k < low.size()) {
+          low[k] = true;
+        } else {
+          high.insert(k);
+        }
+      }
     };
     taken_t& taken_of(const std::string& type);
 
