@@ -74,15 +74,13 @@ void Input::build_quick_menu(const std::filesystem::path& folder) {
 }
 
 void Input::submit() {
-  bridge.process_text(line.text, true);
-  if (line.text.empty()) return;
-  line.index = 0;
-  line.entries.push_back(line.text);
+  submit_block(line.text);
   line.text.clear();
 }
 
 void Input::submit_block(const std::string& text) {
   bridge.process_text(text, true);
+  if (text.empty()) return;
   line.index = 0;
   line.entries.push_back(text);
 }
