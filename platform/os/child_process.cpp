@@ -94,19 +94,34 @@ int wait_for(pid_t pid) {
 
 // Ends the process group `pid` leads: SIGTERM, SIGKILL once `grace` has
 // passed; the leader's status once reaped.
+// How a poll for a child's end came out.
+enum class end_t { ended, failed, gave_up };
+
+// Polls for the child's end, `pause` apart, asking `give_up` between polls;
+// `wstatus` holds its status once ended.
+end_t poll_for_end(pid_t pid, const std::function<bool()>& give_up, std::chrono::milliseconds pause, int& wstatus) {
+  for (;;) {
+    const pid_t got = waitpid(pid, &wstatus, WNOHANG);
+    if (got == pid) return end_t::ended;
+    if (got < 0 && errno != EINTR) return end_t::failed;
+    if (give_up()) return end_t::gave_up;
+    std::this_thread::sleep_for(pause);
+  }
+}
+
 int end_group(pid_t pid, std::chrono::milliseconds grace) {
   kill(-pid, SIGTERM);
   const auto until = std::chrono::steady_clock::now() + grace;
   int wstatus = 0;
-  for (;;) {
-    const pid_t got = waitpid(pid, &wstatus, WNOHANG);
-    if (got == pid) break;
-    if (got < 0 && errno != EINTR) return -1;
-    if (std::chrono::steady_clock::now() >= until) {
+  switch (poll_for_end(pid, [until] { return std::chrono::steady_clock::now() >= until; },
+                       std::chrono::milliseconds(10), wstatus)) {
+    case end_t::failed:
+      return -1;
+    case end_t::gave_up:
       kill(-pid, SIGKILL);
       return wait_for(pid);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    case end_t::ended:
+      break;
   }
   // The leader is gone; what it started in its group goes too.
   kill(-pid, SIGKILL);
@@ -218,23 +233,19 @@ split_result_t run_and_collect_split(const std::filesystem::path& program,
   }
   // Its pipes are closed; the child may still linger before it exits.
   int wstatus = 0;
-  for (;;) {
-    const pid_t got = waitpid(pid, &wstatus, WNOHANG);
-    if (got == pid) {
+  switch (poll_for_end(pid, stop, split_stop_poll, wstatus)) {
+    case end_t::ended:
       result.status = status_of(wstatus);
-      return result;
-    }
-    if (got < 0 && errno != EINTR) {
+      break;
+    case end_t::failed:
       result.status = -1;
-      return result;
-    }
-    if (stop()) {
+      break;
+    case end_t::gave_up:
       result.stopped = true;
       result.status = end_group(pid, split_stop_grace);
-      return result;
-    }
-    std::this_thread::sleep_for(split_stop_poll);
+      break;
   }
+  return result;
 }
 
 bounded_result_t run_bounded(const std::filesystem::path& program,
