@@ -28,6 +28,10 @@ constexpr double k_two_pow_64 = 18446744073709551616.0;
 constexpr unsigned k_word_bits = 64;
 constexpr double k_unit_scale = 1.0 / 9007199254740992.0;  // 2^-53
 constexpr unsigned k_unit_shift = 11;
+// A workspace input reads the last sample at or before t + this share of the
+// sampling period, so a step time one rounding below a sample's own time
+// reads that sample, not the one before.
+constexpr double k_hold_share = 1e-9;
 
 // The whole part of x as a 64-bit pattern, modulo 2^64; false for NaN and
 // infinities.
@@ -149,7 +153,7 @@ class ValueBlock final : public IValueBlock {
 // input, so a step reads its inputs without a check.
 class Runner {
  public:
-  Runner(const exec::plan_t& plan, double ti);
+  Runner(const exec::plan_t& plan, double ti, double ts);
 
   void step(double t);
   // What node i reads at input k.
@@ -193,6 +197,7 @@ class Runner {
   [[gnu::always_inline]] inline double compute(const step_t& s, state_t& st, double t);
 
   double ti_;
+  double hold_reach_;  // k_hold_share of the sampling period
   std::vector<step_t> steps_;
   std::vector<std::uint32_t> slots_;
   std::vector<double> out_;
@@ -204,7 +209,7 @@ class Runner {
   std::vector<char> ran_;
 };
 
-Runner::Runner(const exec::plan_t& plan, double ti) : ti_(ti) {
+Runner::Runner(const exec::plan_t& plan, double ti, double ts) : ti_(ti), hold_reach_(k_hold_share * ts) {
   const std::size_t n = plan.nodes.size();
   const auto zero = static_cast<std::uint32_t>(n);
   out_.assign(n + 1, 0.0);
@@ -291,7 +296,7 @@ inline double Runner::compute(const step_t& s, state_t& st, double t) {
       const std::uint64_t size = std::min(n.series_x.size(), n.series_y.size());
       if (size == 0) return 0.0;
       const double* xs = n.series_x.data();
-      const auto after = std::upper_bound(xs, xs + size, t);
+      const auto after = std::upper_bound(xs, xs + size, t + hold_reach_);
       const std::uint64_t at = after == xs ? 0 : static_cast<std::uint64_t>(after - xs) - 1;
       return n.series_y[at];
     }
@@ -499,7 +504,7 @@ std::uint8_t ExecModel::run() {
     const double* from;
     double* to;
   };
-  Runner runner(plan_, ti);
+  Runner runner(plan_, ti, ts);
   std::vector<recording_t> recording;
   trenka::shared_vector<double> times;
   for (std::size_t i = 0; i < plan_.nodes.size(); ++i) {

@@ -314,6 +314,34 @@ def test_python_made_lut2d_runs_like_the_module_function(om):
     np.testing.assert_allclose(got, ys(om.lut2d(a, b, bp1=bp1, bp2=bp2, val=out)), rtol=1e-12, atol=1e-12)
 
 
+# Sample times as writers make them: 0.1 s data whose times are one rounding
+# above or below i / 10.
+SAMPLE_TIMES = {
+    "arange": lambda n: np.arange(n) * 0.1,
+    "divided": lambda n: np.array([i / 10 for i in range(n)]),
+    "linspace": lambda n: np.linspace(0.0, (n - 1) / 10, n),
+    "summed": lambda n: np.concatenate(([0.0], np.cumsum(np.full(n - 1, 0.1)))),
+}
+
+
+@pytest.mark.parametrize("times", sorted(SAMPLE_TIMES))
+@pytest.mark.parametrize("period", [15, 30, 70])
+def test_from_workspace_reads_the_sample_on_its_own_time(om, period, times):
+    """Step k lands on sample (k * period) // 10 whenever that is a whole
+    number of samples, whatever the rounding of k * ts."""
+    steps = 200
+    n = steps * period // 10 + 2
+    s = series(om, SAMPLE_TIMES[times](n), np.arange(n))
+    m = om.Model()
+    m.set(ti=0.0, tf=(steps - 1) * period / 100, ts=period / 100)
+    src, sink = m.create("from_workspace", obj=s), m.create("to_workspace", name="held")
+    m.link(src, sink, 0, 0)
+    got = ys(m.run().held)
+    assert got.size == steps
+    expected = np.array([k * period // 10 for k in range(steps)], dtype=float)
+    assert [k for k in range(steps) if got[k] != expected[k]] == []
+
+
 def test_display_takes_a_value(om):
     m = om.Model()
     src, shown = m.create("constant", expression=4.0), m.create("display")

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/python/host.h"
+#include "base/services/format.h"
 #include "base/services/mem.h"
 #include "tests/support/real_interpreter.h"
 #include "tests/support/fake_host.h"
@@ -391,6 +392,49 @@ TEST(ModelRunRealModule, MainsysHoldsTheSeriesAndTheTreeListsIt) {
   std::vector<std::string> keys;
   for (const auto& row : rows) keys.push_back(row.key);
   EXPECT_EQ(keys, std::vector<std::string>{"mainsys"});
+  selkar::Status::is_main = nullptr;
+  tb3::root_subsystem.reset();
+}
+
+// The real module: a workspace input reads the sample on its own time when
+// the step's time is one rounding below it; step k of a run at a period of
+// P/100 s over 0.1 s data reads sample (k * P) / 10.
+TEST(ModelRunRealModule, WorkspaceInputReadsTheSampleOnItsOwnTime) {
+  python::IPythonWrap* host = ombrix::test::start_real_interpreter();
+  ASSERT_NE(host, nullptr);
+  ASSERT_TRUE(host->is_initialized());
+  selkar::Python::host_override = nullptr;
+  main_thread = std::this_thread::get_id();
+  selkar::Status::is_main = [] { return std::this_thread::get_id() == main_thread; };
+  ASSERT_EQ(host->run_text("held_source = ombrix.TimeSeries([i * 0.1 for i in range(1402)],\n"
+                           "                                 [float(i) for i in range(1402)])\n",
+                           false),
+            0);
+
+  tb3::setup_as_main();
+  auto root = tb3::root_subsystem;
+  auto w = drop(*root, "from_workspace");
+  set_text(*w, "expression", "held_source");
+  auto sink = drop(*root, "to_workspace");
+  connect(*root, w.get(), 0, sink.get(), 0);
+  tb3::TB3& tab = tb3::model_builder;
+  tab.show_badge = [] {};
+  constexpr int steps = 200;
+  for (const int period : {15, 30, 70}) {
+    SCOPED_TRACE(period);
+    tab.times = {"0", trenka::format("{}", (steps - 1) * period / 100.0), trenka::format("{}", period / 100.0)};
+    tab.on_run();
+    ASSERT_TRUE(finish_run(tab));
+    EXPECT_EQ(selkar::Status::text(), done_message);
+    const std::string check = trenka::format(
+        "got = mainsys.to_workspace0.ydata.to_list()\n"
+        "assert len(got) == {0}, len(got)\n"
+        "wrong = [k for k in range({0}) if got[k] != float(k * {1} // 10)]\n"
+        "assert not wrong, wrong\n",
+        steps, period);
+    EXPECT_EQ(host->run_text(check, false), 0);
+  }
+  tab.show_badge = tb3::show_data_badge;
   selkar::Status::is_main = nullptr;
   tb3::root_subsystem.reset();
 }
