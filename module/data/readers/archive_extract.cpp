@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <stdexcept>
 #include <system_error>
@@ -55,10 +56,24 @@ class folder_guard {
 constexpr const char* kNothingExtracted = "No files has been extracted";
 constexpr const char* kOnlyFolders = "No files has been extracted: the archive holds only folders";
 
+// Files that desktops add to what they pack: the resource forks under a
+// top-level __MACOSX and beside each file ("._x.csv"), and the folder settings
+// of Finder and Explorer (.DS_Store, Thumbs.db, desktop.ini, in any letter case).
+constexpr std::string_view kDesktopFiles[] = {"/.DS_Store", "/Thumbs.db", "/desktop.ini"};
+
+bool desktop_metadata(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  const std::filesystem::path relative = file.lexically_relative(folder);
+  if (!relative.empty() && *relative.begin() == "__MACOSX") return true;
+  if (file.filename().string().starts_with("._")) return true;
+  return std::any_of(std::begin(kDesktopFiles), std::end(kDesktopFiles),
+                     [&](std::string_view name) { return trenka::sys::ext_check(file, name); });
+}
+
 // The regular files below folder: those at the top level in name order, then
 // the others in path order, so the first is the file an archive opens; a run
-// zipped with its folders ("run 1/data/x.csv") opens its file. `folders` tells
-// whether any folder was met.
+// zipped with its folders ("run 1/data/x.csv") opens its file. Desktop metadata
+// comes after every other file, so it is opened only from an archive of nothing
+// else. `folders` tells whether any folder was met.
 std::vector<std::string> regular_files(const std::filesystem::path& folder, bool& folders) {
   std::vector<std::filesystem::path> top;
   std::vector<std::filesystem::path> deeper;
@@ -71,11 +86,15 @@ std::vector<std::string> regular_files(const std::filesystem::path& folder, bool
   }
   std::sort(top.begin(), top.end());
   std::sort(deeper.begin(), deeper.end());
+  std::vector<std::filesystem::path> ordered;
+  ordered.reserve(top.size() + deeper.size());
+  ordered.insert(ordered.end(), top.begin(), top.end());
+  ordered.insert(ordered.end(), deeper.begin(), deeper.end());
+  std::stable_partition(ordered.begin(), ordered.end(),
+                        [&](const std::filesystem::path& p) { return !desktop_metadata(p, folder); });
   std::vector<std::string> files;
-  files.reserve(top.size() + deeper.size());
-  for (const auto* part : {&top, &deeper}) {
-    for (const auto& p : *part) files.push_back(p.string());
-  }
+  files.reserve(ordered.size());
+  for (const auto& p : ordered) files.push_back(p.string());
   return files;
 }
 

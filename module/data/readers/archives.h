@@ -28,7 +28,9 @@ struct archive_t {
   archive_t& operator=(const archive_t&) = delete;
 
   // The regular files extracted, full paths: those at the top level in name
-  // order, then those in folders in path order. The first is the one opened.
+  // order, then those in folders in path order, and last the metadata other
+  // desktops pack (__MACOSX, ._*, .DS_Store, Thumbs.db, desktop.ini). The
+  // first is the one opened.
   std::vector<std::string> files;
   std::filesystem::path folder;
 };

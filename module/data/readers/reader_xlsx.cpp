@@ -114,40 +114,62 @@ bool parse(pugi::xml_document& doc, const std::string& text) {
 
 bool starts_like_number(std::string_view v) { return !v.empty() && ((v[0] >= '0' && v[0] <= '9') || v[0] == '-'); }
 
+// What a data cell holds.
+enum class cell_read_t : std::uint8_t { value, empty, refused };
+
 // The value of a data cell as a delimited file would hold it: the text of a
 // string (shared or inline), else the cell's value text (numbers, booleans as
-// 0 and 1, dates as serial numbers). False for what is no value: a formula,
-// an error value, a string index outside the table.
-bool cell_value(const pugi::xml_node& c, const std::vector<std::string>& shared_strings, std::string& text) {
+// 0 and 1, dates as serial numbers). Empty when the element holds no value text
+// (no <v> or <is>, an empty one, or an empty string), as writers leave missing
+// values and blank cells that carry formatting. Refused for what is no value: a
+// formula, an error value, a string index outside the table.
+cell_read_t cell_value(const pugi::xml_node& c, const std::vector<std::string>& shared_strings, std::string& text) {
   const std::string_view type = c.attribute("t").value();
-  if (type == "inlineStr" && c.first_child() && std::string_view(c.first_child().name()) == "is") {
-    text = item_text(c.first_child());
-    return true;
+  const pugi::xml_node first = c.first_child();
+  const std::string_view held = first.name();
+  if (type == "inlineStr" && held == "is") {
+    text = item_text(first);
+    return text.empty() ? cell_read_t::empty : cell_read_t::value;
   }
-  const std::string_view v = c.first_child().child_value();
-  if (!starts_like_number(v)) return false;
+  const std::string_view v = first.child_value();
+  if (v.empty() && held != "f") return cell_read_t::empty;
+  if (!starts_like_number(v)) return cell_read_t::refused;
   if (type == "s") {
     const std::uint64_t i = ReaderXLSX::parse_row_number(v);
-    if (i >= shared_strings.size()) return false;
+    if (i >= shared_strings.size()) return cell_read_t::refused;
     text = shared_strings[i];
-    return true;
+    return text.empty() ? cell_read_t::empty : cell_read_t::value;
   }
   text = v;
-  return true;
+  return cell_read_t::value;
 }
 
-// A row whose cells all hold a value and none a number (a unit row, or a
-// blank row element). A formula or an error value is refused when loaded.
-bool holds_no_number(const pugi::xml_node& row, const std::vector<std::string>& shared_strings) {
-  bool none = true;
+// Whether every cell of a row passes test(read, text).
+template <typename Test>
+bool every_cell(const pugi::xml_node& row, const std::vector<std::string>& shared_strings, Test&& test) {
+  bool all = true;
   for_each_cell(row, [&](std::uint64_t, const pugi::xml_node& c) {
-    // A cell element without a value is an empty cell.
-    if (!c.first_child()) return true;
     std::string text;
-    none = cell_value(c, shared_strings, text) && !reads_as_number(text);
-    return none;
+    const cell_read_t read = cell_value(c, shared_strings, text);
+    all = test(read, text);
+    return all;
   });
-  return none;
+  return all;
+}
+
+// A row whose cells hold no number and nothing refused (a unit row, or a blank
+// row). A formula or an error value is refused when loaded.
+bool holds_no_number(const pugi::xml_node& row, const std::vector<std::string>& shared_strings) {
+  return every_cell(row, shared_strings, [](cell_read_t read, const std::string& text) {
+    return read == cell_read_t::empty || (read == cell_read_t::value && !reads_as_number(text));
+  });
+}
+
+// A row without a cell that holds a value: no cell, or blank cells that carry
+// formatting only.
+bool holds_no_value(const pugi::xml_node& row, const std::vector<std::string>& shared_strings) {
+  return every_cell(row, shared_strings,
+                    [](cell_read_t read, const std::string&) { return read == cell_read_t::empty; });
 }
 
 // The first data row after the header: the rows directly under it that hold
@@ -333,7 +355,7 @@ void ReaderXLSX::read_sheet(void* archive, rto_t& request) {
     for (pugi::xml_node row = first_data; row && seen < wanted; row = row.next_sibling(), ++seen) {
       const pugi::xml_node yc = cell_in(row, column);
       std::string text;
-      if (!yc || !cell_value(yc, shared_strings, text) || says_nothing(text)) continue;
+      if (!yc || cell_value(yc, shared_strings, text) != cell_read_t::value || says_nothing(text)) continue;
       kind = kind_of(text);
       break;
     }
@@ -347,18 +369,22 @@ void ReaderXLSX::read_sheet(void* archive, rto_t& request) {
   for (pugi::xml_node row = first_data; row && request.y.size() < wanted; row = row.next_sibling()) {
     const std::string_view r = row.attribute("r").value();
     row_number = r.empty() ? row_number + 1 : parse_row_number(r);
-    // A blank row that carries formatting (a height) holds no cell.
-    if (!row.child("c")) continue;
     const pugi::xml_node xc = cell_in(row, 0);
     const std::string_view xt = xc.first_child().child_value();
-    if (!starts_like_number(xt)) throw trenka::exc::error_t(kFormulaX);
+    if (!starts_like_number(xt)) {
+      // A blank row that carries formatting (a height, a fill) holds no value.
+      if (holds_no_value(row, shared_strings)) continue;
+      throw trenka::exc::error_t(kFormulaX);
+    }
     const pugi::xml_node yc = cell_in(row, column);
-    // Empty cells are left out of the row: no sample, as in delimited files.
-    if (!yc) continue;
+    // Empty cells, left out of the row or holding no value, give no sample, as
+    // in delimited files.
+    std::string text;
+    const cell_read_t read = yc ? cell_value(yc, shared_strings, text) : cell_read_t::empty;
+    if (read == cell_read_t::empty) continue;
     request.x.push_back(to_number(xt));
     // Formulas, error values and string indexes out of the table are refused.
-    std::string text;
-    if (!cell_value(yc, shared_strings, text)) throw trenka::exc::error_t(trenka::format(kFormulaY, column));
+    if (read == cell_read_t::refused) throw trenka::exc::error_t(trenka::format(kFormulaY, column));
     // Every cell converts as the same cell of a delimited column of this kind.
     switch (kind) {
       case cell_text:

@@ -5,15 +5,13 @@ the end. Values are checked against pandas, openpyxl, zipfile, tarfile and the
 7zz command."""
 import io
 import math
-import subprocess
-import tarfile
-import zipfile
 
 import numpy as np
 import openpyxl
 import pandas as pd
 import pytest
 
+from archive_packs import pack
 from module_api_support import om, same, samples, session_home  # noqa: F401  (fixtures)
 
 
@@ -193,29 +191,10 @@ def test_wide_text_is_refused_naming_its_encoding(om, tmp_path, encoding):  # no
 ROWS = b"t,v\n0,1.5\n1,2.5\n2,3.5\n"
 
 
-def pack(kind, folder, name):
-    path = folder / f"pack.{kind}"
-    if kind == "zip":
-        with zipfile.ZipFile(path, "w") as z:
-            z.writestr(name, ROWS)
-    elif kind == "tar.gz":
-        with tarfile.open(path, "w:gz") as t:
-            info = tarfile.TarInfo(name)
-            info.size = len(ROWS)
-            t.addfile(info, io.BytesIO(ROWS))
-    else:
-        stage = folder / "stage"
-        stage.mkdir()
-        (stage / name).write_bytes(ROWS)
-        subprocess.run(["7zz", "a", "-t7z", "-bd", "-y", str(path), name], cwd=stage, check=True,
-                       capture_output=True)
-    return path
-
-
 @pytest.mark.parametrize("name", ["Höhe.csv", "données_été.csv", "測定.csv"])
 @pytest.mark.parametrize("kind", ["zip", "tar.gz", "7z"])
 def test_an_archive_entry_with_a_unicode_name_opens(om, tmp_path, kind, name):  # noqa: F811
-    path = pack(kind, tmp_path, name)
+    path = pack(tmp_path, kind, {name: ROWS})
     x, y = samples(om.Container(path=str(path))["v"])
     frame = pd.read_csv(io.BytesIO(ROWS))
     same(x, frame["t"].astype(float).tolist())
