@@ -33,8 +33,11 @@ int get_buffer(PyObject* self, Py_buffer* view, int flags) {
                       "ombrix.Array shares its values read-only: np.array(a) makes a writable copy");
           return -1;
         }
-        auto made = std::make_unique<export_t>(export_t{reinterpret_cast<ArrayObject*>(self)->data});
-        // A sample index not built yet is built now.
+        // A sample index not built yet is built by the Array itself, so that
+        // the view shares the Array's buffer.
+        vector_t& own = reinterpret_cast<ArrayObject*>(self)->data;
+        (void)own.data();
+        auto made = std::make_unique<export_t>(export_t{own});
         double* p = made->held.data();
         const std::uint64_t n = made->held.size();
         made->shape = static_cast<Py_ssize_t>(n);

@@ -400,3 +400,22 @@ def test_views_give_their_buffer_and_references_back(om, probe):
                 refused()
     gc.collect()
     assert (sys.getrefcount(a), sys.getrefcount(nd)) == counts
+
+
+def test_a_view_of_a_sample_index(om, tmp_path):
+    h5py = pytest.importorskip("h5py")
+    path = tmp_path / "index.h5"
+    rng = np.random.default_rng(11)
+    with h5py.File(path, "w") as f:
+        f["a"] = rng.standard_normal(500)
+        f["b"] = rng.standard_normal(500)
+    c = om.Container(path=str(path))
+    c.a.load()
+    c.b.load()
+    view = np.asarray(c.a.xdata)
+    assert bits(view) == bits(np.arange(500.0)) and not view.flags.writeable
+    assert np.shares_memory(view, np.asarray(c.a.xdata))
+    # b has read the index too, so they share it: a copies it before the write.
+    assert np.shares_memory(view, np.asarray(c.b.xdata))
+    c.a.xdata[0] = 5.0
+    assert c.a[0][0] == 5.0 and c.b[0][0] == 0.0 and view[0] == 0.0
