@@ -73,8 +73,7 @@ void check_dtype(PyObject* dtype) {
 void check_where(PyObject* where) {
   if (where == Py_True) return;
   const owned_t numpy_bool = imported("numpy", "bool_");
-  if (numpy_bool.get() != nullptr && PyObject_IsInstance(where, numpy_bool.get()) == 1 &&
-      PyObject_IsTrue(where) == 1)
+  if (numpy_bool.get() != nullptr && PyObject_IsInstance(where, numpy_bool.get()) == 1 && PyObject_IsTrue(where) == 1)
     return;
   PyErr_Clear();
   refuse(PyExc_ValueError, "where", where);
