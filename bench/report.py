@@ -4,6 +4,7 @@ A ratio above its goal (1.5; 1.0 for delimited text) is marked with '!'.
 A figure of ours named "<figure>/<baseline>" is a baseline that our own
 programs measure; it stands in the peer column of <figure>, with goals of its
 own (GOALS: time and RSS, None where the row sets none)."""
+import math
 import os
 import sys
 
@@ -75,6 +76,9 @@ ADDED = [
 ]
 
 
+# A goal no ratio exceeds: the row is reported, not judged.
+REPORTED = math.inf
+
 GOALS = {
     # Decoding one parameter against reading the recording's bytes.
     "dfd.decode/read_bytes": (2.0, None),
@@ -114,6 +118,14 @@ for _stem in ("csv_1e6", "csv_1e7"):
     for _peer in ("pandas", "pyarrow"):
         GOALS[f"{_stem}.load_all_batch/{_peer}"] = (0.8, 1.0)
     GOALS[f"{_stem}.load_all/pandas"] = (1.5, 1.0)
+# numpy reading a series' values through the Array's view: np.mean against
+# numpy's mean of an ndarray, np.asarray against a copy of the ndarray. The
+# Array's element operators at 10^6 are reported.
+for _size, _calls in (("1e5", 100), ("1e6", 10), ("1e7", 1)):
+    GOALS[f"numpy_mean_ydata_{_size}_x{_calls}"] = (2.0, None)
+    GOALS[f"numpy_asarray_ydata_{_size}_x{_calls}"] = (1.5, None)
+GOALS["array_mul_scalar_1e6_x10"] = (REPORTED, None)
+GOALS["array_add_1e6_x10"] = (REPORTED, None)
 
 
 def goals(name):
@@ -128,6 +140,10 @@ def ratio(o, p, limit):
         return f"{'-':>9s} "
     r = o / p
     return f"{r:9.2f}{'!' if r > limit else ' '}"
+
+
+def goal_cell(g):
+    return f"{'-':>5s}" if g == REPORTED else f"{g:5.1f}"
 
 
 def cell(v, fmt):
@@ -147,7 +163,7 @@ def main(ours_path, peer_path):
         o, p = ours.get(name.split("/")[0], (None, None)), peer.get(name, (None, None))
         tg, rg = goals(name)
         print(f"{name:28s} {cell(o[0], '9.4f')} {cell(p[0], '9.4f')} {ratio(o[0], p[0], tg)} "
-              f"{cell(o[1], '8.0f')} {cell(p[1], '8.0f')} {ratio(o[1], p[1], rg)} {tg or rg:5.1f}")
+              f"{cell(o[1], '8.0f')} {cell(p[1], '8.0f')} {ratio(o[1], p[1], rg)} {goal_cell(tg or rg)}")
 
     scaling = [(f, b, g) for f, b, g in SCALING if f in ours and b in ours]
     if scaling:

@@ -7,6 +7,8 @@
 #include "module/api/array_type.h"
 #include "module/api/elem_kernels.h"
 #include "module/api/guard.h"
+#include "module/api/keyword_method.h"
+#include "module/api/sum_keywords.h"
 #include "module/data/report.h"
 
 #if defined(__SSE2__)
@@ -74,9 +76,16 @@ PyObject* avg(PyObject* self, PyObject*) {
       static_cast<PyObject*>(nullptr));
 }
 
-PyObject* sum(PyObject* self, PyObject*) {
-  const vector_t& v = data_of(self);
-  return PyFloat_FromDouble(array_sum(v.begin(), v.end(), 0.0));
+PyObject* sum(PyObject* self, PyObject*, PyObject* kwargs) {
+  return guard(
+      [&]() -> PyObject* {
+        // The keywords numpy's np.sum passes are checked first: they may run
+        // Python code.
+        const double initial = kwargs != nullptr ? sum_initial(kwargs) : 0.0;
+        const vector_t v = data_of(self);
+        return PyFloat_FromDouble(array_sum(v.begin(), v.end(), initial));
+      },
+      static_cast<PyObject*>(nullptr));
 }
 
 // The count tests, each as one element's test and as a two-lane mask (all
@@ -231,7 +240,7 @@ PyMethodDef array_methods[] = {
     {"clone", clone, METH_VARARGS, "Clone ombrix.Array and its content"},
     {"to_list", to_list, METH_VARARGS, "Convert ombrix.Array to standard Python list"},
     {"avg", avg, METH_VARARGS, "Return ombrix.Array's average value"},
-    {"sum", sum, METH_VARARGS, "Return ombrix.Array's values sum"},
+    {"sum", with_keywords<sum>(), METH_VARARGS | METH_KEYWORDS, "Return ombrix.Array's values sum"},
     {"count_bt", count_bt, METH_VARARGS, "Return number of elements that are between the specified limits"},
     {"count_eq", count_eq, METH_VARARGS, "Return number of elements that are equal to the argument"},
     {"count_gt", count_gt, METH_VARARGS, "Return number of elements that are greater than the argument"},

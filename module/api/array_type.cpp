@@ -1,7 +1,8 @@
 // ombrix.Array: a vector of doubles whose buffer is shared by its copies (the
 // series' x and y, chart records, the host's wrappers). This file holds the
 // type object, construction, the number, comparison and sequence protocols and
-// the repr; the methods are in array_methods.cpp.
+// the repr; the methods are in array_methods.cpp, numpy's protocols and the
+// iterator in array_buffer.cpp, array_ufunc.cpp and array_iterator.cpp.
 #include "module/api/array_type.h"
 
 #include <limits>
@@ -10,6 +11,7 @@
 
 #include "base/services/format.h"
 #include "module/api/array_engine.h"
+#include "module/api/array_numpy.h"
 #include "module/api/elem_kernels.h"
 #include "module/api/grid.h"
 #include "module/api/guard.h"
@@ -244,11 +246,13 @@ PyTypeObject array_type = [] {
   t.tp_repr = repr_array;
   t.tp_as_number = &number_methods;
   t.tp_as_sequence = &sequence_methods;
+  t.tp_as_buffer = &array_buffer_procs;
   t.tp_getattro = PyObject_GenericGetAttr;
   t.tp_setattro = PyObject_GenericSetAttr;
   t.tp_flags = Py_TPFLAGS_DEFAULT;
   t.tp_doc = "ombrix array object";
   t.tp_richcompare = richcompare_array;
+  t.tp_iter = array_iter;
   t.tp_methods = array_methods;
   t.tp_init = init_array;
   t.tp_new = new_array;

@@ -10,6 +10,7 @@
 #include "module/api/convert.h"
 #include "module/api/guard.h"
 #include "module/api/identifier.h"
+#include "module/api/keyword_method.h"
 #include "module/api/messages.h"
 #include "module/api/timeseries_type.h"
 #include "module/data/bank.h"
@@ -261,11 +262,6 @@ PyObject* rt_start(PyObject* o, PyObject*) {
 
 PyObject* rt_stop(PyObject* o, PyObject*) {
   return live_call(o, [](ContainerObject& self) { self.held->rt_stop(); });
-}
-
-template <PyObject* (*F)(PyObject*, PyObject*, PyObject*)>
-PyCFunction with_keywords() {
-  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(F));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The module's 98 functions, in table order.
 
 #include "module/api/functions.h"
+#include "module/api/keyword_method.h"
 
 namespace morvit::fn {
 
@@ -14,11 +15,6 @@ PyObject* positional(PyObject* self, PyObject* args) {
 
 constexpr int pk = METH_VARARGS | METH_KEYWORDS;
 constexpr int p = METH_VARARGS;
-
-template <native_t F>
-PyCFunction with_keywords() {
-  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(F));
-}
 
 }  // namespace
 

@@ -30,6 +30,7 @@
 #include "module/api/array_type.h"
 #include "module/api/convert.h"
 #include "module/api/guard.h"
+#include "module/api/keyword_method.h"
 #include "module/api/result_type.h"
 #include "module/api/timeseries_type.h"
 #include "module/data/buffers/source_buffers.h"
@@ -45,11 +46,6 @@ namespace {
 constexpr std::uint64_t flags_new_model = 9;
 
 ModelObject* record(PyObject* o) { return reinterpret_cast<ModelObject*>(o); }
-
-template <PyObject* (*F)(PyObject*, PyObject*, PyObject*)>
-PyCFunction with_keywords() {
-  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(F));
-}
 
 // The keys of get: block geometry and colour, port counts, model times.
 enum class key_kind_t { geometry, color, inports, outports, model };

@@ -24,6 +24,7 @@
 #include "base/services/app.h"
 #include "base/services/log.h"
 #include "base/services/mem.h"
+#include "module/api/array_numpy.h"
 #include "module/api/array_type.h"
 #include "module/api/functions.h"
 #include "module/api/guard.h"
@@ -196,7 +197,7 @@ PyMODINIT_FUNC PyInit_ombrix() {
       return nullptr;
     }
   }
-  if (morvit::fn::install_numpy_protocols() != 0) {
+  if (PyType_Ready(&morvit::fn::array_iterator_type) < 0 || morvit::fn::install_numpy_protocols() != 0) {
     Py_DECREF(module);
     return nullptr;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "module/api/array_engine.h"
+#include "module/api/array_numpy.h"
 #include "module/api/convert.h"
 #include "module/api/guard.h"
 #include "module/api/owned.h"
@@ -13,9 +14,6 @@
 namespace morvit::fn {
 
 namespace {
-
-// Above ndarray's (0) and numpy scalars' (-1e6): their operators defer to ours.
-constexpr double array_priority = 1000.0;
 
 bool is_ndarray(PyObject* o) {
   PyObject* mro = Py_TYPE(o)->tp_mro;
@@ -135,8 +133,10 @@ array_operand_t array_operand(PyObject* o) {
 }
 
 int install_numpy_protocols() {
-  const owned_t priority(PyFloat_FromDouble(array_priority));
-  if (set_type_attribute(&array_type, "__array_priority__", priority.get()) != 0) return -1;
+  const owned_t ufunc(PyDescr_NewMethod(&array_type, &array_ufunc));
+  if (set_type_attribute(&array_type, "__array_ufunc__", ufunc.get()) != 0) return -1;
+  const owned_t dunder_array(PyDescr_NewMethod(&array_type, &array_dunder_array));
+  if (set_type_attribute(&array_type, "__array__", dunder_array.get()) != 0) return -1;
   if (set_type_attribute(&timeseries_type, "__array_ufunc__", Py_None) != 0) return -1;
   const owned_t method(PyDescr_NewMethod(&timeseries_type, &array_function_def));
   return set_type_attribute(&timeseries_type, "__array_function__", method.get());

@@ -1,9 +1,10 @@
 #pragma once
 // How ombrix.Array and ombrix.TimeSeries meet numpy.
 //
-//   Array      operators win over numpy's on either side (__array_priority__):
-//              a numpy number is one scalar, a 1-D ndarray is elements, complex
-//              is refused; numpy's ufuncs called on an Array still give ndarrays
+//   Array      a numpy number is one scalar operand, a 1-D ndarray elements,
+//              complex is refused; numpy's operators on either side give the
+//              Array operator's result (__array_ufunc__, array_numpy.h), and
+//              numpy reads the values without a copy (buffer protocol)
 //   TimeSeries numpy's operators defer to the series (__array_ufunc__ = None);
 //              numpy's functions (np.mean, np.where, ...) are refused
 //              (__array_function__): they would read the (x, y) pairs

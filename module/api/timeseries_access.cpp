@@ -1,10 +1,12 @@
 // The sequence and mapping protocols of ombrix.TimeSeries: samples by index as
 // (x, y) tuples, child series by name.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "module/api/convert.h"
 #include "module/api/guard.h"
+#include "module/api/owned.h"
 #include "module/api/timeseries_type.h"
 #include "module/data/buffers/own_buffers.h"
 #include "module/data/report.h"
@@ -122,17 +124,29 @@ PyObject* child_by_name(PyObject* o, PyObject* key) {
   return raise_error(PyExc_KeyError, "'{:s}' is not a valid key for this TimeSeries", name);
 }
 
+// The index an integer key names: an int or any object with __index__
+// (numpy's integers); empty for other keys. An integer beyond the machine's
+// range names an index no series reaches.
+std::optional<Py_ssize_t> integer_key(PyObject* key) {
+  if (!PyLong_Check(key) && !PyIndex_Check(key)) return std::nullopt;
+  const owned_t index(PyNumber_Index(key));
+  if (index.get() == nullptr) {
+    // numpy's bool has the slot and refuses to be an index.
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  const Py_ssize_t i = PyLong_AsSsize_t(index.get());
+  if (i == -1 && PyErr_Occurred()) {
+    PyErr_Clear();
+    return PY_SSIZE_T_MAX;
+  }
+  return i;
+}
+
 PyObject* mapping_subscript(PyObject* o, PyObject* key) {
   return guard(
       [&]() -> PyObject* {
-        if (PyLong_Check(key)) {
-          const Py_ssize_t i = PyLong_AsSsize_t(key);
-          if (i == -1 && PyErr_Occurred()) {
-            PyErr_Clear();
-            return raise_error(PyExc_IndexError, "{:s}", "Index out of bounds");
-          }
-          return item_at(o, i, true);
-        }
+        if (const std::optional<Py_ssize_t> i = integer_key(key)) return item_at(o, *i, true);
         if (PyUnicode_Check(key)) return child_by_name(o, key);
         return raise_error(PyExc_TypeError, "{:s}", "Key must be a string");
       },
@@ -142,17 +156,9 @@ PyObject* mapping_subscript(PyObject* o, PyObject* key) {
 int mapping_assign(PyObject* o, PyObject* key, PyObject* value) {
   return guard(
       [&]() -> int {
-        if (!PyLong_Check(key)) {
-          raise_error(PyExc_NotImplementedError, "{:s}", "This operation is not allowed");
-          return -1;
-        }
-        const Py_ssize_t i = PyLong_AsSsize_t(key);
-        if (i == -1 && PyErr_Occurred()) {
-          PyErr_Clear();
-          raise_error(PyExc_IndexError, "{:s}", "Index out of bounds");
-          return -1;
-        }
-        return assign_at(o, i, value, true);
+        if (const std::optional<Py_ssize_t> i = integer_key(key)) return assign_at(o, *i, value, true);
+        raise_error(PyExc_NotImplementedError, "{:s}", "This operation is not allowed");
+        return -1;
       },
       -1);
 }

@@ -262,9 +262,9 @@ def test_empty_array_access(om):
     with pytest.raises(Exception, match="Data is empty"):
         om.Array()[0]
     with pytest.raises(Exception, match="Data is empty"):
-        list(om.Array())
-    with pytest.raises(Exception, match="Data is empty"):
         om.Array()[0] = 1.0
+    # Iteration ends at once: an empty Array is an empty column to pandas.
+    assert list(om.Array()) == []
 
 
 def test_no_slices(om):
