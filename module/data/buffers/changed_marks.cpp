@@ -25,14 +25,11 @@ std::shared_ptr<TimeSeries> loaded_for(const ArrayObject& a) {
   return rd::bank->find(a.series_id);
 }
 
-void mark_written(const ArrayObject& a, const std::vector<std::shared_ptr<TimeSeries>>& series) {
+void mark_written(const ArrayObject& a, const TimeSeries& s) {
   // After the copy before a write, a series whose samples the write reaches
   // holds a's very buffer.
-  for (const auto& s : series) {
-    if (!s) continue;
-    if (s->x.same_buffer(a.data)) mark_changed(*s, &TimeSeries::x);
-    if (s->y.same_buffer(a.data)) mark_changed(*s, &TimeSeries::y);
-  }
+  if (s.x.same_buffer(a.data)) mark_changed(s, &TimeSeries::x);
+  if (s.y.same_buffer(a.data)) mark_changed(s, &TimeSeries::y);
 }
 
 }  // namespace morvit

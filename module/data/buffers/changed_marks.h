@@ -6,7 +6,6 @@
 // samples as the source gives them, so the workspace script draws such a
 // series as loaded and says so. A series the module made has no mark.
 #include <memory>
-#include <vector>
 
 #include "module/data/buffers/own_buffers.h"
 
@@ -23,8 +22,8 @@ void mark_changed(const TimeSeries& s, series_field_t field);
 
 // The series whose object took a as its own x or y at a load, while it lives.
 std::shared_ptr<TimeSeries> loaded_for(const ArrayObject& a);
-// Once a holds the buffer a write goes to (own_before_write): the marks of
-// those series that hold that buffer as their x or y.
-void mark_written(const ArrayObject& a, const std::vector<std::shared_ptr<TimeSeries>>& series);
+// Once a holds the buffer a write goes to (own_before_write): the mark of a
+// series that holds that buffer as its x or y.
+void mark_written(const ArrayObject& a, const TimeSeries& s);
 
 }  // namespace morvit

@@ -147,9 +147,10 @@ void own_for_write(ArrayObject& a, std::vector<std::shared_ptr<TimeSeries>>& sha
 }  // namespace
 
 void own_before_write(ArrayObject& a) {
-  std::vector<std::shared_ptr<TimeSeries>> sharing{loaded_for(a)};
+  std::vector<std::shared_ptr<TimeSeries>> sharing;
   own_for_write(a, sharing);
-  mark_written(a, sharing);
+  for (const auto& s : sharing) mark_written(a, *s);
+  if (const auto s = loaded_for(a)) mark_written(a, *s);
 }
 
 }  // namespace morvit
