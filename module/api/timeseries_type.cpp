@@ -341,8 +341,7 @@ int set_array(PyObject* o, PyObject* value, void*) {
   PyObject* held = value == Py_None ? nullptr : value;
   Py_XINCREF(held);
   Py_XSETREF(record(o)->*Field, held);
-  if (held != nullptr)
-    mark_changed(*record(o), Field == &TimeSeriesObject::xdata ? &TimeSeries::x : &TimeSeries::y);
+  if (held != nullptr) mark_changed(*record(o), Field == &TimeSeriesObject::xdata ? &TimeSeries::x : &TimeSeries::y);
   return 0;
 }
 

@@ -11,8 +11,8 @@ namespace morvit {
 
 void mark_changed(TimeSeriesObject& o, series_field_t field) {
   if (!o.series) return;
-  o.flags |= field == &TimeSeries::x ? python::records::flag_x_changed_in_python
-                                     : python::records::flag_y_changed_in_python;
+  o.flags |=
+      field == &TimeSeries::x ? python::records::flag_x_changed_in_python : python::records::flag_y_changed_in_python;
 }
 
 void mark_changed(const TimeSeries& s, series_field_t field) {

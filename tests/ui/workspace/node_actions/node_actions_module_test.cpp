@@ -224,6 +224,9 @@ TEST_F(NodeActionsModule, ALongerSeriesWidensTheView) {
   EXPECT_EQ(chart->scaler_x->view_max, 1000.0);
 }
 
+// A row's flag bit: a load of the series was attempted.
+constexpr std::int32_t load_attempted = 0x200;
+
 // A gain or a time shift from a row's menu, on the series' row or on its
 // container's, before or after the series is first read for its chart.
 struct marked_case_t {
@@ -251,7 +254,10 @@ class NodeActionsMarks : public NodeActionsModule, public ::testing::WithParamIn
 TEST_P(NodeActionsMarks, TheSavedScriptDrawsTheSeriesAsLoadedAndSaysSo) {
   const marked_case_t& c = GetParam();
   const std::string name = series("Altitude__m_")->name;
-  if (c.before_plot) apply(c);
+  if (c.before_plot) {
+    ASSERT_EQ(series("Altitude__m_")->flags & load_attempted, 0);
+    apply(c);
+  }
   auto chart = tb4::workspace.find_or_create_chart(0, tb4::ch::type_line);
   ASSERT_TRUE(chart);
   tb4::current_page->on_plot(chart, name);
@@ -287,17 +293,16 @@ TEST_P(NodeActionsMarks, TheSavedScriptDrawsTheSeriesAsLoadedAndSaysSo) {
     EXPECT_EQ(run.output.find("drawn as loaded"), std::string::npos) << run.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NodeActionsModule, NodeActionsMarks,
-    ::testing::Values(marked_case_t{"SeriesAypb", false, 'y', false, "y"},
-                      marked_case_t{"SeriesAypbUnread", false, 'y', true, "y"},
-                      marked_case_t{"SeriesAxpb", false, 'x', false, "x"},
-                      marked_case_t{"SeriesTimeAdjustment", false, 't', false, "x"},
-                      marked_case_t{"ContainerAypb", true, 'y', false, "y"},
-                      marked_case_t{"ContainerAypbUnread", true, 'y', true, "y"},
-                      marked_case_t{"ContainerAxpb", true, 'x', false, "x"},
-                      marked_case_t{"ContainerTimeAdjustmentUnread", true, 't', true, "x"},
-                      marked_case_t{"NoEntry", false, 0, false, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(NodeActionsModule, NodeActionsMarks,
+                         ::testing::Values(marked_case_t{"SeriesAypb", false, 'y', false, "y"},
+                                           marked_case_t{"SeriesAypbUnread", false, 'y', true, "y"},
+                                           marked_case_t{"SeriesAxpb", false, 'x', false, "x"},
+                                           marked_case_t{"SeriesTimeAdjustment", false, 't', false, "x"},
+                                           marked_case_t{"ContainerAypb", true, 'y', false, "y"},
+                                           marked_case_t{"ContainerAypbUnread", true, 'y', true, "y"},
+                                           marked_case_t{"ContainerAxpb", true, 'x', false, "x"},
+                                           marked_case_t{"ContainerTimeAdjustmentUnread", true, 't', true, "x"},
+                                           marked_case_t{"NoEntry", false, 0, false, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
