@@ -17,11 +17,11 @@ struct array_t {
   trenka::shared_vector<double> data;
 };
 
-// Bits of a series' flag word that the module sets when a series read from a
-// source has its x or its y set from Python (xdata, ydata, replace_xdata):
-// a script that opens the source again draws the series as loaded.
-inline constexpr std::uint64_t flag_x_set_in_python = 0x400;
-inline constexpr std::uint64_t flag_y_set_in_python = 0x800;
+// Bits of a series' flag word that the module sets when Python changes the x
+// or the y of a series read from a source (loaded or not): a script that
+// opens the source again draws the series as loaded.
+inline constexpr std::uint64_t flag_x_changed_in_python = 0x400;
+inline constexpr std::uint64_t flag_y_changed_in_python = 0x800;
 
 struct timeseries_t {
   PyObject_HEAD

@@ -15,6 +15,7 @@
 #include "module/api/timeseries_type.h"
 #include "module/data/bank.h"
 #include "module/data/buffers/axpb.h"
+#include "module/data/buffers/changed_marks.h"
 #include "module/data/buffers/own_buffers.h"
 #include "module/data/container.h"
 #include "module/data/report.h"
@@ -40,10 +41,10 @@ std::vector<std::shared_ptr<TimeSeries>> top_level(const ContainerObject* self) 
 }
 
 // The objects of a series and of its children whose x was replaced.
-void mark_x_set(const TimeSeries& s) {
-  if (s.owner != nullptr) s.owner->flags |= python::records::flag_x_set_in_python;
+void mark_x_replaced(const TimeSeries& s) {
+  mark_changed(s, &TimeSeries::x);
   for (const auto& [name, weak] : s.children) {
-    if (auto child = weak.lock()) mark_x_set(*child);
+    if (auto child = weak.lock()) mark_x_replaced(*child);
   }
 }
 
@@ -90,12 +91,15 @@ PyObject* gain_offset(PyObject* o, PyObject* args) {
         const std::vector<std::shared_ptr<TimeSeries>> family = top_level(record(o));
         std::vector<TimeSeries*> group;
         for (const auto& s : family) group.push_back(s.get());
-        own_field(group, OnX ? &TimeSeries::x : &TimeSeries::y);
+        constexpr series_field_t field = OnX ? &TimeSeries::x : &TimeSeries::y;
+        own_field(group, field);
         std::unordered_set<const double*> done;
         for (const auto& s : family) {
-          trenka::shared_vector<double>& v = OnX ? s->x : s->y;
+          trenka::shared_vector<double>& v = (*s).*field;
           (OnX ? s->x_gain : s->y_gain) = a;
           (OnX ? s->x_offset : s->y_offset) = b;
+          // Loaded or not: a later read applies the pair.
+          mark_changed(*s, field);
           if (v.empty()) continue;
           s->modified = true;  // applied pairs compose; a read from the sources would differ
           if (done.insert(v.data()).second) apply_axpb(v, a, b);
@@ -224,7 +228,7 @@ PyObject* replace_xdata(PyObject* o, PyObject* args) {
         }
         for (const auto& s : top_level(record(o))) {
           s->replace_xdata(y);
-          mark_x_set(*s);
+          mark_x_replaced(*s);
         }
         Py_RETURN_NONE;
       },

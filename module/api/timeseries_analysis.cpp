@@ -28,6 +28,7 @@
 #include "module/api/messages.h"
 #include "module/api/timeseries_type.h"
 #include "module/data/buffers/axpb.h"
+#include "module/data/buffers/changed_marks.h"
 #include "module/data/buffers/own_buffers.h"
 #include "module/data/buffers/records.h"
 #include "module/data/report.h"
@@ -108,9 +109,13 @@ PyObject* gain_offset(PyObject* o, PyObject* args) {
         const double b = float_of(PyTuple_GET_ITEM(args, 1));
         TimeSeriesObject* self = record(o);
         if (const std::shared_ptr<TimeSeries> s = self->series) {
-          // The pair is applied again by every later read of the source.
+          // The pair is applied again by every later read of the source: the
+          // values change, loaded or not.
           (OnX ? s->x_gain : s->y_gain) = a;
           (OnX ? s->x_offset : s->y_offset) = b;
+          constexpr series_field_t field = OnX ? &TimeSeries::x : &TimeSeries::y;
+          mark_changed(*self, field);
+          mark_changed(*s, field);
           vector_t& v = OnX ? s->x : s->y;
           if (!v.empty()) {
             // Pairs applied to loaded samples compose, the stored one does
@@ -532,12 +537,13 @@ PyObject* timeseries_sort(PyObject* o, PyObject*) {
         ArrayObject* xa = as_array(self->xdata);
         ArrayObject* ya = as_array(self->ydata);
         if (xa == nullptr || ya == nullptr) Py_RETURN_NONE;
+        if (xa->data.size() != ya->data.size())
+          return raise_error(PyExc_ValueError, "Inconsistent sizes: xsize {}, ysize {}", xa->data.size(),
+                             ya->data.size());
         own_before_write(*xa);
         own_before_write(*ya);
         const vector_t x = xa->data;
         const vector_t y = ya->data;
-        if (x.size() != y.size())
-          return raise_error(PyExc_ValueError, "Inconsistent sizes: xsize {}, ysize {}", x.size(), y.size());
         // Plain std::vector scratch: no budget accounting, so no memory
         // pressure can empty the arrays while they are rewritten. Each time
         // travels with its index, so the sort reads its keys in order.

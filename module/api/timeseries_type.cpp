@@ -30,6 +30,7 @@
 #include "module/api/guard.h"
 #include "module/api/timeseries_analysis.h"
 #include "module/data/bank.h"
+#include "module/data/buffers/changed_marks.h"
 #include "module/data/buffers/written_buffers.h"
 #include "module/data/readers/reader_detached.h"
 #include "module/data/report.h"
@@ -340,10 +341,7 @@ int set_array(PyObject* o, PyObject* value, void*) {
   PyObject* held = value == Py_None ? nullptr : value;
   Py_XINCREF(held);
   Py_XSETREF(record(o)->*Field, held);
-  // A series read from a source no longer holds what the source gives.
-  if (held != nullptr && record(o)->series)
-    record(o)->flags |= Field == &TimeSeriesObject::xdata ? python::records::flag_x_set_in_python
-                                                          : python::records::flag_y_set_in_python;
+  if (held != nullptr) mark_changed(*record(o), Field == &TimeSeriesObject::xdata ? &TimeSeries::x : &TimeSeries::y);
   return 0;
 }
 
@@ -464,9 +462,12 @@ PyObject* timeseries_load(PyObject* o, PyObject*) {
             return raise_error(PyExc_Exception, "{:s}", e.what());
           }
         }
+        // The object's own arrays: a write through them reaches the series.
         PyObject* x = array_from_vector(s->x);
+        if (x != nullptr) as_array(x)->series_id = s->id;
         Py_XSETREF(self->xdata, x);
         PyObject* y = array_from_vector(s->y);
+        if (y != nullptr) as_array(y)->series_id = s->id;
         Py_XSETREF(self->ydata, y);
         if (s->x.empty()) return raise_error(PyExc_Exception, "{:s}", "X-Axis data is empty");
         if (s->y.empty()) return raise_error(PyExc_Exception, "{:s}", "Y-Axis data is empty");

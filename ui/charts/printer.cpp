@@ -249,8 +249,8 @@ std::vector<std::string> drawn_as_loaded(const ch::Chart& chart) {
       if (!object) continue;
       const auto flags = static_cast<std::uint64_t>(object->get_flags());
       const std::string name(object->get_name());
-      for (const auto& [bit, axis] : {std::pair{python::records::flag_x_set_in_python, "x"},
-                                      std::pair{python::records::flag_y_set_in_python, "y"}}) {
+      for (const auto& [bit, axis] : {std::pair{python::records::flag_x_changed_in_python, "x"},
+                                      std::pair{python::records::flag_y_changed_in_python, "y"}}) {
         if ((flags & bit) == 0) continue;
         const std::string text = trenka::format(
             "Chart '{:s}': '{:s}' is drawn as loaded; its {:s} was changed in Python after loading", chart.name,

@@ -231,6 +231,10 @@ bool apply_direct(python::IPythonWrap* host, std::string_view name, char axis, d
       object->call_aypb(gain, bias);
     }
   }
+  // The call marks the changed series in their flag words: the tree's
+  // wrappers, which the saved workspace script reads, are built again, as
+  // after a job.
+  workspace.tree.update_step1();
   if (axis == 'x') {
     cronos.calculate_limits(false);
     cronos.sync();

@@ -49,9 +49,10 @@ void open_context_menu(const Node& row);
 row_state_t row_state(const Node& row);
 
 // "A·X + B" (`axis` 'x') or "A·Y + B" ('y') on the object named `name`: the
-// look-up under the interpreter lock, then axpb or aypb; an x change
-// recomputes the time bar's limits and syncs the pages, a y change the y
-// ranges of every chart of the pages. False when no object has that name.
+// look-up under the interpreter lock, then axpb or aypb and a rebuild of the
+// tree; an x change recomputes the time bar's limits and syncs the pages, a y
+// change the y ranges of every chart of the pages. False when no object has
+// that name.
 bool apply_direct(python::IPythonWrap* host, std::string_view name, char axis, double gain, double bias,
                   Cronos& cronos);
 

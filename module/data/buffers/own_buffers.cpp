@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "module/data/bank.h"
+#include "module/data/buffers/changed_marks.h"
 #include "module/data/buffers/records.h"
 #include "module/data/buffers/sample_index.h"
 #include "module/data/buffers/source_buffers.h"
@@ -110,7 +112,12 @@ void own_field(const std::vector<TimeSeries*>& group, series_field_t field) {
   }
 }
 
-void own_before_write(ArrayObject& a) {
+namespace {
+
+// The copy before a write through a (own_before_write). `sharing` gains the
+// series that may still hold a's buffer afterwards: the one whose object
+// holds a, else every series holding that buffer as x or y.
+void own_for_write(ArrayObject& a, std::vector<std::shared_ptr<TimeSeries>>& sharing) {
   const vector_t& v = a.data;
   // Only the array and its series: nothing to copy.
   if (v.use_count() <= 2 && !is_source(v)) return;
@@ -121,18 +128,29 @@ void own_before_write(ArrayObject& a) {
     const std::lock_guard held(rd::bank->lock);
     const auto* self = reinterpret_cast<const PyObject*>(&a);
     for (const auto& [id, s] : rd::bank->series) {
-      if (!s || s->owner == nullptr) continue;
-      if (s->owner->xdata == self || s->owner->ydata == self) {
+      if (!s) continue;
+      if (s->owner != nullptr && (s->owner->xdata == self || s->owner->ydata == self)) {
         series = s;
         field = s->owner->xdata == self ? &TimeSeries::x : &TimeSeries::y;
         break;
       }
+      if (s->x.same_buffer(v) || s->y.same_buffer(v)) sharing.push_back(s);
     }
   }
+  if (series) sharing.push_back(series);
   // An array the series no longer holds its samples in is its own.
   if (!series) return own_alone(a, {});
   if (!rd::same_samples(series.get()->*field, v)) return own_alone(a, {series.get()});
   own_field({series.get()}, field);
+}
+
+}  // namespace
+
+void own_before_write(ArrayObject& a) {
+  std::vector<std::shared_ptr<TimeSeries>> sharing;
+  own_for_write(a, sharing);
+  for (const auto& s : sharing) mark_written(a, *s);
+  if (const auto s = loaded_for(a)) mark_written(a, *s);
 }
 
 }  // namespace morvit

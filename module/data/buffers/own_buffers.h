@@ -27,7 +27,8 @@ void own_field(const std::vector<TimeSeries*>& group, series_field_t field);
 
 // Before a write in place through the Array a: when it is a series' own x or y
 // array and another series or a source shares its buffer, that series copies
-// first (and a with it).
+// first (and a with it). A series read from a source whose samples the write
+// then reaches is marked as changed (changed_marks.h).
 void own_before_write(ArrayObject& a);
 
 }  // namespace morvit

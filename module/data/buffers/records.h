@@ -22,6 +22,9 @@ struct ArrayObject {
   PyObject_HEAD
   std::uint64_t reserved;              // copied by the copy constructor and clone only
   trenka::shared_vector<double> data;  // the elements; copies share the buffer
+  // The registration id of the series whose object took this Array as its own
+  // x or y at a load; 0 for any other Array. Not copied with the elements.
+  std::uint64_t series_id;
 };
 
 // ombrix.TimeSeries
@@ -90,7 +93,8 @@ ArrayObject* as_array(PyObject* o);
 static_assert(sizeof(trenka::shared_vector<double>) == 40);
 static_assert(offsetof(ArrayObject, reserved) == sizeof(PyObject));
 static_assert(offsetof(ArrayObject, data) == sizeof(PyObject) + 8);
-static_assert(sizeof(ArrayObject) == sizeof(PyObject) + 48);
+static_assert(offsetof(ArrayObject, series_id) == sizeof(PyObject) + 48);
+static_assert(sizeof(ArrayObject) == sizeof(PyObject) + 56);
 
 static_assert(offsetof(TimeSeriesObject, dict) == sizeof(PyObject));
 static_assert(offsetof(TimeSeriesObject, id64) == sizeof(PyObject) + 8);

@@ -1,9 +1,10 @@
 """The workspace script and the files the workspace opened, in module mode as
 the autosave writes it. A file whose name is not UTF-8 is opened again under
 that name (a str with surrogate escapes, the form os.fsdecode gives, which the
-module opens) and its chart comes back. A series whose x or y was set from
-Python after it was loaded is drawn as loaded at replay, and both the replay
-and the export's log say so, naming the chart and the series."""
+module opens) and its chart comes back. A series read from a file whose x or
+y Python changed (set, written in place, given a gain, sorted; loaded or not)
+is drawn as loaded at replay, and both the replay and the export's log say so,
+naming the chart and the series; a series the module made says nothing."""
 import ast
 import os
 
@@ -75,25 +76,76 @@ p.run_text("sortie = ombrix.Container(path={h5!r})", True)
 p.run_text("flight = ombrix.Container(path={csv!r})", True)
 sortie.time.load()
 sortie.air.altitude.load()
+p.run_text("made = sortie.air.altitude * 2", True)
 {change}
 p.host_update()
 ombrix.new_page(id=0x401, name='changed')
 ombrix.plot(id=0x41, obj=sortie.air.altitude)
 ombrix.plot(id=0x42, obj=flight.Altitude__m_)
+ombrix.plot(id=0x43, obj=made)
 """
 
-NOTE = "Chart '0x41': 'sortie.air.altitude' is drawn as loaded; its {} was changed in Python after loading"
+# The charts and the series they draw; `made` is the module's own.
+ALTITUDE = (0x41, "sortie.air.altitude")
+FLIGHT = (0x42, "flight.Altitude__m_")
 
 
-@pytest.mark.parametrize("change, axes", [
-    ("sortie.air.altitude.xdata = sortie.time.ydata", ["x"]),
-    ("sortie.replace_xdata(sortie.time)", ["x"]),
-    ("sortie.air.altitude.ydata = sortie.time.ydata", ["y"]),
-    ("sortie.air.altitude.xdata = sortie.time.ydata; sortie.air.altitude.ydata = sortie.time.ydata", ["x", "y"]),
-    ("sortie.air.altitude.xdata = None", []),
-    ("pass", []),
-], ids=["x", "replace_xdata", "y", "x_and_y", "unset", "unchanged"])
-def test_a_series_changed_after_loading_is_named_at_replay(tmp_path, change, axes):
+def note(chart, axis):
+    key, name = chart
+    return f"Chart '{key:#x}': '{name}' is drawn as loaded; its {axis} was changed in Python after loading"
+
+
+def alt(axes):
+    return [note(ALTITUDE, axis) for axis in axes]
+
+
+# flight.Altitude__m_ is never read before these run: its container opened it
+# and nothing has loaded it.
+UNREAD = "assert flight.Altitude__m_.xdata is None; "
+
+CHANGES = [
+    ("x", "sortie.air.altitude.xdata = sortie.time.ydata", alt("x")),
+    ("replace_xdata", "sortie.replace_xdata(sortie.time)", alt("x")),
+    ("y", "sortie.air.altitude.ydata = sortie.time.ydata", alt("y")),
+    ("x_and_y", "sortie.air.altitude.xdata = sortie.time.ydata; sortie.air.altitude.ydata = sortie.time.ydata",
+     alt("xy")),
+    ("unset", "sortie.air.altitude.xdata = None", []),
+    ("unchanged", "pass", []),
+    ("axpb", "sortie.air.altitude.axpb(2, 1)", alt("x")),
+    ("aypb", "sortie.air.altitude.aypb(2, 1)", alt("y")),
+    ("axpb_unread", UNREAD + "flight.Altitude__m_.axpb(1, 5)", [note(FLIGHT, "x")]),
+    ("aypb_unread", UNREAD + "flight.Altitude__m_.aypb(3, 0)", [note(FLIGHT, "y")]),
+    ("item_pair", "sortie.air.altitude[0] = (1.0, 2.0)", alt("xy")),
+    ("item_value", "sortie.air.altitude[3] = 7.5", alt("y")),
+    ("item_from_end", "sortie.air.altitude[-1] = 7.5", alt("y")),
+    *[(f"inplace_{name}", f"a = sortie.air.altitude; a {op} 2", alt("y")) for name, op in [
+        ("add", "+="), ("sub", "-="), ("mul", "*="), ("div", "/="), ("mod", "%="), ("pow", "**="), ("and", "&="),
+        ("xor", "^="), ("or", "|=")]],
+    ("inplace_series", "a = sortie.air.altitude; a -= sortie.time", alt("y")),
+    ("sort", "sortie.air.altitude.sort()", alt("xy")),
+    ("container_aypb_unread", UNREAD + "flight.aypb(2, 0)", [note(FLIGHT, "y")]),
+    ("container_axpb_unread", UNREAD + "flight.axpb(1, 10)", [note(FLIGHT, "x")]),
+    ("container_aypb_loaded", "flight.Altitude__m_.load(); flight.aypb(2, 0)", [note(FLIGHT, "y")]),
+    # Only top-level series take a container's gain: air.altitude is air's child.
+    ("container_aypb_child", "sortie.aypb(2, 0)", []),
+    ("ydata_item", "sortie.air.altitude.ydata[0] = 5.0", alt("y")),
+    ("xdata_item", "sortie.air.altitude.xdata[0] = -1.0", alt("x")),
+    ("ydata_inplace", "a = sortie.air.altitude.ydata; a *= 2", alt("y")),
+    ("xdata_inplace", "a = sortie.air.altitude.xdata; a += 0.5", alt("x")),
+    ("ydata_inplace_setter", "sortie.air.altitude.ydata += 1", alt("y")),
+    ("array_sharing_y", "b = ombrix.Array(sortie.air.altitude.ydata); b[0] = 1.0", alt("y")),
+    ("object_sharing_y", "t = ombrix.TimeSeries(sortie.air.altitude); t[0] = 1.0", alt("y")),
+    ("read_only", "sortie.air.altitude.ydata[0]; sortie.air.altitude[2]; sortie.air.altitude.avg(); "
+     "sortie.air.altitude.ydata.sum(); list(sortie.air.altitude.xdata); sortie.air.altitude + 1; "
+     "sortie.air.altitude.slice(tini=100, tend=120); ombrix.Array(sortie.air.altitude.ydata).clone()[0] = 1.0; "
+     "sortie.air.altitude.get_fs(); sortie.air.altitude.pattern(0, 0); flight.Altitude__m_.load()", []),
+    ("made_in_place", "m = made; m += 1; made[0] = (0.0, 1.0); made.aypb(2, 0); made.axpb(1, 3); "
+     "made.ydata[1] = 3.0; a = made.xdata; a *= 1.5; made.sort()", []),
+]
+
+
+@pytest.mark.parametrize("change, want", [case[1:] for case in CHANGES], ids=[case[0] for case in CHANGES])
+def test_a_series_changed_after_loading_is_named_at_replay(tmp_path, change, want):
     h5 = tmp_path / "sortie.h5"
     with h5py.File(h5, "w") as f:
         f["time"] = 100 + 2.0 * np.arange(50)
@@ -104,16 +156,15 @@ def test_a_series_changed_after_loading_is_named_at_replay(tmp_path, change, axe
     home.mkdir()
     run_python(BUILD_CHANGED.format(h5=str(h5), csv=os.fsdecode(csv), change=change) + SAVE_WORKSPACE.format(
         path=str(script)), home)
-    want = [NOTE.format(axis) for axis in axes]
     logged = [line.split(" ## ", 2)[-1] for log in (home / ".ombrix" / "logs").glob("*.txt")
               for line in log.read_text(errors="replace").splitlines() if "drawn as loaded" in line]
-    assert logged == [f"warn ## {note}" for note in want]
+    assert logged == [f"warn ## {line}" for line in want]
 
     replay = run_python(REPLAY_WORKSPACE.format(script=str(script)) + SAVE_WORKSPACE.format(
         path=str(tmp_path / "again.py")), tmp_path, check=False)
     assert replay.returncode == 0, replay.stderr
     assert [line for line in replay.stdout.splitlines() if "drawn as loaded" in line] == want
-    assert set(charts(workspace_pages(replay))) == {0x41, 0x42}
+    assert set(charts(workspace_pages(replay))) == {0x41, 0x42, 0x43}
 
 
 BUILD_UNBOUND = """

@@ -1,7 +1,9 @@
 // The tree's context menus over the real interpreter and module, with
 // examples/flight.csv open: every entry that makes a variable adds its row
-// after the job, the export writes the selected columns, and "A·X + B" on the
-// container shifts the time bar's limits.
+// after the job, the export writes the selected columns, "A·X + B" on the
+// container shifts the time bar's limits, and a series the gain and time
+// entries changed is drawn as loaded by the saved workspace script, which
+// says so at replay, as the save's log does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,9 +17,12 @@
 
 #include "base/python/host.h"
 #include "base/services/app.h"
+#include "base/services/sys.h"
+#include "platform/os/child_process.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/workspace/node_actions/node_fixture.h"
 #include "ui/charts/page.h"
+#include "ui/charts/printer.h"
 #include "ui/shell/preset_dialogs.h"
 #include "ui/shell/python.h"
 #include "ui/shell/status.h"
@@ -218,5 +223,86 @@ TEST_F(NodeActionsModule, ALongerSeriesWidensTheView) {
   EXPECT_EQ(tb4::workspace.cronos.view_max, 1000.0);
   EXPECT_EQ(chart->scaler_x->view_max, 1000.0);
 }
+
+// A row's flag bit: a load of the series was attempted.
+constexpr std::int32_t load_attempted = 0x200;
+
+// A gain or a time shift from a row's menu, on the series' row or on its
+// container's, before or after the series is first read for its chart.
+struct marked_case_t {
+  const char* name;
+  bool container_row;
+  char entry;        // 'x' "A·X + B", 'y' "A·Y + B", 't' "Time Adjustment", 0 none
+  bool before_plot;  // the entry runs before the chart reads the series
+  const char* axis;  // the axis the note names; null: no note
+};
+
+class NodeActionsMarks : public NodeActionsModule, public ::testing::WithParamInterface<marked_case_t> {
+ protected:
+  void apply(const marked_case_t& c) {
+    tb4::Node& row = c.container_row ? *container_ : *series("Altitude__m_");
+    tb4::node_values.gain = 2;
+    tb4::node_values.bias = 1;
+    tb4::node_values.time_adjust.sec = 30;
+    if (c.entry == 't')
+      row.apply_time_adjust();
+    else if (c.entry != 0)
+      row.apply_bias_gain(c.entry);
+  }
+};
+
+TEST_P(NodeActionsMarks, TheSavedScriptDrawsTheSeriesAsLoadedAndSaysSo) {
+  const marked_case_t& c = GetParam();
+  const std::string name = series("Altitude__m_")->name;
+  if (c.before_plot) {
+    ASSERT_EQ(series("Altitude__m_")->flags & load_attempted, 0);
+    apply(c);
+  }
+  auto chart = tb4::workspace.find_or_create_chart(0, tb4::ch::type_line);
+  ASSERT_TRUE(chart);
+  tb4::current_page->on_plot(chart, name);
+  ASSERT_EQ(chart->series.size(), 1u);
+  if (!c.before_plot) apply(c);
+
+  const auto folder = ombrix::test::scratch_dir("marks");
+  const auto script = folder / "workspace.py";
+  tb4::pn::PrinterPYC(0.0, 0.0, true, true).save_all(script);
+  const std::string prefix = "Chart '" + chart->name + "': '" + name + "' is drawn as loaded";
+  const std::string note =
+      c.axis == nullptr ? prefix : prefix + "; its " + c.axis + " was changed in Python after loading";
+  const std::string log = ombrix::test::read_file(trenka::sys::log_path());
+  if (c.axis != nullptr)
+    EXPECT_NE(log.find("warn ## " + note + "\n"), std::string::npos) << note << ombrix::test::read_file(script);
+  else
+    EXPECT_EQ(log.find(prefix), std::string::npos);
+
+  // The script run on its own, as a fresh interpreter would.
+  ombrix::test::write_file(folder / "replay.py",
+                           "import sys\n"
+                           "sys.path.insert(0, sys.argv[1])\n"
+                           "import ombrix\n"
+                           "exec(compile(open(sys.argv[2], encoding='utf-8').read(), sys.argv[2], 'exec'))\n");
+  const auto run =
+      ombrix::os::run_and_collect(OMBRIX_PYTHON, {(folder / "replay.py").string(), OMBRIX_BIN_DIR, script.string()});
+  ASSERT_EQ(run.failed_step, nullptr);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("not restored"), std::string::npos) << run.output;
+  if (c.axis != nullptr)
+    EXPECT_NE(run.output.find(note + "\n"), std::string::npos) << run.output;
+  else
+    EXPECT_EQ(run.output.find("drawn as loaded"), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(NodeActionsModule, NodeActionsMarks,
+                         ::testing::Values(marked_case_t{"SeriesAypb", false, 'y', false, "y"},
+                                           marked_case_t{"SeriesAypbUnread", false, 'y', true, "y"},
+                                           marked_case_t{"SeriesAxpb", false, 'x', false, "x"},
+                                           marked_case_t{"SeriesTimeAdjustment", false, 't', false, "x"},
+                                           marked_case_t{"ContainerAypb", true, 'y', false, "y"},
+                                           marked_case_t{"ContainerAypbUnread", true, 'y', true, "y"},
+                                           marked_case_t{"ContainerAxpb", true, 'x', false, "x"},
+                                           marked_case_t{"ContainerTimeAdjustmentUnread", true, 't', true, "x"},
+                                           marked_case_t{"NoEntry", false, 0, false, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
