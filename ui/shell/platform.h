@@ -73,6 +73,9 @@ class Platform {
   // Throws std::runtime_error "Error initializing GLFW" / "Error creating window".
   static void initialize();
   static void shutdown();
+  // The window's events, each to its callback; the drag's own drop point is
+  // noted first (drag_drop_point.h).
+  static void poll_events();
   static void new_frame();
   // The caret rule alone (new_frame applies it after ImGui::NewFrame).
   static void caret_rule();
