@@ -5,6 +5,8 @@
 //   initialize: GLFW, hints, clamped size, window, centred on its monitor,
 //               context, back ends, our callbacks (keys, mouse buttons and
 //               characters queued: input_queue.h)
+//   poll_events: the drag's queued messages noted (drag_drop_point.h), then
+//               GLFW's poll, which calls the callbacks
 //   new_frame:  back-end frames, the next frame's queued input (the loop kept
 //               awake while more waits), ImGui::NewFrame, caret rule
 //   update_dpi: content scale x 96 (X11: Xft.dpi, fixed for the run)
