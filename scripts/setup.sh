@@ -16,7 +16,7 @@ packages=(
   libminizip-dev zlib1g-dev libarchive-dev libcurl4-openssl-dev
   libhdf5-dev libmatio-dev
   libimgui-dev libstb-dev libglfw3-dev libfreetype-dev libcairo2-dev libgl-dev
-  libgl1-mesa-dri libx11-dev x11-xserver-utils python3-fonttools
+  libgl1-mesa-dri libx11-dev libxrandr-dev x11-xserver-utils python3-fonttools
   python3.11 python3.11-dev python3.11-venv
   xvfb xdotool xclip fonts-dejavu-core 7zip poppler-utils
   zenity libnotify-bin xdg-utils x11-utils

@@ -92,7 +92,7 @@ void log_recovery(void*, const char* fmt, ...) { trenka::log::write(trenka::log:
 
 class window_host_t final : public loop_host_t {
  public:
-  void poll_events() override { glfwPollEvents(); }
+  void poll_events() override { Platform::poll_events(); }
   bool should_close() override {
     if (close_requested.load()) glfwSetWindowShouldClose(Platform::window, GLFW_TRUE);
     return glfwWindowShouldClose(Platform::window) != 0;

@@ -16,6 +16,7 @@
 #include "base/services/format.h"
 #include "base/services/log.h"
 #include "platform/os/dynamic_library.h"
+#include "ui/shell/drag_drop_point.h"
 #include "ui/shell/input_queue.h"
 #include "ui/shell/redraw.h"
 #include "ui/shell/status.h"
@@ -249,6 +250,12 @@ void Platform::shutdown() {
   glfwTerminate();
   window = nullptr;
   input = input_state_t{};
+  xdnd::forget();
+}
+
+void Platform::poll_events() {
+  xdnd::look_ahead(window);
+  glfwPollEvents();
 }
 
 void Platform::new_frame() {
@@ -397,18 +404,24 @@ void Platform::on_cursor(GLFWwindow*, double x, double y) {
 
 std::size_t Platform::input_pending() { return input.queue.size(); }
 
-void Platform::on_drop(GLFWwindow*, int count, const char** paths) {
+void Platform::on_drop(GLFWwindow* w, int count, const char** paths) {
   guarded([&] {
     raise_frames_2();
     std::vector<std::filesystem::path> batch;
     for (int i = 0; i < count; ++i) {
       if (paths[i] != nullptr) batch.emplace_back(std::string(paths[i]));
     }
-    // GLFW reports the drag's last position message as a cursor move: that is
-    // where the files were dropped.
+    // Where the drag was let go (drag_drop_point.h); else the cursor, which
+    // GLFW moved to each of the drag's positions.
     double x = std::nan("");
     double y = std::nan("");
-    if (input.cursor_known) {
+    if (const auto root = xdnd::take_drop_point(); root && w != nullptr) {
+      int left = 0;
+      int top = 0;
+      glfwGetWindowPos(w, &left, &top);
+      x = root->x - left;
+      y = root->y - top;
+    } else if (input.cursor_known) {
       x = input.cursor_x;
       y = input.cursor_y;
     }

@@ -5,6 +5,8 @@
 //   initialize: GLFW, hints, clamped size, window, centred on its monitor,
 //               context, back ends, our callbacks (keys, mouse buttons and
 //               characters queued: input_queue.h)
+//   poll_events: the drag's queued messages noted (drag_drop_point.h), then
+//               GLFW's poll, which calls the callbacks
 //   new_frame:  back-end frames, the next frame's queued input (the loop kept
 //               awake while more waits), ImGui::NewFrame, caret rule
 //   update_dpi: content scale x 96 (X11: Xft.dpi, fixed for the run)
@@ -73,6 +75,9 @@ class Platform {
   // Throws std::runtime_error "Error initializing GLFW" / "Error creating window".
   static void initialize();
   static void shutdown();
+  // The window's events, each to its callback; the drag's own drop point is
+  // noted first (drag_drop_point.h).
+  static void poll_events();
   static void new_frame();
   // The caret rule alone (new_frame applies it after ImGui::NewFrame).
   static void caret_rule();
