@@ -14,6 +14,7 @@
 extern "C" {
 __attribute__((weak)) int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
                                                                     void (*)(const volatile void*));
+__attribute__((weak)) int __sanitizer_get_ownership(const volatile void*);
 __attribute__((weak)) std::size_t __sanitizer_get_allocated_size(const volatile void*);
 __attribute__((weak)) void __asan_set_error_report_callback(void (*)(const char*));
 }
@@ -50,8 +51,10 @@ void on_allocate(const volatile void*, std::size_t size) {
   if (held.bytes > held.limit) ::_exit(hdf5_check_out_of_memory);
 }
 
-// Blocks from before the limit was set count as nothing handed out.
+// Blocks from before the limit was set count as nothing handed out. A block
+// the allocator does not own is left to its report of the bad free.
 void on_free(const volatile void* block) {
+  if (__sanitizer_get_ownership(block) == 0) return;
   held.bytes -= std::min<std::uint64_t>(held.bytes, __sanitizer_get_allocated_size(block));
 }
 
