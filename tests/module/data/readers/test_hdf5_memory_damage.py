@@ -79,7 +79,7 @@ def run_bounded(code, home):
 
 
 OPEN = """
-import json, ombrix
+import ombrix
 try:
     ombrix.Container(path={path!r})
     print("opened")
