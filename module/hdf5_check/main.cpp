@@ -1,7 +1,9 @@
 // ombrix_hdf5_check FILE: walks an HDF5 file the way the reader lists it, in a
 // process of its own, so that a file which corrupts the library's memory ends
 // this program and not the caller. Exit 0: walked; 3: the library refused the
-// file with an error; anything else (a signal, a sanitizer's report): damaged.
+// file with an error; 5: the walk wanted more memory than it may have (an
+// allocation failed); anything else (a signal, a sanitizer's report): damaged.
+// The memory a walk may have grows with the file's size.
 //
 // ombrix_hdf5_check --serve: the same check for many files, started once per
 // caller, which also reads variable-length texts for the caller's reader.
@@ -16,35 +18,39 @@
 #include <malloc.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
+#include <new>
 #include <string>
 
 #include "module/data/readers/hdf5_check.h"
 #include "module/data/readers/hdf5_errors.h"
 #include "module/data/readers/hdf5_texts.h"
 #include "module/data/readers/hdf5_walk.h"
+#include "module/hdf5_check/memory_limit.h"
 #include "module/hdf5_check/read_texts.h"
 
 namespace {
 
 // CPU time of a walk; a read of texts gets its own (hdf5_texts.h).
 constexpr rlim_t cpu_seconds = 20;
-// Address space; sanitizers reserve far more than they use, so they go without.
-constexpr rlim_t address_space = rlim_t{8} << 30;
+// Memory a walk may add: room for the library's own structures, and for each
+// byte of the file far more than listing what it holds takes; at most the cap.
+constexpr std::uint64_t walk_headroom = std::uint64_t{256} << 20;
+constexpr std::uint64_t walk_per_file_byte = 64;
+constexpr std::uint64_t walk_memory_most = std::uint64_t{8} << 30;
 // A read of texts may grow by this much beside a few times the file's size.
-constexpr rlim_t texts_headroom = rlim_t{256} << 20;
-constexpr rlim_t texts_per_file_byte = 4;
+constexpr std::uint64_t texts_headroom = std::uint64_t{256} << 20;
+constexpr std::uint64_t texts_per_file_byte = 4;
 // Fresh and freed blocks are filled with this byte, so that a pointer the
 // library reads from memory it never wrote is no longer a harmless null and
 // the fault shows here, not in the caller's process.
@@ -59,47 +65,46 @@ void limit(int resource, rlim_t value) {
   setrlimit(resource, &limits);
 }
 
-bool sanitized() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
-  return false;
+// `headroom` + `per_byte` for each byte of the file, saturating.
+std::uint64_t memory_for(std::uint64_t headroom, std::uint64_t per_byte, std::uint64_t file_size) {
+  constexpr std::uint64_t most = ~std::uint64_t{0};
+  if (file_size > (most - headroom) / per_byte) return most;
+  return headroom + per_byte * file_size;
 }
 
-// The address space this process has mapped now, in bytes.
-rlim_t mapped_now() {
-  unsigned long pages = 0;
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm != nullptr) {
-    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
-    std::fclose(statm);
-  }
-  return static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
-}
-
-// Limits of the process that opens one file; `space` is its address space.
-void prepare(rlim_t space, rlim_t cpu) {
+// Limits of the process that opens one file; `memory` is what it may add.
+void prepare(std::uint64_t memory, rlim_t cpu) {
   limit(RLIMIT_CORE, 0);
   mallopt(M_PERTURB, perturb_byte);
   limit(RLIMIT_CPU, cpu);
-  if (!sanitized()) limit(RLIMIT_AS, space);
+  morvit::rd::hdf5::limit_memory(memory);
   morvit::rd::hdf5::silence_library();
 }
 
+// How a job that failed with the library's error ends: out of memory when
+// the library could not allocate, else refused.
+int library_status() {
+  return morvit::rd::hdf5::out_of_memory() ? morvit::rd::hdf5_check_out_of_memory : morvit::rd::hdf5_check_refused;
+}
+
+// The size of the file at path, 0 when it cannot be told.
+std::uint64_t size_of(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
 // The check of one file, in the process that runs it.
-int walk(const char* path) {
-  prepare(address_space, cpu_seconds);
+int walk(const std::string& path) {
+  prepare(std::min(memory_for(walk_headroom, walk_per_file_byte, size_of(path)), walk_memory_most), cpu_seconds);
   try {
     const H5::H5File file(path, H5F_ACC_RDONLY);
     morvit::rd::entry_t root;
     root.full_name = "/";
     morvit::rd::hdf5::walk(file.openGroup(root.full_name), root, {});
   } catch (const H5::Exception&) {
-    return morvit::rd::hdf5_check_refused;
+    return library_status();
+  } catch (const std::bad_alloc&) {
+    return morvit::rd::hdf5_check_out_of_memory;
   } catch (const std::exception&) {
     return morvit::rd::hdf5_check_refused;
   }
@@ -130,25 +135,21 @@ bool write_all(int fd, const void* data, std::size_t size) {
   return true;
 }
 
-// The size of the file at path, 0 when it cannot be told.
-std::uint64_t size_of(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-}
-
 // A read of the texts of `dataset`, in the process that runs it: the payload
-// goes to `out`, or the library's message when the file is refused.
+// goes to `out`, or the library's message when the file is refused; nothing
+// when the read ran out of memory.
 int read_texts(const std::string& path, const std::string& dataset, int out) {
   const std::uint64_t file_size = size_of(path);
-  prepare(mapped_now() + texts_headroom + texts_per_file_byte * static_cast<rlim_t>(file_size),
-          morvit::rd::hdf5::texts_cpu_seconds(file_size));
+  prepare(memory_for(texts_headroom, texts_per_file_byte, file_size), morvit::rd::hdf5::texts_cpu_seconds(file_size));
   std::string payload;
   int status = morvit::rd::hdf5_check_walked;
   try {
     morvit::rd::hdf5::read_texts(path, dataset, payload);
   } catch (const H5::Exception& e) {
-    payload = morvit::rd::hdf5::detail_of(e);
-    status = morvit::rd::hdf5_check_refused;
+    status = library_status();
+    payload = status == morvit::rd::hdf5_check_refused ? morvit::rd::hdf5::detail_of(e) : std::string();
+  } catch (const std::bad_alloc&) {
+    return morvit::rd::hdf5_check_out_of_memory;
   } catch (const std::exception& e) {
     payload = e.what();
     status = morvit::rd::hdf5_check_refused;
@@ -226,8 +227,7 @@ int serve() {
     const char kind = request[0];
     const std::string subject = request.substr(1);
     if (kind == morvit::rd::hdf5_check_walk_request) {
-      const std::int32_t status =
-          in_fork(morvit::rd::hdf5_check_seconds, [&] { return walk(subject.c_str()); });
+      const std::int32_t status = in_fork(morvit::rd::hdf5_check_seconds, [&] { return walk(subject); });
       if (!write_all(STDOUT_FILENO, &status, sizeof status)) return 0;
     } else if (kind == morvit::rd::hdf5_check_texts_request) {
       // The path, a NUL, then the dataset's full name.
@@ -249,5 +249,6 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   if (std::strcmp(argv[1], morvit::rd::hdf5_check_serve) == 0) return serve();
-  return walk(argv[1]);
+  // As in a fork: a library that failed on the file is not trusted to close.
+  ::_exit(walk(argv[1]));
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -41,6 +42,7 @@ constexpr std::chrono::milliseconds check_time_limit{hdf5_check_seconds * 1000};
 // server itself is taken as lost.
 constexpr std::chrono::milliseconds answer_margin{5000};
 constexpr int timed_out_status = 128 + SIGALRM;
+constexpr int cpu_limit_status = 128 + SIGXCPU;
 // Room for the message of a refused read, however few texts were asked for.
 constexpr std::uint64_t message_limit = 64 * 1024;
 
@@ -95,6 +97,12 @@ const fs::path& check_program() {
 
 std::string damaged(const fs::path& path) {
   return trenka::format("File '{:s}' is damaged: reading it failed in the HDF5 library", path.string());
+}
+
+// A walk that went past a limit of the check: the file is not opened here.
+std::string past_limit(const fs::path& path, std::string_view limit) {
+  return trenka::format("File '{:s}' is damaged: walking it went past the {:s} limit of the HDF5 check", path.string(),
+                        limit);
 }
 
 std::string absolute_text(const fs::path& path) {
@@ -277,6 +285,14 @@ std::string ask_for_texts(const fs::path& path, const std::string& dataset, std:
     message = trenka::format("Dataset '{:s}' of file '{:s}' could not be read: {:s}", dataset, path.string(), payload);
     return {};
   }
+  if (status == hdf5_check_out_of_memory) {
+    trenka::log::write_format(trenka::log::warn, "HDF5 read of '{:s}' in '{:s}' ran out of memory", dataset,
+                              path.string());
+    message = trenka::format(
+        "Dataset '{:s}' of file '{:s}' is damaged: reading its texts went past the memory limit of the HDF5 check",
+        dataset, path.string());
+    return {};
+  }
   trenka::log::write_format(trenka::log::warn, "HDF5 read of '{:s}' in '{:s}' ended with status {:d}", dataset,
                             path.string(), status);
   message = trenka::format("Dataset '{:s}' of file '{:s}' is damaged: reading its texts failed in the HDF5 library",
@@ -298,15 +314,21 @@ void start_hdf5_checker() noexcept {
 
 void run_hdf5_check(const fs::path& path) {
   const int status = check_status(path);
+  if (status == hdf5_check_walked || status == hdf5_check_refused) return;
   if (status == timed_out_status) {
     trenka::log::write_format(trenka::log::warn, "HDF5 check of '{:s}' ran out of time", path.string());
     throw trenka::exc::error_t(damaged(path));
   }
-  if (status != hdf5_check_walked && status != hdf5_check_refused) {
-    trenka::log::write_format(trenka::log::warn, "HDF5 check of '{:s}' ended with status {:d}", path.string(),
-                              status);
-    throw trenka::exc::error_t(damaged(path));
+  if (status == hdf5_check_out_of_memory) {
+    trenka::log::write_format(trenka::log::warn, "HDF5 check of '{:s}' ran out of memory", path.string());
+    throw trenka::exc::error_t(past_limit(path, "memory"));
   }
+  if (status == cpu_limit_status) {
+    trenka::log::write_format(trenka::log::warn, "HDF5 check of '{:s}' ran out of CPU time", path.string());
+    throw trenka::exc::error_t(past_limit(path, "CPU time"));
+  }
+  trenka::log::write_format(trenka::log::warn, "HDF5 check of '{:s}' ended with status {:d}", path.string(), status);
+  throw trenka::exc::error_t(damaged(path));
 }
 
 std::string read_hdf5_texts(const fs::path& path, const std::string& dataset, std::uint64_t rows,

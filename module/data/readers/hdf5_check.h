@@ -13,10 +13,14 @@ namespace morvit::rd {
 // File name of the check program, in the program folder.
 inline constexpr const char* hdf5_check_program = "ombrix_hdf5_check";
 
-// How the check program ends: it walked the file, or the library refused the
-// file with an error of its own (the reader then reports that error itself).
+// How the check program ends: it walked the file, the library refused the
+// file with an error of its own (the reader then reports that error itself),
+// or the walk or read wanted more memory than the check allows it (an
+// allocation failed, in the library or in the program): the file is damaged,
+// as when the check crashes or runs out of time.
 inline constexpr int hdf5_check_walked = 0;
 inline constexpr int hdf5_check_refused = 3;
+inline constexpr int hdf5_check_out_of_memory = 5;
 
 // The argument that makes the program a server of checks (see its main.cpp),
 // and the wall-clock limit of one walk in seconds (a read of texts has limits
@@ -30,9 +34,10 @@ inline constexpr unsigned hdf5_check_seconds = 30;
 inline constexpr char hdf5_check_walk_request = 'w';
 inline constexpr char hdf5_check_texts_request = 't';
 
-// Throws an error naming the file when the check program crashed, was killed
-// or ran out of time on it. A file that passed is not checked again while its
-// stamp (size, modification time, inode) stays the same.
+// Throws an error naming the file when the check program crashed, was killed,
+// ran out of time, or ran past its memory or CPU time limit on it (naming the
+// limit). A file that passed is not checked again while its stamp (size,
+// modification time, inode) stays the same.
 void check_hdf5_file(const std::filesystem::path& path);
 
 // The same check, always run: by the check server of this process (started
@@ -44,10 +49,10 @@ void run_hdf5_check(const std::filesystem::path& path);
 // (`rows` of them, in a file of `file_size` bytes), read by the check server
 // as their payload (hdf5_texts.h): the library reads such data only there.
 // Throws an error naming the file and the dataset when the read crashed, ran
-// out of time, or was refused (then with the library's message), or when the
-// answer is larger than `rows` texts of that file can be. A failed read is
-// remembered for that version of the file (path, size, modification time,
-// inode): a later call for the dataset throws the same error at once.
+// out of time or memory, or was refused (then with the library's message), or
+// when the answer is larger than `rows` texts of that file can be. A failed
+// read is remembered for that version of the file (path, size, modification
+// time, inode): a later call for the dataset throws the same error at once.
 std::string read_hdf5_texts(const std::filesystem::path& path, const std::string& dataset, std::uint64_t rows,
                             std::uint64_t file_size);
 

@@ -11,11 +11,15 @@ thread_local std::string last_cause;
 // Whether any record of that failure was an allocation the library could not make.
 thread_local bool last_without_memory = false;
 
+// The library reports a failed allocation with one of two minor codes, under
+// whichever major code names the layer that asked ("memory allocation failed
+// for chunk", "... for on disk image buffer", "application memory allocation
+// routine failed for VL data", ...).
+bool is_allocation(const H5E_error2_t& error) { return error.min_num == H5E_NOSPACE || error.min_num == H5E_CANTALLOC; }
+
 // The plug-in search that follows a missing filter is no cause of its own.
 herr_t keep_innermost(unsigned, const H5E_error2_t* error, void*) {
-  if (error->maj_num == H5E_RESOURCE && (error->min_num == H5E_NOSPACE || error->min_num == H5E_CANTALLOC)) {
-    last_without_memory = true;
-  }
+  if (is_allocation(*error)) last_without_memory = true;
   if (error->maj_num == H5E_PLUGIN || error->desc == nullptr || error->desc[0] == '\0') return 0;
   last_cause = error->desc;
   return 0;
