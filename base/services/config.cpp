@@ -119,6 +119,18 @@ std::string read_joined_lines(const std::filesystem::path& path) {
   return text;
 }
 
+// No file yet: the first start, or a store never written to.
+bool is_missing(const std::exception& e) {
+  const auto* failure = dynamic_cast<const std::system_error*>(&e);
+  return failure != nullptr && failure->code() == std::errc::no_such_file_or_directory;
+}
+
+// A file that is not there yet is an ordinary state and says nothing; any
+// other reason the file cannot be read is logged once, not at every read.
+void tell_read_failure(const std::exception& e) {
+  if (!is_missing(e)) log::write_once(log::error, e.what());
+}
+
 // Parsed as strict JSON, refused when nested deeper than a copy or the writer
 // can follow: such a file is unreadable, and kept aside like one.
 json parse_limited(const std::string& text) {
@@ -479,12 +491,9 @@ bool keep_unreadable_copy() {
 bool load_for_update(config_t& cfg) {
   try {
     return load_lite_checked(cfg);
-  } catch (const std::system_error& e) {
-    log::write(log::error, e.what());
-    return e.code() == std::errc::no_such_file_or_directory;
   } catch (const std::exception& e) {
-    log::write(log::error, e.what());
-    return false;
+    tell_read_failure(e);
+    return is_missing(e);
   }
 }
 
@@ -533,7 +542,7 @@ void load_lite_safe(config_t& cfg) {
   try {
     load_lite_unsafe(cfg);
   } catch (const std::exception& e) {
-    log::write(log::error, e.what());
+    tell_read_failure(e);
   }
 }
 
@@ -559,7 +568,7 @@ void load_full_safe(config_t& cfg) {
   try {
     load_full_unsafe(cfg);
   } catch (const std::exception& e) {
-    log::write(log::error, e.what());
+    tell_read_failure(e);
   }
 }
 

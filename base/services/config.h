@@ -106,7 +106,9 @@ inline constexpr std::array<setting_t, 6> settings = {{
 }};
 
 // Whole-file access. `_unsafe` throws; `_safe` logs a std::exception at severity
-// error and returns (what was read before the failure stays in cfg).
+// error and returns (what was read before the failure stays in cfg). A load
+// that finds no file (a first start) logs nothing, and a reason the file
+// cannot be read is logged once per session, not at every load.
 void load_lite_unsafe(config_t& cfg);
 void load_lite_safe(config_t& cfg);
 // load_lite, then gives the selected preset an empty value for every

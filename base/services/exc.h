@@ -55,6 +55,11 @@ class control_t : public std::exception {
   std::string message_;
 };
 
+// A wait given up because a signal asked the thread to stop (Ctrl+C). Not a
+// std::exception, as an interrupt is no failure of the operation: handlers of
+// failures let it pass on to the caller that answers the signal.
+struct interrupt_t {};
+
 // Writes a text backtrace of the calling thread to sys::minidump_path(); no
 // memory contents are written. Reports nothing when the file cannot be made.
 void minidump();

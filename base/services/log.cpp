@@ -12,6 +12,9 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_set>
 
 #include "base/services/config.h"
 #include "base/services/sys.h"
@@ -55,6 +58,18 @@ class Logger {
     log_fd.store(fileno(f));
   }
 
+  void write_once(severity_t severity, std::string_view message, std::string_view subject) {
+    if (severity < threshold_) return;
+    std::string key(subject);
+    key += '\0';
+    key += message;
+    {
+      const std::lock_guard lock(told_mutex_);
+      if (!told_.insert(std::move(key)).second) return;
+    }
+    write(severity, message);
+  }
+
   void write(severity_t severity, std::string_view message) {
     if (severity < threshold_) return;
     try {
@@ -85,6 +100,8 @@ class Logger {
 
   FILE* stream_ = stderr;
   int threshold_ = threshold_none;
+  std::mutex told_mutex_;
+  std::unordered_set<std::string> told_;  // subject and text of each write_once so far
 };
 
 // Never destroyed: detached threads may still log while the process exits.
@@ -106,6 +123,10 @@ std::string setting_text(std::string_view section, std::string_view key) {
 
 void write(severity_t severity, std::string_view message) {
   if (auto logger = current().load()) logger->write(severity, message);
+}
+
+void write_once(severity_t severity, std::string_view message, std::string_view subject) {
+  if (auto logger = current().load()) logger->write_once(severity, message, subject);
 }
 
 void start_session() {

@@ -20,6 +20,10 @@ inline constexpr int threshold_none = 6;
 // started or after shut-down. Never throws.
 void write(severity_t severity, std::string_view message);
 
+// As write, but only the first time this text comes in the session for this
+// subject (a file, say): a condition met on every call is told once.
+void write_once(severity_t severity, std::string_view message, std::string_view subject = {});
+
 // Formats first (the cost is paid even when the line is filtered out), then writes.
 template <typename... Args>
 void write_format(severity_t severity, fmt_ns::format_string<Args...> fmt, Args&&... args) {

@@ -19,6 +19,7 @@
 #include "base/services/str.h"
 #include "base/services/sys.h"
 #include "base/services/table_file.h"
+#include "base/services/tag_wait.h"
 #include "platform/os/file_lock.h"
 #include "platform/os/file_system.h"
 #include "platform/os/replace_file.h"
@@ -89,8 +90,7 @@ struct state_t {
   int columns = 0;       // column loads under way
   bool holding = false;  // new texts may be numbered: the lock is held (or cannot be had)
   fs::path held;         // the file it is held for
-  std::unique_ptr<ombrix::os::FileLock> lock;
-  bool lock_noticed = false;
+  std::unique_ptr<ombrix::os::FileLock> lock;  // null when none can be had
 };
 
 state_t& state() {
@@ -210,6 +210,8 @@ void take(state_t& s, read_t read, const fs::path& path, const ombrix::os::file_
 // changed since the last read or write (its inode, size or times). Throws on
 // failure; the table then stays as it was.
 void refresh(state_t& s, const fs::path& path) {
+  // No file named: the table is this process's alone, and stays as it is.
+  if (path.empty()) return;
   // Taken before the read: a change made during it is read again next time.
   const ombrix::os::file_identity_t stamp = ombrix::os::file_identity(path);
   bool same_path = false;
@@ -218,36 +220,21 @@ void refresh(state_t& s, const fs::path& path) {
     same_path = path == s.path;
     if (stamp.ok && same_path && stamp == s.stamp) return;
   }
-  // The file read last (or the unset name) that cannot be queried fails as
-  // the query of its time does.
+  // The file read last that cannot be queried fails as the query of its
+  // time does.
   if (!stamp.ok && same_path) static_cast<void>(fs::last_write_time(path));
   read_t read = read_table(path);
   const std::unique_lock lock(s.mutex);
   take(s, std::move(read), path, stamp);
 }
 
-fs::path lock_file_of(const fs::path& path) {
-  fs::path lock_file = path;
-  lock_file += ".lock";
-  return lock_file;
-}
-
 // Takes the lock between processes for the file, when not held yet, and reads
-// the file as it stands under it. A lock file that cannot be made (a folder
-// the user may not write) is named once in the log, and texts are numbered
-// without it. Under file_mutex.
+// the file as it stands under it. When no lock can be had, texts are numbered
+// without it; a wait a signal stops throws exc::interrupt_t, holding nothing.
+// Under file_mutex.
 void hold(state_t& s, const fs::path& path) {
   if (s.holding) return;
-  auto lock = std::make_unique<ombrix::os::FileLock>(lock_file_of(path));
-  if (lock->error() != 0) {
-    if (!s.lock_noticed) {
-      s.lock_noticed = true;
-      log::write_format(log::warn, "The tag table {:s} is numbered without its lock file {:s}: {:s}", path.string(),
-                        lock_file_of(path).string(), ombrix::os::error_text(lock->error()));
-    }
-    lock.reset();
-  }
-  s.lock = std::move(lock);
+  s.lock = wait::take_lock(path);
   s.holding = true;
   s.held = path;
   std::error_code ec;
@@ -286,19 +273,19 @@ void write(state_t& s, const fs::path& path) {
   s.stamp = stamp;
 }
 
+bool has_pending(state_t& s) {
+  const std::shared_lock lock(s.mutex);
+  return !s.added.empty();
+}
+
 // Writes what was numbered under the lock and lets the lock go. Never throws.
 // Under file_mutex.
 void let_go(state_t& s) {
   if (!s.holding) return;
   try {
-    bool pending = false;
-    {
-      const std::shared_lock lock(s.mutex);
-      pending = !s.added.empty();
-    }
-    if (pending) write(s, s.held);
+    if (has_pending(s)) write(s, s.held);
   } catch (const std::exception& e) {
-    log::write(log::error, e.what());
+    log::write_once(log::error, e.what(), s.held.string());
   }
   s.lock.reset();
   s.holding = false;
@@ -331,35 +318,33 @@ void load() {
     const std::unique_lock lock(s.mutex);
     s.read_once = true;
   }
+  fs::path path;
   try {
-    const fs::path path = table_file::preset_path("tags");
-    const std::lock_guard serial(s.file_mutex);
+    path = table_file::preset_path("tags");
+    const auto serial = wait::serial(s.file_mutex);
     refresh(s, path);
   } catch (const std::exception& e) {
-    log::write(log::error, e.what());
+    // Every load asks again: the same failure is told once.
+    log::write_once(log::error, e.what(), path.string());
   }
 }
 
 void save() {
   const table_file::trace_scope_t trace("Tag", "save");
   auto& s = state();
-  const std::lock_guard serial(s.file_mutex);
+  const auto serial = wait::serial(s.file_mutex);
+  fs::path path;
   try {
-    const fs::path path = table_file::preset_path("tags");
+    path = table_file::preset_path("tags");
     if (path.empty()) {
-      throw std::runtime_error("The tag table is not saved: the selected preset names no tag file");
+      log::write_once(log::warn, "The tag table is not saved: the selected preset names no tag file");
+    } else if (std::error_code ec; has_pending(s) || !fs::exists(path, ec)) {
+      // The file as it is now, under the lock, is what gets written back.
+      hold(s, path);
+      if (has_pending(s) || !fs::exists(path, ec)) write(s, path);
     }
-    // The file as it is now, under the lock, is what gets written back.
-    hold(s, path);
-    bool pending = false;
-    {
-      const std::shared_lock lock(s.mutex);
-      pending = !s.added.empty();
-    }
-    std::error_code ec;
-    if (pending || !fs::exists(path, ec)) write(s, path);
   } catch (const std::exception& e) {
-    log::write(log::error, e.what());
+    log::write_once(log::error, e.what(), path.string());
   }
   if (s.columns == 0) let_go(s);
 }
@@ -368,14 +353,14 @@ column_t::column_t(bool texts) : texts_(texts) {
   if (!texts_) return;
   load();
   auto& s = state();
-  const std::lock_guard serial(s.file_mutex);
+  const auto serial = wait::serial(s.file_mutex);
   ++s.columns;
 }
 
 column_t::~column_t() {
   if (!texts_) return;
   auto& s = state();
-  const std::lock_guard serial(s.file_mutex);
+  const auto serial = wait::serial(s.file_mutex);
   if (--s.columns == 0) let_go(s);
 }
 
@@ -408,14 +393,15 @@ double fetch_or_create(std::string_view source_text, std::string_view tag_text) 
     }
   }
   // A new text: numbered against the file as it stands under the lock.
-  const std::lock_guard serial(s.file_mutex);
+  const auto serial = wait::serial(s.file_mutex);
   // Inside a column load the lock is held from its first new text on.
   if (!s.holding) {
+    fs::path path;
     try {
-      const fs::path path = table_file::preset_path("tags");
+      path = table_file::preset_path("tags");
       if (!path.empty()) hold(s, path);
     } catch (const std::exception& e) {
-      log::write(log::error, e.what());
+      log::write_once(log::error, e.what(), path.string());
     }
   }
   const double value = number(s, source, tag);

@@ -8,11 +8,17 @@
 // an 8-bit tool) are read as Windows-1252.
 //
 // Several processes share the file. A text new to the table is numbered only
-// under a lock between processes (the lock file "<file>.lock" beside it), against
-// the file as it stands then, and is in the file before the lock goes: a
+// under a lock between processes (the lock file "<file>.lock" beside the file
+// the table is written to, so that a link to it and a relative name share
+// it; see tag_wait.h), against the file as it stands then, and is in the
+// file before the lock goes: a
 // (source, text) keeps the number it was first saved with in every process, and
 // no number of a source names two texts. A column load holds one column_t, so
 // that its new texts take the lock and re-read the file once, not once each.
+//
+// No file named (no "tags" value) is an ordinary state: the table is then
+// this process's own, and saving it is declined with one warning. A named
+// file that cannot be read or written is logged once per reason.
 //
 // All operations are safe to call from any thread.
 #include <string>
@@ -27,8 +33,9 @@ void load();
 
 // Writes the file back under the lock: the file as it stands (read again first
 // when it changed) with the pairs numbered since it was read appended; a file
-// that holds them all already is left as it is. Never throws: failures are
-// logged and the file stays as it was.
+// that holds them all already is left as it is. Failures are logged and the
+// file stays as it was; it throws only exc::interrupt_t, when a signal stops
+// the wait for the lock.
 void save();
 
 // The tag of (source, value); empty when there is none. A copy, so it stays valid
@@ -57,7 +64,8 @@ class column_t {
 // text. Tabs and line breaks in source and tag become spaces, as they would break
 // the file's lines. The first call of a process loads the file first. A new text
 // outside a column_t is written to the file at once; inside one, when the last
-// column_t goes.
+// column_t goes. Throws exc::interrupt_t when a signal stops the wait for the
+// lock; the text is then not numbered.
 double fetch_or_create(std::string_view source, std::string_view tag);
 
 }  // namespace trenka::tag

@@ -119,8 +119,11 @@ std::vector<row_t> read_rows(const fs::path& path) {
 
 void load() {
   const table_file::trace_scope_t trace("Unpack", "load");
+  fs::path path;
   try {
-    const fs::path path = table_file::preset_path("unpack");
+    path = table_file::preset_path("unpack");
+    // No table named is the ordinary state: nothing to read, nothing to tell.
+    if (path.empty()) return;
     auto& s = state();
     {
       const std::shared_lock lock(s.mutex);
@@ -135,7 +138,8 @@ void load() {
     s.path = path;
     s.time = time;
   } catch (const std::exception& e) {
-    log::write(log::error, e.what());
+    // Every container made asks again: the same failure is told once.
+    log::write_once(log::error, e.what(), path.string());
   }
 }
 

@@ -36,6 +36,7 @@
 #include "module/api/functions.h"
 #include "module/api/guard.h"
 #include "module/api/messages.h"
+#include "module/api/native_waits.h"
 #include "module/api/timeseries_type.h"
 #include "module/data/container.h"
 #include "module/data/buffers/records.h"
@@ -384,7 +385,7 @@ void export_write(const char* path, char delimiter, double step, double tini, do
   timeseries_load_many(objects);
   for (const export_item_t& item : items) {
     PyObject* loaded = timeseries_load(item.obj);
-    if (loaded == nullptr) PyErr_Clear();
+    if (loaded == nullptr) clear_unless_interrupt();
     Py_XDECREF(loaded);
   }
   items_t kept;

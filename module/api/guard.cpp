@@ -9,6 +9,7 @@
 #include "base/services/exc.h"
 #include "base/services/lasting.h"
 #include "base/services/log.h"
+#include "module/api/native_waits.h"
 #include "module/data/report.h"
 #include "module/data/series.h"
 
@@ -49,6 +50,8 @@ void translate_current_exception() noexcept {
     throw;
   } catch (const python_error_t&) {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "Error without an exception set");
+  } catch (const trenka::exc::interrupt_t&) {
+    restore_interrupt();
   } catch (const trenka::exc::memory_t& e) {
     raise_error(PyExc_MemoryError, "{:s}", e.what());
   } catch (const std::bad_alloc&) {

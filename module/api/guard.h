@@ -4,6 +4,7 @@
 // `guard`, so no native exception ever leaves the module.
 //
 //   python_error_t  a Python error is already set: return the failure value
+//   exc::interrupt_t a signal stopped a wait: its error (KeyboardInterrupt)
 //   exc::memory_t   MemoryError with the refusal's text (the memory budget)
 //   std::bad_alloc  MemoryError
 //   std::exception  Exception with the exception's text

@@ -16,6 +16,7 @@
 #include "module/api/functions.h"
 #include "module/api/guard.h"
 #include "module/api/messages.h"
+#include "module/api/native_waits.h"
 #include "module/api/owned.h"
 #include "module/api/timeseries_ops.h"
 #include "module/api/timeseries_type.h"
@@ -135,7 +136,7 @@ PyObject* insight(PyObject*, PyObject* args, PyObject* kwargs) {
             const owned_t strong{o};
             PyObject* done = timeseries_load(o);
             if (done == nullptr) {
-              PyErr_Clear();
+              clear_unless_interrupt();
               continue;
             }
             Py_DECREF(done);

@@ -4,7 +4,8 @@
 //     -> module_init                     (returns at once inside the nested import)
 //          trenka::init_pyd
 //          bind_python_api -> capi filled -> host imports ombrix (nested import)
-//          bank, archive registry, handler holder, memory-pressure binding
+//          bank, archive registry, handler holder, memory-pressure binding,
+//          the hooks of native waits
 //          selkar init_pyd               (module mode: installs the UI's handler)
 //     -> module object, six types readied and added
 //
@@ -29,6 +30,7 @@
 #include "module/api/functions.h"
 #include "module/api/guard.h"
 #include "module/api/messages.h"
+#include "module/api/native_waits.h"
 #include "module/api/numpy_operands.h"
 #include "module/data/bank.h"
 #include "module/data/buffers/records.h"
@@ -132,6 +134,7 @@ void module_init() {
   replace(fn::ui_callback, std::make_unique<fn::handler_t>());
   rd::Bank* bank = rd::bank.get();
   trenka::mem::callback_reserve = [bank] { bank->on_memory_pressure(); };
+  fn::install_wait_hooks();
   if (!trenka::is_app()) {
     register_clear_at_exit();
     init_pyd();
@@ -147,6 +150,7 @@ int module_clear(PyObject*) {
   archives.reset();
   // No reservation may reach the bank once it is gone.
   if (rd::bank) trenka::mem::callback_reserve = nullptr;
+  fn::remove_wait_hooks();
   std::unique_ptr<rd::Bank> bank = std::move(rd::bank);
   bank.reset();
   std::unique_ptr<fn::handler_t> handler = std::move(fn::ui_callback);

@@ -49,6 +49,8 @@ void console_print(std::string_view text) {
   print_line(std::string(text));
 }
 
+void console_print_now(std::string_view text) { print_line(std::string(text)); }
+
 deferred_notices_t::deferred_notices_t() { ++deferred_state.depth; }
 
 deferred_notices_t::~deferred_notices_t() {

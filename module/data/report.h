@@ -40,6 +40,11 @@ class trace_scope {
 // deferred_notices_t alive.
 void console_print(std::string_view text);
 
+// The text on the Python console at once, even while notices are held back:
+// for a line the user needs while the thread waits. The caller holds the
+// interpreter lock and nothing another thread could wait for while holding it.
+void console_print_now(std::string_view text);
+
 // Printing runs Python code, which may hand the interpreter lock to another
 // thread; a thread that waits for a data-layer lock while holding the
 // interpreter lock would then never let the printing thread go on. So no

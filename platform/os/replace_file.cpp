@@ -252,6 +252,16 @@ int replace_file(const fs::path& path, std::string_view bytes) {
   return file.commit();
 }
 
+fs::path replaced_file(const fs::path& path) {
+  fs::path target;
+  if (follow_links(path, target) != 0) target = path;
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(target, ec);
+  if (ec) return target;
+  fs::path resolved = fs::weakly_canonical(absolute, ec);
+  return ec ? absolute.lexically_normal() : resolved;
+}
+
 void remove_stale_siblings(const fs::path& path) {
   fs::path target;
   if (follow_links(path, target) == 0) remove_stale_siblings_of(target);

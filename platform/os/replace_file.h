@@ -63,6 +63,11 @@ class ReplacingFile {
 // errno value of the step that failed (nothing is left behind).
 int replace_file(const std::filesystem::path& path, std::string_view bytes);
 
+// The file replace_file(path) writes, named one way whatever way `path` names
+// it: the links of its last part followed (to where a missing file would be
+// made), made absolute, its folders' links and dot parts resolved.
+std::filesystem::path replaced_file(const std::filesystem::path& path);
+
 // Removes the siblings "<name>.tmp-<pid>-<n>" of `path` (links followed) whose
 // process is gone, and those with this process's id that it is not writing
 // (left by an earlier process that had the same id). Those of other live

@@ -143,6 +143,8 @@ void ReaderHDF5::load(rto_t& request) {
     throw;
   } catch (const std::exception& e) {
     message = e.what();
+  } catch (const trenka::exc::interrupt_t&) {
+    throw;  // a signal stopped the wait for the tag table: no failure of the file
   } catch (...) {
     message = trenka::format("Unknown error while loading '{:s}'", full_name);
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -102,15 +103,55 @@ const std::vector<get_case_t> default_cases = {
     {"window", "Width", var_t::k_int32, "0"},
 };
 
-TEST_F(Config, MissingFileGivesDefaultsAndLogsEachCall) {
+// No file yet is the first start: the defaults answer and nothing is logged.
+TEST_F(Config, MissingFileGivesDefaultsAndLogsNothing) {
   for (const auto& c : default_cases) {
-    const size_t errors_before = error_lines().size();
     EXPECT_TRUE(var_is(config::get(c.section, c.key), c.kind, c.want)) << c.section << "/" << c.key;
-    const auto errors = error_lines();
-    ASSERT_EQ(errors.size(), errors_before + 1) << c.section << "/" << c.key;
-    EXPECT_NE(errors.back().find("No such file or directory"), std::string::npos) << errors.back();
   }
+  EXPECT_EQ(error_lines(), std::vector<std::string>());
   EXPECT_FALSE(fs::exists(file()));
+}
+
+struct first_start_case_t {
+  const char* name;
+  std::function<void()> call;
+  bool writes;  // the call stores the file
+};
+
+void PrintTo(const first_start_case_t& c, std::ostream* os) { *os << c.name; }
+
+class ConfigFirstStart : public Config, public ::testing::WithParamInterface<first_start_case_t> {};
+
+// Every way in on a machine without the file: no error line, the file made
+// only by a call that stores something.
+TEST_P(ConfigFirstStart, LogsNoError) {
+  for (int i = 0; i < 3; ++i) GetParam().call();
+  EXPECT_EQ(error_lines(), std::vector<std::string>());
+  EXPECT_EQ(fs::exists(file()), GetParam().writes);
+}
+
+const std::vector<first_start_case_t> first_start_cases = {
+    {"get", [] { (void)config::get("presets", "tags"); }, false},
+    {"load_lite_safe", [] { config::config_t cfg; config::load_lite_safe(cfg); }, false},
+    {"load_full_safe", [] { config::config_t cfg; config::load_full_safe(cfg); }, false},
+    {"set_text", [] { config::set("presets", "tags", "/t.tsv"); }, true},
+    {"set_int", [] { config::set("window", "width", 1200); }, true},
+    {"set_bool", [] { config::set("tweaks", "wheel-lock", false); }, true},
+    {"push_recent", [] { config::push_recent("/data/x.h5", recent_t::data); }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ConfigFirstStart, ::testing::ValuesIn(first_start_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file that cannot be read is named once, however often it is read.
+TEST_F(Config, UnreadableFileIsLoggedOnce) {
+  store(R"({"general": {"log": "Info",}})");
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(var_is(config::get("general", "log"), var_t::k_text, "Warning"));
+  config::config_t cfg;
+  config::load_lite_safe(cfg);
+  const auto errors = error_lines();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("parse error"), std::string::npos) << errors[0];
 }
 
 TEST_F(Config, UnsafeLoadThrowsSafeLoadKeepsDefaults) {

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/base/services/preset_files.h"
 #include "tests/base/services/session.h"
 
 namespace fs = std::filesystem;
@@ -21,12 +22,7 @@ using ombrix::test::write_file;
 namespace {
 
 // Names the tag file in the selected preset.
-void use_tag_file(const fs::path& path) {
-  write_file(home() / ".ombrix" / "config.dat",
-             R"({"general": {"log": "Trace", "preset": "default"}, "presets": {"default": )"
-             R"({"tags": ")" +
-                 path.string() + R"("}}})");
-}
+void use_tag_file(const fs::path& path) { ombrix::test::use_preset_file("tags", path, "Trace"); }
 
 fs::path tag_file(const std::string& name, const std::string& content) {
   const fs::path path = home() / name;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/base/services/preset_files.h"
 #include "tests/base/services/session.h"
 
 namespace fs = std::filesystem;
@@ -17,12 +18,7 @@ using trenka::unpack::row_t;
 
 namespace {
 
-void use_unpack_file(const fs::path& path) {
-  write_file(home() / ".ombrix" / "config.dat",
-             R"({"general": {"log": "Warning", "preset": "default"}, "presets": {"default": )"
-             R"({"unpack": ")" +
-                 path.string() + R"("}}})");
-}
+void use_unpack_file(const fs::path& path) { ombrix::test::use_preset_file("unpack", path, "Warning"); }
 
 const std::string titles = "Source\tTarget\tMSB\tLSB\tGain\tBias\tNote\tType\tBase\n";
 

@@ -1,13 +1,22 @@
 """Processes that load text columns at the same time share the user's tag
 table: every pair any of them numbered is in the file at the end, a (source,
 text) keeps one number everywhere, no number of a source names two texts, and
-each process's tag() names the numbers it loaded. Also a table saved raw in
-Windows-1252 by an older program: its pairs keep their numbers and tag() names
-them. Child interpreters with one fresh HOME whose preset names the table."""
+each process's tag() names the numbers it loaded. So whichever way their
+presets name the table (directly, through a link, by a relative path, through
+a linked folder), made or not yet, and when its lock file may only be read.
+Also a table saved raw in Windows-1252 by an older program: its pairs keep
+their numbers and tag() names them. Child interpreters with fresh HOMEs whose
+presets name the table."""
 import json
 import os
+import pathlib
+import shutil
+import stat
 import subprocess
 import sys
+import tempfile
+
+import pytest
 
 from module_api_support import run_python
 
@@ -64,24 +73,24 @@ def table_pairs(table):
     return pairs
 
 
-def test_processes_loading_text_columns_at_once_keep_every_pair(tmp_path):
-    home = tmp_path / "home"
-    table = tmp_path / "tags.tsv"
-    configure(home, table)
-    data = tmp_path / "data"
-    data.mkdir()
-    write_files(data)
-    env = dict(os.environ, HOME=str(home))
-    children = [subprocess.Popen([sys.executable, "-c", CHILD, str(data), str(k), source_of(k)], env=env,
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-                for k in range(PROCESSES)]
+def start_children(data, homes, cwd, as_user=None):
+    """One child per process k, with the HOME of its preset (k % 2)."""
+    children = []
+    for k in range(PROCESSES):
+        env = dict(os.environ, HOME=str(homes[k % len(homes)]))
+        children.append(subprocess.Popen([sys.executable, "-c", CHILD, str(data), str(k), source_of(k)], env=env,
+                                         cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                         preexec_fn=as_user))
     (data / "go").write_text("")
     seen = []
     for child in children:
         out, err = child.communicate(timeout=300)
         assert child.returncode == 0, err
         seen.append(json.loads(out.strip().splitlines()[-1]))
+    return seen
 
+
+def check_every_pair_kept(table, seen):
     pairs = table_pairs(table)
     numbers = {}
     texts = {}
@@ -97,7 +106,81 @@ def test_processes_loading_text_columns_at_once_keep_every_pair(tmp_path):
             assert numbers[(source, text)] == number, (source, text)
     # Nothing else was added, and the two shared columns' texts stay apart.
     assert len(pairs) == sum(len(rows) for rows in seen) - FILES * 2 + 1
-    assert not list(tmp_path.glob("tags.tsv.tmp-*"))
+    assert not list(table.parent.glob("tags.tsv.tmp-*"))
+
+
+# How the two presets name tmp/tags.tsv; each makes what its names go through.
+def one_name(tmp):
+    return [tmp / "tags.tsv"]
+
+
+def direct_and_link(tmp):
+    (tmp / "link.tsv").symlink_to("tags.tsv")
+    return [tmp / "tags.tsv", tmp / "link.tsv"]
+
+
+def direct_and_link_made(tmp):
+    (tmp / "tags.tsv").write_text("Source\tValue\tTag\n")
+    return direct_and_link(tmp)
+
+
+def relative_and_linked_folder(tmp):
+    (tmp / "shared").symlink_to(tmp, target_is_directory=True)
+    return ["tags.tsv", tmp / "shared" / "tags.tsv"]
+
+
+NAMINGS = [one_name, direct_and_link, direct_and_link_made, relative_and_linked_folder]
+
+
+@pytest.mark.parametrize("naming", NAMINGS, ids=[n.__name__ for n in NAMINGS])
+def test_processes_loading_text_columns_at_once_keep_every_pair(tmp_path, naming):
+    homes = []
+    for k, name in enumerate(naming(tmp_path)):
+        homes.append(tmp_path / f"home{k}")
+        configure(homes[-1], name)
+    data = tmp_path / "data"
+    data.mkdir()
+    write_files(data)
+    seen = start_children(data, homes, cwd=tmp_path)
+    check_every_pair_kept(tmp_path / "tags.tsv", seen)
+
+
+NOBODY = 65534
+
+
+def as_nobody():
+    os.setgid(NOBODY)
+    os.setuid(NOBODY)
+
+
+def test_a_lock_file_the_processes_may_only_read_still_keeps_every_pair():
+    """The lock file of a shared table, made by another user: root's file
+    where the children run as nobody, else a file made read-only."""
+    tmp = pathlib.Path(tempfile.mkdtemp(prefix="ombrix-shared-table-"))
+    try:
+        tmp.chmod(0o777)
+        home = tmp / "home"
+        configure(home, tmp / "tags.tsv")
+        data = tmp / "data"
+        data.mkdir()
+        write_files(data)
+        for path in [home, *home.rglob("*"), data, *data.rglob("*")]:
+            path.chmod(0o777 if path.is_dir() else 0o666)
+        lock = tmp / "tags.tsv.lock"
+        lock.write_text("")
+        as_user = None
+        if os.geteuid() == 0:
+            as_user = as_nobody
+        else:
+            lock.chmod(stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
+        seen = start_children(data, [home], cwd=tmp, as_user=as_user)
+        check_every_pair_kept(tmp / "tags.tsv", seen)
+        # Numbered under the lock: no process went on without it.
+        for path in (home / ".ombrix" / "logs").glob("*.txt"):
+            assert "without its lock file" not in path.read_text()
+        assert lock.read_text() == ""
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
 
 
 LOAD = """

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/temp_home.h"
@@ -108,6 +109,63 @@ TEST(ThroughLink, TheReplacedFileKeepsItsPermissionBits) {
   EXPECT_EQ(fs::status(folder / "real.txt").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
+
+// Every name of one file, made or not yet, gives the one file written.
+struct name_case_t {
+  const char* name;
+  // Makes what the name goes through in `folder` and returns the name.
+  std::function<fs::path(const fs::path& folder)> make;
+};
+
+class OneNamePerFile : public ::testing::TestWithParam<std::tuple<name_case_t, bool>> {};
+
+TEST_P(OneNamePerFile, WhicheverWayItIsNamed) {
+  const auto& [row, made] = GetParam();
+  const fs::path folder = scratch_dir("names");
+  fs::create_directory(folder / "real");
+  const fs::path file = fs::canonical(folder / "real") / "tags.tsv";
+  if (made) write_file(file, "x");
+  const fs::path name = row.make(folder);
+  const fs::path was = fs::current_path();
+  fs::current_path(folder);
+  const fs::path got = replaced_file(name);
+  fs::current_path(was);
+  EXPECT_EQ(got, file) << name;
+  EXPECT_EQ(fs::exists(file), made);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OneNamePerFile,
+    ::testing::Combine(
+        ::testing::Values(
+            name_case_t{"Direct", [](const fs::path& f) { return f / "real" / "tags.tsv"; }},
+            name_case_t{"Relative", [](const fs::path&) { return fs::path("real/tags.tsv"); }},
+            name_case_t{"DotParts", [](const fs::path& f) { return f / "real" / "." / ".." / "real" / "tags.tsv"; }},
+            name_case_t{"LinkAbsolute",
+                        [](const fs::path& f) {
+                          fs::create_symlink(f / "real" / "tags.tsv", f / "link.tsv");
+                          return f / "link.tsv";
+                        }},
+            name_case_t{"LinkRelativeNamedRelative",
+                        [](const fs::path& f) {
+                          fs::create_symlink("real/tags.tsv", f / "link.tsv");
+                          return fs::path("link.tsv");
+                        }},
+            name_case_t{"ThroughALinkedFolder",
+                        [](const fs::path& f) {
+                          fs::create_directory_symlink(f / "real", f / "shared");
+                          return f / "shared" / "tags.tsv";
+                        }},
+            name_case_t{"LinkToALink",
+                        [](const fs::path& f) {
+                          fs::create_symlink("real/tags.tsv", f / "middle.tsv");
+                          fs::create_symlink("middle.tsv", f / "link.tsv");
+                          return f / "link.tsv";
+                        }}),
+        ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Made" : "NotYetMade");
+    });
 
 // Siblings beside `config.dat`: which a store and a start-up sweep remove.
 struct sibling_case_t {
