@@ -108,25 +108,40 @@ void refuse_wide_text(std::string_view header, const std::filesystem::path& path
                      path.string(), encoding));
 }
 
-// A unit row: cells after the first, none empty or a number. Numbers: some
-// cell after the first reads as a number. The walk stops at the first number.
-void units_and_numbers(std::string_view line, char delimiter, bool& units, bool& numbers) {
+// What the header rule needs of a line under line 0: whether a cell after the
+// first reads as a number (such columns are number columns), and the columns
+// whose cell is a text a unit row would hold there.
+struct head_cells_t {
+  bool numbers = false;
+  std::vector<std::uint64_t> texts;
+};
+
+// A unit text: not empty, not a missing or infinite spelling, not '-' alone
+// (a value left out).
+bool unit_text(std::string_view cell) {
+  cell = without_blanks(cell);
+  return !cell.empty() && cell != "-" && !says_nothing(cell);
+}
+
+// Marks the columns of the line whose cell reads as a number in `number_columns`.
+head_cells_t head_cells(std::string_view line, char delimiter, std::vector<bool>& number_columns) {
+  head_cells_t h;
   std::string scratch;
-  units = false;
-  numbers = false;
-  bool unit_cells = true;
+  std::uint64_t column = 0;
   for (std::size_t e = cell_end(line, 0, delimiter); e < line.size();) {
     const std::size_t from = e + 1;
     e = cell_end(line, from, delimiter);
+    ++column;
     const std::string_view cell = unquoted(line.substr(from, e - from), scratch);
-    if (without_blanks(cell).empty()) {
-      unit_cells = false;
-    } else if (reads_as_number(cell)) {
-      numbers = true;
-      return;
+    if (reads_as_number(cell)) {
+      h.numbers = true;
+      if (number_columns.size() <= column) number_columns.resize(column + 1, false);
+      number_columns[column] = true;
+    } else if (unit_text(cell)) {
+      h.texts.push_back(column);
     }
-    units = unit_cells;
   }
+  return h;
 }
 
 bool blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
@@ -376,27 +391,33 @@ std::uint64_t ReaderDelimited::count_header_lines() const {
   std::string_view line;
   std::string scratch;
   bool data[kHeaderScanLines] = {};
-  bool units[kHeaderScanLines] = {};
-  bool numbers[kHeaderScanLines] = {};
+  head_cells_t cells[kHeaderScanLines];
+  std::vector<bool> number_columns;
   std::uint64_t read = 0;
   bool found = false;
   while (read < kHeaderScanLines && next_line(source, path, line)) {
     data[read] = looks_like_data(without_blanks(first_cell(line, delimiter, scratch)));
-    // Only needed while no first cell looks like data.
-    if (read > 0 && !found) units_and_numbers(line, delimiter, units[read], numbers[read]);
     found = found || (read > 0 && data[read]);
+    // Only needed while no first cell looks like data.
+    if (read > 0 && !found) cells[read] = head_cells(line, delimiter, number_columns);
     ++read;
   }
   if (read < kFewLines) return 1;
   for (std::uint64_t i = 1; i < read; ++i) {
     if (data[i]) return i;
   }
-  // No first cell looks like data (dates of other layouts, labels): no row
-  // that holds data is a header, only unit rows under line 0 above numbers.
+  // No first cell looks like data (dates of other layouts, labels): only the
+  // unit rows directly under line 0 are headers, above a line that holds a
+  // number. A unit row holds no number and a unit text in some number column,
+  // so rows of missing values or of texts are data.
+  const auto unit_row = [&](const head_cells_t& h) {
+    return !h.numbers && std::any_of(h.texts.begin(), h.texts.end(),
+                                     [&](std::uint64_t c) { return c < number_columns.size() && number_columns[c]; });
+  };
   std::uint64_t count = 1;
-  while (count < read && units[count]) ++count;
+  while (count < read && unit_row(cells[count])) ++count;
   for (std::uint64_t i = count; i < read; ++i) {
-    if (numbers[i]) return count;
+    if (cells[i].numbers) return count;
   }
   return 1;
 }

@@ -172,6 +172,14 @@ const std::vector<table_case_t> kTables = {
     {"RepeatedNamesAreNumbered", "t,a,a,a\n0,1,2,3\n1,4,5,6\n2,7,8,9\n", ',', 1, {"a", "a_2", "a_3"}, "a_2",
      {0, 1, 2}, {2, 5, 8}},
     {"TextAfterANumberKeepsTheNumber", "t;a\n0;1,5\n1;2kg\n2;3\n", ';', 1, {"a"}, "a", {0, 1, 2}, {1, 2, 3}},
+    // Labels as first cells: rows of missing values are data; a unit row is
+    // a header also with a text column before the number column.
+    {"MissingValuesUnderLabelsAreData", "id,a,state\nS000,NA,IDLE\nS001,n/a,IDLE\nS002,-,IDLE\nS003,1.5,RUN\n", ',',
+     1, {"a", "state"}, "a", {0, 1, 2, 3}, {kNaN, kNaN, kNaN, 1.5}},
+    {"UnitRowOverATextColumnBeforeTheNumbers", "id,grade,value\nunit,-,m\nS000,A,0.0\nS001,B,0.5\nS002,A,1.0\n", ',',
+     2, {"grade", "value"}, "value", {0, 1, 2}, {0, 0.5, 1}},
+    {"UnitRowsOverMissingValues", "id,a,b\n,m,V\n,[-],(x)\nS000,NA,-\nS001,1,2\nS002,3,4\n", ',', 3, {"a", "b"}, "b",
+     {0, 1, 2}, {kNaN, 2, 4}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DelimitedTable, ::testing::ValuesIn(kTables),
