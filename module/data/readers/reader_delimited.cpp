@@ -460,7 +460,7 @@ ReaderDelimited::header_t ReaderDelimited::read_header(const stamp_t& stamp) con
   }
   std::string scratch;
   if (next_line(source, path, line)) {
-    h.time_type = trenka::utc::guess_type(without_blanks(first_cell(line, delimiter, scratch)));
+    h.time_type = time_kind(without_blanks(first_cell(line, delimiter, scratch)));
   }
 
   // Header texts are taken as they stand (no trimming), quotes removed; the

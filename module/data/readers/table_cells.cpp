@@ -214,6 +214,22 @@ cell_kind_t kind_of(std::string_view cell) {
   return cell_number;
 }
 
+trenka::utc::type_t time_kind(std::string_view first) {
+  namespace utc = trenka::utc;
+  switch (const utc::type_t type = utc::guess_type(first)) {
+    case utc::ddd_hh_mm_ss:
+      return utc::ddd_hh_mm_ss_xxx;
+    case utc::dd_hh_mm_ss:
+      return utc::dd_hh_mm_ss_xxx;
+    case utc::hh_mm_ss:
+      return utc::hh_mm_ss_xxx;
+    case utc::mm_ss:
+      return utc::mm_ss_xxx;
+    default:
+      return type;
+  }
+}
+
 std::string_view without_blanks(std::string_view cell) {
   cell = without_leading_blanks(cell);
   std::size_t n = cell.size();

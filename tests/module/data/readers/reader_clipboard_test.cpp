@@ -72,6 +72,10 @@ const std::vector<paste_case_t> kPastes = {
     {"BlanksAroundTimes", "t,a\n   0.5,1\n\t1.5 ,2\n  2.5,3\n", "a", {0.5, 1.5, 2.5}, {1, 2, 3}},
     {"OffsetStamps", "t,a\n2024-01-02T03:04:05.250+01:00,1\n2024-01-02T02:04:06-00:00,2\n 2024-01-02T03:04:07Z,3\n",
      "a", {1704161045.25, 1704161046, 1704164647}, {1, 2, 3}},
+    {"ClockTakesTheFractionsOfLaterCells", "t\ta\n13:59:58\t1\n13:59:58.250000\t2\n13:59:59\t3\n", "a",
+     {50398, 50398.25, 50399}, {1, 2, 3}},
+    {"MinutesTakeTheFractionsOfLaterCells", "t\ta\n59:58\t1\n59:58.5\t2\n59:59\t3\n", "a", {3598, 3598.5, 3599},
+     {1, 2, 3}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClipboardTable, ::testing::ValuesIn(kPastes),

@@ -180,6 +180,12 @@ const std::vector<table_case_t> kTables = {
      2, {"grade", "value"}, "value", {0, 1, 2}, {0, 0.5, 1}},
     {"UnitRowsOverMissingValues", "id,a,b\n,m,V\n,[-],(x)\nS000,NA,-\nS001,1,2\nS002,3,4\n", ',', 3, {"a", "b"}, "b",
      {0, 1, 2}, {kNaN, 2, 4}},
+    {"ClockTakesTheFractionsOfLaterCells", "t,v\n13:59:58,1\n13:59:58.250000,2\n13:59:59,3\n13:59:59.5,4\n", ',', 1,
+     {"v"}, "v", {50398, 50398.25, 50399, 50399.5}, {1, 2, 3, 4}},
+    {"MinutesTakeTheFractionsOfLaterCells", "t,v\n59:58,1\n59:58.1,2\n59:59,3\n", ',', 1, {"v"}, "v",
+     {3598, 3598.1, 3599}, {1, 2, 3}},
+    {"DaysTakeTheFractionsOfLaterCells", "t,v\n01:13:59:58,1\n01:13:59:58.5,2\n01:13:59:59,3\n", ',', 1, {"v"}, "v",
+     {136798, 136798.5, 136799}, {1, 2, 3}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DelimitedTable, ::testing::ValuesIn(kTables),
