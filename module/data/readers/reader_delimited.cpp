@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -61,6 +62,7 @@ struct delimited_chunk_t {
   std::uint64_t bad_line = 0;   // ... this one, counted from the chunk's first line
   odd_cells_t unread;           // no number
   odd_cells_t trailing;         // a number and then text
+  odd_cells_t time_trailing;    // time cells read as a number and then text
 };
 
 namespace {
@@ -183,15 +185,22 @@ double convert(cell_kind_t kind, std::string_view tag_source, std::string_view c
   }
 }
 
-// The time of a line's first cell.
-double time_of(std::string_view time, trenka::utc::type_t time_type) {
+// The time of a line's first cell, line n of the chunk. A time read as a
+// number keeps the number when text follows it (a decimal comma in a ';'
+// file), the cell noted in `trailing`.
+double time_of(std::string_view time, trenka::utc::type_t time_type, std::uint64_t n, odd_cells_t& trailing) {
   // Blanks around a time (right-aligned columns) are no part of it.
   time = without_blanks(time);
+  if (time_type != trenka::utc::unknown) return trenka::utc::to_double(time, time_type);
   double t = 0;
   // Plain numbers, the usual time column, skip the general time reader.
-  if (time_type != trenka::utc::unknown || time.size() > plain_decimal_longest || !plain_decimal(time, true, t)) {
-    t = trenka::utc::to_double(time, time_type);
+  if (time.size() <= plain_decimal_longest ? plain_decimal(time, true, t) : long_decimal(time, time.data(), t)) {
+    return t;
   }
+  t = trenka::utc::to_double(time, time_type);
+  bool whole = true;
+  if (!std::isnan(t)) to_number(time, nullptr, &whole);
+  if (!whole) trailing.add(time, n);
   return t;
 }
 
@@ -246,11 +255,13 @@ void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t mos
     }
     if (!found || cell.empty()) {
       ++r.gaps;
+      // The time column's cells are checked on every line.
+      if (x != nullptr) time_of(time, c.time_type, n, r.time_trailing);
       continue;
     }
     const char* floor = source.quoted() ? cell.data() : line.data();
     y[r.written] = convert(c.kind, c.tag_source, cell, floor, n, r.unread, r.trailing);
-    if (x != nullptr) x[r.written] = time_of(time, c.time_type);
+    if (x != nullptr) x[r.written] = time_of(time, c.time_type, n, r.time_trailing);
     ++r.written;
   }
   finish_chunk(source, false, r);
@@ -346,7 +357,8 @@ void read_rows(ChunkLines& source, char delimiter, trenka::utc::type_t time_type
       }
     }
     // A line no column has a cell on is a gap in every column.
-    x[at + n] = any ? time_of(time, time_type) : 0;
+    const double t = time_of(time, time_type, n, r.time_trailing);
+    x[at + n] = any ? t : 0;
   }
   finish_chunk(source, count_rest, r);
 }
@@ -362,10 +374,16 @@ void add_odd_cells(odd_cells_t& all, std::uint64_t& all_line, const odd_cells_t&
   }
 }
 
-void notice_odd_cells(const odd_cells_t& cells, std::uint64_t line, const std::string& column,
+constexpr std::string_view kUnread = "are not numbers and read as nan";
+constexpr std::string_view kTrailing = "hold text after their number, which is not read";
+
+std::string column_named(std::string_view name) { return trenka::format("Column '{:s}'", name); }
+
+// `who` names the column: "Column 'a'", or "The time column".
+void notice_odd_cells(const odd_cells_t& cells, std::uint64_t line, std::string_view who,
                       const std::filesystem::path& path, std::string_view what) {
   if (cells.count == 0) return;
-  notice("{:s}", trenka::format("Column '{:s}' of file '{:s}': {:d} cells {:s} (the first, line {:d}: '{:s}')", column,
+  notice("{:s}", trenka::format("{:s} of file '{:s}': {:d} cells {:s} (the first, line {:d}: '{:s}')", who,
                                 path.string(), cells.count, what, line, cells.first));
 }
 
@@ -468,6 +486,7 @@ ReaderDelimited::header_t ReaderDelimited::read_header(const stamp_t& stamp) con
   // a header of an 8-bit Windows tool is read as Windows-1252.
   refuse_wide_text(header, path);
   std::vector<std::string> cells = cells_of(trenka::str::utf8_or_windows1252(header), delimiter);
+  h.time_name = cells[0];
   for (std::uint64_t column = 1; column < cells.size(); ++column) {
     std::string name = unique_name(cells[column], [&](const std::string& n) { return h.column.count(n) > 0; });
     if (name != cells[column]) h.repeats.emplace_back(column, cells[column]);
@@ -650,9 +669,9 @@ std::uint64_t ReaderDelimited::gather(const layout_t& l, std::vector<delimited_c
     if (x != nullptr) std::memmove(x + to[k], x + l.first[k], n * sizeof(double));
     std::memmove(y + to[k], y + l.first[k], n * sizeof(double));
   }
-  const std::string column(request.full_name);
-  notice_odd_cells(unread, unread_line, column, path, "are not numbers and read as nan");
-  notice_odd_cells(trailing, trailing_line, column, path, "hold text after their number, which is not read");
+  const std::string column = column_named(request.full_name);
+  notice_odd_cells(unread, unread_line, column, path, kUnread);
+  notice_odd_cells(trailing, trailing_line, column, path, kTrailing);
   return out;
 }
 
@@ -716,6 +735,7 @@ void ReaderDelimited::load(rto_t& request) {
                           read_chunk(source, pass, most, px + known->first[k], py + known->first[k], r);
                         });
   samples = gather(*known, results, request, x.data(), y.data());
+  notice_time_text(*header, *known, results);
   x.take_written(samples);
   y.take_written(samples);
   if (fill_request) {
@@ -732,6 +752,24 @@ void ReaderDelimited::load(rto_t& request) {
   // the next loads.
   if (fill_request && data_gaps(results) == 0) keep_time(*known, request.x, replaced);
   if (pass.kind == cell_text) trenka::tag::save();
+}
+
+void ReaderDelimited::notice_time_text(const header_t& h, const layout_t& l,
+                                       const std::vector<delimited_chunk_t>& results) {
+  odd_cells_t cells;
+  std::uint64_t line = 0;
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    add_odd_cells(cells, line, results[k].time_trailing, l.lines_before + l.first[k] + 1);
+    if (results[k].stopped) break;
+  }
+  if (cells.count == 0) return;
+  {
+    const std::lock_guard lock(layout_mutex_);
+    if (time_text_noticed_ == l.stamp) return;
+    time_text_noticed_ = l.stamp;
+  }
+  notice_odd_cells(cells, line, h.time_name.empty() ? std::string("The time column") : column_named(h.time_name), path,
+                   kTrailing);
 }
 
 std::uint64_t ReaderDelimited::data_gaps(const std::vector<delimited_chunk_t>& results) {
@@ -919,9 +957,11 @@ void ReaderDelimited::load_batch(std::vector<rto_t>& requests) {
       add_odd_cells(unread, unread_line, cells[k][j].unread, chunk_line);
       add_odd_cells(trailing, trailing_line, cells[k][j].trailing, chunk_line);
     }
-    const std::string column(request.full_name);
-    notice_odd_cells(unread, unread_line, column, path, "are not numbers and read as nan");
-    notice_odd_cells(trailing, trailing_line, column, path, "hold text after their number, which is not read");
+    const std::string column = column_named(request.full_name);
+    notice_odd_cells(unread, unread_line, column, path, kUnread);
+    notice_odd_cells(trailing, trailing_line, column, path, kTrailing);
+    // The time column's, where the first single load reads it.
+    if (j == 0) notice_time_text(*header, *l, results);
     if (own_x[j]) {
       check_time(request.x);
     } else if (!shared_checked) {
