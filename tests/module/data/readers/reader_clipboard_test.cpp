@@ -101,6 +101,18 @@ TEST_F(Clipboard, MissingSpellingsBeforeATextAreTextsAndWindows1252IsUtf8) {
   EXPECT_EQ(s->y[3], s->y[0]);
 }
 
+TEST_F(Clipboard, TextsStartingWithANonAsciiLetterAreTexts) {
+  // Öl in UTF-8, Évent in Windows-1252, Ärger in UTF-8.
+  auto c = paste("t,s\n0,\xc3\x96l\n1,\xc9vent\n2,\xc3\x84rger\n3,\xc3\x96l\n");
+  ASSERT_TRUE(c);
+  auto s = loaded_series(*c, "s");
+  ASSERT_EQ(s->y.size(), 4u);
+  EXPECT_EQ(trenka::tag::get("", s->y[0]), "\xc3\x96l");
+  EXPECT_EQ(trenka::tag::get("", s->y[1]), "\xc3\x89vent");
+  EXPECT_EQ(trenka::tag::get("", s->y[2]), "\xc3\x84rger");
+  EXPECT_EQ(s->y[3], s->y[0]);
+}
+
 struct failure_case_t {
   const char* name;
   ombrix::clipboard::text_t clip;

@@ -37,7 +37,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, CellKind,
                                            kind_case_t{"0", rd::cell_number},
                                            kind_case_t{"\"quoted\"", rd::cell_number},
                                            kind_case_t{" 0x1A", rd::cell_hexadecimal},
-                                           kind_case_t{" \tON", rd::cell_text}, kind_case_t{" 1", rd::cell_number}));
+                                           kind_case_t{" \tON", rd::cell_text}, kind_case_t{" 1", rd::cell_number},
+                                           // UTF-8 and Windows-1252 letters: Öl, Évent.
+                                           kind_case_t{"\xC3\x96l", rd::cell_text},
+                                           kind_case_t{"\xD6l", rd::cell_text},
+                                           kind_case_t{" \xC3\x89vent", rd::cell_text}));
 
 struct time_kind_case_t {
   const char* first;
