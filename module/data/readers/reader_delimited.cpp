@@ -185,23 +185,30 @@ double convert(cell_kind_t kind, std::string_view tag_source, std::string_view c
   }
 }
 
-// The time of a line's first cell, line n of the chunk. A time read as a
-// number keeps the number when text follows it (a decimal comma in a ';'
-// file), the cell noted in `trailing`.
-double time_of(std::string_view time, trenka::utc::type_t time_type, std::uint64_t n, odd_cells_t& trailing) {
-  // Blanks around a time (right-aligned columns) are no part of it.
-  time = without_blanks(time);
+// The time of a first cell that is no short plain number, line n of the
+// chunk. A time read as a number keeps the number when text follows it (a
+// decimal comma in a ';' file), the cell noted in `trailing`.
+double general_time(std::string_view time, trenka::utc::type_t time_type, std::uint64_t n, odd_cells_t& trailing) {
   if (time_type != trenka::utc::unknown) return trenka::utc::to_double(time, time_type);
   double t = 0;
-  // Plain numbers, the usual time column, skip the general time reader.
-  if (time.size() <= plain_decimal_longest ? plain_decimal(time, true, t) : long_decimal(time, time.data(), t)) {
-    return t;
-  }
+  if (long_decimal(time, time.data(), t)) return t;
   t = trenka::utc::to_double(time, time_type);
   bool whole = true;
   if (!std::isnan(t)) to_number(time, nullptr, &whole);
   if (!whole) trailing.add(time, n);
   return t;
+}
+
+// The time of a line's first cell, line n of the chunk.
+inline double time_of(std::string_view time, trenka::utc::type_t time_type, std::uint64_t n, odd_cells_t& trailing) {
+  // Blanks around a time (right-aligned columns) are no part of it.
+  time = without_blanks(time);
+  double t = 0;
+  // Plain numbers, the usual time column, skip the general time reader.
+  if (time_type == trenka::utc::unknown && time.size() <= plain_decimal_longest && plain_decimal(time, true, t)) {
+    return t;
+  }
+  return general_time(time, time_type, n, trailing);
 }
 
 // A line too short for data ends the data at line n of the chunk.
