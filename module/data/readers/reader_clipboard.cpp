@@ -131,7 +131,7 @@ void ReaderClipboard::scan() {
     // Blanks around a time are no part of it, as around a value.
     cell = without_blanks(cell);
     if (first) {
-      time_type = trenka::utc::guess_type(cell);
+      time_type = time_kind(cell);
       first = false;
     }
     const std::size_t row = time.size();

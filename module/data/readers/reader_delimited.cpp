@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -61,6 +62,7 @@ struct delimited_chunk_t {
   std::uint64_t bad_line = 0;   // ... this one, counted from the chunk's first line
   odd_cells_t unread;           // no number
   odd_cells_t trailing;         // a number and then text
+  odd_cells_t time_trailing;    // time cells read as a number and then text
 };
 
 namespace {
@@ -108,25 +110,40 @@ void refuse_wide_text(std::string_view header, const std::filesystem::path& path
                      path.string(), encoding));
 }
 
-// A unit row: cells after the first, none empty or a number. Numbers: some
-// cell after the first reads as a number. The walk stops at the first number.
-void units_and_numbers(std::string_view line, char delimiter, bool& units, bool& numbers) {
+// What the header rule needs of a line under line 0: whether a cell after the
+// first reads as a number (such columns are number columns), and the columns
+// whose cell is a text a unit row would hold there.
+struct head_cells_t {
+  bool numbers = false;
+  std::vector<std::uint64_t> texts;
+};
+
+// A unit text: not empty, not a missing or infinite spelling, not '-' alone
+// (a value left out).
+bool unit_text(std::string_view cell) {
+  cell = without_blanks(cell);
+  return !cell.empty() && cell != "-" && !says_nothing(cell);
+}
+
+// Marks the columns of the line whose cell reads as a number in `number_columns`.
+head_cells_t head_cells(std::string_view line, char delimiter, std::vector<bool>& number_columns) {
+  head_cells_t h;
   std::string scratch;
-  units = false;
-  numbers = false;
-  bool unit_cells = true;
+  std::uint64_t column = 0;
   for (std::size_t e = cell_end(line, 0, delimiter); e < line.size();) {
     const std::size_t from = e + 1;
     e = cell_end(line, from, delimiter);
+    ++column;
     const std::string_view cell = unquoted(line.substr(from, e - from), scratch);
-    if (without_blanks(cell).empty()) {
-      unit_cells = false;
-    } else if (reads_as_number(cell)) {
-      numbers = true;
-      return;
+    if (reads_as_number(cell)) {
+      h.numbers = true;
+      if (number_columns.size() <= column) number_columns.resize(column + 1, false);
+      number_columns[column] = true;
+    } else if (unit_text(cell)) {
+      h.texts.push_back(column);
     }
-    units = unit_cells;
   }
+  return h;
 }
 
 bool blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
@@ -168,16 +185,30 @@ double convert(cell_kind_t kind, std::string_view tag_source, std::string_view c
   }
 }
 
-// The time of a line's first cell.
-double time_of(std::string_view time, trenka::utc::type_t time_type) {
+// The time of a first cell that is no short plain number, line n of the
+// chunk. A time read as a number keeps the number when text follows it (a
+// decimal comma in a ';' file), the cell noted in `trailing`.
+double general_time(std::string_view time, trenka::utc::type_t time_type, std::uint64_t n, odd_cells_t& trailing) {
+  if (time_type != trenka::utc::unknown) return trenka::utc::to_double(time, time_type);
+  double t = 0;
+  if (long_decimal(time, time.data(), t)) return t;
+  t = trenka::utc::to_double(time, time_type);
+  bool whole = true;
+  if (!std::isnan(t)) to_number(time, nullptr, &whole);
+  if (!whole) trailing.add(time, n);
+  return t;
+}
+
+// The time of a line's first cell, line n of the chunk.
+inline double time_of(std::string_view time, trenka::utc::type_t time_type, std::uint64_t n, odd_cells_t& trailing) {
   // Blanks around a time (right-aligned columns) are no part of it.
   time = without_blanks(time);
   double t = 0;
   // Plain numbers, the usual time column, skip the general time reader.
-  if (time_type != trenka::utc::unknown || time.size() > plain_decimal_longest || !plain_decimal(time, true, t)) {
-    t = trenka::utc::to_double(time, time_type);
+  if (time_type == trenka::utc::unknown && time.size() <= plain_decimal_longest && plain_decimal(time, true, t)) {
+    return t;
   }
-  return t;
+  return general_time(time, time_type, n, trailing);
 }
 
 // A line too short for data ends the data at line n of the chunk.
@@ -231,11 +262,13 @@ void read_chunk(ChunkLines& source, const delimited_pass_t& c, std::uint64_t mos
     }
     if (!found || cell.empty()) {
       ++r.gaps;
+      // The time column's cells are checked on every line.
+      if (x != nullptr) time_of(time, c.time_type, n, r.time_trailing);
       continue;
     }
     const char* floor = source.quoted() ? cell.data() : line.data();
     y[r.written] = convert(c.kind, c.tag_source, cell, floor, n, r.unread, r.trailing);
-    if (x != nullptr) x[r.written] = time_of(time, c.time_type);
+    if (x != nullptr) x[r.written] = time_of(time, c.time_type, n, r.time_trailing);
     ++r.written;
   }
   finish_chunk(source, false, r);
@@ -331,7 +364,8 @@ void read_rows(ChunkLines& source, char delimiter, trenka::utc::type_t time_type
       }
     }
     // A line no column has a cell on is a gap in every column.
-    x[at + n] = any ? time_of(time, time_type) : 0;
+    const double t = time_of(time, time_type, n, r.time_trailing);
+    x[at + n] = any ? t : 0;
   }
   finish_chunk(source, count_rest, r);
 }
@@ -347,10 +381,16 @@ void add_odd_cells(odd_cells_t& all, std::uint64_t& all_line, const odd_cells_t&
   }
 }
 
-void notice_odd_cells(const odd_cells_t& cells, std::uint64_t line, const std::string& column,
+constexpr std::string_view kUnread = "are not numbers and read as nan";
+constexpr std::string_view kTrailing = "hold text after their number, which is not read";
+
+std::string column_named(std::string_view name) { return trenka::format("Column '{:s}'", name); }
+
+// `who` names the column: "Column 'a'", or "The time column".
+void notice_odd_cells(const odd_cells_t& cells, std::uint64_t line, std::string_view who,
                       const std::filesystem::path& path, std::string_view what) {
   if (cells.count == 0) return;
-  notice("{:s}", trenka::format("Column '{:s}' of file '{:s}': {:d} cells {:s} (the first, line {:d}: '{:s}')", column,
+  notice("{:s}", trenka::format("{:s} of file '{:s}': {:d} cells {:s} (the first, line {:d}: '{:s}')", who,
                                 path.string(), cells.count, what, line, cells.first));
 }
 
@@ -376,27 +416,33 @@ std::uint64_t ReaderDelimited::count_header_lines() const {
   std::string_view line;
   std::string scratch;
   bool data[kHeaderScanLines] = {};
-  bool units[kHeaderScanLines] = {};
-  bool numbers[kHeaderScanLines] = {};
+  head_cells_t cells[kHeaderScanLines];
+  std::vector<bool> number_columns;
   std::uint64_t read = 0;
   bool found = false;
   while (read < kHeaderScanLines && next_line(source, path, line)) {
     data[read] = looks_like_data(without_blanks(first_cell(line, delimiter, scratch)));
-    // Only needed while no first cell looks like data.
-    if (read > 0 && !found) units_and_numbers(line, delimiter, units[read], numbers[read]);
     found = found || (read > 0 && data[read]);
+    // Only needed while no first cell looks like data.
+    if (read > 0 && !found) cells[read] = head_cells(line, delimiter, number_columns);
     ++read;
   }
   if (read < kFewLines) return 1;
   for (std::uint64_t i = 1; i < read; ++i) {
     if (data[i]) return i;
   }
-  // No first cell looks like data (dates of other layouts, labels): no row
-  // that holds data is a header, only unit rows under line 0 above numbers.
+  // No first cell looks like data (dates of other layouts, labels): only the
+  // unit rows directly under line 0 are headers, above a line that holds a
+  // number. A unit row holds no number and a unit text in some number column,
+  // so rows of missing values or of texts are data.
+  const auto unit_row = [&](const head_cells_t& h) {
+    return !h.numbers && std::any_of(h.texts.begin(), h.texts.end(),
+                                     [&](std::uint64_t c) { return c < number_columns.size() && number_columns[c]; });
+  };
   std::uint64_t count = 1;
-  while (count < read && units[count]) ++count;
+  while (count < read && unit_row(cells[count])) ++count;
   for (std::uint64_t i = count; i < read; ++i) {
-    if (numbers[i]) return count;
+    if (cells[i].numbers) return count;
   }
   return 1;
 }
@@ -439,7 +485,7 @@ ReaderDelimited::header_t ReaderDelimited::read_header(const stamp_t& stamp) con
   }
   std::string scratch;
   if (next_line(source, path, line)) {
-    h.time_type = trenka::utc::guess_type(without_blanks(first_cell(line, delimiter, scratch)));
+    h.time_type = time_kind(without_blanks(first_cell(line, delimiter, scratch)));
   }
 
   // Header texts are taken as they stand (no trimming), quotes removed; the
@@ -447,6 +493,7 @@ ReaderDelimited::header_t ReaderDelimited::read_header(const stamp_t& stamp) con
   // a header of an 8-bit Windows tool is read as Windows-1252.
   refuse_wide_text(header, path);
   std::vector<std::string> cells = cells_of(trenka::str::utf8_or_windows1252(header), delimiter);
+  h.time_name = cells[0];
   for (std::uint64_t column = 1; column < cells.size(); ++column) {
     std::string name = unique_name(cells[column], [&](const std::string& n) { return h.column.count(n) > 0; });
     if (name != cells[column]) h.repeats.emplace_back(column, cells[column]);
@@ -629,9 +676,9 @@ std::uint64_t ReaderDelimited::gather(const layout_t& l, std::vector<delimited_c
     if (x != nullptr) std::memmove(x + to[k], x + l.first[k], n * sizeof(double));
     std::memmove(y + to[k], y + l.first[k], n * sizeof(double));
   }
-  const std::string column(request.full_name);
-  notice_odd_cells(unread, unread_line, column, path, "are not numbers and read as nan");
-  notice_odd_cells(trailing, trailing_line, column, path, "hold text after their number, which is not read");
+  const std::string column = column_named(request.full_name);
+  notice_odd_cells(unread, unread_line, column, path, kUnread);
+  notice_odd_cells(trailing, trailing_line, column, path, kTrailing);
   return out;
 }
 
@@ -695,6 +742,7 @@ void ReaderDelimited::load(rto_t& request) {
                           read_chunk(source, pass, most, px + known->first[k], py + known->first[k], r);
                         });
   samples = gather(*known, results, request, x.data(), y.data());
+  notice_time_text(*header, *known, results);
   x.take_written(samples);
   y.take_written(samples);
   if (fill_request) {
@@ -711,6 +759,24 @@ void ReaderDelimited::load(rto_t& request) {
   // the next loads.
   if (fill_request && data_gaps(results) == 0) keep_time(*known, request.x, replaced);
   if (pass.kind == cell_text) trenka::tag::save();
+}
+
+void ReaderDelimited::notice_time_text(const header_t& h, const layout_t& l,
+                                       const std::vector<delimited_chunk_t>& results) {
+  odd_cells_t cells;
+  std::uint64_t line = 0;
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    add_odd_cells(cells, line, results[k].time_trailing, l.lines_before + l.first[k] + 1);
+    if (results[k].stopped) break;
+  }
+  if (cells.count == 0) return;
+  {
+    const std::lock_guard lock(layout_mutex_);
+    if (time_text_noticed_ == l.stamp) return;
+    time_text_noticed_ = l.stamp;
+  }
+  notice_odd_cells(cells, line, h.time_name.empty() ? std::string("The time column") : column_named(h.time_name), path,
+                   kTrailing);
 }
 
 std::uint64_t ReaderDelimited::data_gaps(const std::vector<delimited_chunk_t>& results) {
@@ -898,9 +964,11 @@ void ReaderDelimited::load_batch(std::vector<rto_t>& requests) {
       add_odd_cells(unread, unread_line, cells[k][j].unread, chunk_line);
       add_odd_cells(trailing, trailing_line, cells[k][j].trailing, chunk_line);
     }
-    const std::string column(request.full_name);
-    notice_odd_cells(unread, unread_line, column, path, "are not numbers and read as nan");
-    notice_odd_cells(trailing, trailing_line, column, path, "hold text after their number, which is not read");
+    const std::string column = column_named(request.full_name);
+    notice_odd_cells(unread, unread_line, column, path, kUnread);
+    notice_odd_cells(trailing, trailing_line, column, path, kTrailing);
+    // The time column's, where the first single load reads it.
+    if (j == 0) notice_time_text(*header, *l, results);
     if (own_x[j]) {
       check_time(request.x);
     } else if (!shared_checked) {

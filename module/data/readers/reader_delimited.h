@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -82,6 +83,7 @@ class ReaderDelimited : public Reader {
     stamp_t stamp;
     std::uint64_t header_lines = 1;
     trenka::utc::type_t time_type = trenka::utc::unknown;
+    std::string time_name;                                       // header cell of the time column
     std::vector<std::string> names;                              // the variables, repeats numbered
     std::unordered_map<std::string, std::uint64_t> column;       // name -> column
     std::vector<std::pair<std::uint64_t, std::string>> repeats;  // column and header text of each renamed repeat
@@ -129,6 +131,10 @@ class ReaderDelimited : public Reader {
   std::uint64_t gather(const layout_t& layout, std::vector<delimited_chunk_t>& results, const rto_t& request, double* x,
                        double* y) const;
 
+  // Names the time cells that hold text after their number in one notice,
+  // once for the file as it is.
+  void notice_time_text(const header_t& h, const layout_t& l, const std::vector<delimited_chunk_t>& results);
+
   // Reports what a counting pass found past the data, and its failures.
   void check_counted(const layout_t& layout, const std::vector<delimited_chunk_t>& results) const;
 
@@ -155,6 +161,7 @@ class ReaderDelimited : public Reader {
   std::shared_ptr<const header_t> header_;
   std::shared_ptr<const layout_t> layout_;
   kept_time_t kept_time_;
+  std::optional<stamp_t> time_text_noticed_;
 };
 
 }  // namespace morvit::rd

@@ -17,7 +17,13 @@ constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
 
 constexpr char kQuote = '"';
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// A byte of 0x80 or above starts a letter of UTF-8 or Windows-1252 text (Ö, É),
+// which no number conversion reads.
+constexpr unsigned char kFirstHighByte = 0x80;
+
+bool starts_text(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= kFirstHighByte;
+}
 
 // Writers put a blank after the delimiter ("0, 1, 2"); it is no part of the cell.
 std::string_view without_leading_blanks(std::string_view cell) {
@@ -210,8 +216,24 @@ bool plain_decimal(std::string_view cell, bool plus, double& value) {
 cell_kind_t kind_of(std::string_view cell) {
   cell = without_leading_blanks(cell);
   if (cell.size() >= 2 && cell[0] == '0' && (cell[1] == 'x' || cell[1] == 'X')) return cell_hexadecimal;
-  if (!cell.empty() && is_letter(cell[0])) return cell_text;
+  if (!cell.empty() && starts_text(cell[0])) return cell_text;
   return cell_number;
+}
+
+trenka::utc::type_t time_kind(std::string_view first) {
+  namespace utc = trenka::utc;
+  switch (const utc::type_t type = utc::guess_type(first)) {
+    case utc::ddd_hh_mm_ss:
+      return utc::ddd_hh_mm_ss_xxx;
+    case utc::dd_hh_mm_ss:
+      return utc::dd_hh_mm_ss_xxx;
+    case utc::hh_mm_ss:
+      return utc::hh_mm_ss_xxx;
+    case utc::mm_ss:
+      return utc::mm_ss_xxx;
+    default:
+      return type;
+  }
 }
 
 std::string_view without_blanks(std::string_view cell) {

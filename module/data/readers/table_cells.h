@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/services/utc.h"
+
 namespace morvit::rd {
 
 enum cell_kind_t : std::uint8_t {
@@ -18,8 +20,14 @@ enum cell_kind_t : std::uint8_t {
 };
 
 // The kind a column takes from a cell, blanks before it passed over: "0x…"/"0X…"
-// hexadecimal, a leading letter text, anything else a number.
+// hexadecimal, a leading letter (A–Z, a–z, or any byte of 0x80 and above) text,
+// anything else a number.
 cell_kind_t kind_of(std::string_view cell);
+
+// The kind of a time column, from its first cell: a clock without a fraction
+// (hh:mm:ss, mm:ss, [D]DD:hh:mm:ss) reads as its twin with one, whose seconds
+// take the fraction a later cell has (a logger starting on a whole second).
+trenka::utc::type_t time_kind(std::string_view first);
 
 // A cell that says nothing about its column's kind (blanks around it passed
 // over): empty, a missing-value spelling (NA, N/A, NaN, None, null) or an

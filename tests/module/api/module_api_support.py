@@ -4,7 +4,7 @@ test file, so that no second conftest module shadows the suite's own).
 The module under test starts once per test process, in module mode, with a
 session HOME of its own (its folders and settings stay there for the
 session). Tests that need a fresh start run a child interpreter
-(`run_python`)."""
+(`run_python`); `display` gives them an X display of their own (Xvfb)."""
 import json
 import math
 import os
@@ -41,6 +41,24 @@ def probe(om):
     yield _ombrix_probe
     _ombrix_probe.set_online(False)
     _ombrix_probe.clear()
+
+
+@pytest.fixture
+def display():
+    # Xvfb picks a free display itself and writes its number to the pipe, so
+    # parallel runs never race for one.
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp"], pass_fds=[write_end],
+                              stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    try:
+        assert number, "Xvfb did not start"
+        yield f":{number}"
+    finally:
+        server.terminate()
+        server.wait(timeout=30)
 
 
 def run_python(code, home, check=True):

@@ -10,7 +10,7 @@ import sys
 import numpy as np
 import pytest
 
-from module_api_support import om, run_python, session_home  # noqa: F401 (fixtures)
+from module_api_support import display, om, run_python, session_home  # noqa: F401 (fixtures)
 
 
 def xy(ts):
@@ -299,24 +299,6 @@ c = ombrix.create_from_clipboard()
 c.speed.load()
 print(type(c).__name__, c.flags, c.speed.ydata.to_list())
 """
-
-
-@pytest.fixture
-def display():
-    # Xvfb picks a free display itself and writes its number to the pipe, so
-    # parallel runs never race for one.
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp"], pass_fds=[write_end],
-                              stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        number = f.readline().strip()
-    try:
-        assert number, "Xvfb did not start"
-        yield f":{number}"
-    finally:
-        server.terminate()
-        server.wait(timeout=30)
 
 
 @pytest.mark.skipif(shutil.which("Xvfb") is None or shutil.which("xclip") is None, reason="needs Xvfb and xclip")

@@ -72,6 +72,10 @@ const std::vector<paste_case_t> kPastes = {
     {"BlanksAroundTimes", "t,a\n   0.5,1\n\t1.5 ,2\n  2.5,3\n", "a", {0.5, 1.5, 2.5}, {1, 2, 3}},
     {"OffsetStamps", "t,a\n2024-01-02T03:04:05.250+01:00,1\n2024-01-02T02:04:06-00:00,2\n 2024-01-02T03:04:07Z,3\n",
      "a", {1704161045.25, 1704161046, 1704164647}, {1, 2, 3}},
+    {"ClockTakesTheFractionsOfLaterCells", "t\ta\n13:59:58\t1\n13:59:58.250000\t2\n13:59:59\t3\n", "a",
+     {50398, 50398.25, 50399}, {1, 2, 3}},
+    {"MinutesTakeTheFractionsOfLaterCells", "t\ta\n59:58\t1\n59:58.5\t2\n59:59\t3\n", "a", {3598, 3598.5, 3599},
+     {1, 2, 3}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClipboardTable, ::testing::ValuesIn(kPastes),
@@ -94,6 +98,18 @@ TEST_F(Clipboard, MissingSpellingsBeforeATextAreTextsAndWindows1252IsUtf8) {
   EXPECT_EQ(trenka::tag::get("", s->y[0]), "NA");
   EXPECT_TRUE(std::isnan(s->y[1]));
   EXPECT_EQ(trenka::tag::get("", s->y[2]), "W\xc3\xa4rme");
+  EXPECT_EQ(s->y[3], s->y[0]);
+}
+
+TEST_F(Clipboard, TextsStartingWithANonAsciiLetterAreTexts) {
+  // Öl in UTF-8, Évent in Windows-1252, Ärger in UTF-8.
+  auto c = paste("t,s\n0,\xc3\x96l\n1,\xc9vent\n2,\xc3\x84rger\n3,\xc3\x96l\n");
+  ASSERT_TRUE(c);
+  auto s = loaded_series(*c, "s");
+  ASSERT_EQ(s->y.size(), 4u);
+  EXPECT_EQ(trenka::tag::get("", s->y[0]), "\xc3\x96l");
+  EXPECT_EQ(trenka::tag::get("", s->y[1]), "\xc3\x89vent");
+  EXPECT_EQ(trenka::tag::get("", s->y[2]), "\xc3\x84rger");
   EXPECT_EQ(s->y[3], s->y[0]);
 }
 

@@ -172,6 +172,22 @@ const std::vector<table_case_t> kTables = {
     {"RepeatedNamesAreNumbered", "t,a,a,a\n0,1,2,3\n1,4,5,6\n2,7,8,9\n", ',', 1, {"a", "a_2", "a_3"}, "a_2",
      {0, 1, 2}, {2, 5, 8}},
     {"TextAfterANumberKeepsTheNumber", "t;a\n0;1,5\n1;2kg\n2;3\n", ';', 1, {"a"}, "a", {0, 1, 2}, {1, 2, 3}},
+    {"DecimalCommaTimesKeepTheirNumber", "x;y\n0,1;2,5\n0,2;3,5\n1,1;4,5\n", ';', 1, {"y"}, "y", {0, 0, 1},
+     {2, 3, 4}},
+    // Labels as first cells: rows of missing values are data; a unit row is
+    // a header also with a text column before the number column.
+    {"MissingValuesUnderLabelsAreData", "id,a,state\nS000,NA,IDLE\nS001,n/a,IDLE\nS002,-,IDLE\nS003,1.5,RUN\n", ',',
+     1, {"a", "state"}, "a", {0, 1, 2, 3}, {kNaN, kNaN, kNaN, 1.5}},
+    {"UnitRowOverATextColumnBeforeTheNumbers", "id,grade,value\nunit,-,m\nS000,A,0.0\nS001,B,0.5\nS002,A,1.0\n", ',',
+     2, {"grade", "value"}, "value", {0, 1, 2}, {0, 0.5, 1}},
+    {"UnitRowsOverMissingValues", "id,a,b\n,m,V\n,[-],(x)\nS000,NA,-\nS001,1,2\nS002,3,4\n", ',', 3, {"a", "b"}, "b",
+     {0, 1, 2}, {kNaN, 2, 4}},
+    {"ClockTakesTheFractionsOfLaterCells", "t,v\n13:59:58,1\n13:59:58.250000,2\n13:59:59,3\n13:59:59.5,4\n", ',', 1,
+     {"v"}, "v", {50398, 50398.25, 50399, 50399.5}, {1, 2, 3, 4}},
+    {"MinutesTakeTheFractionsOfLaterCells", "t,v\n59:58,1\n59:58.1,2\n59:59,3\n", ',', 1, {"v"}, "v",
+     {3598, 3598.1, 3599}, {1, 2, 3}},
+    {"DaysTakeTheFractionsOfLaterCells", "t,v\n01:13:59:58,1\n01:13:59:58.5,2\n01:13:59:59,3\n", ',', 1, {"v"}, "v",
+     {136798, 136798.5, 136799}, {1, 2, 3}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DelimitedTable, ::testing::ValuesIn(kTables),
@@ -210,6 +226,46 @@ TEST_F(BankTest, UnreadableCellsAreNamedInOneNotice) {
     }
   }
 }
+
+// Time cells read as numbers with text after them: one notice for the file,
+// naming the time column's header and its first such line (a gap of the
+// column loaded included).
+struct time_text_case_t {
+  const char* name;
+  std::string text;
+  std::string who;
+};
+
+class TimeText : public BankTest, public ::testing::WithParamInterface<time_text_case_t> {};
+
+TEST_P(TimeText, IsNamedOnceForTheFile) {
+  const time_text_case_t& c = GetParam();
+  const auto path = ombrix::test::scratch_dir("delimited") / "time_text.csv";
+  ombrix::test::write_file(path, c.text);
+  const std::string notice = c.who + " of file '" + path.string() +
+                             "': 3 cells hold text after their number, which is not read (the first, line 2: '0,1')";
+  for (const std::uint64_t chunk : kChunkSizes) {
+    rd::ReaderDelimited reader(path, ';');
+    reader.least_chunk_bytes = chunk;
+    reader.scan();
+    capture_stdout();
+    for (const char* column : {"b", "a", "b"}) {
+      const rd::rto_t request = load_column(reader, column);
+      EXPECT_EQ(values(request.x).front(), 0) << column;
+    }
+    const std::string out = captured_stdout();
+    const std::size_t at = out.find(notice);
+    EXPECT_NE(at, std::string::npos) << chunk << " " << out;
+    EXPECT_EQ(out.find("hold text after", at + notice.size()), std::string::npos) << chunk << " " << out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimeText,
+    ::testing::Values(
+        time_text_case_t{"NamedByItsHeader", "x;a;b\n0,1;1;2\n0,2;3;\n1,5;5;6\n", "Column 'x'"},
+        time_text_case_t{"WithoutAHeader", ";a;b\n0,1;1;2\n0,2;3;\n1,5;5;6\n", "The time column"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Texts are numbered in the order they appear, whatever the chunks.
 TEST_F(BankTest, TextColumnInManyChunksKeepsItsOrder) {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/services/utc.h"
+
 namespace morvit::test {
 
 namespace {
@@ -35,7 +37,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, CellKind,
                                            kind_case_t{"0", rd::cell_number},
                                            kind_case_t{"\"quoted\"", rd::cell_number},
                                            kind_case_t{" 0x1A", rd::cell_hexadecimal},
-                                           kind_case_t{" \tON", rd::cell_text}, kind_case_t{" 1", rd::cell_number}));
+                                           kind_case_t{" \tON", rd::cell_text}, kind_case_t{" 1", rd::cell_number},
+                                           // UTF-8 and Windows-1252 letters: Öl, Évent.
+                                           kind_case_t{"\xC3\x96l", rd::cell_text},
+                                           kind_case_t{"\xD6l", rd::cell_text},
+                                           kind_case_t{" \xC3\x89vent", rd::cell_text}));
+
+struct time_kind_case_t {
+  const char* first;
+  trenka::utc::type_t kind;
+};
+
+class TimeKind : public ::testing::TestWithParam<time_kind_case_t> {};
+
+TEST_P(TimeKind, ClocksTakeTheirFractionTwin) { EXPECT_EQ(rd::time_kind(GetParam().first), GetParam().kind); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimeKind,
+                         ::testing::Values(time_kind_case_t{"13:59:58", trenka::utc::hh_mm_ss_xxx},
+                                           time_kind_case_t{"13:59:58.1", trenka::utc::hh_mm_ss_xxx},
+                                           time_kind_case_t{"59:58", trenka::utc::mm_ss_xxx},
+                                           time_kind_case_t{"01:13:59:58", trenka::utc::dd_hh_mm_ss_xxx},
+                                           time_kind_case_t{"001:13:59:58", trenka::utc::ddd_hh_mm_ss_xxx},
+                                           time_kind_case_t{"2024-01-02 03:04:05", trenka::utc::datetime},
+                                           time_kind_case_t{"12.5", trenka::utc::unknown}));
 
 struct number_case_t {
   const char* cell;
