@@ -11,6 +11,7 @@
 
 #include "base/python/capi.h"
 #include "base/python/gil_scope.h"
+#include "base/python/kept_error.h"
 #include "base/python/plugin_check.h"
 #include "base/python/plugin_folder.h"
 #include "base/python/runtime.h"
@@ -75,13 +76,8 @@ PyObject* new_text(std::string_view text) {
 
 // Removes a half-imported module again, keeping the pending error.
 void forget_module(PyObject* modules, const std::string& name) {
-  PyObject* type = nullptr;
-  PyObject* value = nullptr;
-  PyObject* traceback = nullptr;
-  python::PyErr_Fetch(&type, &value, &traceback);
+  const python::kept_error_t kept;
   owned_t popped(python::PyObject_CallMethod2(modules, "pop", "ss", name.c_str(), ""));
-  if (!popped) python::PyErr_Clear();
-  python::PyErr_Restore(type, value, traceback);
 }
 
 // The import lock of one module name, as the import statement takes it: a
@@ -99,13 +95,8 @@ class module_lock_t {
   }
   ~module_lock_t() {
     if (!entered_) return;
-    PyObject* type = nullptr;
-    PyObject* value = nullptr;
-    PyObject* traceback = nullptr;
-    python::PyErr_Fetch(&type, &value, &traceback);
+    const python::kept_error_t kept;
     owned_t left(python::PyObject_CallMethod2(manager_.get(), "__exit__", nullptr));
-    if (!left) python::PyErr_Clear();
-    python::PyErr_Restore(type, value, traceback);
   }
   module_lock_t(const module_lock_t&) = delete;
   module_lock_t& operator=(const module_lock_t&) = delete;
