@@ -218,6 +218,10 @@ std::vector<plugin_t> plugin_list() {
   if (folder.empty()) return result;
   for (const auto& entry : plugin_entries(folder)) {
     if (plugin_kind(entry.path()) != plugin_kind_t::native || !plugin_entry_regular(entry)) continue;
+    if (auto changed = plugin_changed_entry(entry.path())) {
+      result.push_back(std::move(*changed));
+      continue;
+    }
     if (!plugin_enabled(entry.path())) {
       result.push_back(plugin_switched_off(entry.path()));
       continue;

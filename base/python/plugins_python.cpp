@@ -489,10 +489,15 @@ std::vector<plugin_t> plugin_list() {
   const auto& folder = trenka::sys::plugin_path();
   if (folder.empty() || !python_bound()) return result;
   for (const auto& entry : trenka::sys::plugin_entries(folder)) {
-    if (trenka::sys::plugin_kind(entry.path()) == plugin_kind_t::python && trenka::sys::plugin_entry_regular(entry) &&
-        !trenka::sys::plugin_enabled(entry.path())) {
-      result.push_back(trenka::sys::plugin_switched_off(entry.path()));
-      continue;
+    if (trenka::sys::plugin_kind(entry.path()) == plugin_kind_t::python && trenka::sys::plugin_entry_regular(entry)) {
+      if (auto changed = trenka::sys::plugin_changed_entry(entry.path())) {
+        result.push_back(std::move(*changed));
+        continue;
+      }
+      if (!trenka::sys::plugin_enabled(entry.path())) {
+        result.push_back(trenka::sys::plugin_switched_off(entry.path()));
+        continue;
+      }
     }
     PyObject* imported = walk_import(entry, false);
     if (imported == nullptr) continue;

@@ -1,6 +1,7 @@
 // Plug-in libraries are mapped from a private copy in the cache, named like
-// the plug-in beside a link to it, one per version of the plug-in file. Both
-// kinds: native plug-ins and Python extension modules.
+// the plug-in beside a link to it; a plug-in file rewritten in place after it
+// was loaded is listed as changed, with the description read before, and is
+// handed out no more. Both kinds: native plug-ins and Python extension modules.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using trenka::sys::plugin_t;
+
+// Another build of a library: the test plug-in without its messages.
+constexpr const char* other_build = OMBRIX_TEST_READER_PLUGIN_SILENT;
 
 struct kind_case_t {
   const char* name;
@@ -93,6 +98,11 @@ class PluginCopies : public ::testing::TestWithParam<kind_case_t> {
   }
 };
 
+// Copies `from` over `to` as cp does: the same file, new bytes.
+void rewrite_in_place(const fs::path& from, const fs::path& to) {
+  ombrix::test::write_file(to, ombrix::test::read_file(from));
+}
+
 TEST_P(PluginCopies, ThePluginIsMappedFromItsPrivateCopy) {
   const kind_case_t& c = GetParam();
   const fs::path plugin = folder() / c.file;
@@ -104,6 +114,31 @@ TEST_P(PluginCopies, ThePluginIsMappedFromItsPrivateCopy) {
   EXPECT_TRUE(mapped.parent_path().filename().string().starts_with("plugin-copy-")) << mapped;
   EXPECT_EQ(fs::read_symlink(mapped.parent_path() / "source"), plugin);
   EXPECT_EQ(ombrix::test::read_file(mapped), ombrix::test::read_file(plugin));
+}
+
+TEST_P(PluginCopies, APluginRewrittenInPlaceIsListedAsChanged) {
+  const kind_case_t& c = GetParam();
+  const fs::path plugin = folder() / c.file;
+  fs::copy_file(c.built, plugin);
+  const auto before = trenka::sys::plugin_list_all();
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_FALSE(before[0].changed);
+  ASSERT_TRUE(c.handed_out(plugin, c.data));
+  const fs::path mapped = c.mapped(plugin, c.data);
+  const std::string copied = ombrix::test::read_file(mapped);
+
+  rewrite_in_place(other_build, plugin);
+  for (int round = 0; round < 2; ++round) {
+    const auto after = trenka::sys::plugin_list_all();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_TRUE(after[0].changed);
+    EXPECT_EQ(after[0].name, c.description);
+    EXPECT_EQ(after[0].path, plugin.string());
+    EXPECT_TRUE(after[0].enabled);
+    EXPECT_FALSE(c.handed_out(plugin, c.data));
+  }
+  // What the process maps stays as it was copied.
+  EXPECT_EQ(ombrix::test::read_file(mapped), copied);
 }
 
 TEST_P(PluginCopies, OneCopyFolderPerVersionOfThePlugin) {
