@@ -16,6 +16,9 @@ class Loader {
   // Loads the library (the path is made absolute first); throws
   // std::runtime_error "Could not load dynamic library at ..." on failure.
   explicit Loader(const std::filesystem::path& library, scope_t scope = scope_t::local);
+  // Loads `image`, a private copy of `library` (local scope); `path` names
+  // `library`, a failure the copy.
+  Loader(const std::filesystem::path& library, const std::filesystem::path& image);
   ~Loader();
 
   // A copy would free the library twice.
@@ -27,7 +30,7 @@ class Loader {
   // Address of an exported symbol, or null.
   void* symbol(const char* name) const;
 
-  std::filesystem::path path;
+  std::filesystem::path path;  // the library (a plug-in's own file, also when its copy is mapped)
   void* handle = nullptr;
 };
 

@@ -232,7 +232,10 @@ void plugin_remember(const plugin_t& plugin) {
   state.descriptions.insert_or_assign(plugin.path, plugin);
 }
 
-plugin_t plugin_switched_off(const std::filesystem::path& file) {
+namespace {
+
+// The description remembered for a file, else its path and file name.
+plugin_t remembered_description(const std::filesystem::path& file) {
   plugin_t plugin;
   {
     auto& state = remembered();
@@ -245,7 +248,22 @@ plugin_t plugin_switched_off(const std::filesystem::path& file) {
     plugin.path = file.string();
     plugin.name = plugin_key(file);
   }
+  return plugin;
+}
+
+}  // namespace
+
+plugin_t plugin_switched_off(const std::filesystem::path& file) {
+  plugin_t plugin = remembered_description(file);
   plugin.enabled = false;
+  return plugin;
+}
+
+std::optional<plugin_t> plugin_changed_entry(const std::filesystem::path& file) {
+  if (plugin_rewritten(file).empty()) return std::nullopt;
+  plugin_t plugin = remembered_description(file);
+  plugin.enabled = config::get("plugins", plugin_key(file));
+  plugin.changed = true;
   return plugin;
 }
 

@@ -82,4 +82,9 @@ void plugin_remember(const plugin_t& plugin);
 // with `enabled` false, or only its path and its file name as `name`.
 plugin_t plugin_switched_off(const std::filesystem::path& file);
 
+// The entry listed for a plug-in file that plugin_rewritten names, which is
+// not called again: as plugin_switched_off, with its switch and `changed`
+// set. nullopt for any other file.
+std::optional<plugin_t> plugin_changed_entry(const std::filesystem::path& file);
+
 }  // namespace trenka::sys

@@ -8,6 +8,7 @@
 #include "base/python/gil_scope.h"
 #include "base/python/plugin_check.h"
 #include "base/python/plugin_contract.h"
+#include "base/python/plugin_copy.h"
 #include "base/python/plugin_folder.h"
 #include "base/python/plugins_python.h"
 #include "base/python/runtime.h"
@@ -125,6 +126,26 @@ const char* missing_reader_export(const dll::Loader& loader) {
   return true;
 }();
 
+// The library mapped from its private copy, else from its own file; empty
+// when neither loads.
+std::shared_ptr<dll::Loader> load_image(const std::filesystem::path& file, const plugin_image_t& image) {
+  if (image.copy) {
+    try {
+      auto loader = std::make_shared<dll::Loader>(file, image.file);
+      log::write_format(log::debug, "Plugin '{:s}' maps its private copy '{:s}'", file.string(), image.file.string());
+      return loader;
+    } catch (const std::exception& e) {
+      plugin_copy_unmapped(file, e.what());
+    }
+  }
+  try {
+    return std::make_shared<dll::Loader>(file);
+  } catch (const std::exception& e) {
+    log::write(log::info, e.what());
+    return {};
+  }
+}
+
 }  // namespace
 
 std::string plugin_changed(const dll::Loader& loader) {
@@ -148,19 +169,14 @@ std::shared_ptr<dll::Loader> plugin_load(const std::filesystem::path& file, bool
     if (!plugin_rewritten(file).empty()) return {};
     return it->second;
   }
-  // The version checked is the version mapped: taken before both.
-  const auto version = ombrix::os::file_identity(file);
-  if (!plugin_trusted(file) || !plugin_loadable(file, plugin_check)) return {};
-  std::shared_ptr<dll::Loader> loader;
-  try {
-    loader = std::make_shared<dll::Loader>(file);
-  } catch (const std::exception& e) {
-    log::write(log::info, e.what());
-    return {};
-  }
+  if (!plugin_trusted(file)) return {};
+  const auto image = plugin_checked_image(file, plugin_check);
+  if (!image) return {};
+  const auto loader = load_image(file, *image);
+  if (!loader) return {};
   cache.loaders.emplace(file, loader);
   cache.files.emplace(loader.get(), file);
-  plugin_mapped(file, version);
+  plugin_mapped(file, image->version);
   log::write_format(log::info, "Plugin '{:s}' loaded", file.string());
   return loader;
 }
@@ -202,6 +218,10 @@ std::vector<plugin_t> plugin_list() {
   if (folder.empty()) return result;
   for (const auto& entry : plugin_entries(folder)) {
     if (plugin_kind(entry.path()) != plugin_kind_t::native || !plugin_entry_regular(entry)) continue;
+    if (auto changed = plugin_changed_entry(entry.path())) {
+      result.push_back(std::move(*changed));
+      continue;
+    }
     if (!plugin_enabled(entry.path())) {
       result.push_back(plugin_switched_off(entry.path()));
       continue;

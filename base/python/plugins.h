@@ -30,6 +30,9 @@ struct plugin_t {
   bool enabled = true;
   bool realtime = false;       // native plug-ins exporting both Start and Stop
   bool has_extension = false;  // GetPluginExtension exported; always set for Python plug-ins
+  // Its file was rewritten in place since this process loaded it: it is not
+  // called again, and the description is the one read before.
+  bool changed = false;
   std::string author;
   std::string date;
   std::string html;
@@ -71,7 +74,8 @@ std::shared_ptr<dll::Loader> plugin_forced(const std::filesystem::path& file);
 // Every native plug-in of the folder, in folder order. A switched-off plug-in
 // is not loaded: it is listed with `enabled` false and the description read
 // the last time it was listed while enabled in this process (otherwise its
-// file name as `name` and nothing else).
+// file name as `name` and nothing else). A loaded plug-in whose file was
+// rewritten in place is listed the same way, with `changed` set.
 std::vector<plugin_t> plugin_list();
 
 // plugin_list followed by dovant::pyd::plugin_list.

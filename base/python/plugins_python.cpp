@@ -11,11 +11,14 @@
 
 #include "base/python/capi.h"
 #include "base/python/gil_scope.h"
+#include "base/python/kept_error.h"
 #include "base/python/plugin_check.h"
+#include "base/python/plugin_copy.h"
 #include "base/python/plugin_folder.h"
 #include "base/python/runtime.h"
 #include "base/services/log.h"
 #include "base/services/sys.h"
+#include "platform/os/dynamic_library.h"
 
 namespace dovant::pyd {
 namespace {
@@ -33,6 +36,11 @@ struct release_t {
   void operator()(PyObject* object) const { python::Py_DecRef(object); }
 };
 using owned_t = std::unique_ptr<PyObject, release_t>;
+
+// A compiled module (an extension module), as opposed to Python source.
+bool compiled(const std::filesystem::path& file) {
+  return !std::string_view(file.filename().native()).ends_with(python_suffix);
+}
 
 bool python_bound() { return python::Py_DecRef != nullptr && python::capi::complete(); }
 
@@ -75,13 +83,8 @@ PyObject* new_text(std::string_view text) {
 
 // Removes a half-imported module again, keeping the pending error.
 void forget_module(PyObject* modules, const std::string& name) {
-  PyObject* type = nullptr;
-  PyObject* value = nullptr;
-  PyObject* traceback = nullptr;
-  python::PyErr_Fetch(&type, &value, &traceback);
+  const python::kept_error_t kept;
   owned_t popped(python::PyObject_CallMethod2(modules, "pop", "ss", name.c_str(), ""));
-  if (!popped) python::PyErr_Clear();
-  python::PyErr_Restore(type, value, traceback);
 }
 
 // The import lock of one module name, as the import statement takes it: a
@@ -99,13 +102,8 @@ class module_lock_t {
   }
   ~module_lock_t() {
     if (!entered_) return;
-    PyObject* type = nullptr;
-    PyObject* value = nullptr;
-    PyObject* traceback = nullptr;
-    python::PyErr_Fetch(&type, &value, &traceback);
+    const python::kept_error_t kept;
     owned_t left(python::PyObject_CallMethod2(manager_.get(), "__exit__", nullptr));
-    if (!left) python::PyErr_Clear();
-    python::PyErr_Restore(type, value, traceback);
   }
   module_lock_t(const module_lock_t&) = delete;
   module_lock_t& operator=(const module_lock_t&) = delete;
@@ -115,11 +113,23 @@ class module_lock_t {
   bool entered_ = false;
 };
 
-// Imports a module from its file: importlib.util's spec_from_file_location,
+// The module already imported under a name, as a new reference; null when
+// there is none. The caller holds the interpreter lock.
+PyObject* imported_module(const std::string& name) {
+  PyObject* modules = python::PySys_GetObject("modules");
+  PyObject* known = modules != nullptr ? python::PyDict_GetItemString(modules, name.c_str()) : nullptr;
+  if (known != nullptr) python::Py_IncRef(known);
+  return known;
+}
+
+// Imports a module from its file (`image`, a compiled module's private copy,
+// or the file itself): importlib.util's spec_from_file_location,
 // module_from_spec, entry in sys.modules, exec_module, under the module's
-// import lock. A new reference, or null with a Python error pending. The
-// caller holds the interpreter lock.
-PyObject* import_file(const std::filesystem::path& file) {
+// import lock. The module's __file__ names the plug-in's file. A new
+// reference, or null with a Python error pending. The caller holds the
+// interpreter lock.
+PyObject* import_file(const std::filesystem::path& file, const std::filesystem::path& image,
+                      const ombrix::os::file_identity_t& version) {
   const std::string name = module_name(file);
   const module_lock_t importing(name);
   PyObject* modules = python::PySys_GetObject("modules");
@@ -127,13 +137,10 @@ PyObject* import_file(const std::filesystem::path& file) {
     python::PyErr_SetString(*python::PyExc_RuntimeError, "sys.modules is missing");
     return nullptr;
   }
-  if (PyObject* known = python::PyDict_GetItemString(modules, name.c_str())) {
-    python::Py_IncRef(known);
-    return known;
-  }
+  if (PyObject* known = imported_module(name)) return known;
   owned_t util(python::PyImport_ImportModule("importlib.util"));
   if (!util) return nullptr;
-  owned_t path(new_text(file.string()));
+  owned_t path(new_text(image.string()));
   if (!path) return nullptr;
   owned_t spec(python::PyObject_CallMethod2(util.get(), "spec_from_file_location", "sO", name.c_str(), path.get()));
   if (!spec) return nullptr;
@@ -144,9 +151,6 @@ PyObject* import_file(const std::filesystem::path& file) {
   }
   owned_t loader(python::PyObject_GetAttrString(spec.get(), "loader"));
   if (!loader) return nullptr;
-  // A compiled module's version as the dynamic loader maps it.
-  const bool compiled = !file.filename().string().ends_with(python_suffix);
-  const auto version = ombrix::os::file_identity(file);
   owned_t module(python::PyObject_CallMethod2(util.get(), "module_from_spec", "O", spec.get()));
   if (!module) return nullptr;
   if (python::PyDict_SetItemString(modules, name.c_str(), module.get()) != 0) return nullptr;
@@ -155,7 +159,11 @@ PyObject* import_file(const std::filesystem::path& file) {
     forget_module(modules, name);
     return nullptr;
   }
-  if (compiled) trenka::sys::plugin_mapped(file, version);
+  if (image != file) {
+    owned_t own(new_text(file.string()));
+    if (!own || python::PyObject_SetAttrString(module.get(), "__file__", own.get()) != 0) python::PyErr_Clear();
+  }
+  if (compiled(file)) trenka::sys::plugin_mapped(file, version);
   trenka::log::write_format(trenka::log::info, "Plugin '{:s}' loaded", file.string());
   return module.release();
 }
@@ -333,28 +341,55 @@ std::filesystem::path python_program() {
   return program;
 }
 
+// A compiled extension module is mapped by the dynamic loader like any
+// library: it is imported by this Python in a process of its own first, and
+// then imported here from its private copy. The copy is opened here first, as
+// the import opens it, so that one that cannot be mapped (a cache on a noexec
+// mount) gives way to the plug-in's own file; that handle stays open, and the
+// import's own open finds the library mapped (modules are never unloaded).
+// False when it must not be imported; otherwise `image` is the file to import
+// and `version` the plug-in file's version checked.
+bool prepare_extension(const std::filesystem::path& file, std::filesystem::path& image,
+                       ombrix::os::file_identity_t& version) {
+  if (!trenka::sys::plugin_rewritten(file).empty()) return false;
+  const std::string name = module_name(file);
+  {
+    const python::gil_lock_t lock;
+    owned_t known(imported_module(name));
+    if (known) return true;  // the import hands it out as it is
+  }
+  const std::filesystem::path python = python_program();
+  const auto check = [&](const std::filesystem::path& module) {
+    return trenka::sys::extension_check(module, name, python);
+  };
+  const auto found = trenka::sys::plugin_checked_image(file, check);
+  if (!found) return false;
+  image = found->file;
+  version = found->version;
+  if (found->copy) {
+    std::string error;
+    if (ombrix::os::open_library(image, {}, error) == nullptr) {
+      trenka::sys::plugin_copy_unmapped(file, error);
+      image = file;
+    }
+  }
+  return true;
+}
+
 // The module of a plug-in file (a new reference) or null; `error` gets the
 // console text of an import that failed, and stays empty otherwise.
 PyObject* import_plugin(const std::filesystem::path& file, bool test_switch, std::string& error) {
   if (trenka::sys::plugin_kind(file) != plugin_kind_t::python || !python_bound()) return nullptr;
   if (test_switch && !trenka::sys::plugin_enabled(file)) return nullptr;
   if (!trenka::sys::plugin_trusted(file)) return nullptr;
-  // A compiled extension module is mapped by the dynamic loader like any
-  // library: it is imported by this Python in a process of its own first.
-  if (!std::string_view(file.filename().native()).ends_with(python_suffix)) {
-    if (!trenka::sys::plugin_rewritten(file).empty()) return nullptr;
-    const std::string name = module_name(file);
-    const std::filesystem::path python = python_program();
-    const auto check = [&](const std::filesystem::path& module) {
-      return trenka::sys::extension_check(module, name, python);
-    };
-    if (!trenka::sys::plugin_loadable(file, check)) return nullptr;
-  }
+  std::filesystem::path image = file;
+  ombrix::os::file_identity_t version;
+  if (compiled(file) && !prepare_extension(file, image, version)) return nullptr;
   PyObject* module = nullptr;
   std::string why;
   {
     const python::gil_scope_t scope("plugin_import");
-    module = import_file(file);
+    module = import_file(file, image, version);
     if (module == nullptr && python::PyErr_Occurred() != nullptr) why = python::get_error();
   }
   if (module == nullptr) error = trenka::format("Error while loading Python file '{:s}':\n{:s}", file.string(), why);
@@ -454,10 +489,15 @@ std::vector<plugin_t> plugin_list() {
   const auto& folder = trenka::sys::plugin_path();
   if (folder.empty() || !python_bound()) return result;
   for (const auto& entry : trenka::sys::plugin_entries(folder)) {
-    if (trenka::sys::plugin_kind(entry.path()) == plugin_kind_t::python && trenka::sys::plugin_entry_regular(entry) &&
-        !trenka::sys::plugin_enabled(entry.path())) {
-      result.push_back(trenka::sys::plugin_switched_off(entry.path()));
-      continue;
+    if (trenka::sys::plugin_kind(entry.path()) == plugin_kind_t::python && trenka::sys::plugin_entry_regular(entry)) {
+      if (auto changed = trenka::sys::plugin_changed_entry(entry.path())) {
+        result.push_back(std::move(*changed));
+        continue;
+      }
+      if (!trenka::sys::plugin_enabled(entry.path())) {
+        result.push_back(trenka::sys::plugin_switched_off(entry.path()));
+        continue;
+      }
     }
     PyObject* imported = walk_import(entry, false);
     if (imported == nullptr) continue;

@@ -12,6 +12,7 @@
 #include "base/services/sys.h"
 #include "base/services/utc.h"
 #include "platform/os/file_system.h"
+#include "platform/os/held_file.h"
 #include "platform/os/module_path.h"
 #include "platform/os/replace_file.h"
 #include "platform/os/user_folder.h"
@@ -86,14 +87,13 @@ void make_folder(const std::filesystem::path& dir) {
   }
 }
 
+// Entries a running process holds (the private copy of a plug-in it mapped)
+// stay, however old.
 void cleanup_folder(const std::filesystem::path& folder, std::int64_t now) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     auto info = ombrix::os::query_file(entry.path());
     if (!info.ok || now - info.created <= max_age_seconds) continue;
-    try {
-      std::filesystem::remove_all(entry.path());
-    } catch (const std::exception&) {
-    }
+    ombrix::os::remove_unless_held(entry.path());
   }
 }
 

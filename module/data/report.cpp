@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/python/kept_error.h"
 #include "base/services/lasting.h"
 
 namespace morvit {
@@ -31,8 +32,12 @@ thread_local deferred_state_t deferred_state;
 void print_line(const std::string& line) {
   if (!Py_IsInitialized()) return;
   PyGILState_STATE gil = PyGILState_Ensure();
-  // PySys_WriteStdout cuts at 1000 bytes; the formatting variant does not.
-  PySys_FormatStdout("%s\n", line.c_str());
+  {
+    // Lines held back are printed by a destructor, maybe while an error is on its way out.
+    const python::kept_error_t kept;
+    // PySys_WriteStdout cuts at 1000 bytes; the formatting variant does not.
+    PySys_FormatStdout("%s\n", line.c_str());
+  }
   PyGILState_Release(gil);
 }
 

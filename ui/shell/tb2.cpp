@@ -18,12 +18,26 @@
 #include "ui/shell/redraw.h"
 #include "ui/shell/text_fit.h"
 #include "ui/shell/text_size.h"
+#include "ui/shell/theme.h"
 #include "ui/shell/trace.h"
 #include "ui/workspace/tb4_class.h"
 
 namespace selkar::tb2 {
 
 namespace {
+
+// Shown for a plug-in whose file was rewritten in place after it was loaded.
+constexpr const char* changed_note = "changed on disk: restart to use the new version";
+
+ImVec4 changed_colour() { return theme::red[theme::live_index()]; }
+
+// The height the note takes under a row's path, wrapped at `width`.
+float changed_note_height(float width) {
+  Fonts::push(Fonts::text, metrics::font_text);
+  const float height = ImGui::CalcTextSize(changed_note, nullptr, false, width).y;
+  ImGui::PopFont();
+  return height;
+}
 
 constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                          ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings;
@@ -108,10 +122,13 @@ void TB2::draw(const gfx::gto_t& area) {
   ImGui::BeginChild("List", ImVec2(list_width - 2 * pad, area.height - metrics::header_height - row_height), true,
                     panel_flags);
   float y = pad;
+  // A row rewritten in place grows by its note, wrapped in the row.
+  const float note_height = changed_note_height(ImGui::GetContentRegionAvail().x - 2 * pad);
   for (std::size_t i = 0; i < rows.size(); ++i) {
+    const float height = row_height + (rows[i].changed ? note_height : 0);
     ImGui::SetCursorPosY(y);
-    draw_row(gfx::gto_t{ImGui::GetCursorPosX(), y, 0, 0, -1, row_height, true}, i);
-    y += row_height + metrics::gap;
+    draw_row(gfx::gto_t{ImGui::GetCursorPosX(), y, 0, 0, -1, height, true}, i);
+    y += height + metrics::gap;
   }
   ImGui::EndChild();
 
@@ -149,6 +166,14 @@ void TB2::draw_row(const gfx::gto_t& area, std::size_t index) {
   ++colours;
   ImGui::SetCursorPosX(area.x + pad);
   widgets::text_fitted(row.path, row_width - 2 * pad - area.x);
+  if (row.changed) {
+    ImGui::PushStyleColor(ImGuiCol_Text, changed_colour());
+    ImGui::SetCursorPosX(area.x + pad);
+    ImGui::PushTextWrapPos(area.x + row_width - pad);
+    ImGui::TextUnformatted(changed_note);
+    ImGui::PopTextWrapPos();
+    ImGui::PopStyleColor();
+  }
 
   ImGui::SetCursorPos(ImVec2(row_width - size.x, area.y + pad));
   const std::string id = std::string(state) + "##" + row.path + "_en";
@@ -194,6 +219,11 @@ void TB2::draw_html(const gfx::gto_t& area) {
     ImGui::SameLine(0, metrics::pad);
     ImGui::TextUnformatted(row.author.c_str());
     ImGui::PopStyleColor();
+    if (row.changed) {
+      ImGui::PushStyleColor(ImGuiCol_Text, changed_colour());
+      wrapped(changed_note);
+      ImGui::PopStyleColor();
+    }
     ImGui::PopFont();
     draw_details();
     ImGui::PopTextWrapPos();

@@ -65,7 +65,7 @@ int clamp_realtime_period(int period_ms) { return period_ms <= 0 ? realtime_peri
 std::vector<std::string> realtime_plugin_paths(const std::vector<trenka::sys::plugin_t>& plugins) {
   std::vector<std::string> paths;
   for (const auto& plugin : plugins)
-    if (plugin.realtime) paths.push_back(plugin.path);
+    if (plugin.realtime && !plugin.changed) paths.push_back(plugin.path);
   return paths;
 }
 

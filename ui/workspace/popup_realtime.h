@@ -27,7 +27,8 @@ inline int realtime_period_ms = 50;
 int clamp_realtime_samples(int samples);
 int clamp_realtime_period(int period_ms);
 
-// The file paths of the real-time plug-ins, in list order.
+// The file paths of the real-time plug-ins, in list order; a plug-in
+// rewritten in place since it was loaded is not called again, so not offered.
 std::vector<std::string> realtime_plugin_paths(const std::vector<trenka::sys::plugin_t>& plugins);
 
 // The end of `text` after "...", as much as fits `width` in the current

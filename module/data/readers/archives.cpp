@@ -8,28 +8,13 @@
 #include <unistd.h>
 
 #include "base/services/format.h"
+#include "base/services/hash.h"
 #include "base/services/lasting.h"
 #include "base/services/sys.h"
 
 namespace morvit::rd {
 
 std::unique_ptr<archive_map_t>& archives = trenka::lasting<std::unique_ptr<archive_map_t>>();
-
-namespace {
-
-constexpr std::uint64_t fnv_offset = 14695981039346656037ull;
-constexpr std::uint64_t fnv_prime = 1099511628211ull;
-
-std::uint64_t fnv1a(std::string_view text) {
-  std::uint64_t h = fnv_offset;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= fnv_prime;
-  }
-  return h;
-}
-
-}  // namespace
 
 std::string archive_key(std::string_view archive_path) {
   const std::filesystem::path p{std::string(archive_path)};
@@ -51,7 +36,8 @@ std::string file_name(std::string_view archive_path) {
 
 std::filesystem::path archive_folder(std::string_view archive_path) {
   return trenka::sys::cache_path() / trenka::format("{:s}-{:016x}-{:d}", file_name(archive_path),
-                                                    fnv1a(archive_key(archive_path)), static_cast<long>(::getpid()));
+                                                    trenka::fnv1a_64(archive_key(archive_path)),
+                                                    static_cast<long>(::getpid()));
 }
 
 archive_t::~archive_t() {

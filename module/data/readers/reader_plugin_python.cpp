@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "base/python/kept_error.h"
 #include "base/python/plugin_folder.h"
 #include "base/python/plugins_python.h"
 #include "base/services/config.h"
@@ -186,13 +187,14 @@ ReaderPluginPYDFile::~ReaderPluginPYDFile() {
   // After the interpreter ended its objects are gone; nothing is left to release.
   if (!Py_IsInitialized()) return;
   const gil_t gil;
+  // The last reader may go while a failed load's error is on its way out.
+  const python::kept_error_t kept;
   try {
     call_terminate();
   } catch (const std::exception& e) {
     trenka::log::write(trenka::log::error, e.what());
   } catch (...) {
   }
-  if (PyErr_Occurred() != nullptr) PyErr_Clear();
   Py_DECREF(module);
   module = nullptr;
 }

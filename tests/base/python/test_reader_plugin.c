@@ -1,6 +1,7 @@
 /* A reader plug-in for the tests, steered by a settings file beside it:
  * "<library path>.cfg", lines "key=value", read afresh on every call, so each
- * copy of the library in a plug-ins folder behaves as its own file says.
+ * copy of the library in a plug-ins folder behaves as its own file says (the
+ * library path is the plug-in's file, not the host's private copy of it).
  *
  *   name version author date html extension   description texts
  *   keys hints types                           '|'-separated lists (without hints or
@@ -42,6 +43,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "base/python/plugin_contract.h"
 
@@ -71,11 +73,24 @@ typedef struct {
 
 static file_t files[max_files];
 
+/* The plug-in's file. The host maps a private copy of it, beside a link
+ * "source" to the file it copies. */
 static const char* self(void) {
   if (self_path[0] == 0) {
     Dl_info info;
     if (dladdr((void*)&self, &info) != 0 && info.dli_fname != NULL) {
-      snprintf(self_path, sizeof self_path, "%s", info.dli_fname);
+      char link[text_size];
+      const char* slash = strrchr(info.dli_fname, '/');
+      ssize_t n = -1;
+      if (slash != NULL && (size_t)(slash - info.dli_fname) + 8 < sizeof link) {
+        snprintf(link, sizeof link, "%.*ssource", (int)(slash - info.dli_fname + 1), info.dli_fname);
+        n = readlink(link, self_path, sizeof self_path - 1);
+      }
+      if (n > 0) {
+        self_path[n] = 0;
+      } else {
+        snprintf(self_path, sizeof self_path, "%s", info.dli_fname);
+      }
     }
   }
   return self_path;

@@ -14,6 +14,7 @@
 #include "base/services/log.h"
 #include "base/services/rtd.h"
 #include "base/services/sys.h"
+#include "platform/os/held_file.h"
 #include "tests/base/services/session.h"
 #include "tests/support/temp_home.h"
 
@@ -192,14 +193,19 @@ TEST_F(AppTest, CleanupBoundaryIsSevenDays) {
     fs::path path;
     std::int64_t age;
     bool kept;
+    bool held = false;  // a running process holds a file in it (a plug-in's private copy)
   };
   std::vector<entry_case> cases = {
       {logs / "log edge.txt", 604800, true},          {logs / "log old.txt", 604801, false},
       {cache / "edge_folder", 604800, true},          {cache / "old_folder", 604801, false},
       {cache / "autosave_old.py", 30 * 86400, false}, {cache / "autosave_new.py", 0, true},
+      {cache / "old_held_folder", 30 * 86400, true, true},
   };
   for (const auto& c : cases) {
-    if (c.path.extension().empty()) {
+    if (c.held) {
+      fs::create_directories(c.path);
+      ASSERT_EQ(ombrix::os::hold_copy(c.path / "reader.so", "library bytes"), 0);
+    } else if (c.path.extension().empty()) {
       write_file(c.path / "inner" / "data.csv", "1");
     } else {
       write_file(c.path, "x");

@@ -8,6 +8,7 @@ session). Tests that need a fresh start run a child interpreter
 import json
 import math
 import os
+import shutil
 import subprocess
 import sys
 
@@ -68,6 +69,14 @@ def run_python(code, home, check=True):
     if check:
         assert result.returncode == 0, result.stderr
     return result
+
+
+def namespaces_work():
+    """Whether a child can have mounts of its own (root and unshare -m)."""
+    if os.geteuid() != 0 or shutil.which("unshare") is None:
+        return False
+    probe = subprocess.run(["unshare", "-m", "--propagation", "private", "true"], capture_output=True)
+    return probe.returncode == 0
 
 
 def djb2(name):

@@ -24,7 +24,7 @@ import textwrap
 import pytest
 
 from conftest import BIN, FIXTURES, SOURCE
-from module_api_support import run_python
+from module_api_support import namespaces_work, run_python
 
 KEY = "Arinc 717 Data Frame"
 CHANGED = "changed on disk since it was loaded: restart to use the new version"
@@ -81,8 +81,10 @@ NAMESPACE = textwrap.dedent("""
     saved = {}
     if full_cache and os.path.isdir(cache):
         for name in os.listdir(cache):
-            with open(os.path.join(cache, name), "rb") as f:
-                saved[name] = f.read()
+            # The record of passed checks; not the private copies of plug-ins.
+            if os.path.isfile(os.path.join(cache, name)):
+                with open(os.path.join(cache, name), "rb") as f:
+                    saved[name] = f.read()
 
     def full_tmpfs(where):
         subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", where], check=True)
@@ -112,13 +114,6 @@ NAMESPACE = textwrap.dedent("""
         fill(cache, saved)
     sys.exit(subprocess.run([sys.executable, "-c", code]).returncode)
 """)
-
-
-def namespaces_work():
-    if os.geteuid() != 0 or shutil.which("unshare") is None:
-        return False
-    probe = subprocess.run(["unshare", "-m", "--propagation", "private", "true"], capture_output=True)
-    return probe.returncode == 0
 
 
 needs_namespace = pytest.mark.skipif(not namespaces_work(),

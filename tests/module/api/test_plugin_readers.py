@@ -4,6 +4,8 @@ of a fresh HOME (child interpreters, so discovery sees only these)."""
 import shutil
 import textwrap
 
+import pytest
+
 from module_api_support import run_python
 
 PYTHON_PLUGIN = textwrap.dedent('''
@@ -155,3 +157,83 @@ print([y for _, y in c.ch{half - 1:06d}], [y for _, y in c.bus.ch000007])
 """
     last = float(half - 1)
     assert run_python(code, home).stdout.strip().splitlines()[-1] == str([last, -last]) + " " + str([7.0, -7.0])
+
+
+RAISING_PLUGIN = textwrap.dedent('''
+    def plugin_name(): return "Raising reader"
+    def plugin_version(): return "1.0"
+    def plugin_author(): return "tests"
+    def plugin_date(): return "2026-12-16"
+    def plugin_doc(): return ""
+    def plugin_ext(): return "*.raise"
+    def config_keys(): return []
+    def config_hints(): return []
+
+    class ReaderError(Exception):
+        pass
+
+    RAISED = {raised}
+
+    def compatible(path):
+        return path.endswith(".raise")
+
+    def init(path, values):
+        return 0
+
+    def list_names(path):
+        return ["a"]
+
+    def load(path, name):
+        raise RAISED
+''')
+
+TERMINATES = {
+    "returns": "def terminate(path):\n    return 0\n",
+    "raises": "def terminate(path):\n    raise KeyError('terminate failed too')\n",
+    "prints": "def terminate(path):\n    print('terminated', path)\n",
+    "missing": "",
+}
+
+
+@pytest.mark.parametrize("form", ["ombrix.Container(path=data).a.load()", "ombrix.Container(path=data)['a'].load()"])
+@pytest.mark.parametrize("terminate", TERMINATES)
+@pytest.mark.parametrize("raised, text", [
+    ("ValueError('the plug-in says why')", "the plug-in says why"),
+    ("ReaderError('Druck \\u00fcber Grenze')", "Druck \u00fcber Grenze"),
+    ("KeyError('pressure')", "'pressure'"),
+])
+def test_an_error_raised_in_load_reaches_a_one_line_caller(tmp_path, raised, text, terminate, form):
+    """The reader is dropped (and the plug-in's terminate runs) while the
+    load's error is on its way to the caller: the error keeps its text, and
+    no reference is kept or lost on the way."""
+    home = tmp_path / "home"
+    plugins = home / ".ombrix" / "plugins"
+    plugins.mkdir(parents=True)
+    (plugins / "raising.py").write_text(RAISING_PLUGIN.format(raised=raised) + TERMINATES[terminate])
+    data = tmp_path / "run.raise"
+    data.write_text("")
+    code = f"""
+import gc, ombrix, sys
+data = {str(data)!r}
+
+def fail():
+    try:
+        {form}
+    except BaseException as e:
+        return type(e).__name__, str(e)
+    return "no error", ""
+
+print(fail())
+plugin = next(m for n, m in sys.modules.items() if n.endswith(".raising"))
+gc.collect()
+before = sys.getrefcount(plugin.RAISED), sys.getrefcount(plugin), len(gc.get_objects())
+for _ in range(20):
+    assert fail() == ("Exception", {text!r})
+gc.collect()
+after = sys.getrefcount(plugin.RAISED), sys.getrefcount(plugin), len(gc.get_objects())
+print(before == after, before, after)
+"""
+    lines = run_python(code, home).stdout.splitlines()
+    # What terminate prints comes between.
+    assert [line for line in lines if line.startswith("(")][0] == str(("Exception", text)), lines
+    assert lines[-1].startswith("True"), lines

@@ -242,4 +242,42 @@ TEST(TB2, DetailsListEveryKeyWithItsHint) {
   EXPECT_EQ(at("This plugin requires no configuration."), std::string::npos);
 }
 
+// A plug-in whose file was rewritten in place after it was loaded says so,
+// whole, in its row under its path and in its details.
+struct changed_case_t {
+  const char* name;
+  bool changed;
+  std::size_t notes;  // times the note is drawn whole
+  std::size_t paths;  // times the path is drawn
+};
+
+TEST(TB2, ARewrittenPluginSaysItChangedOnDisk) {
+  const std::string note = "changed on disk: restart to use the new version";
+  const changed_case_t cases[] = {
+      {"unchanged", false, 0, 1},
+      {"changed", true, 2, 1},
+  };
+  for (const auto& c : cases) {
+    TabFrame ui;
+    ui.tab.list = [&] {
+      auto p = plugin("Counted reader", "/home/u/.ombrix/plugins/counted.so", "<p>reads .tst</p>");
+      p.changed = c.changed;
+      return std::vector<plugin_t>{p};
+    };
+    ui.tab.on_visible();
+    ui.frame();
+    const auto count = [&](const std::string& part) {
+      std::size_t n = 0;
+      for (auto at = ui.text.find(part); at != std::string::npos; at = ui.text.find(part, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count(note), c.notes) << c.name << "\n" << ui.text;
+    EXPECT_EQ(count("/home/u/.ombrix/plugins/counted.so"), c.paths) << c.name << "\n" << ui.text;
+    // The rest of the row and the details stay.
+    for (const char* shown : {"Counted reader", "Enabled", "Description", "reads .tst"}) {
+      EXPECT_NE(ui.text.find(shown), std::string::npos) << c.name << ": " << shown << " in\n" << ui.text;
+    }
+  }
+}
+
 }  // namespace

@@ -233,12 +233,16 @@ TEST(RealTimeSettings, ClampAfterEditing) {
 }
 
 TEST(RealTimeSettings, OnlyRealTimePluginsAreListedInOrder) {
-  std::vector<trenka::sys::plugin_t> plugins(3);
+  std::vector<trenka::sys::plugin_t> plugins(4);
   plugins[0].path = "/p/a.so";
   plugins[0].realtime = true;
   plugins[1].path = "/p/b.so";
   plugins[2].path = "/p/c.so";
   plugins[2].realtime = true;
+  // Rewritten in place since it was loaded: it is not called again.
+  plugins[3].path = "/p/d.so";
+  plugins[3].realtime = true;
+  plugins[3].changed = true;
   EXPECT_EQ(tb4::realtime_plugin_paths(plugins), (std::vector<std::string>{"/p/a.so", "/p/c.so"}));
 }
 
