@@ -352,16 +352,26 @@ TEST_F(HeldRun, MarksOfAReplacedModelAreDropped) {
   EXPECT_EQ(shown(), "Algebraic loop detected.");
 }
 
-// The real interpreter and module: the run leaves its result as `mainsys`,
-// and the data tree lists it.
-TEST(ModelRunRealModule, MainsysHoldsTheSeriesAndTheTreeListsIt) {
-  python::IPythonWrap* host = ombrix::test::start_real_interpreter();
-  ASSERT_NE(host, nullptr);
-  ASSERT_TRUE(host->is_initialized());
-  selkar::Python::host_override = nullptr;
-  main_thread = std::this_thread::get_id();
-  selkar::Status::is_main = [] { return std::this_thread::get_id() == main_thread; };
+// The real interpreter and module, started once per test process.
+class ModelRunRealModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = ombrix::test::start_real_interpreter();
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(host->is_initialized());
+    selkar::Python::host_override = nullptr;
+    main_thread = std::this_thread::get_id();
+    selkar::Status::is_main = [] { return std::this_thread::get_id() == main_thread; };
+  }
+  void TearDown() override {
+    selkar::Status::is_main = nullptr;
+    tb3::root_subsystem.reset();
+  }
+  python::IPythonWrap* host = nullptr;
+};
 
+// The run leaves its result as `mainsys`, and the data tree lists it.
+TEST_F(ModelRunRealModule, MainsysHoldsTheSeriesAndTheTreeListsIt) {
   tb3::setup_as_main();
   auto root = tb3::root_subsystem;
   auto t = drop(*root, "time");
@@ -392,20 +402,12 @@ TEST(ModelRunRealModule, MainsysHoldsTheSeriesAndTheTreeListsIt) {
   std::vector<std::string> keys;
   for (const auto& row : rows) keys.push_back(row.key);
   EXPECT_EQ(keys, std::vector<std::string>{"mainsys"});
-  selkar::Status::is_main = nullptr;
-  tb3::root_subsystem.reset();
 }
 
-// The real module: a workspace input reads the sample on its own time when
-// the step's time is one rounding below it; step k of a run at a period of
-// P/100 s over 0.1 s data reads sample (k * P) / 10.
-TEST(ModelRunRealModule, WorkspaceInputReadsTheSampleOnItsOwnTime) {
-  python::IPythonWrap* host = ombrix::test::start_real_interpreter();
-  ASSERT_NE(host, nullptr);
-  ASSERT_TRUE(host->is_initialized());
-  selkar::Python::host_override = nullptr;
-  main_thread = std::this_thread::get_id();
-  selkar::Status::is_main = [] { return std::this_thread::get_id() == main_thread; };
+// A workspace input reads the sample on its own time when the step's time is
+// one rounding below it: step k of a run at a period of P/100 s over 0.1 s
+// data reads sample (k * P) / 10.
+TEST_F(ModelRunRealModule, WorkspaceInputReadsTheSampleOnItsOwnTime) {
   ASSERT_EQ(host->run_text("held_source = ombrix.TimeSeries([i * 0.1 for i in range(1402)],\n"
                            "                                 [float(i) for i in range(1402)])\n",
                            false),
@@ -435,8 +437,6 @@ TEST(ModelRunRealModule, WorkspaceInputReadsTheSampleOnItsOwnTime) {
     EXPECT_EQ(host->run_text(check, false), 0);
   }
   tab.show_badge = tb3::show_data_badge;
-  selkar::Status::is_main = nullptr;
-  tb3::root_subsystem.reset();
 }
 
 }  // namespace
