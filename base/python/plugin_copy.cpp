@@ -119,6 +119,7 @@ std::optional<plugin_image_t> take_image(const fs::path& file, const ombrix::os:
   remove_other_versions(cache, folder, source);
   image.file = copy;
   image.copy = true;
+  image.copy_version = ombrix::os::file_identity(copy);
   return image;
 }
 

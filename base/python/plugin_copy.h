@@ -23,9 +23,10 @@
 namespace trenka::sys {
 
 struct plugin_image_t {
-  std::filesystem::path file;           // what to map: the private copy, else the plug-in's own file
-  bool copy = false;                    // `file` is the private copy
-  ombrix::os::file_identity_t version;  // the plug-in file's version checked (and copied)
+  std::filesystem::path file;                // what to map: the private copy, else the plug-in's own file
+  bool copy = false;                         // `file` is the private copy
+  ombrix::os::file_identity_t version;       // the plug-in file's version checked (and copied)
+  ombrix::os::file_identity_t copy_version;  // the copy's own, as held (when `copy`)
 };
 
 // Checks a plug-in library with `check` (plugin_loadable) and gives the file

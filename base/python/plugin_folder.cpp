@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "base/python/plugin_check.h"
+#include "base/python/plugin_copy.h"
 #include "base/services/config.h"
 #include "base/services/format.h"
 #include "base/services/lasting.h"
@@ -63,10 +65,18 @@ checked_t& checked() {
   return state;
 }
 
-// Mapped library files: the version mapped, and whether it was rewritten.
+// A mapped library file: the version mapped, whether it was rewritten since,
+// and the private copy mapped (an empty path: the file itself) as it was.
+struct mapped_file_t {
+  ombrix::os::file_identity_t version;
+  bool rewritten = false;
+  std::filesystem::path copy;
+  ombrix::os::file_identity_t copy_version;
+};
+
 struct mapped_t {
   std::mutex mutex;
-  std::map<std::string, std::pair<ombrix::os::file_identity_t, bool>> files;
+  std::map<std::string, mapped_file_t> files;
 };
 
 mapped_t& mapped() {
@@ -204,10 +214,15 @@ bool plugin_first_notice(const std::filesystem::path& file, std::string_view sub
   return state.noticed.emplace(std::move(version), std::string(subject)).second;
 }
 
-void plugin_mapped(const std::filesystem::path& file, const ombrix::os::file_identity_t& version) {
+void plugin_mapped(const std::filesystem::path& file, const plugin_image_t& image) {
+  mapped_file_t entry{image.version};
+  if (image.copy) {
+    entry.copy = image.file;
+    entry.copy_version = image.copy_version;
+  }
   auto& state = mapped();
   const std::lock_guard lock(state.mutex);
-  state.files.insert_or_assign(file.string(), std::make_pair(version, false));
+  state.files.insert_or_assign(file.string(), std::move(entry));
 }
 
 std::string plugin_rewritten(const std::filesystem::path& file) {
@@ -215,13 +230,14 @@ std::string plugin_rewritten(const std::filesystem::path& file) {
   const std::lock_guard lock(state.mutex);
   const auto it = state.files.find(file.string());
   if (it == state.files.end()) return {};
-  auto& [version, rewritten] = it->second;
+  mapped_file_t& entry = it->second;
   const std::string warning =
       format("Plugin '{:s}' changed on disk since it was loaded: restart to use the new version", file.string());
-  if (rewritten) return warning;
+  if (entry.rewritten) return warning;
   const auto now = ombrix::os::file_identity(file);
+  const auto& version = entry.version;
   if (!now.ok || now.device != version.device || now.inode != version.inode || now == version) return {};
-  rewritten = true;
+  entry.rewritten = true;
   log::write(log::warn, warning);
   return warning;
 }
@@ -234,34 +250,66 @@ void plugin_remember(const plugin_t& plugin) {
 
 namespace {
 
-// The description remembered for a file, else its path and file name.
-plugin_t remembered_description(const std::filesystem::path& file) {
+// The description remembered for a file.
+std::optional<plugin_t> remembered_of(const std::filesystem::path& file) {
+  auto& state = remembered();
+  const std::lock_guard lock(state.mutex);
+  const auto it = state.descriptions.find(file.string());
+  if (it == state.descriptions.end()) return std::nullopt;
+  return it->second;
+}
+
+// Only a file's path and file name, for a plug-in nothing describes.
+plugin_t unnamed(const std::filesystem::path& file) {
   plugin_t plugin;
-  {
-    auto& state = remembered();
-    const std::lock_guard lock(state.mutex);
-    if (const auto it = state.descriptions.find(file.string()); it != state.descriptions.end()) {
-      plugin = it->second;
-    }
-  }
-  if (plugin.path.empty()) {
-    plugin.path = file.string();
-    plugin.name = plugin_key(file);
-  }
+  plugin.path = file.string();
+  plugin.name = plugin_key(file);
   return plugin;
+}
+
+// Whether a library file is mapped from its private copy and that copy is
+// still the file it was (nothing writes a held copy; a stranger might).
+bool mapped_from_intact_copy(const std::filesystem::path& file) {
+  std::filesystem::path copy;
+  ombrix::os::file_identity_t version;
+  {
+    auto& state = mapped();
+    const std::lock_guard lock(state.mutex);
+    const auto it = state.files.find(file.string());
+    if (it == state.files.end() || it->second.copy.empty()) return false;
+    copy = it->second.copy;
+    version = it->second.copy_version;
+  }
+  return version.ok && ombrix::os::file_identity(copy) == version;
+}
+
+// The description of the library mapped from an intact private copy, then
+// remembered; nullopt otherwise.
+std::optional<plugin_t> running_description(const std::filesystem::path& file, const running_description_t& describe) {
+  if (!mapped_from_intact_copy(file)) return std::nullopt;
+  try {
+    auto plugin = describe();
+    if (plugin) plugin_remember(*plugin);
+    return plugin;
+  } catch (const std::exception& e) {
+    log::write(log::info, e.what());
+    return std::nullopt;
+  }
 }
 
 }  // namespace
 
 plugin_t plugin_switched_off(const std::filesystem::path& file) {
-  plugin_t plugin = remembered_description(file);
+  plugin_t plugin = remembered_of(file).value_or(unnamed(file));
   plugin.enabled = false;
   return plugin;
 }
 
-std::optional<plugin_t> plugin_changed_entry(const std::filesystem::path& file) {
+std::optional<plugin_t> plugin_changed_entry(const std::filesystem::path& file, const running_description_t& describe) {
   if (plugin_rewritten(file).empty()) return std::nullopt;
-  plugin_t plugin = remembered_description(file);
+  auto known = remembered_of(file);
+  if (!known) known = running_description(file, describe);
+  plugin_t plugin = known.value_or(unnamed(file));
   plugin.enabled = config::get("plugins", plugin_key(file));
   plugin.changed = true;
   return plugin;

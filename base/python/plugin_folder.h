@@ -62,9 +62,12 @@ bool plugin_loadable(const std::filesystem::path& file, const library_check_t& c
 // written when it is true names each fault of a file once.
 bool plugin_first_notice(const std::filesystem::path& file, std::string_view subject);
 
-// Remembers the version of a library file that the dynamic loader mapped
-// (a native plug-in or a Python extension module), taken before it was mapped.
-void plugin_mapped(const std::filesystem::path& file, const ombrix::os::file_identity_t& version);
+struct plugin_image_t;  // base/python/plugin_copy.h
+
+// Remembers what the dynamic loader mapped for a library file (a native
+// plug-in or a Python extension module): the file's version, taken before it
+// was mapped, and the private copy mapped, if it was.
+void plugin_mapped(const std::filesystem::path& file, const plugin_image_t& image);
 
 // Empty while the file of a mapped library is as it was mapped, or names
 // another file now (replaced by rename: the mapping stays the old file's).
@@ -82,9 +85,16 @@ void plugin_remember(const plugin_t& plugin);
 // with `enabled` false, or only its path and its file name as `name`.
 plugin_t plugin_switched_off(const std::filesystem::path& file);
 
-// The entry listed for a plug-in file that plugin_rewritten names, which is
-// not called again: as plugin_switched_off, with its switch and `changed`
-// set. nullopt for any other file.
-std::optional<plugin_t> plugin_changed_entry(const std::filesystem::path& file);
+// The description of a plug-in read from the library this process maps.
+using running_description_t = std::function<std::optional<plugin_t>()>;
+
+// The entry listed for a plug-in file that plugin_rewritten names, with its
+// switch and `changed` set; nullopt for any other file. It describes the
+// version this process runs: the description remembered, else the one
+// `describe` reads, once, from the library while it is mapped from its
+// private copy and that copy is as it was mapped (a library mapped from the
+// rewritten file itself is not called again), else only its path and its file
+// name as `name`.
+std::optional<plugin_t> plugin_changed_entry(const std::filesystem::path& file, const running_description_t& describe);
 
 }  // namespace trenka::sys

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -126,9 +127,9 @@ const char* missing_reader_export(const dll::Loader& loader) {
   return true;
 }();
 
-// The library mapped from its private copy, else from its own file; empty
-// when neither loads.
-std::shared_ptr<dll::Loader> load_image(const std::filesystem::path& file, const plugin_image_t& image) {
+// The library mapped from its private copy, else from its own file (then
+// `image` says so); empty when neither loads.
+std::shared_ptr<dll::Loader> load_image(const std::filesystem::path& file, plugin_image_t& image) {
   if (image.copy) {
     try {
       auto loader = std::make_shared<dll::Loader>(file, image.file);
@@ -136,6 +137,8 @@ std::shared_ptr<dll::Loader> load_image(const std::filesystem::path& file, const
       return loader;
     } catch (const std::exception& e) {
       plugin_copy_unmapped(file, e.what());
+      image.file = file;
+      image.copy = false;
     }
   }
   try {
@@ -144,6 +147,20 @@ std::shared_ptr<dll::Loader> load_image(const std::filesystem::path& file, const
     log::write(log::info, e.what());
     return {};
   }
+}
+
+// The description of the library loaded for a plug-in file, which the cache
+// holds whether or not it may be handed out.
+std::optional<plugin_t> describe_loaded(const std::filesystem::path& file) {
+  std::shared_ptr<dll::Loader> loader;
+  {
+    auto& cache = loader_cache();
+    const std::lock_guard lock(cache.mutex);
+    const auto it = cache.loaders.find(file);
+    if (it == cache.loaders.end()) return std::nullopt;
+    loader = it->second;
+  }
+  return describe(*loader, file);
 }
 
 }  // namespace
@@ -170,13 +187,13 @@ std::shared_ptr<dll::Loader> plugin_load(const std::filesystem::path& file, bool
     return it->second;
   }
   if (!plugin_trusted(file)) return {};
-  const auto image = plugin_checked_image(file, plugin_check);
+  auto image = plugin_checked_image(file, plugin_check);
   if (!image) return {};
   const auto loader = load_image(file, *image);
   if (!loader) return {};
   cache.loaders.emplace(file, loader);
   cache.files.emplace(loader.get(), file);
-  plugin_mapped(file, image->version);
+  plugin_mapped(file, *image);
   log::write_format(log::info, "Plugin '{:s}' loaded", file.string());
   return loader;
 }
@@ -218,7 +235,7 @@ std::vector<plugin_t> plugin_list() {
   if (folder.empty()) return result;
   for (const auto& entry : plugin_entries(folder)) {
     if (plugin_kind(entry.path()) != plugin_kind_t::native || !plugin_entry_regular(entry)) continue;
-    if (auto changed = plugin_changed_entry(entry.path())) {
+    if (auto changed = plugin_changed_entry(entry.path(), [&] { return describe_loaded(entry.path()); })) {
       result.push_back(std::move(*changed));
       continue;
     }

@@ -31,7 +31,7 @@ struct plugin_t {
   bool realtime = false;       // native plug-ins exporting both Start and Stop
   bool has_extension = false;  // GetPluginExtension exported; always set for Python plug-ins
   // Its file was rewritten in place since this process loaded it: it is not
-  // called again, and the description is the one read before.
+  // called again, and the description is that of the version loaded.
   bool changed = false;
   std::string author;
   std::string date;
@@ -75,7 +75,9 @@ std::shared_ptr<dll::Loader> plugin_forced(const std::filesystem::path& file);
 // is not loaded: it is listed with `enabled` false and the description read
 // the last time it was listed while enabled in this process (otherwise its
 // file name as `name` and nothing else). A loaded plug-in whose file was
-// rewritten in place is listed the same way, with `changed` set.
+// rewritten in place is listed with `changed` set and the description of the
+// version loaded: the one read before, else read once from the library while
+// it is mapped from its intact private copy, else its file name as `name`.
 std::vector<plugin_t> plugin_list();
 
 // plugin_list followed by dovant::pyd::plugin_list.

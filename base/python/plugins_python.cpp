@@ -128,8 +128,7 @@ PyObject* imported_module(const std::string& name) {
 // import lock. The module's __file__ names the plug-in's file. A new
 // reference, or null with a Python error pending. The caller holds the
 // interpreter lock.
-PyObject* import_file(const std::filesystem::path& file, const std::filesystem::path& image,
-                      const ombrix::os::file_identity_t& version) {
+PyObject* import_file(const std::filesystem::path& file, const trenka::sys::plugin_image_t& image) {
   const std::string name = module_name(file);
   const module_lock_t importing(name);
   PyObject* modules = python::PySys_GetObject("modules");
@@ -140,7 +139,7 @@ PyObject* import_file(const std::filesystem::path& file, const std::filesystem::
   if (PyObject* known = imported_module(name)) return known;
   owned_t util(python::PyImport_ImportModule("importlib.util"));
   if (!util) return nullptr;
-  owned_t path(new_text(image.string()));
+  owned_t path(new_text(image.file.string()));
   if (!path) return nullptr;
   owned_t spec(python::PyObject_CallMethod2(util.get(), "spec_from_file_location", "sO", name.c_str(), path.get()));
   if (!spec) return nullptr;
@@ -159,11 +158,11 @@ PyObject* import_file(const std::filesystem::path& file, const std::filesystem::
     forget_module(modules, name);
     return nullptr;
   }
-  if (image != file) {
+  if (image.file != file) {
     owned_t own(new_text(file.string()));
     if (!own || python::PyObject_SetAttrString(module.get(), "__file__", own.get()) != 0) python::PyErr_Clear();
   }
-  if (compiled(file)) trenka::sys::plugin_mapped(file, version);
+  if (compiled(file)) trenka::sys::plugin_mapped(file, image);
   trenka::log::write_format(trenka::log::info, "Plugin '{:s}' loaded", file.string());
   return module.release();
 }
@@ -347,10 +346,9 @@ std::filesystem::path python_program() {
 // the import opens it, so that one that cannot be mapped (a cache on a noexec
 // mount) gives way to the plug-in's own file; that handle stays open, and the
 // import's own open finds the library mapped (modules are never unloaded).
-// False when it must not be imported; otherwise `image` is the file to import
-// and `version` the plug-in file's version checked.
-bool prepare_extension(const std::filesystem::path& file, std::filesystem::path& image,
-                       ombrix::os::file_identity_t& version) {
+// False when it must not be imported; otherwise `image` names the file to
+// import, the plug-in file's version checked and whether it is the copy.
+bool prepare_extension(const std::filesystem::path& file, trenka::sys::plugin_image_t& image) {
   if (!trenka::sys::plugin_rewritten(file).empty()) return false;
   const std::string name = module_name(file);
   {
@@ -364,13 +362,13 @@ bool prepare_extension(const std::filesystem::path& file, std::filesystem::path&
   };
   const auto found = trenka::sys::plugin_checked_image(file, check);
   if (!found) return false;
-  image = found->file;
-  version = found->version;
-  if (found->copy) {
+  image = *found;
+  if (image.copy) {
     std::string error;
-    if (ombrix::os::open_library(image, {}, error) == nullptr) {
+    if (ombrix::os::open_library(image.file, {}, error) == nullptr) {
       trenka::sys::plugin_copy_unmapped(file, error);
-      image = file;
+      image.file = file;
+      image.copy = false;
     }
   }
   return true;
@@ -382,14 +380,13 @@ PyObject* import_plugin(const std::filesystem::path& file, bool test_switch, std
   if (trenka::sys::plugin_kind(file) != plugin_kind_t::python || !python_bound()) return nullptr;
   if (test_switch && !trenka::sys::plugin_enabled(file)) return nullptr;
   if (!trenka::sys::plugin_trusted(file)) return nullptr;
-  std::filesystem::path image = file;
-  ombrix::os::file_identity_t version;
-  if (compiled(file) && !prepare_extension(file, image, version)) return nullptr;
+  trenka::sys::plugin_image_t image{file};
+  if (compiled(file) && !prepare_extension(file, image)) return nullptr;
   PyObject* module = nullptr;
   std::string why;
   {
     const python::gil_scope_t scope("plugin_import");
-    module = import_file(file, image, version);
+    module = import_file(file, image);
     if (module == nullptr && python::PyErr_Occurred() != nullptr) why = python::get_error();
   }
   if (module == nullptr) error = trenka::format("Error while loading Python file '{:s}':\n{:s}", file.string(), why);
@@ -421,6 +418,15 @@ bool stray(PyObject* module, const std::filesystem::path& file, const Names& nam
                               file.string(), missing);
   }
   return true;
+}
+
+// The description of the module imported from a plug-in file, read from its
+// functions; nullopt when none was imported (nothing is imported here).
+std::optional<plugin_t> describe_imported(const std::filesystem::path& file) {
+  const python::gil_scope_t scope("plugin_list");
+  owned_t module(imported_module(module_name(file)));
+  if (!module) return std::nullopt;
+  return describe(module.get(), file);
 }
 
 }  // namespace
@@ -490,7 +496,8 @@ std::vector<plugin_t> plugin_list() {
   if (folder.empty() || !python_bound()) return result;
   for (const auto& entry : trenka::sys::plugin_entries(folder)) {
     if (trenka::sys::plugin_kind(entry.path()) == plugin_kind_t::python && trenka::sys::plugin_entry_regular(entry)) {
-      if (auto changed = trenka::sys::plugin_changed_entry(entry.path())) {
+      const auto running = [&] { return describe_imported(entry.path()); };
+      if (auto changed = trenka::sys::plugin_changed_entry(entry.path(), running)) {
         result.push_back(std::move(*changed));
         continue;
       }
