@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "tests/support/imgui_headless.h"
+#include "tests/ui/xvfb/real_window.h"
 #include "ui/shell/drag_drop_point.h"
-#include "ui/shell/fonts.h"
-#include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
 
 #define GLFW_EXPOSE_NATIVE_X11
@@ -53,14 +52,7 @@ struct case_t {
 class DragDropPoint : public ::testing::TestWithParam<case_t> {
  protected:
   void SetUp() override {
-    log_ = std::make_unique<ombrix::test::LogCapture>();
-    context_ = ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
-    Platform::resize_hook = [] {};
-    Platform::initialize();
-    Platform::update_dpi();
-    selkar::metrics::update();
-    selkar::Fonts::build();
+    window_.open();
     source_ = XOpenDisplay(nullptr);
     ASSERT_NE(source_, nullptr);
     XSelectInput(source_, DefaultRootWindow(source_), SubstructureNotifyMask);
@@ -68,13 +60,8 @@ class DragDropPoint : public ::testing::TestWithParam<case_t> {
   }
   void TearDown() override {
     if (source_ != nullptr) XCloseDisplay(source_);
-    if (Platform::window != nullptr) Platform::shutdown();
-    selkar::Fonts::reset();
-    if (context_ != nullptr) ImGui::DestroyContext(context_);
+    window_.close();
     Platform::dropped.clear();
-    Platform::resize_hook = nullptr;
-    Platform::last_dpi = 0xFFFF;
-    Platform::dpi_scale = 1.0;
     cursor_seen.reset();
   }
   void send(Window target, const char* type, long l1, long l2, long l3, long l4) {
@@ -102,8 +89,7 @@ class DragDropPoint : public ::testing::TestWithParam<case_t> {
                              });
   }
 
-  std::unique_ptr<ombrix::test::LogCapture> log_;
-  ImGuiContext* context_ = nullptr;
+  ombrix::test::RealWindow window_;
   Display* source_ = nullptr;
   Window source_window_ = 0;
   long pings_ = 0;

@@ -13,6 +13,7 @@
 #include "platform/os/child_process.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
+#include "tests/ui/xvfb/real_window.h"
 #include "ui/shell/platform.h"
 #include "ui/workspace/node_actions.h"
 
@@ -23,20 +24,8 @@ namespace tb4 = selkar::tb4;
 
 class NodeClipboard : public ::testing::Test {
  protected:
-  void SetUp() override {
-    log_ = std::make_unique<ombrix::test::LogCapture>();
-    context_ = ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
-    Platform::resize_hook = [] {};
-    Platform::initialize();
-  }
-  void TearDown() override {
-    if (Platform::window != nullptr) Platform::shutdown();
-    ImGui::DestroyContext(context_);
-    log_.reset();
-    Platform::resize_hook = nullptr;
-    Platform::usable = true;
-  }
+  void SetUp() override { window_.open(false); }
+  void TearDown() override { window_.close(); }
 
   // The clipboard as xclip reads it; the window answers the request meanwhile.
   static std::string read_clipboard() {
@@ -54,8 +43,7 @@ class NodeClipboard : public ::testing::Test {
     return result.output;
   }
 
-  std::unique_ptr<ombrix::test::LogCapture> log_;
-  ImGuiContext* context_ = nullptr;
+  ombrix::test::RealWindow window_;
 };
 
 TEST_F(NodeClipboard, CopiedNamesFindTheSeries) {

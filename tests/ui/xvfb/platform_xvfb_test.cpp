@@ -21,9 +21,8 @@
 #include "tests/support/case_name.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
+#include "tests/ui/xvfb/real_window.h"
 #include "tests/ui/xvfb/xvfb_server.h"
-#include "ui/shell/fonts.h"
-#include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
 #include "ui/shell/redraw.h"
 #include "ui/workspace/python_input.h"
@@ -34,7 +33,6 @@ void install_temp_home_listener();
 
 namespace {
 
-using ombrix::test::LogCapture;
 using selkar::frames_to_draw;
 using selkar::Platform;
 
@@ -44,27 +42,12 @@ constexpr int event_polls = 200;
 class WindowTest : public ::testing::Test {
  protected:
   void open(const std::string& settings = "") {
-    log_ = std::make_unique<LogCapture>();
+    window_.start_log();
     // After the log started: the window settings replace the log level's file.
     if (!settings.empty()) ombrix::test::write_file(ombrix::test::home() / ".ombrix" / "config.dat", settings);
-    context_ = ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
-    Platform::resize_hook = [] {};
-    Platform::initialize();
-    Platform::update_dpi();
-    selkar::metrics::update();
-    selkar::Fonts::build();
+    window_.open();
   }
-  void TearDown() override {
-    if (Platform::window != nullptr) Platform::shutdown();
-    selkar::Fonts::reset();
-    if (context_ != nullptr) ImGui::DestroyContext(context_);
-    log_.reset();
-    Platform::resize_hook = nullptr;
-    Platform::usable = true;
-    Platform::last_dpi = 0xFFFF;
-    Platform::dpi_scale = 1.0;
-  }
+  void TearDown() override { window_.close(); }
   // One rendered frame through the real back ends, of `body` or else a probe window.
   static void render_frame(const std::function<void()>& body = {}) {
     Platform::new_frame();
@@ -91,8 +74,7 @@ class WindowTest : public ::testing::Test {
     return false;
   }
 
-  std::unique_ptr<LogCapture> log_;
-  ImGuiContext* context_ = nullptr;
+  ombrix::test::RealWindow window_;
 };
 
 TEST_F(WindowTest, OpensOnMesaAndRendersFrames) {
@@ -104,9 +86,9 @@ TEST_F(WindowTest, OpensOnMesaAndRendersFrames) {
       << vendor << " / " << renderer;
   for (int i = 0; i < 3; ++i) render_frame();
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-  EXPECT_EQ(log_->count("Platform initialized successfully"), 1);
-  EXPECT_EQ(log_->count("GLFW: Creating window [start]"), 1);
-  EXPECT_EQ(log_->count("Platform.initialize [leave]"), 1);
+  EXPECT_EQ(window_.log().count("Platform initialized successfully"), 1);
+  EXPECT_EQ(window_.log().count("GLFW: Creating window [start]"), 1);
+  EXPECT_EQ(window_.log().count("Platform.initialize [leave]"), 1);
   EXPECT_EQ(Platform::last_dpi, 96u);
 }
 
@@ -568,7 +550,7 @@ TEST_F(WindowTest, AThrowingResizeHookIsOnlyLogged) {
   open();
   Platform::resize_hook = [] { throw std::runtime_error("scale failed"); };
   ASSERT_TRUE(resize_to(1000, 700));
-  EXPECT_EQ(log_->count("scale failed"), 1);
+  EXPECT_EQ(window_.log().count("scale failed"), 1);
   render_frame();
   EXPECT_TRUE(Platform::usable);
 }

@@ -17,9 +17,8 @@
 #include "base/services/ilc.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
-#include "ui/shell/fonts.h"
+#include "tests/ui/xvfb/real_window.h"
 #include "ui/shell/messenger.h"
-#include "ui/shell/metrics.h"
 #include "ui/shell/platform.h"
 #include "ui/shell/screenshot.h"
 #include "ui/shell/status.h"
@@ -34,25 +33,12 @@ using selkar::Status;
 class Selfie : public ::testing::Test {
  protected:
   void SetUp() override {
-    log_ = std::make_unique<ombrix::test::LogCapture>();
-    context_ = ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
-    Platform::resize_hook = [] {};
-    Platform::initialize();
-    Platform::update_dpi();
-    selkar::metrics::update();
-    selkar::Fonts::build();
+    window_.open();
     selkar::theme::live = 0;
     selkar::theme::apply();
     Status::clear();
   }
-  void TearDown() override {
-    if (Platform::window != nullptr) Platform::shutdown();
-    selkar::Fonts::reset();
-    ImGui::DestroyContext(context_);
-    log_.reset();
-    Platform::resize_hook = nullptr;
-  }
+  void TearDown() override { window_.close(); }
   // One frame as the main window renders it: the capture sits between Render
   // and the swap.
   static void render_frame() {
@@ -76,8 +62,7 @@ class Selfie : public ::testing::Test {
     selkar::messenger.dispatch(m);
   }
 
-  std::unique_ptr<ombrix::test::LogCapture> log_;
-  ImGuiContext *context_ = nullptr;
+  ombrix::test::RealWindow window_;
 };
 
 struct format_case_t {
@@ -168,7 +153,7 @@ TEST_P(SelfieSeveral, EveryRequestIsWrittenAndReportedInOrder) {
     stbi_image_free(pixels);
   }
   std::vector<std::string> reported;
-  for (const std::string &message : log_->messages()) {
+  for (const std::string &message : window_.log().messages()) {
     if (message.rfind("Status: ", 0) == 0) reported.push_back(message);
   }
   EXPECT_EQ(reported, want);
