@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,37 +82,50 @@ const std::vector<paste_case_t> kPastes = {
 INSTANTIATE_TEST_SUITE_P(Cases, ClipboardTable, ::testing::ValuesIn(kPastes),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Clipboard, TextCellsAreTagsOfTheEmptySource) {
-  auto c = paste("t,s\n0,ON\n1,OFF\n2,ON\n");
+// A text column's cells, numbered under the empty source: each row's text, or
+// nullopt for a cell read as NaN; equal texts share one number.
+struct texts_case_t {
+  const char* name;
+  const char* clip;
+  std::vector<std::optional<std::string>> texts;
+};
+
+class ClipboardTexts : public Clipboard, public ::testing::WithParamInterface<texts_case_t> {};
+
+TEST_P(ClipboardTexts, AreTagsOfTheEmptySource) {
+  const texts_case_t& p = GetParam();
+  auto c = paste(p.clip);
   ASSERT_TRUE(c);
   auto s = loaded_series(*c, "s");
-  ASSERT_EQ(s->y.size(), 3u);
-  EXPECT_EQ(trenka::tag::get("", s->y[0]), "ON");
-  EXPECT_EQ(trenka::tag::get("", s->y[1]), "OFF");
+  ASSERT_EQ(s->y.size(), p.texts.size());
+  for (std::size_t i = 0; i < p.texts.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (!p.texts[i]) {
+      EXPECT_TRUE(std::isnan(s->y[i]));
+      continue;
+    }
+    EXPECT_EQ(trenka::tag::get("", s->y[i]), *p.texts[i]);
+    for (std::size_t j = 0; j < i; ++j) {
+      if (p.texts[j] == p.texts[i]) EXPECT_EQ(s->y[j], s->y[i]);
+    }
+  }
 }
 
-TEST_F(Clipboard, MissingSpellingsBeforeATextAreTextsAndWindows1252IsUtf8) {
-  auto c = paste("t,s\n0,NA\n1,\n2,W\xe4rme\n3,NA\n");
-  ASSERT_TRUE(c);
-  auto s = loaded_series(*c, "s");
-  ASSERT_EQ(s->y.size(), 4u);
-  EXPECT_EQ(trenka::tag::get("", s->y[0]), "NA");
-  EXPECT_TRUE(std::isnan(s->y[1]));
-  EXPECT_EQ(trenka::tag::get("", s->y[2]), "W\xc3\xa4rme");
-  EXPECT_EQ(s->y[3], s->y[0]);
-}
+const texts_case_t kTexts[] = {
+    {"Ascii", "t,s\n0,ON\n1,OFF\n2,ON\n", {"ON", "OFF", "ON"}},
+    // Missing spellings before a text are texts; Windows-1252 is read as such.
+    {"MissingSpellingsAndWindows1252",
+     "t,s\n0,NA\n1,\n2,W\xe4rme\n3,NA\n",
+     {"NA", std::nullopt, "W\xc3\xa4rme", "NA"}},
+    // Öl in UTF-8, Évent in Windows-1252, Ärger in UTF-8: a first byte of
+    // 0x80 or above starts a text.
+    {"NonAsciiFirstLetters",
+     "t,s\n0,\xc3\x96l\n1,\xc9vent\n2,\xc3\x84rger\n3,\xc3\x96l\n",
+     {"\xc3\x96l", "\xc3\x89vent", "\xc3\x84rger", "\xc3\x96l"}},
+};
 
-TEST_F(Clipboard, TextsStartingWithANonAsciiLetterAreTexts) {
-  // Öl in UTF-8, Évent in Windows-1252, Ärger in UTF-8.
-  auto c = paste("t,s\n0,\xc3\x96l\n1,\xc9vent\n2,\xc3\x84rger\n3,\xc3\x96l\n");
-  ASSERT_TRUE(c);
-  auto s = loaded_series(*c, "s");
-  ASSERT_EQ(s->y.size(), 4u);
-  EXPECT_EQ(trenka::tag::get("", s->y[0]), "\xc3\x96l");
-  EXPECT_EQ(trenka::tag::get("", s->y[1]), "\xc3\x89vent");
-  EXPECT_EQ(trenka::tag::get("", s->y[2]), "\xc3\x84rger");
-  EXPECT_EQ(s->y[3], s->y[0]);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, ClipboardTexts, ::testing::ValuesIn(kTexts),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct failure_case_t {
   const char* name;
