@@ -43,12 +43,6 @@ images_t& images() {
   return state;
 }
 
-fs::path absolute_file(const fs::path& file) {
-  std::error_code ec;
-  const fs::path path = fs::absolute(file, ec);
-  return ec ? file : path.lexically_normal();
-}
-
 // The whole file; false when it cannot be read.
 bool read_bytes(const fs::path& file, std::string& bytes) {
   std::ifstream in(file, std::ios::binary);
@@ -80,14 +74,10 @@ void remove_other_versions(const fs::path& cache, const fs::path& kept, const fs
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The file to map for the version `checked` of a plug-in library (see
 // plugin_checked_image); nullopt when the file is no longer that version.
 std::optional<plugin_image_t> take_image(const fs::path& file, const ombrix::os::file_identity_t& checked) {
-  plugin_image_t image{file, false, checked};
+  plugin_image_t image{file, false, checked, {}};
   const fs::path& cache = cache_path();
   if (cache.empty()) {
     plugin_from_own_file(file, "no cache folder is known for its private copy");
@@ -101,7 +91,7 @@ std::optional<plugin_image_t> take_image(const fs::path& file, const ombrix::os:
   // Unchanged since before the check, so the bytes are the version checked:
   // any write since would have moved its change time.
   if (ombrix::os::file_identity(file) != checked) return std::nullopt;
-  const fs::path source = absolute_file(file);
+  const fs::path source = plugin_file_path(file);
   const std::uint64_t hash = fnv1a_64(bytes, fnv1a_64(source.native() + '\0'));
   const fs::path folder = cache / format("{:s}{:016x}", copy_prefix, hash);
   const fs::path copy = folder / file.filename();
@@ -132,8 +122,10 @@ void plugin_from_own_file(const fs::path& file, std::string_view reason) {
   log::write_format(log::warn, "Plugin '{:s}' is loaded from its own file: {:s}", file.string(), reason);
 }
 
-void plugin_copy_unmapped(const fs::path& file, std::string_view error) {
+void plugin_copy_unmapped(const fs::path& file, std::string_view error, plugin_image_t& image) {
   plugin_from_own_file(file, format("its private copy could not be mapped ({:s})", error));
+  image.file = file;
+  image.copy = false;
 }
 
 std::optional<plugin_image_t> plugin_checked_image(const fs::path& file, const library_check_t& check) {

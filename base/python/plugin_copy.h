@@ -40,7 +40,8 @@ std::optional<plugin_image_t> plugin_checked_image(const std::filesystem::path& 
 // from its own file: "Plugin '...' is loaded from its own file: {reason}".
 void plugin_from_own_file(const std::filesystem::path& file, std::string_view reason);
 
-// plugin_from_own_file for a private copy that the dynamic loader refused.
-void plugin_copy_unmapped(const std::filesystem::path& file, std::string_view error);
+// A private copy the dynamic loader refused: plugin_from_own_file, and
+// `image` names the plug-in's own file instead.
+void plugin_copy_unmapped(const std::filesystem::path& file, std::string_view error, plugin_image_t& image);
 
 }  // namespace trenka::sys

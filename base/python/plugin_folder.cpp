@@ -137,6 +137,12 @@ std::vector<std::filesystem::directory_entry> plugin_entries(const std::filesyst
   return entries;
 }
 
+std::filesystem::path plugin_file_path(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto path = std::filesystem::absolute(file, ec);
+  return ec ? file : path.lexically_normal();
+}
+
 bool plugin_enabled(const std::filesystem::path& file) {
   const bool enabled = config::get("plugins", plugin_key(file));
   if (!enabled) log::write_format(log::debug, "Plugin '{:s}' disabled", plugin_key(file));
@@ -215,7 +221,8 @@ bool plugin_first_notice(const std::filesystem::path& file, std::string_view sub
 }
 
 void plugin_mapped(const std::filesystem::path& file, const plugin_image_t& image) {
-  mapped_file_t entry{image.version};
+  mapped_file_t entry;
+  entry.version = image.version;
   if (image.copy) {
     entry.copy = image.file;
     entry.copy_version = image.copy_version;

@@ -27,6 +27,10 @@ plugin_kind_t plugin_kind(const std::filesystem::path& file);
 // The key of a plug-in's switch in section "plugins": its file name.
 std::string plugin_key(const std::filesystem::path& file);
 
+// A plug-in file's absolute path with no dot parts, so that one file always
+// has one name; the path as given when the working folder cannot be told.
+std::filesystem::path plugin_file_path(const std::filesystem::path& file);
+
 // The entries of a folder in file-name order (byte order). Throws
 // std::filesystem::filesystem_error when the folder cannot be read.
 std::vector<std::filesystem::directory_entry> plugin_entries(const std::filesystem::path& folder);

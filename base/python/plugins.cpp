@@ -136,9 +136,7 @@ std::shared_ptr<dll::Loader> load_image(const std::filesystem::path& file, plugi
       log::write_format(log::debug, "Plugin '{:s}' maps its private copy '{:s}'", file.string(), image.file.string());
       return loader;
     } catch (const std::exception& e) {
-      plugin_copy_unmapped(file, e.what());
-      image.file = file;
-      image.copy = false;
+      plugin_copy_unmapped(file, e.what(), image);
     }
   }
   try {

@@ -56,13 +56,6 @@ std::uint32_t fnv1a(std::string_view bytes) {
 // "ombrix_plugin_<hash of the path>.<stem>". An extension module's stem is its
 // name up to the first dot: the runtime finds its init function by the last
 // part of the module name.
-// The file's absolute path, so that one file always has one module name.
-std::filesystem::path absolute_path(const std::filesystem::path& file) {
-  std::error_code ec;
-  const auto path = std::filesystem::absolute(file, ec);
-  return ec ? file : path.lexically_normal();
-}
-
 std::string module_name(const std::filesystem::path& file) {
   const std::string name = file.filename().string();
   std::string stem;
@@ -74,7 +67,7 @@ std::string module_name(const std::filesystem::path& file) {
   } else {
     stem = name.substr(0, name.find('.'));
   }
-  return trenka::format("{:s}{:08x}.{:s}", module_prefix, fnv1a(absolute_path(file).string()), stem);
+  return trenka::format("{:s}{:08x}.{:s}", module_prefix, fnv1a(trenka::sys::plugin_file_path(file).string()), stem);
 }
 
 PyObject* new_text(std::string_view text) {
@@ -366,9 +359,7 @@ bool prepare_extension(const std::filesystem::path& file, trenka::sys::plugin_im
   if (image.copy) {
     std::string error;
     if (ombrix::os::open_library(image.file, {}, error) == nullptr) {
-      trenka::sys::plugin_copy_unmapped(file, error);
-      image.file = file;
-      image.copy = false;
+      trenka::sys::plugin_copy_unmapped(file, error, image);
     }
   }
   return true;
@@ -380,7 +371,7 @@ PyObject* import_plugin(const std::filesystem::path& file, bool test_switch, std
   if (trenka::sys::plugin_kind(file) != plugin_kind_t::python || !python_bound()) return nullptr;
   if (test_switch && !trenka::sys::plugin_enabled(file)) return nullptr;
   if (!trenka::sys::plugin_trusted(file)) return nullptr;
-  trenka::sys::plugin_image_t image{file};
+  trenka::sys::plugin_image_t image{file, false, {}, {}};
   if (compiled(file) && !prepare_extension(file, image)) return nullptr;
   PyObject* module = nullptr;
   std::string why;
@@ -484,7 +475,7 @@ void* plugin_forced(const std::filesystem::path& file) {
   if (trenka::sys::plugin_kind(file) != plugin_kind_t::python || !python_bound()) return nullptr;
   {
     const python::gil_lock_t lock;
-    add_search_folder(absolute_path(file).parent_path());
+    add_search_folder(trenka::sys::plugin_file_path(file).parent_path());
   }
   return plugin_import(file, false);
 }
