@@ -66,8 +66,7 @@ void on_report(const char* report) {
   }
 }
 
-}  // namespace
-
+// Whether this program runs under AddressSanitizer.
 bool sanitized() {
 #if defined(__SANITIZE_ADDRESS__)
   return true;
@@ -78,6 +77,8 @@ bool sanitized() {
 #endif
   return false;
 }
+
+}  // namespace
 
 void limit_memory(std::uint64_t bytes) {
   if (sanitized()) {

@@ -12,9 +12,6 @@
 
 namespace morvit::rd::hdf5 {
 
-// Whether this program runs under AddressSanitizer.
-bool sanitized();
-
 // Allows this process `bytes` more than it holds now.
 void limit_memory(std::uint64_t bytes);
 
