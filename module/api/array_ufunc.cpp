@@ -64,24 +64,21 @@ operator_fn operator_of(PyObject* ufunc) {
   return nullptr;
 }
 
+// A read-only view of an Array's values, else o itself; a new reference.
+PyObject* viewed(PyObject* o) {
+  PyObject* made = array_of(o) != nullptr ? PyMemoryView_FromObject(o) : Py_NewRef(o);
+  if (made == nullptr) throw python_error_t{};
+  return made;
+}
+
 // o with each Array (o itself, or an item of a tuple o) replaced by a
 // read-only view of its values.
 owned_t with_views(PyObject* o) {
-  if (array_of(o) != nullptr) {
-    owned_t view(PyMemoryView_FromObject(o));
-    if (view.get() == nullptr) throw python_error_t{};
-    return view;
-  }
-  if (!PyTuple_Check(o)) return owned_t(Py_NewRef(o));
+  if (!PyTuple_Check(o)) return owned_t(viewed(o));
   const Py_ssize_t n = PyTuple_GET_SIZE(o);
   owned_t out(PyTuple_New(n));
   if (out.get() == nullptr) throw python_error_t{};
-  for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject* item = PyTuple_GET_ITEM(o, i);
-    PyObject* made = array_of(item) != nullptr ? PyMemoryView_FromObject(item) : Py_NewRef(item);
-    if (made == nullptr) throw python_error_t{};
-    PyTuple_SET_ITEM(out.get(), i, made);
-  }
+  for (Py_ssize_t i = 0; i < n; ++i) PyTuple_SET_ITEM(out.get(), i, viewed(PyTuple_GET_ITEM(o, i)));
   return out;
 }
 
