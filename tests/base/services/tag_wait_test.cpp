@@ -21,6 +21,7 @@
 #include "platform/os/file_lock.h"
 #include "tests/base/services/preset_files.h"
 #include "tests/base/services/session.h"
+#include "tests/support/file_names.h"
 
 namespace {
 
@@ -40,33 +41,13 @@ class hooks_scope_t {
   hooks_scope_t& operator=(const hooks_scope_t&) = delete;
 };
 
-// Runs in the test's HOME and comes back to where it was.
-class cwd_scope_t {
- public:
-  explicit cwd_scope_t(const fs::path& to) : was_(fs::current_path()) { fs::current_path(to); }
-  ~cwd_scope_t() { fs::current_path(was_); }
-  cwd_scope_t(const cwd_scope_t&) = delete;
-  cwd_scope_t& operator=(const cwd_scope_t&) = delete;
-
- private:
-  fs::path was_;
-};
-
-struct name_case_t {
-  const char* name;
-  // Makes what the name goes through and returns the name the preset gives.
-  std::function<fs::path(const fs::path& home)> make;
-};
-
-void PrintTo(const name_case_t& c, std::ostream* os) { *os << c.name; }
-
-class TagLockName : public ::testing::TestWithParam<std::tuple<name_case_t, bool>> {};
+class TagLockName : public ::testing::TestWithParam<std::tuple<ombrix::test::file_name_case_t, bool>> {};
 
 // Another holds the table's lock: numbering a text through any name of the
 // table waits for that lock, and a stopped wait numbers nothing.
 TEST_P(TagLockName, IsTheTablesWhicheverWayItIsNamed) {
   const auto& [row, made] = GetParam();
-  const cwd_scope_t cwd(home());
+  const ombrix::test::working_folder_t cwd(home());
   fs::create_directories(home() / "real");
   const fs::path table = home() / "real" / "tags.tsv";
   if (made) write_file(table, head + "S\t0\tOLD\n");
@@ -84,31 +65,12 @@ TEST_P(TagLockName, IsTheTablesWhicheverWayItIsNamed) {
   EXPECT_EQ(fs::exists(table), made);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TagLockName,
-    ::testing::Combine(
-        ::testing::Values(
-            name_case_t{"direct", [](const fs::path& h) { return h / "real" / "tags.tsv"; }},
-            name_case_t{"relative", [](const fs::path&) { return fs::path("real/tags.tsv"); }},
-            name_case_t{"link",
-                        [](const fs::path& h) {
-                          fs::create_symlink(h / "real" / "tags.tsv", h / "link.tsv");
-                          return h / "link.tsv";
-                        }},
-            name_case_t{"relative_link",
-                        [](const fs::path& h) {
-                          fs::create_symlink("real/tags.tsv", h / "link.tsv");
-                          return fs::path("link.tsv");
-                        }},
-            name_case_t{"linked_folder",
-                        [](const fs::path& h) {
-                          fs::create_directory_symlink(h / "real", h / "shared");
-                          return h / "shared" / "tags.tsv";
-                        }}),
-        ::testing::Bool()),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_made" : "_not_made_yet");
-    });
+INSTANTIATE_TEST_SUITE_P(Table, TagLockName,
+                         ::testing::Combine(::testing::ValuesIn(ombrix::test::names_of_one_file()), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "Made" : "NotYetMade");
+                         });
 
 // After two seconds the wait is told once, with who holds the lock; the log
 // has the same line.

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/file_names.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/unprivileged.h"
 
@@ -24,9 +25,11 @@ namespace ombrix::os {
 namespace {
 
 namespace fs = std::filesystem;
+using ombrix::test::file_name_case_t;
 using ombrix::test::read_file;
 using ombrix::test::run_unprivileged;
 using ombrix::test::scratch_dir;
+using ombrix::test::working_folder_t;
 using ombrix::test::write_file;
 
 constexpr unsigned hang_guard_seconds = 60;
@@ -111,13 +114,7 @@ TEST(ThroughLink, TheReplacedFileKeepsItsPermissionBits) {
 }
 
 // Every name of one file, made or not yet, gives the one file written.
-struct name_case_t {
-  const char* name;
-  // Makes what the name goes through in `folder` and returns the name.
-  std::function<fs::path(const fs::path& folder)> make;
-};
-
-class OneNamePerFile : public ::testing::TestWithParam<std::tuple<name_case_t, bool>> {};
+class OneNamePerFile : public ::testing::TestWithParam<std::tuple<file_name_case_t, bool>> {};
 
 TEST_P(OneNamePerFile, WhicheverWayItIsNamed) {
   const auto& [row, made] = GetParam();
@@ -126,46 +123,21 @@ TEST_P(OneNamePerFile, WhicheverWayItIsNamed) {
   const fs::path file = fs::canonical(folder / "real") / "tags.tsv";
   if (made) write_file(file, "x");
   const fs::path name = row.make(folder);
-  const fs::path was = fs::current_path();
-  fs::current_path(folder);
-  const fs::path got = replaced_file(name);
-  fs::current_path(was);
+  fs::path got;
+  {
+    const working_folder_t cwd(folder);
+    got = replaced_file(name);
+  }
   EXPECT_EQ(got, file) << name;
   EXPECT_EQ(fs::exists(file), made);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, OneNamePerFile,
-    ::testing::Combine(
-        ::testing::Values(
-            name_case_t{"Direct", [](const fs::path& f) { return f / "real" / "tags.tsv"; }},
-            name_case_t{"Relative", [](const fs::path&) { return fs::path("real/tags.tsv"); }},
-            name_case_t{"DotParts", [](const fs::path& f) { return f / "real" / "." / ".." / "real" / "tags.tsv"; }},
-            name_case_t{"LinkAbsolute",
-                        [](const fs::path& f) {
-                          fs::create_symlink(f / "real" / "tags.tsv", f / "link.tsv");
-                          return f / "link.tsv";
-                        }},
-            name_case_t{"LinkRelativeNamedRelative",
-                        [](const fs::path& f) {
-                          fs::create_symlink("real/tags.tsv", f / "link.tsv");
-                          return fs::path("link.tsv");
-                        }},
-            name_case_t{"ThroughALinkedFolder",
-                        [](const fs::path& f) {
-                          fs::create_directory_symlink(f / "real", f / "shared");
-                          return f / "shared" / "tags.tsv";
-                        }},
-            name_case_t{"LinkToALink",
-                        [](const fs::path& f) {
-                          fs::create_symlink("real/tags.tsv", f / "middle.tsv");
-                          fs::create_symlink("middle.tsv", f / "link.tsv");
-                          return f / "link.tsv";
-                        }}),
-        ::testing::Bool()),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Made" : "NotYetMade");
-    });
+INSTANTIATE_TEST_SUITE_P(Table, OneNamePerFile,
+                         ::testing::Combine(::testing::ValuesIn(ombrix::test::names_of_one_file()), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "Made" : "NotYetMade");
+                         });
 
 // Siblings beside `config.dat`: which a store and a start-up sweep remove.
 struct sibling_case_t {

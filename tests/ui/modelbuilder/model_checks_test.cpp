@@ -14,6 +14,7 @@
 #include "base/services/format.h"
 #include "blocks/blocks.h"
 #include "blocks/model_text.h"
+#include "tests/support/file_names.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/modelbuilder/model_file_fixture.h"
 #include "ui/modelbuilder/block_index.h"
@@ -180,18 +181,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnreadableReference,
                                            unreadable_t{"NestedTooLarge", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The working folder for one test.
-class working_folder_t {
- public:
-  explicit working_folder_t(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
-  ~working_folder_t() { fs::current_path(previous_); }
-  working_folder_t(const working_folder_t&) = delete;
-  working_folder_t& operator=(const working_folder_t&) = delete;
-
- private:
-  fs::path previous_;
-};
-
 struct working_case_t {
   const char* name;
   bool beside;       // sub/leaf.txt beside top.txt
@@ -214,7 +203,7 @@ TEST_P(WorkingFolderReference, IsReadBesideItsFileFirst) {
   if (c.in_working) write_file(work / "sub/leaf.txt", working_leaf);
   const fs::path top = models / "top.txt";
   write_file(top, naming("sub/leaf.txt"));
-  const working_folder_t cwd(work);
+  const ombrix::test::working_folder_t cwd(work);
 
   ASSERT_FALSE(tb3::json::load(top));
   const std::string notice = trenka::format(
