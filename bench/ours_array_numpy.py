@@ -16,6 +16,28 @@ def values(n, seed):
     return np.random.default_rng(seed).standard_normal(n)
 
 
+def table(inputs, mean, as_array, times_two, plus):
+    """The figures, named alike in ours and the peer's: inputs(data, n) gives
+    the operands (None for a wrong result), each body takes them."""
+    def figure(n, body):
+        def timed(data):
+            s = inputs(data, n)
+            if s is None:
+                return False
+            for _ in range(SIZES["1e7"] // n):
+                body(*s)
+        return timed
+
+    out = {}
+    for size, n in SIZES.items():
+        calls = SIZES["1e7"] // n
+        out[f"numpy_mean_ydata_{size}_x{calls}"] = (7, figure(n, mean))
+        out[f"numpy_asarray_ydata_{size}_x{calls}"] = (7, figure(n, as_array))
+    out["array_mul_scalar_1e6_x10"] = (7, figure(SIZES["1e6"], times_two))
+    out["array_add_1e6_x10"] = (7, figure(SIZES["1e6"], plus))
+    return out
+
+
 def figures():
     state = {}
 
@@ -30,23 +52,8 @@ def figures():
             state[n] = (ts, other)
         return state[n]
 
-    def figure(n, body):
-        def timed(data):
-            s = series(data, n)
-            if s is None:
-                return False
-            for _ in range(SIZES["1e7"] // n):
-                body(*s)
-        return timed
-
-    out = {}
-    for size, n in SIZES.items():
-        calls = SIZES["1e7"] // n
-        out[f"numpy_mean_ydata_{size}_x{calls}"] = (7, figure(n, lambda ts, _: np.mean(ts.ydata)))
-        out[f"numpy_asarray_ydata_{size}_x{calls}"] = (7, figure(n, lambda ts, _: np.asarray(ts.ydata)))
-    out["array_mul_scalar_1e6_x10"] = (7, figure(SIZES["1e6"], lambda ts, _: ts.ydata * 2.0))
-    out["array_add_1e6_x10"] = (7, figure(SIZES["1e6"], lambda ts, other: ts.ydata + other))
-    return out
+    return table(series, lambda ts, _: np.mean(ts.ydata), lambda ts, _: np.asarray(ts.ydata),
+                 lambda ts, _: ts.ydata * 2.0, lambda ts, other: ts.ydata + other)
 
 
 if __name__ == "__main__":

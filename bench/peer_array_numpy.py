@@ -5,33 +5,20 @@ import sys
 
 import numpy as np
 
-from ours_array_numpy import SIZES, values
+from ours_array_numpy import table, values
 from peer import run
 
 
 def figures():
     state = {}
 
-    def arrays(n):
+    def arrays(_data, n):
         if n not in state:
             state[n] = (values(n, 7), values(n, 8))
         return state[n]
 
-    def figure(n, body):
-        def timed(_data):
-            s = arrays(n)
-            for _ in range(SIZES["1e7"] // n):
-                body(*s)
-        return timed
-
-    out = {}
-    for size, n in SIZES.items():
-        calls = SIZES["1e7"] // n
-        out[f"numpy_mean_ydata_{size}_x{calls}"] = (7, figure(n, lambda nd, _: np.mean(nd)))
-        out[f"numpy_asarray_ydata_{size}_x{calls}"] = (7, figure(n, lambda nd, _: nd.copy()))
-    out["array_mul_scalar_1e6_x10"] = (7, figure(SIZES["1e6"], lambda nd, _: nd * 2.0))
-    out["array_add_1e6_x10"] = (7, figure(SIZES["1e6"], lambda nd, other: nd + other))
-    return out
+    return table(arrays, lambda nd, _: np.mean(nd), lambda nd, _: nd.copy(), lambda nd, _: nd * 2.0,
+                 lambda nd, other: nd + other)
 
 
 if __name__ == "__main__":
