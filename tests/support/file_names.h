@@ -1,9 +1,13 @@
 #pragma once
 // One file named every way a user's setting may name it, and the working
 // folder that relative names are read against.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace ombrix::test {
@@ -31,6 +35,12 @@ struct file_name_case_t {
 };
 
 inline void PrintTo(const file_name_case_t& c, std::ostream* os) { *os << c.name; }
+
+// The test name of a (name, whether the file is made) parameter.
+inline std::string name_and_made(const ::testing::TestParamInfo<std::tuple<file_name_case_t, bool>>& info) {
+  const auto& [row, made] = info.param;
+  return std::string(row.name) + (made ? "Made" : "NotYetMade");
+}
 
 // Directly, relative, with dot parts, through a link (absolute, relative, to
 // a link) and through a linked folder.

@@ -67,10 +67,7 @@ TEST_P(TagLockName, IsTheTablesWhicheverWayItIsNamed) {
 
 INSTANTIATE_TEST_SUITE_P(Table, TagLockName,
                          ::testing::Combine(::testing::ValuesIn(ombrix::test::names_of_one_file()), ::testing::Bool()),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) ? "Made" : "NotYetMade");
-                         });
+                         ombrix::test::name_and_made);
 
 // After two seconds the wait is told once, with who holds the lock; the log
 // has the same line.

@@ -134,10 +134,7 @@ TEST_P(OneNamePerFile, WhicheverWayItIsNamed) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OneNamePerFile,
                          ::testing::Combine(::testing::ValuesIn(ombrix::test::names_of_one_file()), ::testing::Bool()),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) ? "Made" : "NotYetMade");
-                         });
+                         ombrix::test::name_and_made);
 
 // Siblings beside `config.dat`: which a store and a start-up sweep remove.
 struct sibling_case_t {
