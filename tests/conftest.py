@@ -9,6 +9,11 @@ FIXTURES = pathlib.Path(os.environ.get("OMBRIX_FIXTURES", BIN.parent / "fixtures
 SOURCE = pathlib.Path(os.environ.get("OMBRIX_SOURCE_DIR", pathlib.Path(__file__).parents[1]))
 
 
+def log_text(home):
+    """Every log file the runs in this HOME wrote."""
+    return "".join(p.read_text(errors="replace") for p in (home / ".ombrix" / "logs").glob("*.txt"))
+
+
 @pytest.fixture(autouse=True)
 def temp_home(tmp_path, monkeypatch):
     home = tmp_path / "home"

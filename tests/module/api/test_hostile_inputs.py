@@ -7,7 +7,7 @@ import shutil
 
 import pytest
 
-from conftest import BIN, FIXTURES, SOURCE
+from conftest import BIN, FIXTURES, SOURCE, log_text
 from module_api_support import run_python
 
 KEY = "Arinc 717 Data Frame"
@@ -22,11 +22,6 @@ def plugin_home(tmp_path, table=None):
         settings = {"general": {"preset": "default"}, "presets": {"default": {KEY: str(table)}}}
         (folder / "config.dat").write_text(json.dumps(settings))
     return home
-
-
-def log_text(home):
-    """Every log file the runs in this HOME wrote."""
-    return "".join(p.read_text(errors="replace") for p in (home / ".ombrix" / "logs").glob("*.txt"))
 
 
 OPEN_CSV = f"""

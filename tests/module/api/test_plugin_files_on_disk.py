@@ -23,7 +23,7 @@ import textwrap
 
 import pytest
 
-from conftest import BIN, FIXTURES, SOURCE
+from conftest import BIN, FIXTURES, SOURCE, log_text
 from module_api_support import namespaces_work, run_python
 
 KEY = "Arinc 717 Data Frame"
@@ -33,10 +33,6 @@ CHANGED = "changed on disk since it was loaded: restart to use the new version"
 def outcomes(stdout):
     # The plug-in's own notes come between.
     return [line for line in stdout.splitlines() if line == "read" or line.startswith("refused:")]
-
-
-def log_text(home):
-    return "".join(p.read_text(errors="replace") for p in (home / ".ombrix" / "logs").glob("*.txt"))
 
 
 def dfd_home(tmp_path):

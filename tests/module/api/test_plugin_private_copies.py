@@ -18,7 +18,7 @@ import sys
 
 import pytest
 
-from conftest import BIN
+from conftest import BIN, log_text
 from module_api_support import namespaces_work, run_python
 
 TESTS = BIN.parent / "tests"
@@ -44,10 +44,6 @@ def plugin_home(tmp_path, kind, build=None):
     data = tmp_path / ("run" + KINDS[kind]["suffix"])
     data.write_bytes(KINDS[kind]["data"])
     return home, plugin, data
-
-
-def log_text(home):
-    return "".join(p.read_text(errors="replace") for p in (home / ".ombrix" / "logs").glob("*.txt"))
 
 
 def copy_folders(home, plugin):

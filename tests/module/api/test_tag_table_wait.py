@@ -23,6 +23,8 @@ import time
 
 import pytest
 
+from conftest import log_text
+
 HOLDER_TEXTS = 300_000
 NOBODY = 65534
 ATTEMPTS = 10
@@ -192,5 +194,5 @@ def test_ctrl_c_ends_the_wait_behind_a_stopped_holder(shared_folder, case):
     text = table.read_text()
     assert "NEW_A" not in text and "NEW_B" not in text
     assert f"{source}\t{HOLDER_TEXTS - 1}\t{source}_{HOLDER_TEXTS - 1}\n" in text
-    logs = "".join(p.read_text() for p in (waiter_home / ".ombrix" / "logs").glob("*.txt"))
+    logs = log_text(waiter_home)
     assert logs.count(f" ## warn ## {want}\n") == 1

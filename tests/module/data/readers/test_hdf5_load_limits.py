@@ -19,7 +19,7 @@ import h5py
 import numpy as np
 import pytest
 
-from conftest import SOURCE
+from conftest import SOURCE, log_text
 
 HANG_GUARD = 120
 ADDRESS_SPACE = 4 << 30
@@ -42,10 +42,6 @@ def run_child(code, home):
         pytest.fail("the child interpreter hangs")
     assert result.returncode == 0, result.stderr[-2000:]
     return result.stdout
-
-
-def log_text(home):
-    return "".join(p.read_text(errors="replace") for p in (home / ".ombrix" / "logs").glob("*.txt"))
 
 
 # Two loads of the dataset, two more through a second container of the same
