@@ -2,7 +2,8 @@
 // process of its own, so that a file which corrupts the library's memory ends
 // this program and not the caller. Exit 0: walked; 3: the library refused the
 // file with an error; 5: the walk wanted more memory than it may have (an
-// allocation failed); anything else (a signal, a sanitizer's report): damaged.
+// allocation was refused, whatever error followed); anything else (a signal,
+// a sanitizer's report): damaged.
 // The memory a walk may have grows with the file's size.
 //
 // ombrix_hdf5_check --serve: the same check for many files, started once per
@@ -87,6 +88,11 @@ int library_status() {
   return morvit::rd::hdf5::out_of_memory() ? morvit::rd::hdf5_check_out_of_memory : morvit::rd::hdf5_check_refused;
 }
 
+// How a job ends once it has run: out of memory when an allocation was
+// refused on the way, whatever it ended with: the library reports some of
+// them as errors of other kinds, or goes on without the memory.
+int ended(int status) { return morvit::rd::hdf5::allocation_refused() ? morvit::rd::hdf5_check_out_of_memory : status; }
+
 // The size of the file at path, 0 when it cannot be told.
 std::uint64_t size_of(const std::string& path) {
   struct stat info {};
@@ -96,19 +102,20 @@ std::uint64_t size_of(const std::string& path) {
 // The check of one file, in the process that runs it.
 int walk(const std::string& path) {
   prepare(std::min(memory_for(walk_headroom, walk_per_file_byte, size_of(path)), walk_memory_most), cpu_seconds);
+  int status = morvit::rd::hdf5_check_walked;
   try {
     const H5::H5File file(path, H5F_ACC_RDONLY);
     morvit::rd::entry_t root;
     root.full_name = "/";
     morvit::rd::hdf5::walk(file.openGroup(root.full_name), root, {});
   } catch (const H5::Exception&) {
-    return library_status();
+    status = library_status();
   } catch (const std::bad_alloc&) {
-    return morvit::rd::hdf5_check_out_of_memory;
+    status = morvit::rd::hdf5_check_out_of_memory;
   } catch (const std::exception&) {
-    return morvit::rd::hdf5_check_refused;
+    status = morvit::rd::hdf5_check_refused;
   }
-  return morvit::rd::hdf5_check_walked;
+  return ended(status);
 }
 
 bool read_all(int fd, void* out, std::size_t size) {
@@ -154,6 +161,7 @@ int read_texts(const std::string& path, const std::string& dataset, int out) {
     payload = e.what();
     status = morvit::rd::hdf5_check_refused;
   }
+  if (ended(status) == morvit::rd::hdf5_check_out_of_memory) return morvit::rd::hdf5_check_out_of_memory;
   if (!write_all(out, payload.data(), payload.size())) return payload_lost;
   return status;
 }
