@@ -61,8 +61,8 @@ constexpr std::uint32_t max_request = 1u << 20;
 // Exit status of a read whose payload could not be written.
 constexpr int payload_lost = 4;
 
-void limit(int resource, rlim_t value) {
-  const rlimit limits{value, value};
+void limit(int resource, rlim_t soft, rlim_t hard) {
+  const rlimit limits{soft, hard};
   setrlimit(resource, &limits);
 }
 
@@ -74,10 +74,13 @@ std::uint64_t memory_for(std::uint64_t headroom, std::uint64_t per_byte, std::ui
 }
 
 // Limits of the process that opens one file; `memory` is what it may add.
+// The kernel ends a process at its soft CPU limit with SIGXCPU, which tells
+// the caller which limit it met, but at its hard limit with SIGKILL: the hard
+// one lies a second later.
 void prepare(std::uint64_t memory, rlim_t cpu) {
-  limit(RLIMIT_CORE, 0);
+  limit(RLIMIT_CORE, 0, 0);
   mallopt(M_PERTURB, perturb_byte);
-  limit(RLIMIT_CPU, cpu);
+  limit(RLIMIT_CPU, cpu, cpu + 1);
   morvit::rd::hdf5::limit_memory(memory);
   morvit::rd::hdf5::silence_library();
 }
