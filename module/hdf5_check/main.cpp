@@ -1,16 +1,17 @@
 // ombrix_hdf5_check FILE: walks an HDF5 file the way the reader lists it, in a
 // process of its own, so that a file which corrupts the library's memory ends
 // this program and not the caller. Exit 0: walked; 3: the library refused the
-// file with an error; 5: the walk wanted more memory than it may have (an
-// allocation failed); anything else (a signal, a sanitizer's report): damaged.
+// file with an error, whose message goes to standard output; 5: the walk
+// wanted more memory than it may have (an allocation was refused, whatever
+// error followed); anything else (a signal, a sanitizer's report): damaged.
 // The memory a walk may have grows with the file's size.
 //
 // ombrix_hdf5_check --serve: the same check for many files, started once per
 // caller, which also reads variable-length texts for the caller's reader.
 // Standard input and output are one socket; each request is a 32-bit length
 // and that many bytes (hdf5_check.h), each answer the 32-bit status the single
-// check would end with; a read of texts adds a 64-bit length and that many
-// bytes: the texts when read, the library's message when refused. Every request
+// check would end with, then a 64-bit length and that many bytes: the texts
+// of a read, the library's message when refused, else nothing. Every request
 // runs in a fresh fork of this process, which itself never opens a file, so one
 // hostile file cannot spoil the requests after it. The server ends when the
 // caller closes the socket.
@@ -57,11 +58,11 @@ constexpr std::uint64_t texts_per_file_byte = 4;
 constexpr int perturb_byte = 0xa5;
 // A request longer than any path is no request.
 constexpr std::uint32_t max_request = 1u << 20;
-// Exit status of a read whose payload could not be written.
+// Exit status of a job whose payload could not be written.
 constexpr int payload_lost = 4;
 
-void limit(int resource, rlim_t value) {
-  const rlimit limits{value, value};
+void limit(int resource, rlim_t soft, rlim_t hard) {
+  const rlimit limits{soft, hard};
   setrlimit(resource, &limits);
 }
 
@@ -73,10 +74,13 @@ std::uint64_t memory_for(std::uint64_t headroom, std::uint64_t per_byte, std::ui
 }
 
 // Limits of the process that opens one file; `memory` is what it may add.
+// The kernel ends a process at its soft CPU limit with SIGXCPU, which tells
+// the caller which limit it met, but at its hard limit with SIGKILL: the hard
+// one lies a second later.
 void prepare(std::uint64_t memory, rlim_t cpu) {
-  limit(RLIMIT_CORE, 0);
+  limit(RLIMIT_CORE, 0, 0);
   mallopt(M_PERTURB, perturb_byte);
-  limit(RLIMIT_CPU, cpu);
+  limit(RLIMIT_CPU, cpu, cpu + 1);
   morvit::rd::hdf5::limit_memory(memory);
   morvit::rd::hdf5::silence_library();
 }
@@ -87,28 +91,15 @@ int library_status() {
   return morvit::rd::hdf5::out_of_memory() ? morvit::rd::hdf5_check_out_of_memory : morvit::rd::hdf5_check_refused;
 }
 
+// How a job ends once it has run: out of memory when an allocation was
+// refused on the way, whatever it ended with: the library reports some of
+// them as errors of other kinds, or goes on without the memory.
+int ended(int status) { return morvit::rd::hdf5::allocation_refused() ? morvit::rd::hdf5_check_out_of_memory : status; }
+
 // The size of the file at path, 0 when it cannot be told.
 std::uint64_t size_of(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-}
-
-// The check of one file, in the process that runs it.
-int walk(const std::string& path) {
-  prepare(std::min(memory_for(walk_headroom, walk_per_file_byte, size_of(path)), walk_memory_most), cpu_seconds);
-  try {
-    const H5::H5File file(path, H5F_ACC_RDONLY);
-    morvit::rd::entry_t root;
-    root.full_name = "/";
-    morvit::rd::hdf5::walk(file.openGroup(root.full_name), root, {});
-  } catch (const H5::Exception&) {
-    return library_status();
-  } catch (const std::bad_alloc&) {
-    return morvit::rd::hdf5_check_out_of_memory;
-  } catch (const std::exception&) {
-    return morvit::rd::hdf5_check_refused;
-  }
-  return morvit::rd::hdf5_check_walked;
 }
 
 bool read_all(int fd, void* out, std::size_t size) {
@@ -135,27 +126,47 @@ bool write_all(int fd, const void* data, std::size_t size) {
   return true;
 }
 
-// A read of the texts of `dataset`, in the process that runs it: the payload
-// goes to `out`, or the library's message when the file is refused; nothing
-// when the read ran out of memory.
-int read_texts(const std::string& path, const std::string& dataset, int out) {
-  const std::uint64_t file_size = size_of(path);
-  prepare(memory_for(texts_headroom, texts_per_file_byte, file_size), morvit::rd::hdf5::texts_cpu_seconds(file_size));
+// Runs one job in the process that opens its file: `job` fills the payload.
+// When walked, the payload goes to `out`; when the library refused the file,
+// its message; else nothing.
+template <typename Job>
+int run_job(const Job& job, int out) {
   std::string payload;
   int status = morvit::rd::hdf5_check_walked;
   try {
-    morvit::rd::hdf5::read_texts(path, dataset, payload);
+    job(payload);
   } catch (const H5::Exception& e) {
     status = library_status();
-    payload = status == morvit::rd::hdf5_check_refused ? morvit::rd::hdf5::detail_of(e) : std::string();
+    payload = morvit::rd::hdf5::detail_of(e);
   } catch (const std::bad_alloc&) {
-    return morvit::rd::hdf5_check_out_of_memory;
+    status = morvit::rd::hdf5_check_out_of_memory;
   } catch (const std::exception& e) {
-    payload = e.what();
     status = morvit::rd::hdf5_check_refused;
+    payload = e.what();
   }
-  if (!write_all(out, payload.data(), payload.size())) return payload_lost;
-  return status;
+  status = ended(status);
+  if (status != morvit::rd::hdf5_check_walked && status != morvit::rd::hdf5_check_refused) return status;
+  return write_all(out, payload.data(), payload.size()) ? status : payload_lost;
+}
+
+// The check of one file, in the process that runs it.
+int walk(const std::string& path, int out) {
+  prepare(std::min(memory_for(walk_headroom, walk_per_file_byte, size_of(path)), walk_memory_most), cpu_seconds);
+  return run_job(
+      [&](std::string&) {
+        const H5::H5File file(path, H5F_ACC_RDONLY);
+        morvit::rd::entry_t root;
+        root.full_name = "/";
+        morvit::rd::hdf5::walk(file.openGroup(root.full_name), root, {});
+      },
+      out);
+}
+
+// A read of the texts of `dataset`, in the process that runs it.
+int read_texts(const std::string& path, const std::string& dataset, int out) {
+  const std::uint64_t file_size = size_of(path);
+  prepare(memory_for(texts_headroom, texts_per_file_byte, file_size), morvit::rd::hdf5::texts_cpu_seconds(file_size));
+  return run_job([&](std::string& payload) { morvit::rd::hdf5::read_texts(path, dataset, payload); }, out);
 }
 
 // Runs `job` in a fork: its exit status, 128 + the signal that ended it, or
@@ -191,15 +202,14 @@ bool send_payload(int fd) {
   return true;
 }
 
-// The texts of one dataset: the fork writes its payload into memory shared
-// with this process, which sends it on after the status.
-bool answer_texts(const std::string& path, const std::string& dataset) {
-  const int payload = ::memfd_create("texts", MFD_CLOEXEC);
+// Answers one request: `job` runs in a fork within `seconds` and writes its
+// payload into memory shared with this process, which sends it on after the
+// status.
+template <typename Job>
+bool answer(unsigned seconds, const Job& job) {
+  const int payload = ::memfd_create("payload", MFD_CLOEXEC);
   std::int32_t status = -1;
-  if (payload >= 0) {
-    status = in_fork(morvit::rd::hdf5::texts_wall_seconds(size_of(path)),
-                     [&] { return read_texts(path, dataset, payload); });
-  }
+  if (payload >= 0) status = in_fork(seconds, [&] { return job(payload); });
   // What a fork that did not end by itself left behind is no answer.
   if (payload >= 0 && status != morvit::rd::hdf5_check_walked && status != morvit::rd::hdf5_check_refused) {
     if (::ftruncate(payload, 0) != 0) status = -1;
@@ -227,13 +237,15 @@ int serve() {
     const char kind = request[0];
     const std::string subject = request.substr(1);
     if (kind == morvit::rd::hdf5_check_walk_request) {
-      const std::int32_t status = in_fork(morvit::rd::hdf5_check_seconds, [&] { return walk(subject); });
-      if (!write_all(STDOUT_FILENO, &status, sizeof status)) return 0;
+      if (!answer(morvit::rd::hdf5_check_seconds, [&](int out) { return walk(subject, out); })) return 0;
     } else if (kind == morvit::rd::hdf5_check_texts_request) {
       // The path, a NUL, then the dataset's full name.
       const std::size_t cut = subject.find('\0');
       if (cut == std::string::npos) return 0;
-      if (!answer_texts(subject.substr(0, cut), subject.substr(cut + 1))) return 0;
+      const std::string path = subject.substr(0, cut);
+      const std::string dataset = subject.substr(cut + 1);
+      const unsigned seconds = morvit::rd::hdf5::texts_wall_seconds(size_of(path));
+      if (!answer(seconds, [&](int out) { return read_texts(path, dataset, out); })) return 0;
     } else {
       return 0;
     }
@@ -250,5 +262,5 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   if (std::strcmp(argv[1], morvit::rd::hdf5_check_serve) == 0) return serve();
   // As in a fork: a library that failed on the file is not trusted to close.
-  ::_exit(walk(argv[1]));
+  ::_exit(walk(argv[1], STDOUT_FILENO));
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,10 @@ struct held_t {
 
 held_t held;
 
+// Whether the limit is set, and whether an allocation was refused since.
+std::atomic<bool> limited{false};
+std::atomic<bool> refused{false};
+
 void on_allocate(const volatile void*, std::size_t size) {
   held.bytes += size;
   if (held.bytes > held.limit) ::_exit(hdf5_check_out_of_memory);
@@ -81,6 +86,8 @@ bool sanitized() {
 }  // namespace
 
 void limit_memory(std::uint64_t bytes) {
+  refused = false;
+  limited = true;
   if (sanitized()) {
     held = {0, bytes};
     __asan_set_error_report_callback(on_report);
@@ -92,5 +99,11 @@ void limit_memory(std::uint64_t bytes) {
   const rlimit limits{space, space};
   setrlimit(RLIMIT_AS, &limits);
 }
+
+void note_refused_allocation() noexcept {
+  if (limited.load(std::memory_order_relaxed)) refused.store(true, std::memory_order_relaxed);
+}
+
+bool allocation_refused() noexcept { return refused.load(std::memory_order_relaxed); }
 
 }  // namespace morvit::rd::hdf5

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "base/services/exc.h"
 #include "base/services/format.h"
@@ -43,8 +44,16 @@ constexpr std::chrono::milliseconds check_time_limit{hdf5_check_seconds * 1000};
 constexpr std::chrono::milliseconds answer_margin{5000};
 constexpr int timed_out_status = 128 + SIGALRM;
 constexpr int cpu_limit_status = 128 + SIGXCPU;
-// Room for the message of a refused read, however few texts were asked for.
+// Room for the message of a refused walk or read, however few texts were
+// asked for.
 constexpr std::uint64_t message_limit = 64 * 1024;
+
+// How a check or read ended, and what it handed back: the texts when read,
+// the library's message when refused.
+struct answer_t {
+  int status = 0;
+  std::string payload;
+};
 
 // A file version: its path and stamp (size, modification time, inode).
 using passed_t = std::pair<std::string, file_stamp_t>;
@@ -144,35 +153,24 @@ class checker_t {
     return true;
   }
 
-  // The status of the walk of `path`, or nothing when the server could not
-  // answer (it is then stopped).
-  std::optional<int> ask(const std::string& path) {
-    std::int32_t status = 0;
-    if (!start() || !send_request(hdf5_check_walk_request, path) ||
-        !receive_all(&status, sizeof status, check_time_limit + answer_margin)) {
-      stop();
-      return std::nullopt;
-    }
-    return status;
-  }
-
-  // The status and payload of a read of texts, or nothing when the server
-  // could not answer or offered more than `limit` bytes (it is then stopped).
-  // `wall` is the fork's own wall-clock limit.
-  std::optional<std::pair<int, std::string>> ask_texts(const std::string& path, const std::string& dataset,
-                                                       std::uint64_t limit, std::chrono::milliseconds wall) {
+  // The answer to a request of `kind` about `subject`, or nothing when the
+  // server could not answer or offered more than `limit` bytes (it is then
+  // stopped). `wall` is the fork's own wall-clock limit.
+  std::optional<answer_t> ask(char kind, const std::string& subject, std::uint64_t limit,
+                              std::chrono::milliseconds wall) {
     std::int32_t status = 0;
     std::uint64_t size = 0;
-    std::string payload;
-    const bool answered = start() && send_request(hdf5_check_texts_request, path + '\0' + dataset) &&
+    answer_t answer;
+    const bool answered = start() && send_request(kind, subject) &&
                           receive_all(&status, sizeof status, wall + answer_margin) &&
                           receive_all(&size, sizeof size, answer_margin) && size <= limit;
-    if (answered) payload.resize(size);
-    if (!answered || !receive_all(payload.data(), payload.size(), wall)) {
+    if (answered) answer.payload.resize(size);
+    if (!answered || !receive_all(answer.payload.data(), answer.payload.size(), wall)) {
       stop();
       return std::nullopt;
     }
-    return std::pair<int, std::string>{status, std::move(payload)};
+    answer.status = status;
+    return answer;
   }
 
   void stop() {
@@ -239,23 +237,35 @@ shared_checker_t& shared_checker() {
   return shared;
 }
 
-// The status of one check: from the server, or from a run of its own.
-int check_status(const fs::path& path) {
+// This process's environment, for the check run alone.
+std::vector<std::string> own_environment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+  return entries;
+}
+
+// One check: from the server, or from a run of its own, which writes the
+// message of a refusal to its standard output.
+answer_t check_answer(const fs::path& path) {
   const std::string text = absolute_text(path);
   {
     auto& shared = shared_checker();
     const std::lock_guard lock(shared.mutex);
-    if (const auto status = shared.checker.ask(text)) return *status;
+    if (auto answer = shared.checker.ask(hdf5_check_walk_request, text, message_limit, check_time_limit)) {
+      return std::move(*answer);
+    }
   }
   trenka::log::write_format(trenka::log::warn, "HDF5 check server did not answer for '{:s}'; checking it alone",
                             path.string());
-  const ombrix::os::bounded_result_t result = ombrix::os::run_bounded(check_program(), {text}, check_time_limit);
+  ombrix::os::bounded_output_t result =
+      ombrix::os::run_bounded_output(check_program(), {text}, check_time_limit, own_environment());
   if (result.failed_step != nullptr) {
     throw trenka::exc::error_t(trenka::format("Could not start '{:s}' to check '{:s}' ({:s}, error {:d})",
                                               check_program().string(), path.string(), result.failed_step,
                                               result.error));
   }
-  return result.timed_out ? timed_out_status : result.status;
+  if (result.timed_out) return {timed_out_status, {}};
+  return {result.status, result.status == hdf5_check_refused ? std::move(result.output) : std::string()};
 }
 
 // The texts from the check server. A failure of the read leaves its message
@@ -265,13 +275,13 @@ std::string ask_for_texts(const fs::path& path, const std::string& dataset, std:
   const std::string text = absolute_text(path);
   const std::uint64_t limit = std::max<std::uint64_t>(hdf5::texts_payload_limit(file_size, rows), message_limit);
   const std::chrono::milliseconds wall{std::chrono::seconds(hdf5::texts_wall_seconds(file_size))};
-  std::optional<std::pair<int, std::string>> answer;
+  std::optional<answer_t> answer;
   {
     auto& shared = shared_checker();
     const std::lock_guard lock(shared.mutex);
     // A server lost since the last request is started again once.
     for (int attempt = 0; attempt < 2 && !answer; ++attempt) {
-      answer = shared.checker.ask_texts(text, dataset, limit, wall);
+      answer = shared.checker.ask(hdf5_check_texts_request, text + '\0' + dataset, limit, wall);
     }
   }
   if (!answer) {
@@ -313,8 +323,10 @@ void start_hdf5_checker() noexcept {
 }
 
 void run_hdf5_check(const fs::path& path) {
-  const int status = check_status(path);
-  if (status == hdf5_check_walked || status == hdf5_check_refused) return;
+  const auto [status, message] = check_answer(path);
+  if (status == hdf5_check_walked) return;
+  // The library's own message, as a walk here would have met it.
+  if (status == hdf5_check_refused && !message.empty()) throw trenka::exc::error_t(message);
   if (status == timed_out_status) {
     trenka::log::write_format(trenka::log::warn, "HDF5 check of '{:s}' ran out of time", path.string());
     throw trenka::exc::error_t(damaged(path));

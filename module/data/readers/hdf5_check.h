@@ -14,10 +14,11 @@ namespace morvit::rd {
 inline constexpr const char* hdf5_check_program = "ombrix_hdf5_check";
 
 // How the check program ends: it walked the file, the library refused the
-// file with an error of its own (the reader then reports that error itself),
+// file with an error of its own (the program hands back its message, which
+// the caller raises: a refused file is never opened in the caller's process),
 // or the walk or read wanted more memory than the check allows it (an
-// allocation failed, in the library or in the program): the file is damaged,
-// as when the check crashes or runs out of time.
+// allocation was refused, whatever error the library then reported): the
+// file is damaged, as when the check crashes or runs out of time.
 inline constexpr int hdf5_check_walked = 0;
 inline constexpr int hdf5_check_refused = 3;
 inline constexpr int hdf5_check_out_of_memory = 5;
@@ -36,7 +37,8 @@ inline constexpr char hdf5_check_texts_request = 't';
 
 // Throws an error naming the file when the check program crashed, was killed,
 // ran out of time, or ran past its memory or CPU time limit on it (naming the
-// limit). A file that passed is not checked again while its stamp (size,
+// limit), and the library's message when the library refused the file. Only a
+// file the check walked passes; it is not checked again while its stamp (size,
 // modification time, inode) stays the same.
 void check_hdf5_file(const std::filesystem::path& path);
 

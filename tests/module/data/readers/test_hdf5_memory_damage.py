@@ -1,6 +1,9 @@
-"""HDF5 files whose walk or text read asks the library for more memory than
-the HDF5 check allows read as damaged, with the same message under any
-allocator, and the file is never walked in the user's process.
+"""How each ending of the HDF5 check reaches the user's process: a file the
+check walked is walked there too; a file the check refused, or on which it went
+past its memory or CPU time limit or was ended by a signal, raises its error,
+on the first open and again on the second, and is never walked there. HDF5
+files whose walk or text read asks the library for more memory than the check
+allows read as damaged, with the same message under any allocator.
 
 Each case runs in a child interpreter with a fresh HOME that is never left
 unbounded: its address space is capped at 4 GB (the sanitizer's build maps far
@@ -10,14 +13,17 @@ nothing."""
 import json
 import os
 import resource
+import shutil
 import subprocess
 import sys
 import threading
 import time
 
+import h5py
+import numpy as np
 import pytest
 
-from conftest import FIXTURES, SOURCE
+from conftest import FIXTURES, SOURCE, log_text
 from test_hdf5_variable_texts import DATASET, NUMBERS, RECORD, ROWS, records, write_texts
 
 HANG_GUARD = 120
@@ -78,40 +84,155 @@ def run_bounded(code, home):
     return lines[:-1], int(lines[-1].split()[1])
 
 
+# The check server this interpreter started, found by its parent; with
+# `alone` it is ended first, so that the first open is checked by a run of the
+# program of its own; with `cpu_seconds` its walks get that much CPU time.
 OPEN = """
+import os, resource, signal, time
 import ombrix
-try:
-    ombrix.Container(path={path!r})
-    print("opened")
-except Exception as e:
-    print("error:", e)
+
+def check_server():
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{{entry}}/stat") as f:
+                stat = f.read()
+        except (OSError, ValueError):
+            continue
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        state, parent = stat[stat.rindex(")") + 2:].split()[:2]
+        if name.startswith("ombrix_hdf5") and int(parent) == os.getpid() and state != "Z":
+            return int(entry)
+
+server = check_server()
+if {cpu_seconds}:
+    resource.prlimit(server, resource.RLIMIT_CPU, ({cpu_seconds}, {cpu_seconds} + 1))
+if {alone}:
+    os.kill(server, signal.SIGKILL)
+    while check_server() == server:
+        time.sleep(0.01)
+for attempt in range(2):
+    try:
+        ombrix.Container(path={path!r})
+        print("opened")
+    except Exception as e:
+        print("error:", e)
 c = ombrix.Container(path={sound!r})
 c.f64.load()
 print("then", len(c.f64.ydata.to_list()))
 """
 
+# The user's own walk of a file tells of each group it meets again.
+WALKED_AGAIN = "links to a group already listed and is not walked again"
+# How the library and h5py name a group header of an unknown version.
+BAD_HEADER = "bad object header version number"
 
-def groups_claim_gigabytes():
+
+def damaged(path):
+    return f"File '{path}' is damaged: reading it failed in the HDF5 library"
+
+
+def past(limit):
+    return lambda path: f"File '{path}' is damaged: walking it went past the {limit} limit of the HDF5 check"
+
+
+def sound_tree(tmp_path):
+    """Groups met again (a cycle, a second name): the user's walk tells of each."""
+    return FIXTURES / "hdf5" / "tree.h5"
+
+
+def header_of_unknown_version(tmp_path):
+    """The tree, with the header of a group listed after those met again of a version no library knows."""
+    path = tmp_path / "refused.h5"
+    shutil.copyfile(sound_tree(tmp_path), path)
+    with h5py.File(path, "r") as f:
+        header = h5py.h5o.get_info(f["empty"].id).addr
+    data = bytearray(path.read_bytes())
+    assert data[header] == 1, "a version 1 object header"
+    data[header] = 7
+    path.write_bytes(bytes(data))
+    with pytest.raises(Exception, match=BAD_HEADER), h5py.File(path, "r") as f:
+        f["empty"]
+    return path
+
+
+def refused_by_the_library(path):
+    return f"{BAD_HEADER})"
+
+
+def groups_claim_gigabytes(tmp_path):
     """Each of 40 empty groups makes the library allocate and fill ~430 MB while they are listed."""
     return FIXTURES / "hdf5" / "groups_claim_gigabytes.h5"
 
 
-def image_beyond_any_memory():
+def image_beyond_any_memory(tmp_path):
     """An object header whose image the library cannot allocate on any machine."""
     return REGRESSIONS / "hdf5_error_path.h5"
 
 
-@pytest.mark.parametrize("damaged", [groups_claim_gigabytes, image_beyond_any_memory],
-                         ids=lambda f: f.__name__)
-def test_walk_out_of_memory_is_damaged(temp_home, damaged):
-    path = damaged()
+def walk_grows(tmp_path):
+    """A walk whose allocation, refused at the limit, the library reports as "Can't deserialize image"."""
+    return REGRESSIONS / "hdf5_walk_grows.h5"
+
+
+def links_listed_slowly(tmp_path):
+    """A group met again, then 20,000 links in one group, which the library lists in quadratic time."""
+    path = tmp_path / "slow.h5"
+    with h5py.File(path, "w") as f:
+        f["a/loop"] = f.create_group("a")
+        values = f.create_dataset("v", data=np.arange(3.0))
+        links = f.create_group("links")
+        for i in range(20_000):
+            links[f"l{i:05d}"] = values
+    return path
+
+
+def bad_free(tmp_path):
+    """A compact group's link table that the library frees wrongly: the check ends on a signal or a report."""
+    return REGRESSIONS / "hdf5_compact_group_bad_free.h5"
+
+
+# ending, file, the message of each open (None: opened, and walked here), CPU seconds of the check's walks
+ENDINGS = [
+    ("walked", sound_tree, None, 0),
+    ("refused_with_a_library_error", header_of_unknown_version, refused_by_the_library, 0),
+    ("past_memory_as_an_allocation_error", groups_claim_gigabytes, past("memory"), 0),
+    ("past_memory_as_an_allocation_error_at_once", image_beyond_any_memory, past("memory"), 0),
+    ("past_memory_as_another_error", walk_grows, past("memory"), 0),
+    ("cpu_limit", links_listed_slowly, past("CPU time"), 1),
+    ("signal", bad_free, damaged, 0),
+]
+
+
+# Each ending through the check server, and through a run of the program of its own when the server
+# is gone (the CPU time is set on the server, so that row has no such run).
+CASES = [pytest.param(*e, alone, id=f"{e[0]}-{'alone' if alone else 'server'}")
+         for e in ENDINGS for alone in (False, True) if not (alone and e[3])]
+
+
+@pytest.mark.parametrize("ending,write,message,cpu_seconds,alone", CASES)
+def test_check_ending_reaches_the_user(tmp_path, temp_home, ending, write, message, cpu_seconds, alone):
+    path = write(tmp_path)
     sound = FIXTURES / "hdf5" / "types.h5"
-    lines, peak = run_bounded(OPEN.format(path=str(path), sound=str(sound)), temp_home)
-    message = f"File '{path}' is damaged: walking it went past the memory limit of the HDF5 check"
-    assert lines[0] == f"error: Error while loading file '{path}': {message}", lines
-    # The user's process goes on, never having walked the file.
+    code = OPEN.format(path=str(path), sound=str(sound), cpu_seconds=cpu_seconds, alone=alone)
+    lines, peak = run_bounded(code, temp_home)
+    # The user's process goes on, and its memory stays its own.
     assert lines[-1] == "then 9000", lines
     assert peak < RESIDENT_MOST
+    opens = lines[:-1]
+    if message is None:
+        # Walked here on each open: once checked, the second open is not checked again.
+        assert [line for line in opens if WALKED_AGAIN not in line] == ["opened", "opened"], opens
+        assert len(opens) > 2, "the walk here told of no group met again"
+    elif ending == "refused_with_a_library_error":
+        # The library's own message, handed back by the check; never a walk here, which would tell of groups.
+        assert len(opens) == 2 and opens[0] == opens[1], opens
+        assert opens[0].startswith(f"error: Error while loading file '{path}': "), opens
+        assert opens[0].endswith(message(path)), opens
+    else:
+        assert opens == [f"error: Error while loading file '{path}': {message(path)}"] * 2, opens
+    if alone:
+        log = log_text(temp_home)
+        assert f"HDF5 check server did not answer for '{path}'; checking it alone" in log, log[-3000:]
 
 
 LOAD = """
