@@ -248,54 +248,6 @@ split_result_t run_and_collect_split(const std::filesystem::path& program,
   return result;
 }
 
-bounded_result_t run_bounded(const std::filesystem::path& program,
-                             const std::vector<std::string>& args,
-                             std::chrono::milliseconds limit) {
-  bounded_result_t result;
-  FileActions actions;
-  int rc = actions.ok() ? 0 : ENOMEM;
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    const int flags = fd == STDIN_FILENO ? O_RDONLY : O_WRONLY;
-    if (rc == 0) rc = posix_spawn_file_actions_addopen(actions.get(), fd, "/dev/null", flags, 0);
-  }
-  std::string program_text = program.string();
-  std::vector<std::string> copies(args);
-  std::vector<char*> argv = argv_of(program_text, copies);
-  pid_t pid = -1;
-  if (rc == 0)
-    rc = posix_spawn(&pid, program_text.c_str(), actions.get(), nullptr, argv.data(), environ);
-  if (rc != 0) {
-    result.failed_step = "CreateProcess";
-    result.error = rc;
-    return result;
-  }
-
-  // Polls with a growing pause: most children end within milliseconds.
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  auto pause = std::chrono::microseconds(200);
-  constexpr auto longest_pause = std::chrono::milliseconds(20);
-  int wstatus = 0;
-  for (;;) {
-    const pid_t done = waitpid(pid, &wstatus, WNOHANG);
-    if (done == pid) break;
-    if (done < 0 && errno != EINTR) {
-      result.status = -1;
-      return result;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-      }
-      result.timed_out = true;
-      break;
-    }
-    std::this_thread::sleep_for(pause);
-    pause = std::min<std::chrono::microseconds>(pause * 2, longest_pause);
-  }
-  result.status = status_of(wstatus);
-  return result;
-}
-
 bounded_output_t run_bounded_output(const std::filesystem::path& program, const std::vector<std::string>& args,
                                     std::chrono::milliseconds limit, const std::vector<std::string>& environment) {
   bounded_output_t result;

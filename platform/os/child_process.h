@@ -52,18 +52,6 @@ split_result_t run_and_collect_split(const std::filesystem::path& program,
                                      const std::vector<std::string>& args,
                                      const std::function<bool()>& stop = {});
 
-struct bounded_result_t {
-  const char* failed_step = nullptr;  // as in child_result_t
-  int error = 0;
-  int status = 0;          // as in child_result_t
-  bool timed_out = false;  // killed after the time limit
-};
-
-// Runs a program (an absolute path, not looked up) with its standard streams on
-// /dev/null and waits at most `limit`; a child still running then is killed.
-bounded_result_t run_bounded(const std::filesystem::path& program,
-                             const std::vector<std::string>& args, std::chrono::milliseconds limit);
-
 struct bounded_output_t {
   const char* failed_step = nullptr;  // as in child_result_t
   int error = 0;
@@ -74,10 +62,11 @@ struct bounded_output_t {
 
 inline constexpr std::size_t bounded_output_kept = 16384;
 
-// As run_bounded, with the child's standard output on a pipe whose end comes
-// back, and `environment` ("NAME=value" entries) as the child's whole
-// environment. Reading stops when the child has ended, even if a process it
-// started still holds the pipe.
+// Runs a program (an absolute path, not looked up) with standard input and
+// error on /dev/null and waits at most `limit`; a child still running then is
+// killed. The end of its standard output comes back; `environment` ("NAME=value"
+// entries) is the child's whole environment. Reading stops when the child has
+// ended, even if a process it started still holds the pipe.
 bounded_output_t run_bounded_output(const std::filesystem::path& program, const std::vector<std::string>& args,
                                     std::chrono::milliseconds limit, const std::vector<std::string>& environment);
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -136,35 +135,3 @@ TEST(ChildTest, CommandLineAndOutputAreLoggedAtDebug) {
 }
 
 }  // namespace
-
-struct bounded_case {
-  const char* name;
-  const char* script;
-  int limit_ms;
-  int status;
-  bool timed_out;
-};
-
-class BoundedChildTest : public ::testing::TestWithParam<bounded_case> {};
-
-TEST_P(BoundedChildTest, StatusAndTimeLimit) {
-  const bounded_case& c = GetParam();
-  const auto result = ombrix::os::run_bounded("/bin/sh", {"-c", c.script}, std::chrono::milliseconds(c.limit_ms));
-  EXPECT_EQ(result.failed_step, nullptr);
-  EXPECT_EQ(result.status, c.status);
-  EXPECT_EQ(result.timed_out, c.timed_out);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, BoundedChildTest,
-                         ::testing::Values(bounded_case{"clean", "exit 0", 10000, 0, false},
-                                           bounded_case{"code", "exit 3", 10000, 3, false},
-                                           bounded_case{"crash", "kill -SEGV $$", 10000, 128 + SIGSEGV, false},
-                                           bounded_case{"reads_nothing", "cat; exit 4", 10000, 4, false},
-                                           bounded_case{"too_long", "sleep 30", 200, 128 + SIGKILL, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(BoundedChildTest, MissingProgramIsReported) {
-  const auto result = ombrix::os::run_bounded("/nonexistent/program", {}, std::chrono::milliseconds(1000));
-  EXPECT_STREQ(result.failed_step, "CreateProcess");
-  EXPECT_EQ(result.error, ENOENT);
-}
