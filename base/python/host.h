@@ -72,6 +72,22 @@ class IPythonWrap {
   virtual std::string superseded_series_name(std::uint64_t) { return {}; }
 };
 
+// Holds a host's interpreter lock for a scope; nothing without a host.
+class host_lock_t {
+ public:
+  explicit host_lock_t(IPythonWrap* host) : host_(host) {
+    if (host_ != nullptr) host_->gil_ensure();
+  }
+  ~host_lock_t() {
+    if (host_ != nullptr) host_->gil_release();
+  }
+  host_lock_t(const host_lock_t&) = delete;
+  host_lock_t& operator=(const host_lock_t&) = delete;
+
+ private:
+  IPythonWrap* host_;
+};
+
 // The process-wide host; null after trenka::shut.
 IPythonWrap* wrap();
 

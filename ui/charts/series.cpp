@@ -35,6 +35,18 @@ std::string object_expression(std::string_view name) {
          (dot == std::string_view::npos ? std::string() : std::string(name.substr(dot)));
 }
 
+// The name of series `id` under the first top-level Container of the host's
+// list that holds it ("c.Speed__kt_", "n.air.alt"); empty when none does.
+std::string container_path(python::IPythonWrap& host, std::uint64_t id) {
+  const python::host_lock_t lock(&host);
+  for (const auto& object : host.objects()) {
+    const char* type = object->get_type_name();
+    if (type == nullptr || std::string_view(type) != "Container") continue;
+    if (auto found = object->find_child_by_id(id)) return std::string(found->get_name());
+  }
+  return {};
+}
+
 }  // namespace
 
 std::uint64_t lower_bound_of(const dco_t& series, double a) {
@@ -145,11 +157,20 @@ std::string series_script_ref(dco_t& series, bool full, python::IPythonWrap* hos
                ? trenka::format("obj={:s}", object)
                : trenka::format("obj={:s}, name={:s}", object, python::python_literal(series.full_name));
   };
-  // A series of a container its variable no longer holds goes by the name
-  // the script opens that container under (never cached: it can change).
   if (host != nullptr) {
+    // A series of a container its variable no longer holds goes by the name
+    // the script opens that container under (never cached: it can change).
     if (const std::string renamed = host->superseded_series_name(series.series_id); !renamed.empty())
       return ref(renamed);
+    // A file's series goes by its place in the container that holds it, not
+    // by whichever other variable refers to it now: that one may be rebound
+    // before the script runs, or be a loop's variable the script never binds.
+    if (!series.full_name.empty() && series.series_id != 0) {
+      if (const std::string path = container_path(*host, series.series_id); !path.empty()) {
+        series.script_ref = ref(path);
+        return series.script_ref;
+      }
+    }
   }
   if (!series.script_ref.empty()) return series.script_ref;
   auto object = host != nullptr ? host->find_by_id(series.series_id) : nullptr;

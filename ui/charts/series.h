@@ -102,9 +102,13 @@ std::string series_script_label(const dco_t& series, python::IPythonWrap* host =
 
 // How generated Python names the series: series_script_label, or with `full`
 // the interpreter object and the full name ("obj=a, name='a.b'"; "obj=a"
-// without a full name), cached in `script_ref`; the label when the object is
-// gone. A series of a container its variable no longer holds takes the name
-// the script opens that container under.
+// without a full name). With `full`, in this order: a series of a container
+// its variable no longer holds takes the name the script opens that container
+// under; a series read from a file (full name not empty) that a top-level
+// Container holds takes its name under the first such container
+// ("obj=c.Speed__kt_, ..."), worked out at every call and cached in
+// `script_ref`; any other series takes the cached reference, else the object
+// found by id (cached), else the label.
 std::string series_script_ref(dco_t& series, bool full, python::IPythonWrap* host = python::wrap());
 
 }  // namespace selkar::tb4::ch

@@ -66,6 +66,8 @@ void Editor::initialize() {
 
 void Editor::load(const std::filesystem::path& path) { set_text(editor_text_of(read_all(path))); }
 
+void Editor::load_dropped(const std::filesystem::path& path) { replace_text(editor_text_of(read_all(path))); }
+
 std::string Editor::whole_text() const {
   const int last = line_count() - 1;
   return get_text({0, 0}, {last, line_max_column(last)});
@@ -94,7 +96,7 @@ void Editor::draw(const gfx::gto_t& region) {
     registered_ = true;
     Platform::take_dropped([this](const std::filesystem::path& path) {
       try {
-        load(path);
+        load_dropped(path);
       } catch (const std::exception& e) {
         trenka::log::write(trenka::log::error, e.what());
         Status::show_text_fail(e.what());

@@ -25,6 +25,9 @@ class Editor : public widgets::TextEditor {
   // Replaces the text with the file's; std::runtime_error with the system's
   // text when the file cannot be read.
   void load(const std::filesystem::path& path);
+  // The same as one undoable step of the editor's history (a dropped file):
+  // the steps before it stay. A file that cannot be read changes nothing.
+  void load_dropped(const std::filesystem::path& path);
   // The whole text with LF line ends. Written beside the file and renamed over
   // it, so a failed save leaves the old file whole; std::runtime_error then.
   void save(const std::filesystem::path& path) const;
@@ -33,7 +36,8 @@ class Editor : public widgets::TextEditor {
   // The whole text.
   std::string whole_text() const;
   // One frame of the editor over `region`; while it has the keyboard focus it
-  // is the focused text field and files dropped on the window load into it.
+  // is the focused text field and files dropped on the window load into it,
+  // each as one undoable step.
   void draw(const gfx::gto_t& region);
   // Not drawn this frame: no longer the focused text field.
   void release_focus();

@@ -31,21 +31,7 @@ inline constexpr std::int32_t flag_children = 0x08;
 
 class Node;
 
-// Holds a host's interpreter lock for a scope; nothing without a host.
-class host_lock_t {
- public:
-  explicit host_lock_t(python::IPythonWrap* host) : host_(host) {
-    if (host_ != nullptr) host_->gil_ensure();
-  }
-  ~host_lock_t() {
-    if (host_ != nullptr) host_->gil_release();
-  }
-  host_lock_t(const host_lock_t&) = delete;
-  host_lock_t& operator=(const host_lock_t&) = delete;
-
- private:
-  python::IPythonWrap* host_;
-};
+using python::host_lock_t;
 
 // The selection anchor. In single-selection mode (`none` false) the row whose
 // id is `id`, when `held`; the start value holds no row. `none`: multiple

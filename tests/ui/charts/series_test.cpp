@@ -184,15 +184,31 @@ TEST_F(FromVar, LoadCanFillTheBuffers) {
 
 TEST_F(FromVar, NoHostGivesNoSeries) { EXPECT_FALSE(ch::create_dco_from_var("engine.rpm", nullptr)); }
 
-TEST_F(FromVar, ScriptReferenceIsCached) {
+// A container's series is named where the container holds it at every
+// write, and that name is kept as the cached reference.
+TEST_F(FromVar, ScriptReferenceOfAContainersSeriesFollowsItsPlace) {
   auto series = ch::create_dco_from_var("engine.rpm", &host);
   ASSERT_TRUE(series);
   EXPECT_EQ(ch::series_script_ref(*series, false, &host), "obj=engine");
   EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=rpm, name='engine.rpm'");
-  // Once made, the reference stays whatever becomes of the object.
   rpm->name = "renamed";
-  EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=rpm, name='engine.rpm'");
-  EXPECT_EQ(series->script_ref, "obj=rpm, name='engine.rpm'");
+  EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=renamed, name='engine.rpm'");
+  EXPECT_EQ(series->script_ref, "obj=renamed, name='engine.rpm'");
+}
+
+// Outside every container the reference, once made, stays whatever becomes
+// of the object.
+TEST_F(FromVar, ScriptReferenceOutsideAContainerIsCached) {
+  auto speed = host.add("speed", "TimeSeries", 5);
+  speed->x = FakeObject::buffer({0, 1});
+  speed->y = FakeObject::buffer({2, 3});
+  speed->full_name = "Speed [kt]";
+  auto series = ch::create_dco_from_var("speed", &host);
+  ASSERT_TRUE(series);
+  EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=speed, name='Speed [kt]'");
+  speed->name = "renamed";
+  EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=speed, name='Speed [kt]'");
+  EXPECT_EQ(series->script_ref, "obj=speed, name='Speed [kt]'");
 }
 
 TEST_F(FromVar, ScriptReferenceWithoutAFullNameIsTheObjectAlone) {
@@ -260,6 +276,162 @@ INSTANTIATE_TEST_SUITE_P(
                           "obj=engine_1.rpm, name='rpm [1/min]'", "name='rpm [1/min]'"},
         superseded_case_t{"another_series_keeps_its_names", 0, 3, false, "obj=other, name='rpm [1/min]'",
                           "obj=other"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------- container paths
+
+// Wrappers as the host names them: a child's name is its path from the
+// top-level variable ("c.Speed__kt_"). An object met by several paths is
+// walked under the first met only, so an alias met later has no children.
+std::shared_ptr<FakeObject> member(FakeObject& parent, const std::string& key, const char* type, std::uint64_t id,
+                                   const char* full_name = "") {
+  auto child = parent.add_child(std::make_shared<FakeObject>(key, type, id));
+  child->name = parent.name + "." + key;
+  child->full_name = full_name;
+  return child;
+}
+
+// c = Container('c.csv'): Altitude__m_ (11) and Speed__kt_ (12), read from the file.
+std::shared_ptr<FakeObject> csv_container(FakeHost& host, const char* name) {
+  auto c = host.add(name, "Container", 10);
+  member(*c, "Altitude__m_", "TimeSeries", 11, "Altitude [m]");
+  member(*c, "Speed__kt_", "TimeSeries", 12, "Speed [kt]");
+  return c;
+}
+
+// n = Container('n.h5') with the group air holding alt (31).
+std::shared_ptr<FakeObject> hdf5_container(FakeHost& host) {
+  auto n = host.add("n", "Container", 30);
+  auto air = member(*n, "air", "object", 0);
+  member(*air, "alt", "TimeSeries", 31, "air/alt");
+  return n;
+}
+
+struct path_case_t {
+  const char* name;
+  void (*workspace)(FakeHost&);
+  std::uint64_t id;
+  const char* full_name;
+  const char* variable;   // the record's variable name (its label)
+  const char* cached;     // a reference made by an earlier write, or nullptr
+  const char* reference;  // series_script_ref with `full`
+  bool superseded = false;  // the host names id 12 as a rebound container's series
+};
+
+void PrintTo(const path_case_t& c, std::ostream* os) { *os << c.name; }
+
+// Whatever the superseded rule gives: id 12 of a container `c` rebound since.
+struct RenamingHost : FakeHost {
+  bool superseded = false;
+  std::string superseded_series_name(std::uint64_t id) override {
+    return superseded && id == 12 ? "c_1.Speed__kt_" : "";
+  }
+};
+
+class ContainerPath : public ::testing::TestWithParam<path_case_t> {};
+
+TEST_P(ContainerPath, FileSeriesGoByTheirPlaceInTheFirstContainerHoldingThem) {
+  const path_case_t& c = GetParam();
+  RenamingHost host;
+  c.workspace(host);
+  host.superseded = c.superseded;
+  trenka::ilc::dto_chart_t r = record(c.variable, 2, 2, 0);
+  r.full_name = c.full_name;
+  r.id64 = c.id;
+  auto series = ch::create_dco(r);
+  ASSERT_TRUE(series);
+  if (c.cached != nullptr) series->script_ref = c.cached;
+  EXPECT_EQ(ch::series_script_ref(*series, true, &host), c.reference);
+  // The template names it as the chart does, whatever holds it (a rebound
+  // container's series by the name its file opens under).
+  EXPECT_EQ(ch::series_script_ref(*series, false, &host),
+            c.superseded ? std::string("obj=c_1.Speed__kt_") : std::string("obj=") + c.variable);
+  // Written again: the same.
+  EXPECT_EQ(ch::series_script_ref(*series, true, &host), c.reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Series, ContainerPath,
+    ::testing::Values(
+        // for s in (c.Altitude__m_, c.Speed__kt_): ombrix.plot(obj=s)
+        path_case_t{"loop_variable",
+                    [](FakeHost& h) {
+                      csv_container(h, "c");
+                      h.add("s", "TimeSeries", 12);
+                    },
+                    12, "Speed [kt]", "s", nullptr, "obj=c.Speed__kt_, name='Speed [kt]'", false},
+        // The reference the first write made under `s` gives way.
+        path_case_t{"over_a_variable_cached_before",
+                    [](FakeHost& h) {
+                      csv_container(h, "c");
+                      h.add("s", "TimeSeries", 12);
+                    },
+                    12, "Speed [kt]", "s", "obj=s, name='Speed [kt]'", "obj=c.Speed__kt_, name='Speed [kt]'", false},
+        // alt = c.Altitude__m_
+        path_case_t{"series_alias",
+                    [](FakeHost& h) {
+                      h.add("alt", "TimeSeries", 11);
+                      csv_container(h, "c");
+                    },
+                    11, "Altitude [m]", "alt", nullptr, "obj=c.Altitude__m_, name='Altitude [m]'", false},
+        // b = c: the alias is met second and not walked.
+        path_case_t{"container_alias",
+                    [](FakeHost& h) {
+                      csv_container(h, "c");
+                      h.add("b", "Container", 10);
+                    },
+                    12, "Speed [kt]", "b", nullptr, "obj=c.Speed__kt_, name='Speed [kt]'", false},
+        // The first container of the list that holds it, not the first one.
+        path_case_t{"first_holding_container",
+                    [](FakeHost& h) {
+                      auto other = h.add("other", "Container", 40);
+                      member(*other, "Speed__kt_", "TimeSeries", 41, "Speed [kt]");
+                      csv_container(h, "b");
+                      csv_container(h, "c");
+                    },
+                    12, "Speed [kt]", "c", nullptr, "obj=b.Speed__kt_, name='Speed [kt]'", false},
+        // Held by a plain object only: no container path.
+        // Held by a plain object only: found by id, top level first.
+        path_case_t{"held_by_a_plain_object",
+                    [](FakeHost& h) {
+                      auto holder = h.add("holder", "Namespace", 0);
+                      member(*holder, "Speed__kt_", "TimeSeries", 12, "Speed [kt]");
+                      h.add("s", "TimeSeries", 12);
+                    },
+                    12, "Speed [kt]", "s", nullptr, "obj=s, name='Speed [kt]'", false},
+        path_case_t{"hdf5_group", [](FakeHost& h) { hdf5_container(h); }, 31, "air/alt", "n", nullptr,
+                    "obj=n.air.alt, name='air/alt'", false},
+        // g = n.air: the group is walked under g, which is no container.
+        path_case_t{"sub_group_alias",
+                    [](FakeHost& h) {
+                      auto n = h.add("n", "Container", 30);
+                      member(*n, "air", "object", 0);
+                      auto g = h.add("g", "object", 0);
+                      member(*g, "alt", "TimeSeries", 31, "air/alt");
+                    },
+                    31, "air/alt", "g", nullptr, "obj=g.alt, name='air/alt'", false},
+        // d = c.Speed__kt_ * 2; c.d = d: made in Python, no full name.
+        path_case_t{"python_series_put_into_a_container",
+                    [](FakeHost& h) {
+                      auto c = csv_container(h, "c");
+                      member(*c, "d", "TimeSeries", 20);
+                      h.add("d", "TimeSeries", 20);
+                    },
+                    20, "", "d", nullptr, "obj=d", false},
+        // del c: no container holds it any more.
+        path_case_t{"no_container_holds_it", [](FakeHost& h) { h.add("s", "TimeSeries", 12); }, 12, "Speed [kt]",
+                    "s", nullptr, "obj=s, name='Speed [kt]'", false},
+        // ... after a write that named it by its container: that name stays.
+        path_case_t{"no_container_holds_it_any_more", [](FakeHost& h) { h.add("s", "TimeSeries", 12); }, 12,
+                    "Speed [kt]", "s", "obj=c.Speed__kt_, name='Speed [kt]'",
+                    "obj=c.Speed__kt_, name='Speed [kt]'", false},
+        // c came to hold another file: the name the script opens the old one under.
+        path_case_t{"rebound_container_first",
+                    [](FakeHost& h) {
+                      csv_container(h, "b");
+                      h.add("s", "TimeSeries", 12);
+                    },
+                    12, "Speed [kt]", "s", nullptr, "obj=c_1.Speed__kt_, name='Speed [kt]'", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------- generated Python

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Python panels of the data workspace, typed as a user would, into
 # $SHOTS_DIR: python_input.png (a line typed in the input box),
-# python_editor.png (a coloured script in the editor) and
+# python_editor.png (a coloured script in the editor),
+# python_editor_dropped.png and python_editor_undone.png (a script dropped
+# into the editor, then undone) and
 # python_console_output.png (the console after a job printed, 11 s of silence
 # and a job that failed: the time stamp line between them).
 set -u  # the harness helpers test and retry commands that may fail
@@ -78,6 +80,15 @@ def phase_means(speed, phases, scale=KNOTS_TO_KMH):
 print(phase_means(np.arange(100.0), {"climb": (0, 40), "cruise": (40, 90)}))
 EOF
 capture_settled "$SHOTS_DIR/python_editor.png"
+
+# A script dropped on the input box while the editor has the keyboard takes
+# the editor's text, shown from its top; Ctrl+Z brings the typed one back.
+example=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../../examples" && pwd)/every_chart.py
+"$BUILD_DIR/tests/xdnd_drop" "$WID" $((X + 300)) $((Y + field_y)) "$example" >/dev/null ||
+  ui_fail "the drop of $example was refused"
+capture_settled "$SHOTS_DIR/python_editor_dropped.png"
+press ctrl+z
+capture_settled "$SHOTS_DIR/python_editor_undone.png"
 
 # The console: output, 11 s of silence, then a failing job.
 click 20 93

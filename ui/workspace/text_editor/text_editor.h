@@ -213,6 +213,10 @@ class TextEditor {
   void copy(Clipboard& clipboard) const;
   void cut(Clipboard& clipboard);
   void paste(Clipboard& clipboard);
+  // Replaces the whole text with text as one history step (the old text from
+  // (0, 0) to the end of the last line removed, text added at (0, 0)); the
+  // cursor ends after it and the next frame shows the top. "\r" is dropped.
+  void replace_text(std::string_view text);
 
   // Inserts text at at, which moves to the end of the insertion; returns the
   // number of line breaks inserted.

@@ -278,4 +278,31 @@ void TextEditor::paste(Clipboard& clipboard) {
   finish_step(std::move(step), first, breaks + 2);
 }
 
+void TextEditor::replace_text(std::string_view text) {
+  // As select all and a paste of text would, but the view goes to the top as
+  // after set_text.
+  std::string added(text);
+  std::erase(added, '\r');
+  const int last = line_count() - 1;
+  const coord_t end{last, line_max_column(last)};
+  if (added.empty() && end == coord_t{}) return;
+  undo_t step;
+  step.before = state_;
+  step.removed_end = end;
+  step.removed = get_text({}, end);
+  erase_range({}, end);
+  coord_t at{};
+  insert_text_at(at, added);
+  step.added = std::move(added);
+  step.added_end = at;
+  state_.cursor_position = at;
+  collapse_onto_cursor();
+  step.after = state_;
+  push_undo(std::move(step));
+  recolour_lines(0, -1);
+  scroll_to_top_ = true;
+  scroll_to_cursor_ = false;
+  widest_line_ = 0.0f;
+}
+
 }  // namespace selkar::widgets

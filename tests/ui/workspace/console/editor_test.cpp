@@ -10,13 +10,17 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/services/sys.h"
 #include "tests/support/imgui_headless.h"
 #include "tests/support/temp_home.h"
 #include "tests/ui/shell/widget_frame.h"
 #include "ui/shell/platform.h"
+#include "ui/shell/status.h"
+#include "ui/shell/undo.h"
 #include "ui/workspace/script_editor.h"
 #include "ui/workspace/tb4_class.h"
 
@@ -26,6 +30,7 @@ namespace fs = std::filesystem;
 using ombrix::test::read_file;
 using ombrix::test::scratch_dir;
 using ombrix::test::write_file;
+using selkar::Status;
 using selkar::tb4::Editor;
 
 // The whole window of a WidgetFrame.
@@ -193,6 +198,65 @@ TEST(Editor, DroppedFilesLoadIntoTheFocusedEditor) {
   frame();
   EXPECT_EQ(editor.whole_text(), "x = 1\ny = 2\n");
   EXPECT_TRUE(selkar::Platform::dropped.empty());
+  selkar::Platform::focused_field = nullptr;
+}
+
+// Each file of a drop replaces the text as one step of the editor's own
+// history, after the steps typed before; a file that cannot be read changes
+// nothing and says why; the shell's undo stack is left alone. Ctrl+Z and
+// Ctrl+Y in the editor's frame step through them; Load forgets them.
+TEST(Editor, EachDroppedFileIsOneUndoableStep) {
+  trenka::sys::set_main_thread();
+  Status::clear();
+  selkar::undo::clear();
+  selkar::undo::push([] {}, true);
+  ombrix::test::WidgetFrame panel;
+  const fs::path folder = scratch_dir("drops");
+  write_file(folder / "one.py", "one = 1\r\n");
+  write_file(folder / "two.py", "two = 2\nprint(two)");
+  Editor editor;
+  auto draw = [&] { editor.draw(panel_region); };
+  panel.frame(draw);
+  panel.click(100, 100, draw);
+  ASSERT_TRUE(editor.focused());
+  for (const char32_t c : std::u32string_view(U"a = 1\nb")) editor.type_character(c, false);
+  const std::string typed = editor.whole_text();
+  ASSERT_EQ(typed, "a = 1\nb");
+  const std::size_t steps = editor.history().size();
+  selkar::Platform::dropped = {folder / "one.py", folder / "missing.py", folder / "two.py"};
+  panel.frame(draw);
+  EXPECT_TRUE(selkar::Platform::dropped.empty());
+  EXPECT_EQ(editor.whole_text(), "two = 2\nprint(two)\n");
+  EXPECT_EQ(editor.history().size(), steps + 2);
+  EXPECT_EQ(Status::kind(), Status::kind_t::fail);
+  EXPECT_EQ(Status::text(), std::strerror(ENOENT));
+  EXPECT_EQ(selkar::undo::size(), 1u);
+
+  const auto chord = [&](int key) {
+    panel.imgui.modifiers(true, false, false);
+    panel.imgui.key(key, true);
+    panel.frame(draw);
+    panel.imgui.key(key, false);
+    panel.imgui.modifiers(false, false, false);
+    panel.frame(draw);
+  };
+  chord(GLFW_KEY_Z);
+  EXPECT_EQ(editor.whole_text(), "one = 1\n");
+  chord(GLFW_KEY_Z);
+  EXPECT_EQ(editor.whole_text(), typed);
+  chord(GLFW_KEY_Z);
+  EXPECT_EQ(editor.whole_text(), "a = 1\n");
+  chord(GLFW_KEY_Y);
+  chord(GLFW_KEY_Y);
+  EXPECT_EQ(editor.whole_text(), "one = 1\n");
+  chord(GLFW_KEY_Y);
+  EXPECT_EQ(editor.whole_text(), "two = 2\nprint(two)\n");
+  EXPECT_EQ(selkar::undo::size(), 1u);
+
+  editor.load(folder / "one.py");
+  EXPECT_TRUE(editor.history().empty());
+  selkar::undo::clear();
+  Status::clear();
   selkar::Platform::focused_field = nullptr;
 }
 

@@ -244,6 +244,22 @@ TEST(Colouring, EditRecolours) {
   EXPECT_EQ(letters(ed)[0], "kkk");
 }
 
+// The whole text replaced as one step is coloured as set_text colours it,
+// also where the old colours ran past the new text's end.
+TEST(Colouring, ReplacedTextColouredAsSetText) {
+  std::string text = "\"\"\"Docstring with words\nover lines\"\"\"\nimport os\n";
+  for (int i = 0; i < 30; ++i) text += "x" + std::to_string(i) + " = 'a' + \"b\"  # note " + std::to_string(i) + "\n";
+  TextEditor replaced;
+  replaced.set_text(std::string(200, '\n') + "def f():\n    return 1\n");
+  colour_all(replaced);
+  replaced.replace_text(text);
+  colour_all(replaced);
+  TextEditor set;
+  set.set_text(text);
+  colour_all(set);
+  EXPECT_EQ(letters(replaced), letters(set));
+}
+
 struct blend_case {
   const char* name;
   std::int32_t colour;

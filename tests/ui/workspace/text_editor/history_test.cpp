@@ -2,8 +2,10 @@
 // undone steps, and operations that leave the history alone.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/ui/workspace/text_editor/editor_support.h"
 
@@ -158,6 +160,132 @@ TEST(EditorHistory, NothingToActOnLeavesHistoryAlone) {
   ed.redo();
   EXPECT_TRUE(ed.history().empty());
   EXPECT_EQ(all_text(ed), "ab");
+}
+
+// ---- the whole text replaced as one step -------------------------------------
+
+struct replace_case_t {
+  const char* name;
+  std::string old_text;  // set, then typed over as the user did
+  coord_t cursor;        // where the old text's last step left the cursor
+  std::string new_text;
+};
+
+void PrintTo(const replace_case_t& c, std::ostream* os) { *os << c.name; }
+
+// The lines of the editor, each as its bytes.
+std::vector<std::string> lines_of(const TextEditor& ed) {
+  std::vector<std::string> lines;
+  for (const auto& line : ed.lines()) {
+    std::string bytes;
+    for (const auto& g : line) bytes.push_back(static_cast<char>(g.byte));
+    lines.push_back(std::move(bytes));
+  }
+  return lines;
+}
+
+// The old text as typed: set_text, then one typed character, so that one
+// step of history stands before the replacement.
+void prepare(TextEditor& ed, const replace_case_t& c) {
+  ed.set_text(c.old_text);
+  ed.set_cursor(c.cursor);
+  ed.type_character('#', false);
+}
+
+class ReplaceText : public ::testing::TestWithParam<replace_case_t> {};
+
+// The step is what select all and a paste of the same text make.
+TEST_P(ReplaceText, IsOneStepAsSelectAllAndPaste) {
+  const replace_case_t& c = GetParam();
+  TextEditor replaced;
+  prepare(replaced, c);
+  TextEditor pasted;
+  prepare(pasted, c);
+  StringClipboard clipboard;
+  clipboard.text = c.new_text;
+  pasted.select_all();
+  pasted.paste(clipboard);
+
+  replaced.replace_text(c.new_text);
+  EXPECT_EQ(lines_of(replaced), lines_of(pasted));
+  ASSERT_EQ(replaced.history().size(), 2u);
+  ASSERT_EQ(pasted.history().size(), 2u);
+  const auto& mine = replaced.history().back();
+  const auto& theirs = pasted.history().back();
+  EXPECT_EQ(mine.removed, theirs.removed);
+  EXPECT_EQ(mine.removed_start, theirs.removed_start);
+  EXPECT_EQ(mine.removed_end, theirs.removed_end);
+  EXPECT_EQ(mine.added, theirs.added);
+  EXPECT_EQ(mine.added_start, theirs.added_start);
+  EXPECT_EQ(mine.added_end, theirs.added_end);
+  EXPECT_EQ(mine.after, theirs.after);
+  EXPECT_TRUE(replaced.scroll_to_top_requested());
+  EXPECT_FALSE(replaced.scroll_to_cursor_requested());
+}
+
+// Undo gives back the old lines exactly and the cursor as it was; the step
+// before stays; redo brings the new text again.
+TEST_P(ReplaceText, UndoneAndRedoneExactly) {
+  const replace_case_t& c = GetParam();
+  TextEditor ed;
+  prepare(ed, c);
+  const std::vector<std::string> old_lines = lines_of(ed);
+  const auto old_state = ed.state();
+  ed.replace_text(c.new_text);
+  const std::vector<std::string> new_lines = lines_of(ed);
+  TextEditor fresh;
+  fresh.set_text(c.new_text);
+  EXPECT_EQ(new_lines, lines_of(fresh));
+  ed.undo();
+  EXPECT_EQ(lines_of(ed), old_lines);
+  EXPECT_EQ(ed.state(), old_state);
+  ed.undo();
+  TextEditor untyped;
+  untyped.set_text(c.old_text);
+  EXPECT_EQ(lines_of(ed), lines_of(untyped));
+  ed.redo();
+  EXPECT_EQ(lines_of(ed), old_lines);
+  ed.redo();
+  EXPECT_EQ(lines_of(ed), new_lines);
+  EXPECT_FALSE(ed.can_redo());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EditorHistory, ReplaceText,
+    ::testing::Values(replace_case_t{"IntoAnEmptyText", "", {0, 0}, "x = 1\ny = 2\n"},
+                      replace_case_t{"TwoTypedLines", "a = 1\nb = 2", {1, 5}, "import os\nprint(os.sep)\n"},
+                      // A text ending with a line break ends in an empty line, which comes back.
+                      replace_case_t{"EndsWithALineBreak", "a = 1\nb = 2\n", {2, 0}, "one\n"},
+                      replace_case_t{"CursorMidText", "def f():\n\treturn 1\n", {1, 1}, "\t\tdeep\n\n\nlast"},
+                      replace_case_t{"Utf8", "s = 'd\xc3\xa9j\xc3\xa0'\n", {0, 6}, "t = '\xe2\x82\xac'\n"},
+                      replace_case_t{"CrLfDropped", "old", {0, 3}, "a\r\nb\r\n"},
+                      replace_case_t{"SameText", "same\n", {0, 4}, "#same\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An empty file's text empties the editor in one step; nothing replaced by
+// nothing makes no step.
+TEST(EditorHistory, ReplaceWithNothing) {
+  TextEditor ed;
+  ed.set_text("keep\nme");
+  ed.replace_text("");
+  EXPECT_EQ(lines_of(ed), std::vector<std::string>{""});
+  ASSERT_EQ(ed.history().size(), 1u);
+  ed.undo();
+  EXPECT_EQ(lines_of(ed), (std::vector<std::string>{"keep", "me"}));
+  ed.set_text("");
+  ed.replace_text("");
+  ed.replace_text("\r");
+  EXPECT_TRUE(ed.history().empty());
+}
+
+// set_text still forgets the history, also a replacement's step.
+TEST(EditorHistory, SetTextForgetsAReplacement) {
+  TextEditor ed;
+  ed.replace_text("a\n");
+  ed.set_text("b");
+  EXPECT_TRUE(ed.history().empty());
+  ed.undo();
+  EXPECT_EQ(all_text(ed), "b");
 }
 
 }  // namespace

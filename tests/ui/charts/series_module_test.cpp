@@ -1,0 +1,108 @@
+// How the workspace script names a plotted series, over the real interpreter
+// and module: files written by pandas and h5py are opened and referred to
+// the ways a user does (a loop's variable, aliases, a group of an HDF5 file,
+// a series made in Python and put into a container, a container deleted or
+// rebound) and plotted with ombrix.plot; the name written must be the one
+// the workspace resolves to that same series.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/python/host.h"
+#include "base/python/script_text.h"
+#include "base/services/ilc.h"
+#include "tests/support/real_interpreter.h"
+#include "tests/support/temp_home.h"
+#include "ui/charts/series.h"
+
+namespace {
+
+namespace ch = selkar::tb4::ch;
+
+struct module_case_t {
+  const char* name;
+  std::string before;   // statements run before the series is taken
+  const char* plotted;  // what ombrix.plot is given
+  std::string after;    // statements run after
+  const char* reference;
+  bool resolves;  // the workspace itself resolves the object written
+};
+
+// Every variable of the user's gone: the next case starts on an empty list.
+constexpr const char* clear_workspace =
+    "for _k in [k for k in list(globals()) if not k.startswith('__') and k != 'ombrix']:\n"
+    "    del globals()[_k]\n";
+
+// The object part of a reference: "obj=c.a, name='x'" gives "c.a".
+std::string object_of(const std::string& reference) {
+  const std::string rest = reference.substr(4);
+  return rest.substr(0, rest.find(", name="));
+}
+
+TEST(SeriesRealModule, FileSeriesAreNamedByTheirContainerPath) {
+  const std::filesystem::path dir = ombrix::test::scratch_dir("files");
+  const std::string write = std::string(OMBRIX_PYTHON) + " -c \"import sys, numpy as np, pandas as pd, h5py; " +
+                            "d = sys.argv[1]; t = np.arange(50) * 0.5; " +
+                            "pd.DataFrame({'Time': t, 'Altitude [m]': 1000 + t, 'Speed [kt]': 100 + np.sin(t)})" +
+                            ".to_csv(d + '/c.csv', index=False); f = h5py.File(d + '/n.h5', 'w'); " +
+                            "f['time'] = t; f['air/alt'] = np.cos(t); f.close()\" '" + dir.string() + "'";
+  ASSERT_EQ(std::system(write.c_str()), 0);
+  const std::string csv = "c = ombrix.Container(path=" + python::python_literal((dir / "c.csv").string()) + ")\n";
+  const std::string h5 = "n = ombrix.Container(path=" + python::python_literal((dir / "n.h5").string()) + ")\n";
+
+  python::IPythonWrap* host = ombrix::test::start_real_interpreter();
+  ASSERT_NE(host, nullptr);
+  ASSERT_TRUE(host->is_initialized());
+  // The line chart's command record, as the window's handler gets it.
+  std::shared_ptr<trenka::ilc::dto_chart_t> plotted;
+  host->set_callback_morvit([&plotted](std::shared_ptr<trenka::ilc::msgdata_t> message) {
+    if (message && message->id == trenka::ilc::id::chart2d_line)
+      plotted = std::make_shared<trenka::ilc::dto_chart_t>(
+          *static_cast<const trenka::ilc::dto_chart_t*>(message->data.get()));
+  });
+
+  const std::vector<module_case_t> cases = {
+      {"loop_variable", csv + "for s in (c.Altitude__m_, c.Speed__kt_): s.load()\n", "s", "",
+       "obj=c.Speed__kt_, name='Speed [kt]'", true},
+      {"loop_variable_rebound", csv + "for s in (c.Altitude__m_, c.Speed__kt_): s.load()\n", "s",
+       "s = c.Altitude__m_ * 0.3048\n", "obj=c.Speed__kt_, name='Speed [kt]'", true},
+      {"series_alias", csv + "alt = c.Altitude__m_\n", "alt", "", "obj=c.Altitude__m_, name='Altitude [m]'", true},
+      {"container_alias", csv + "b = c\n", "c.Speed__kt_", "", "obj=c.Speed__kt_, name='Speed [kt]'", true},
+      {"container_alias_left", csv + "b = c\n", "c.Speed__kt_", "del c\n", "obj=b.Speed__kt_, name='Speed [kt]'", true},
+      {"hdf5_group", h5, "n.air.alt", "", "obj=n.air.alt, name='/air/alt/'", true},
+      {"sub_group_alias", h5 + "g = n.air\n", "g.alt", "", "obj=g.alt, name='/air/alt/'", true},
+      {"python_series_put_into_a_container", csv + "d = c.Speed__kt_ * 2\nc.d = d\n", "d", "", "obj=d", true},
+      {"no_container_holds_it", csv + "s = c.Speed__kt_\n", "s", "del c\n", "obj=s, name='Speed [kt]'", true},
+      // The script opens the CSV again under the next free name.
+      {"rebound_container", csv + "s = c.Speed__kt_\n", "s", h5 + "c = n\ndel n\n",
+       "obj=c_1.Speed__kt_, name='Speed [kt]'", false},
+  };
+  for (const module_case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each statement as a job of the window: the list rebuilt after it.
+    ASSERT_EQ(host->run_text(clear_workspace, false), 0);
+    host->update();
+    ASSERT_EQ(host->run_text(c.before, true), 0);
+    host->update();
+    plotted.reset();
+    ASSERT_EQ(host->run_text(std::string("ombrix.plot(id=0x21, obj=") + c.plotted + ")", true), 0);
+    ASSERT_TRUE(plotted);
+    auto series = ch::create_dco(*plotted);
+    ASSERT_TRUE(series);
+    if (!c.after.empty()) {
+      ASSERT_EQ(host->run_text(c.after, true), 0);
+    }
+    host->update();
+    const std::string reference = ch::series_script_ref(*series, true, host);
+    EXPECT_EQ(reference, c.reference);
+    if (!c.resolves) continue;
+    const std::string check = "assert (" + object_of(reference) + ").id64 == " + std::to_string(series->series_id);
+    EXPECT_EQ(host->run_text(check, false), 0) << check;
+  }
+}
+
+}  // namespace

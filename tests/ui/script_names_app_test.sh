@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The workspace script of ombrix_app names each series of a file by its place
+# in the container, whatever other variable refers to it: c.csv (written by
+# pandas) is opened as `c`, a loop plots its two series on chart 0x21 through
+# its variable `s`, and an FFT of c.Speed__kt_ goes on chart 0x22 while `s`
+# still refers to that series; a series made in Python and also put into the
+# container (d, c.d = d) goes on chart 0x23. The script is exported through
+# the script export dialog (preset answers), `s` rebound to a converted
+# altitude, the script exported again and the autosave written (its clock
+# driven through OMBRIX_TEST_AUTOSAVE_CLOCK). Each script plots by c's paths
+# and by `d`, and, replayed by a fresh Python in module mode in a fresh HOME,
+# restores every chart, and every series it names equals the file as pandas
+# reads it.
+# Geometry at scale 1 in the window's first size, as the replay test.
+# Needs OMBRIX_BIN, XCAPTURE and PYTHON.
+set -u  # the harness helpers test and retry commands that may fail
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+: "${OMBRIX_BIN:?}" "${XCAPTURE:?}" "${PYTHON:?}"
+
+slow=120
+
+_ui_tempdir work
+"$PYTHON" - "$work" <<'PY' || ui_fail "cannot write c.csv"
+import sys
+import numpy as np
+import pandas as pd
+t = np.arange(256) * 0.25
+pd.DataFrame({"Time": t, "Altitude [m]": 1500 + 40 * np.sin(t / 8),
+              "Speed [kt]": 120 + 15 * np.cos(t * 1.7)}).to_csv(sys.argv[1] + "/c.csv", index=False)
+PY
+printf '%s\n' "$work/first.py" "$work/second.py" >"$work/answers.txt"
+export OMBRIX_TEST_DIALOG_ANSWERS=$work/answers.txt
+echo 0 >"$work/clock"
+export OMBRIX_TEST_AUTOSAVE_CLOCK=$work/clock
+_ui_tempdir config
+printf '{"general": {"log": "Trace", "autosave": "Every 1 minute"}}' >"$config/config.dat"
+
+xvfb_start
+APP_CONFIG=$config/config.dat app_start "$OMBRIX_BIN/ombrix_app"
+wait_log 'Main loop is ready to start' "$slow"
+log=$(log_file)
+app_window
+wait_settled
+field_y=$((HEIGHT - 52))
+run_statement "$field_y" "c = ombrix.Container(path=r'$work/c.csv')"
+run_statement "$field_y" "for s in (c.Altitude__m_, c.Speed__kt_): s.load(); ombrix.plot(id=0x21, obj=s)"
+run_statement "$field_y" "ombrix.fft(id=0x22, obj=c.Speed__kt_)"
+run_statement "$field_y" "d = c.Speed__kt_ * 2"
+run_statement "$field_y" "c.d = d"
+run_statement "$field_y" "ombrix.plot(id=0x23, obj=d)"
+wait_lines "$log" 'create_chart \[leave\]' 3 "$slow"
+wait_settled
+
+# Export to Python Script, all switches on (all pages, details, backup).
+save_script_through_dialog "$work/first\.py"
+run_statement "$field_y" "s = c.Altitude__m_ * 0.3048"
+save_script_through_dialog "$work/second\.py"
+# Then the autosave.
+echo 60 >"$work/clock.next"
+mv -f "$work/clock.next" "$work/clock"
+wait_log 'Saved to .*/autosave_[0-9_]+\.py\.' "$slow"
+autosave=$(grep -E 'Saved to .*/autosave_[0-9_]+\.py\.' "$log" | tail -n 1 | sed -E 's/.* Saved to (.*)\.$/\1/')
+if grep -q 'append_stderr' "$log"; then
+  ui_fail "a line failed: $(grep -B3 'append_stderr' "$log" | head -20)"
+fi
+kill -TERM "$APP_PID"
+wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+
+for script in "$work/first.py" "$work/second.py" "$autosave"; do
+  name=$(basename "$script" .py)
+  mkdir -p "$work/$name-home"
+  HOME="$work/$name-home" PYTHONPATH="$OMBRIX_BIN" DISPLAY= "$PYTHON" - "$script" "$work/c.csv" "$work/$name" \
+    >"$work/$name.txt" 2>&1 <<'PY' || ui_fail "replaying $script: $(cat "$work/$name.txt")"
+import ast, sys
+import numpy as np
+import pandas as pd
+script, csv, out = sys.argv[1:]
+text = open(script, encoding="utf-8").read()
+# Every chart statement with the object it plots and the full name it gives.
+plotted = {}
+for node in ast.walk(ast.parse(text)):
+    if isinstance(node, ast.Call) and getattr(node.func, "attr", "") in ("plot", "fft"):
+        keys = {k.arg: k.value for k in node.keywords}
+        if "obj" in keys:
+            name = ast.literal_eval(keys["name"]) if "name" in keys else None
+            plotted.setdefault(ast.literal_eval(keys["id"]), []).append((ast.unparse(keys["obj"]), name))
+want = {0x21: [("c.Altitude__m_", "Altitude [m]"), ("c.Speed__kt_", "Speed [kt]")],
+        0x22: [("c.Speed__kt_", "Speed [kt]")], 0x23: [("d", None)]}
+assert plotted == want, plotted
+workspace = {"__name__": "__main__"}
+exec(compile(text, script, "exec"), workspace)
+import ombrix
+frame = pd.read_csv(csv)
+for chart, series in plotted.items():
+    ombrix.save("%s-%x.png" % (out, chart), id=chart)
+    for obj, name in series:
+        s = eval(obj, workspace)
+        s.load()
+        y = frame[name] if name is not None else 2 * frame["Speed [kt]"]
+        np.testing.assert_allclose(np.asarray(s.xdata), frame["Time"], rtol=0, atol=0, err_msg=obj)
+        np.testing.assert_allclose(np.asarray(s.ydata), y, rtol=1e-12, atol=0, err_msg=obj)
+PY
+  if grep -q 'not restored' "$work/$name.txt"; then
+    ui_fail "$name: a chart was not restored: $(cat "$work/$name.txt")"
+  fi
+  for chart in 21 22 23; do
+    [ -s "$work/$name-$chart.png" ] || ui_fail "$name: chart 0x$chart did not come back: $(cat "$work/$name.txt")"
+  done
+done
+echo "script names app: ok"
