@@ -28,6 +28,7 @@ struct deferred_state_t {
 static_assert(std::is_trivially_destructible_v<deferred_state_t>);
 
 thread_local deferred_state_t deferred_state;
+thread_local int quiet_depth = 0;
 
 void print_line(const std::string& line) {
   if (!Py_IsInitialized()) return;
@@ -63,6 +64,12 @@ deferred_notices_t::~deferred_notices_t() {
   const std::vector<std::string> lines = deferred_state.lines.take();
   for (const std::string& line : lines) print_line(line);
 }
+
+quiet_notices_t::quiet_notices_t() { ++quiet_depth; }
+
+quiet_notices_t::~quiet_notices_t() { --quiet_depth; }
+
+bool notices_quiet() { return quiet_depth > 0; }
 
 void set_python_error(PyObject* type, std::string_view text) {
   if (!Py_IsInitialized() || type == nullptr) return;

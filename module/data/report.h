@@ -59,6 +59,19 @@ class deferred_notices_t {
   deferred_notices_t& operator=(const deferred_notices_t&) = delete;
 };
 
+// While one lives on this thread, notices are written to the log only: a file
+// listed again says nothing the user was not told when it was first listed.
+class quiet_notices_t {
+ public:
+  quiet_notices_t();
+  ~quiet_notices_t();
+  quiet_notices_t(const quiet_notices_t&) = delete;
+  quiet_notices_t& operator=(const quiet_notices_t&) = delete;
+};
+
+// Whether a quiet_notices_t lives on this thread.
+bool notices_quiet();
+
 template <typename... Args>
 void notice(trenka::fmt_ns::format_string<Args...> fmt, Args&&... args) {
   std::string text;
@@ -68,7 +81,7 @@ void notice(trenka::fmt_ns::format_string<Args...> fmt, Args&&... args) {
     return;
   }
   trenka::log::write(trenka::log::info, text);
-  console_print(text);
+  if (!notices_quiet()) console_print(text);
 }
 
 // Sets the Python error (type, text); does nothing while no interpreter runs.

@@ -24,20 +24,36 @@ file_info_t query_file(const std::filesystem::path& path) {
   return info;
 }
 
-file_identity_t file_identity(const std::filesystem::path& path) {
+namespace {
+
+file_identity_t identity_at(int dirfd, const char* path, int flags) {
   constexpr std::int64_t ns_per_second = 1000000000;
   file_identity_t identity;
   struct statx sx {};
-  constexpr unsigned wanted = STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
-  if (statx(AT_FDCWD, path.c_str(), 0, wanted, &sx) != 0 || (sx.stx_mask & wanted) != wanted) return identity;
+  constexpr unsigned wanted = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+  if (statx(dirfd, path, flags, wanted, &sx) != 0) {
+    identity.error = errno != 0 ? errno : EIO;
+    return identity;
+  }
+  if ((sx.stx_mask & wanted) != wanted) {
+    identity.error = ENOTSUP;
+    return identity;
+  }
   identity.ok = true;
   identity.device = (std::uint64_t{sx.stx_dev_major} << 32) | sx.stx_dev_minor;
   identity.inode = sx.stx_ino;
   identity.size = static_cast<std::int64_t>(sx.stx_size);
   identity.modified_ns = sx.stx_mtime.tv_sec * ns_per_second + sx.stx_mtime.tv_nsec;
   identity.changed_ns = sx.stx_ctime.tv_sec * ns_per_second + sx.stx_ctime.tv_nsec;
+  identity.regular = S_ISREG(sx.stx_mode);
   return identity;
 }
+
+}  // namespace
+
+file_identity_t file_identity(const std::filesystem::path& path) { return identity_at(AT_FDCWD, path.c_str(), 0); }
+
+file_identity_t file_identity(int fd) { return identity_at(fd, "", AT_EMPTY_PATH); }
 
 int can_create_file_in(const std::filesystem::path& folder) {
   std::string pattern = (folder.empty() ? std::filesystem::path(".") : folder) / "XXXXXX";

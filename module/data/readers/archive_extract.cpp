@@ -8,6 +8,7 @@
 #include "base/services/sys.h"
 #include "base/services/zip.h"
 #include "module/data/readers/archives.h"
+#include "module/data/readers/file_stamp.h"
 
 namespace morvit::rd {
 
@@ -108,8 +109,13 @@ void check_room(std::string_view archive_path, std::uint64_t declared, const std
       archive_path, declared, available, cache.string()));
 }
 
-archive_t::archive_t(std::string_view archive_path) : folder(archive_folder(archive_path)) {
+archive_t::archive_t(std::string_view archive_path, std::uint64_t sequence_number)
+    : folder(archive_folder(archive_path, sequence_number)), sequence(sequence_number) {
   const std::string source(archive_path);
+  // Before extraction: an archive written during it counts as changed.
+  std::error_code unstamped;
+  stamp = file_stamp(source, unstamped);
+  stamped = !unstamped;
   const archive_kind_t& kind = kind_of(source);
   // Extractor and file-system errors name no archive of their own.
   const auto named = [&](const std::exception& e) {
@@ -147,9 +153,19 @@ const archive_t& open_archive(std::string_view archive_path) {
   if (!archives) throw std::logic_error("The archive registry does not exist: start the module first");
   std::string key = archive_key(archive_path);
   auto it = archives->find(key);
-  if (it != archives->end()) return *it->second;
-  auto record = std::make_unique<archive_t>(archive_path);
-  return *archives->emplace(std::move(key), std::move(record)).first->second;
+  if (it == archives->end()) {
+    auto record = std::make_unique<archive_t>(archive_path);
+    return *archives->emplace(std::move(key), std::move(record)).first->second;
+  }
+  std::unique_ptr<archive_t>& registered = it->second;
+  std::error_code unstamped;
+  const file_stamp_t now = file_stamp(std::string(archive_path), unstamped);
+  if (registered->stamped && !unstamped && now == registered->stamp) return *registered;
+  // Written anew: extracted beside the earlier extraction, whose files stay.
+  auto record = std::make_unique<archive_t>(archive_path, registered->sequence + 1);
+  record->earlier = std::move(registered);
+  registered = std::move(record);
+  return *registered;
 }
 
 }  // namespace morvit::rd

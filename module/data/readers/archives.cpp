@@ -34,10 +34,11 @@ std::string file_name(std::string_view archive_path) {
 
 }  // namespace
 
-std::filesystem::path archive_folder(std::string_view archive_path) {
-  return trenka::sys::cache_path() / trenka::format("{:s}-{:016x}-{:d}", file_name(archive_path),
-                                                    trenka::fnv1a_64(archive_key(archive_path)),
-                                                    static_cast<long>(::getpid()));
+std::filesystem::path archive_folder(std::string_view archive_path, std::uint64_t sequence) {
+  std::string name = trenka::format("{:s}-{:016x}-{:d}", file_name(archive_path),
+                                    trenka::fnv1a_64(archive_key(archive_path)), static_cast<long>(::getpid()));
+  if (sequence > 0) name += trenka::format("-{:d}", sequence);
+  return trenka::sys::cache_path() / name;
 }
 
 archive_t::~archive_t() {
@@ -49,7 +50,9 @@ const std::string* archive_of(std::string_view file) {
   if (!archives) return nullptr;
   const std::string wanted = std::string(file);
   for (const auto& [path, record] : *archives) {
-    if (!record->files.empty() && record->files.front() == wanted) return &path;
+    for (const archive_t* r = record.get(); r != nullptr; r = r->earlier.get()) {
+      if (!r->files.empty() && r->files.front() == wanted) return &path;
+    }
   }
   return nullptr;
 }

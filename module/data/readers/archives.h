@@ -7,6 +7,12 @@
 // the process id, so two archives of the same name from different folders, or
 // one archive opened by two processes, never share one; it is emptied before
 // extraction, so files of an earlier run never show up.
+//
+// An archive opened again is extracted again when its stamp (size,
+// modification time, device, inode, taken before extraction) changed: into a
+// new folder, the same name with a sequence number, whose record is then
+// registered under the path. The earlier record stays (its files may still be
+// read) until the module's clean-up.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -15,13 +21,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "module/data/readers/file_stamp.h"
+
 namespace morvit::rd {
 
 struct archive_t {
   // Extracts the archive (.7z, .tar.gz or .zip, by its ending in any letter
   // case) and lists its files; throws on failure, and when it holds no file
   // ("No files has been extracted"), and leaves no folder behind.
-  explicit archive_t(std::string_view archive_path);
+  explicit archive_t(std::string_view archive_path, std::uint64_t sequence = 0);
   // Removes the folder with everything in it; errors are ignored.
   ~archive_t();
   archive_t(const archive_t&) = delete;
@@ -33,6 +41,13 @@ struct archive_t {
   // first is the one opened.
   std::vector<std::string> files;
   std::filesystem::path folder;
+  // The extractions of the same path so far before this one.
+  std::uint64_t sequence = 0;
+  // The archive's stamp before extraction; none when it could not be taken.
+  file_stamp_t stamp;
+  bool stamped = false;
+  // The record this one replaced under its path, kept for its files.
+  std::unique_ptr<archive_t> earlier;
 };
 
 // Refuses an archive whose entries declare more bytes than `available`, the
@@ -49,15 +64,18 @@ extern std::unique_ptr<archive_map_t>& archives;
 // The registry key of an archive path: absolute and normalised.
 std::string archive_key(std::string_view archive_path);
 
-// The extraction folder for an archive path (cache folder / name-hash-pid).
-std::filesystem::path archive_folder(std::string_view archive_path);
+// The extraction folder for an archive path (cache folder / name-hash-pid,
+// then -sequence for an extraction after the first).
+std::filesystem::path archive_folder(std::string_view archive_path, std::uint64_t sequence = 0);
 
-// The record of the archive at path: the registered one, or a new extraction
-// that is then registered. Throws when extraction fails (nothing registered).
+// The record of the archive at path: the registered one while the archive
+// keeps its stamp, or a new extraction that is then registered. Throws when
+// extraction fails (the registered record stays as it was).
 const archive_t& open_archive(std::string_view archive_path);
 
-// The registered archive path whose first extracted file is `file` ('\' and '/'
-// taken as the same separator); null when none.
+// The registered archive path one of whose extractions has `file` as its
+// first extracted file ('\' and '/' taken as the same separator); null when
+// none.
 const std::string* archive_of(std::string_view file);
 
 }  // namespace morvit::rd

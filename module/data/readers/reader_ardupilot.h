@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "module/data/readers/file_watch.h"
 #include "module/data/readers/reader.h"
 
 namespace morvit::rd {
@@ -65,6 +66,8 @@ class ReaderArduPilotBIN : public Reader {
   // type has none that can be read as an instance.
   std::pair<char, std::uint64_t> instance_field(std::uint8_t type) const;
   void add_message(entry_t& group, std::uint8_t type, std::int64_t instance);
+
+  file_watch_t watch_;
 };
 
 class ReaderArduPilotTXT : public Reader {
@@ -99,6 +102,8 @@ class ReaderArduPilotTXT : public Reader {
   // Whether the message has an instance column that can be read.
   bool instanced(const std::string& name) const;
   void add_message(entry_t& group, const std::string& name, std::int64_t instance);
+
+  file_watch_t watch_;
 };
 
 // Shared by both log readers.

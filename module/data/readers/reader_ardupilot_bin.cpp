@@ -279,6 +279,7 @@ double ReaderArduPilotBIN::decode_field(const rto_t& request, char c, const std:
 // message are counted against the final layouts and reported once.
 void ReaderArduPilotBIN::scan() {
   trace_scope trace("ReaderArduPilotBIN::scan");
+  watch_.scanned(path);
   lengths_t lengths{};
   lengths[fmt_type] = fmt_size;
   std::uint64_t skipped = 0;
@@ -404,6 +405,9 @@ void ReaderArduPilotBIN::add_message(entry_t& group, std::uint8_t type, std::int
 void ReaderArduPilotBIN::load(rto_t& request) {
   const auto v = variables.find(std::string(request.full_name));
   if (v == variables.end()) return;
+  if (const auto again = watch_.reader_for(request, path, same_reader(&ReaderArduPilotBIN::watch_, path))) {
+    return again->load(request);
+  }
   const variable_t var = v->second;
   const auto f = formats.find(var.type);
   if (f == formats.end() || var.time_column == var.value_column) return;

@@ -124,6 +124,7 @@ ReaderArduPilotTXT::~ReaderArduPilotTXT() {
 // records; so are the FMTU lines and the instances of the messages they mark.
 void ReaderArduPilotTXT::scan() {
   trace_scope trace("ReaderArduPilotTXT::scan");
+  watch_.scanned(path);
   std::map<std::int64_t, std::string> names_by_type;
   std::map<std::string, std::set<std::int64_t>, std::less<>> instances;
   // Messages met before their instance column was known; lines of messages
@@ -234,6 +235,9 @@ void ReaderArduPilotTXT::add_message(entry_t& group, const std::string& name, st
 void ReaderArduPilotTXT::load(rto_t& request) {
   const auto v = variables.find(std::string(request.full_name));
   if (v == variables.end() || v->second.time_column == v->second.value_column) return;
+  if (const auto again = watch_.reader_for(request, path, same_reader(&ReaderArduPilotTXT::watch_, path))) {
+    return again->load(request);
+  }
   const variable_t var = v->second;
   const format_t& f = formats.at(var.message);
   const double scale = ardupilot::time_scale(f.labels[var.time_column]);

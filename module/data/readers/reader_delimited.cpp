@@ -15,6 +15,7 @@
 #include "base/services/str.h"
 #include "base/services/tag.h"
 #include "module/data/buffers/source_buffers.h"
+#include "module/data/readers/file_watch.h"
 #include "module/data/readers/line_source.h"
 #include "module/data/readers/text_tags.h"
 #include "module/data/readers/text_chunks.h"
@@ -460,18 +461,6 @@ cell_kind_t ReaderDelimited::column_kind(std::uint64_t lines_before, std::uint64
   return cell_number;
 }
 
-ReaderDelimited::stamp_t ReaderDelimited::stamp_now() const {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (!ec && !std::filesystem::is_regular_file(status)) {
-    throw trenka::exc::error_t(trenka::format("File '{:s}' is not a regular file", path.string()));
-  }
-  stamp_t stamp;
-  if (!ec) stamp = file_stamp(path, ec);
-  if (ec) throw trenka::exc::error_t(trenka::format("Cannot read file '{:s}': {:s}", path.string(), ec.message()));
-  return stamp;
-}
-
 ReaderDelimited::header_t ReaderDelimited::read_header(const stamp_t& stamp) const {
   header_t h;
   h.stamp = stamp;
@@ -505,7 +494,7 @@ ReaderDelimited::header_t ReaderDelimited::read_header(const stamp_t& stamp) con
 
 void ReaderDelimited::scan() {
   trace_scope traced("ReaderDelimited::scan");
-  auto h = std::make_shared<header_t>(read_header(stamp_now()));
+  auto h = std::make_shared<header_t>(read_header(stamp_now(path)));
   header_lines = h->header_lines;
   time_type = h->time_type;
   for (std::size_t i = 0; i < h->names.size(); ++i) {
@@ -689,13 +678,12 @@ void ReaderDelimited::load(rto_t& request) {
     throw trenka::exc::error_t(
         trenka::format("Variable '{:s}' not found in file '{:s}'", request.full_name, path.string()));
   }
-  const stamp_t stamp = stamp_now();
+  const stamp_t stamp = stamp_now(path);
   // A file written anew may hold other columns: names are found again.
   const std::shared_ptr<const header_t> header = header_at(stamp);
   const auto column = header->column.find(found->first);
   if (column == header->column.end()) {
-    throw trenka::exc::error_t(
-        trenka::format("Variable '{:s}' is no longer in file '{:s}'", request.full_name, path.string()));
+    throw_no_longer_in_file(request.full_name, path);
   }
   delimited_pass_t pass;
   pass.column = column->second;
@@ -844,7 +832,7 @@ void ReaderDelimited::load_batch(std::vector<rto_t>& requests) {
     Reader::load_batch(requests);
     return;
   }
-  const stamp_t stamp = stamp_now();
+  const stamp_t stamp = stamp_now(path);
   const std::shared_ptr<const header_t> header = header_at(stamp);
   std::vector<std::size_t> read;  // the requests read, in order
   std::vector<batch_column_t> columns;
@@ -858,8 +846,7 @@ void ReaderDelimited::load_batch(std::vector<rto_t>& requests) {
     }
     const auto column = header->column.find(found->first);
     if (column == header->column.end()) {
-      throw trenka::exc::error_t(
-          trenka::format("Variable '{:s}' is no longer in file '{:s}'", request.full_name, path.string()));
+      throw_no_longer_in_file(request.full_name, path);
     }
     read.push_back(j);
     columns.push_back(

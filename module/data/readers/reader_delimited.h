@@ -101,8 +101,6 @@ class ReaderDelimited : public Reader {
   };
   static constexpr std::uint64_t reserve_slack = 100;
 
-  // The stamp of the file; throws naming the file when it is gone or no regular file.
-  stamp_t stamp_now() const;
   // The header of the file as it is, read at `stamp`.
   header_t read_header(const stamp_t& stamp) const;
   // The header of the file at `stamp`: the kept one, or read again.

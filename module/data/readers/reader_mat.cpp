@@ -366,6 +366,10 @@ bool hdf5_opens(const std::filesystem::path& path) {
   return true;
 }
 
+[[noreturn]] void could_not_open(const std::filesystem::path& path) {
+  throw trenka::exc::error_t(trenka::format("Could not open MAT file '{:s}'", path.string()));
+}
+
 }  // namespace
 
 ReaderMAT::ReaderMAT(std::filesystem::path p) : Reader(std::move(p)) {}
@@ -376,6 +380,7 @@ ReaderMAT::~ReaderMAT() {
   for (matvar_t* variable : kept_) Mat_VarFree(variable);
   if (mat_file_ != nullptr) Mat_Close(mat_file_);
   if (plain_fd_ >= 0) ::close(plain_fd_);
+  if (held_fd_ >= 0) ::close(held_fd_);
   drop_copy();
 }
 
@@ -403,6 +408,9 @@ std::filesystem::path ReaderMAT::readable_path() {
 }
 
 void ReaderMAT::scan() {
+  held_fd_ = open_held(path, held_);
+  if (held_fd_ < 0) could_not_open(path);
+  watch_.scanned(held_);
   // Version 7.3 files are read through HDF5, whose own error printing stays off.
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   // Without that header the library tries version 4 and allocates whatever the
@@ -416,6 +424,7 @@ void ReaderMAT::scan() {
     }
   }
   const std::filesystem::path source = v5_header ? readable_path() : path;
+  library_reads_held_ = source == path;
   mat_file_ = Mat_Open(source.c_str(), MAT_ACC_RDONLY);
   // Plain vectors are read here, past the library; the copy's bytes stay readable through it.
   if (mat_file_ != nullptr && Mat_GetVersion(mat_file_) == MAT_FT_MAT5)
@@ -426,7 +435,7 @@ void ReaderMAT::scan() {
   }
   if (mat_file_ == nullptr) {
     drop_copy();
-    throw trenka::exc::error_t(trenka::format("Could not open MAT file '{:s}'", path.string()));
+    could_not_open(path);
   }
 
   extent_t extent;
@@ -561,6 +570,12 @@ void ReaderMAT::add_vectors(matvar_t& variable, entry_t& entry) {
 void ReaderMAT::load(rto_t& request) {
   const auto found = mat_variables_.find(std::string(request.full_name));
   if (found == mat_variables_.end()) return;
+  const auto held = [this](const Reader* again) {
+    return stamp_now((again != nullptr ? static_cast<const ReaderMAT*>(again) : this)->held_fd_, path);
+  };
+  if (const auto again = watch_.reader_for(request, path, held, same_reader(&ReaderMAT::watch_, path))) {
+    return again->load(request);
+  }
   matvar_t& variable = *found->second;
   switch (variable.class_type) {
     case MAT_C_INT8:
@@ -607,8 +622,10 @@ void ReaderMAT::convert_vector(rto_t& request, matvar_t& variable) {
     const auto plain = plain_at_.find(&variable);
     if (plain != plain_at_.end() && stride == 1) {
       sample_block_t y = allocate_samples(n);
-      if (read_plain(plain->second, start, n, y.get())) return hand_over(request, n, std::move(y));
-      // else the library reads it, or tells that the file does not give it
+      const plain_read_t read = read_plain(plain->second, start, n, y.get());
+      if (read == plain_read_t::read) return hand_over(request, n, std::move(y));
+      if (read == plain_read_t::cut) throw_shorter_file(path);
+      // else the library reads it as the type stored
     }
   }
   sample_block_t y = allocate_touched_samples(n);
@@ -634,11 +651,20 @@ bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t
   const std::size_t d0 = variable.dims[0];
   const std::size_t d1 = variable.dims[1];
   const auto packed = packed_at_.find(&variable);
-  if (packed != packed_at_.end()) return read_packed<T>(packed->second, variable, start, stride, n, out);
+  if (packed != packed_at_.end()) {
+    if (read_packed<T>(packed->second, variable, start, stride, n, out)) return true;
+    // Compressed bytes the file no longer holds, or that do not inflate.
+    if (stamp_now(plain_fd_, path).size < packed->second.at + packed->second.bytes) throw_shorter_file(path);
+    return false;
+  }
   if (!is_matrix(d0, d1)) {
     const std::size_t last = start + stride * (n - 1);
-    return last <= most && Mat_VarReadDataLinear(mat_file_, &variable, out, static_cast<int>(start),
-                                                 static_cast<int>(stride), static_cast<int>(n)) == 0;
+    if (last > most || Mat_VarReadDataLinear(mat_file_, &variable, out, static_cast<int>(start),
+                                             static_cast<int>(stride), static_cast<int>(n)) != 0) {
+      return false;
+    }
+    check_library_read();
+    return true;
   }
   if (whole_ != &variable) {
     drop_whole();
@@ -646,6 +672,7 @@ bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t
     if (__builtin_mul_overflow(d0, d1, &elements) || elements > most) return false;
     auto data = std::make_unique_for_overwrite<unsigned char[]>(elements * sizeof(T));
     if (Mat_VarReadDataLinear(mat_file_, &variable, data.get(), 0, 1, static_cast<int>(elements)) != 0) return false;
+    check_library_read();
     whole_data_ = std::move(data);
     whole_ = &variable;
   }
@@ -680,12 +707,12 @@ bool ReaderMAT::read_packed(const packed_place_t& place, matvar_t& variable, std
 
 // The data element at `at` must hold the variable's doubles whole; the file
 // read by several threads at once, each range into pages of its own.
-bool ReaderMAT::read_plain(std::uint64_t at, std::size_t start, std::size_t n, double* out) {
+ReaderMAT::plain_read_t ReaderMAT::read_plain(std::uint64_t at, std::size_t start, std::size_t n, double* out) {
   unsigned char raw[8];
-  if (!read_exactly(plain_fd_, at, raw, sizeof raw)) return false;
+  if (!read_exactly(plain_fd_, at, raw, sizeof raw)) return plain_read_t::cut;
   const std::uint64_t bytes = word_at(raw + 4, false);
   if (word_at(raw, false) != v5_double || bytes % sizeof(double) != 0 || start + n > bytes / sizeof(double)) {
-    return false;
+    return plain_read_t::other_type;
   }
   const std::uint64_t first = at + sizeof raw + start * sizeof(double);
   const std::size_t ranges = (n + plain_range - 1) / plain_range;
@@ -695,7 +722,11 @@ bool ReaderMAT::read_plain(std::uint64_t at, std::size_t start, std::size_t n, d
     const std::size_t count = std::min(n - begin, plain_range);
     if (!read_exactly(plain_fd_, first + begin * sizeof(double), out + begin, count * sizeof(double))) whole = false;
   });
-  return whole;
+  return whole ? plain_read_t::read : plain_read_t::cut;
+}
+
+void ReaderMAT::check_library_read() {
+  if (library_reads_held_ && stamp_now(held_fd_, path).size < held_.size) throw_shorter_file(path);
 }
 
 void ReaderMAT::drop_whole() {

@@ -3,6 +3,11 @@
 // headers only, each load the one vector asked for; numeric vectors become
 // series, a matrix one series per vector along its shorter side ("index_000",
 // ...), a structure its fields with dotted names.
+//
+// The reader holds the file it scanned open: while that file is unchanged it
+// loads from it, whatever its path names now; once it changed, the file at the
+// path is listed again (file_watch.h).
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -10,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "module/data/readers/file_watch.h"
 #include "module/data/readers/mat_packed.h"
 #include "module/data/readers/reader.h"
 
@@ -44,8 +50,13 @@ class ReaderMAT : public Reader {
   bool read_packed(const packed_place_t& place, matvar_t& variable, std::size_t start, std::size_t stride,
                    std::size_t n, T* out);
   // Reads doubles start, start + 1, ... (n of them) of the plain vector whose
-  // data element's tag is at `at`; false when the file does not give them.
-  bool read_plain(std::uint64_t at, std::size_t start, std::size_t n, double* out);
+  // data element's tag is at `at`: other_type when the element holds another
+  // type (the library converts it), cut when the file no longer holds them.
+  enum class plain_read_t : std::uint8_t { read, other_type, cut };
+  plain_read_t read_plain(std::uint64_t at, std::size_t start, std::size_t n, double* out);
+  // Throws "shorter than when it was opened" when the file the library reads
+  // lost bytes since scan: the library takes a short read for a whole one.
+  void check_library_read();
   void drop_whole();
   std::filesystem::path readable_path();
   void drop_copy();
@@ -68,6 +79,11 @@ class ReaderMAT : public Reader {
   int plain_fd_ = -1;
   // A retyped copy the library opens in place of the file; removed once open.
   std::filesystem::path copy_;
+  // The file as scanned, held open, and its stamp then.
+  int held_fd_ = -1;
+  file_stamp_t held_;
+  bool library_reads_held_ = false;  // else it reads the copy, which no one changes
+  file_watch_t watch_;
 };
 
 }  // namespace morvit::rd

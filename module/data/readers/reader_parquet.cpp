@@ -475,6 +475,7 @@ void ReaderParquet::set_time_vector(trenka::shared_vector<double> v) {
 // The metadata alone: no column is read until a series loads.
 void ReaderParquet::scan() {
   trace_scope trace("ReaderParquet::scan");
+  watch_.scanned(path);
   std::unique_ptr<parquet::arrow::FileReader> file = open_parquet(path);
   std::shared_ptr<arrow::Schema> schema;
   const arrow::Status status = file->GetSchema(&schema);
@@ -614,6 +615,9 @@ void ReaderParquet::read_columns(parquet::arrow::FileReader& file, const std::ve
 void ReaderParquet::load(rto_t& request) {
   const auto found = index.find(std::string(request.full_name));
   if (found == index.end()) return;
+  if (const auto again = watch_.reader_for(request, path, same_reader(&ReaderParquet::watch_, path))) {
+    return again->load(request);
+  }
   std::unique_ptr<parquet::arrow::FileReader> file = open_parquet(path);
   std::shared_ptr<arrow::Schema> schema;
   if (!file->GetSchema(&schema).ok()) return;
@@ -629,6 +633,9 @@ void ReaderParquet::load_batch(std::vector<rto_t>& requests) {
   if (requests.size() < 2) {
     Reader::load_batch(requests);
     return;
+  }
+  if (const auto again = watch_.reader_for(requests, path, same_reader(&ReaderParquet::watch_, path))) {
+    return again->load_batch(requests);
   }
   std::unique_ptr<parquet::arrow::FileReader> file;
   std::shared_ptr<arrow::Schema> schema;

@@ -5,7 +5,9 @@
 // timestamp or time-of-day column (else the row index) and shared by every
 // load after it. Each load opens the file again and reads only the requested
 // column; a row is left out when its time or its value is null. A batch opens
-// the file once and reads its columns row group by row group.
+// the file once and reads its columns row group by row group. A file written
+// anew since scan is listed again, with a time vector of its own, and the
+// column found by its name (file_watch.h).
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "base/services/shared_vector.h"
+#include "module/data/readers/file_watch.h"
 #include "module/data/readers/reader.h"
 
 namespace parquet::arrow {
@@ -65,6 +68,7 @@ class ReaderParquet : public Reader {
   std::mutex time_mutex_;                                // the first loads wait for one build
   bool time_built_ = false;
   bool time_gaps_ = false;  // whether time_vector holds NaN (rows every load leaves out)
+  file_watch_t watch_;
 };
 
 }  // namespace morvit::rd

@@ -107,6 +107,7 @@ ReaderWAV::ReaderWAV(std::filesystem::path p) : Reader(std::move(p)) {}
 ReaderWAV::~ReaderWAV() = default;
 
 void ReaderWAV::scan() {
+  watch_.scanned(path);
   ByteSource src(path);
   const wav_t wav = read_header(src, path.string());
   check_layout(wav);
@@ -120,6 +121,9 @@ void ReaderWAV::scan() {
 void ReaderWAV::load(rto_t& request) {
   const auto it = index.find(std::string(request.full_name));
   if (it == index.end()) return;
+  if (const auto again = watch_.reader_for(request, path, same_reader(&ReaderWAV::watch_, path))) {
+    return again->load(request);
+  }
   const std::uint64_t channel = it->second;
 
   ByteSource src(path);
@@ -167,7 +171,9 @@ void ReaderWAV::load(rto_t& request) {
     src.skip(got * stride);
     done += got;
   }
-  // The data size was clamped to the file, so every frame was read.
+  // The data size was clamped to the file: a frame missing now was cut off
+  // since.
+  if (done < frames) throw_shorter_file(path);
   request.y.assign_move(done, y.release());
 }
 

@@ -3,6 +3,7 @@
 // (channel1, channel2, ...), x the sample times 0, 1/rate, 2/rate, ...
 #include <filesystem>
 
+#include "module/data/readers/file_watch.h"
 #include "module/data/readers/reader.h"
 
 namespace morvit::rd {
@@ -14,6 +15,9 @@ class ReaderWAV : public Reader {
 
   void scan() override;
   void load(rto_t& request) override;
+
+ private:
+  file_watch_t watch_;
 };
 
 }  // namespace morvit::rd

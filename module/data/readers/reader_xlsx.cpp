@@ -413,6 +413,7 @@ void ReaderXLSX::read_sheet(void* archive, rto_t& request) {
 }
 
 void ReaderXLSX::scan() {
+  watch_.scanned(path);
   archive_ptr a = open_workbook(path);
   unzFile z = static_cast<unzFile>(a.get());
   for (int r = unzGoToFirstFile(z); r == UNZ_OK; r = unzGoToNextFile(z)) {
@@ -427,6 +428,9 @@ void ReaderXLSX::scan() {
 }
 
 void ReaderXLSX::load(rto_t& request) {
+  if (const auto again = watch_.reader_for(request, path, same_reader(&ReaderXLSX::watch_, path))) {
+    return again->load(request);
+  }
   archive_ptr a = open_workbook(path);
   go_to_first_sheet(a.get());
   read_sheet(a.get(), request);

@@ -5,12 +5,15 @@
 //
 //   scan -> sharedStrings -> first sheet (workbook.xml and its relations) -> header row
 //   load -> first sheet -> rows 2 .. last row of the dimension -> time check
+//   A workbook saved again since scan is listed again (shared strings and
+//   header, by scan itself) and the column found by its name (file_watch.h).
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "module/data/readers/file_watch.h"
 #include "module/data/readers/reader.h"
 
 namespace morvit::rd {
@@ -37,6 +40,8 @@ class ReaderXLSX : public Reader {
  private:
   // Makes the first worksheet the current entry of the archive.
   void go_to_first_sheet(void* archive);
+
+  file_watch_t watch_;
 };
 
 }  // namespace morvit::rd

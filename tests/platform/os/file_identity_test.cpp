@@ -1,12 +1,16 @@
 // A file's identity tells apart a replacement of the same size and
 // modification time, whichever way it was written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "platform/os/file_system.h"
 
@@ -61,7 +65,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileIdentityOf, AMissingFileIsNotOk) {
-  EXPECT_FALSE(ombrix::os::file_identity("/nonexistent/file").ok);
+  const auto missing = ombrix::os::file_identity("/nonexistent/file");
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.error, ENOENT);
+}
+
+TEST(FileIdentityOf, AFolderIsNoRegularFile) {
+  const auto folder = ombrix::os::file_identity(fs::temp_directory_path());
+  ASSERT_TRUE(folder.ok);
+  EXPECT_FALSE(folder.regular);
+}
+
+// An open file stays the file it was opened as when its path is given to
+// another file.
+TEST(FileIdentityOf, AnOpenFileIsTheFileItWasOpenedAs) {
+  const fs::path folder = fs::temp_directory_path() / ("ombrix-held-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const fs::path file = folder / "x.mat";
+  write(file, "first version");
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  const auto held = ombrix::os::file_identity(fd);
+  EXPECT_TRUE(held.ok);
+  EXPECT_TRUE(held.regular);
+  EXPECT_EQ(held, ombrix::os::file_identity(file));
+  write(file.string() + ".new", "other version");
+  fs::rename(file.string() + ".new", file);
+  // Losing its name changes the held file's change time only.
+  const auto still = ombrix::os::file_identity(fd);
+  EXPECT_EQ(std::tie(still.device, still.inode, still.size, still.modified_ns),
+            std::tie(held.device, held.inode, held.size, held.modified_ns));
+  EXPECT_NE(ombrix::os::file_identity(file).inode, held.inode);
+  ::close(fd);
+  EXPECT_FALSE(ombrix::os::file_identity(fd).ok);
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+#include "module/data/readers/file_watch.h"
+
+#include <utility>
+
+#include "base/services/exc.h"
+#include "base/services/format.h"
+#include "module/data/report.h"
+
+namespace morvit::rd {
+
+namespace {
+
+void add_names(const entry_t& entry, std::unordered_set<std::string>& names) {
+  for (const entry_t& child : entry.children) {
+    names.insert(child.full_name);
+    add_names(child, names);
+  }
+}
+
+file_watch_t::stamp_fn by_path(const std::filesystem::path& path) {
+  return [&path](const Reader*) { return stamp_now(path); };
+}
+
+}  // namespace
+
+void throw_no_longer_in_file(std::string_view name, const std::filesystem::path& path) {
+  throw trenka::exc::error_t(trenka::format("Variable '{:s}' is no longer in file '{:s}'", name, path.string()));
+}
+
+void throw_shorter_file(const std::filesystem::path& path) {
+  throw trenka::exc::error_t(trenka::format("File '{:s}' is shorter than when it was opened", path.string()));
+}
+
+void file_watch_t::scanned(const std::filesystem::path& path) {
+  std::error_code unstamped;
+  scanned_ = file_stamp(path, unstamped);
+}
+
+std::shared_ptr<const file_watch_t::again_t> file_watch_t::current(const std::filesystem::path& path,
+                                                                   const stamp_fn& stamp, const rescan_fn& rescan) {
+  const std::lock_guard lock(mutex_);
+  const file_stamp_t now = stamp(again_ ? again_->reader.get() : nullptr);
+  if (now == scanned_) return nullptr;
+  if (again_ && now == again_->stamp) return again_;
+  // A file gone or no longer regular is named as such, before any reader
+  // opens it (a pipe would block the open).
+  stamp_now(path);
+  auto again = std::make_shared<again_t>();
+  again->reader = rescan();
+  {
+    const quiet_notices_t quiet;
+    again->reader->scan();
+  }
+  add_names(again->reader->root, again->names);
+  // The stamp of the file the new reader reads, which it may hold open.
+  again->stamp = stamp(again->reader.get());
+  again_ = std::move(again);
+  return again_;
+}
+
+void file_watch_t::listed(const again_t& again, const rto_t& request, const std::filesystem::path& path) {
+  if (!request.quiet && again.names.count(std::string(request.full_name)) == 0) {
+    throw_no_longer_in_file(request.full_name, path);
+  }
+}
+
+std::shared_ptr<Reader> file_watch_t::reader_for(const std::vector<rto_t>& requests, const std::filesystem::path& path,
+                                                 const stamp_fn& stamp, const rescan_fn& rescan) {
+  if (follows_) return nullptr;
+  const std::shared_ptr<const again_t> again = current(path, stamp, rescan);
+  if (!again) return nullptr;
+  for (const rto_t& request : requests) listed(*again, request, path);
+  return again->reader;
+}
+
+std::shared_ptr<Reader> file_watch_t::reader_for(const rto_t& request, const std::filesystem::path& path,
+                                                 const stamp_fn& stamp, const rescan_fn& rescan) {
+  if (follows_) return nullptr;
+  const std::shared_ptr<const again_t> again = current(path, stamp, rescan);
+  if (!again) return nullptr;
+  listed(*again, request, path);
+  return again->reader;
+}
+
+std::shared_ptr<Reader> file_watch_t::reader_for(const rto_t& request, const std::filesystem::path& path,
+                                                 const rescan_fn& rescan) {
+  return reader_for(request, path, by_path(path), rescan);
+}
+
+std::shared_ptr<Reader> file_watch_t::reader_for(const std::vector<rto_t>& requests, const std::filesystem::path& path,
+                                                 const rescan_fn& rescan) {
+  return reader_for(requests, path, by_path(path), rescan);
+}
+
+}  // namespace morvit::rd

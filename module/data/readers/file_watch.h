@@ -1,0 +1,98 @@
+#pragma once
+// What a reader keeps of the file it listed, so that a load reads the file the
+// user opened or says that it changed. The scan takes the file's stamp before
+// it reads the file; each load takes it again, once (a stat of the path, or of
+// the file the reader holds open). While the stamp is the scan's, the reader
+// loads as ever. A file written anew is listed again, quietly, by a reader of
+// the same kind, and the variable is loaded from there by its full name; the
+// variable list of the first scan stays as it was.
+//
+//   scan -> watch.scanned(stamp)
+//   load -> watch.reader_for(requests)
+//             null: the file is as scanned -> load here
+//             else: the reader of the file as it is -> load there
+//                   (a name it does not list: "Variable '…' is no longer in file '…'")
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "module/data/readers/file_stamp.h"
+#include "module/data/readers/reader.h"
+
+namespace morvit::rd {
+
+// trenka::exc::error_t "Variable '…' is no longer in file '…'".
+[[noreturn]] void throw_no_longer_in_file(std::string_view name, const std::filesystem::path& path);
+// trenka::exc::error_t "File '…' is shorter than when it was opened": a read
+// got fewer bytes than the file's layout promised.
+[[noreturn]] void throw_shorter_file(const std::filesystem::path& path);
+
+class file_watch_t {
+ public:
+  // The stamp of the file that `reader` reads: the owner's (null) or that of
+  // the reader that listed the file again.
+  using stamp_fn = std::function<file_stamp_t(const Reader* reader)>;
+  // A new reader of the owner's kind and file, whose watch follows (see
+  // follow); reader_for scans it.
+  using rescan_fn = std::function<std::shared_ptr<Reader>()>;
+
+  // At scan, before the file is read: the stamp of the file held, or of the
+  // file at path. A file without one (gone, or no regular file) fails the
+  // reader's own open, with its own message.
+  void scanned(const file_stamp_t& stamp) { scanned_ = stamp; }
+  void scanned(const std::filesystem::path& path);
+  // The watch of a reader that lists the file again for another reader,
+  // which takes the stamps: its loads take none.
+  void follow() { follows_ = true; }
+
+  // The reader that loads the requests from the file as it is: null for the
+  // owner itself while the file keeps the scan's stamp. Names asked for quietly
+  // are not checked.
+  std::shared_ptr<Reader> reader_for(const std::vector<rto_t>& requests, const std::filesystem::path& path,
+                                     const stamp_fn& stamp, const rescan_fn& rescan);
+  std::shared_ptr<Reader> reader_for(const rto_t& request, const std::filesystem::path& path, const stamp_fn& stamp,
+                                     const rescan_fn& rescan);
+  // The same for a reader that reads the file by its path.
+  std::shared_ptr<Reader> reader_for(const rto_t& request, const std::filesystem::path& path,
+                                     const rescan_fn& rescan);
+  std::shared_ptr<Reader> reader_for(const std::vector<rto_t>& requests, const std::filesystem::path& path,
+                                     const rescan_fn& rescan);
+
+ private:
+  // The file listed again: its reader, the stamp of the file that reader
+  // reads, and the full names it lists.
+  struct again_t {
+    std::shared_ptr<Reader> reader;
+    file_stamp_t stamp;
+    std::unordered_set<std::string> names;
+  };
+  // Null while the file keeps the scan's stamp, else its listing as it is.
+  std::shared_ptr<const again_t> current(const std::filesystem::path& path, const stamp_fn& stamp,
+                                         const rescan_fn& rescan);
+  // Throws when the file as it is no longer lists the request's name.
+  static void listed(const again_t& again, const rto_t& request, const std::filesystem::path& path);
+
+  bool follows_ = false;
+  file_stamp_t scanned_;
+  std::mutex mutex_;  // loads run side by side
+  std::shared_ptr<const again_t> again_;
+};
+
+// The rescan of a reader of type R: a new R made of `args` (the owner's path
+// and what else its constructor takes), whose `watch` follows. Used within
+// the call of reader_for that it is given to.
+template <typename R, typename... Args>
+file_watch_t::rescan_fn same_reader(file_watch_t R::*watch, const Args&... args) {
+  return [watch, &args...]() -> std::shared_ptr<Reader> {
+    auto reader = std::make_shared<R>(args...);
+    ((*reader).*watch).follow();
+    return reader;
+  };
+}
+
+}  // namespace morvit::rd
