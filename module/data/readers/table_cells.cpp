@@ -4,6 +4,7 @@
 #include <bit>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -234,6 +235,17 @@ trenka::utc::type_t time_kind(std::string_view first) {
     default:
       return type;
   }
+}
+
+double general_time(std::string_view time, trenka::utc::type_t time_type, std::uint64_t line, odd_cells_t& trailing) {
+  if (time_type != trenka::utc::unknown) return trenka::utc::to_double(time, time_type);
+  double t = 0;
+  if (long_decimal(time, time.data(), t)) return t;
+  t = trenka::utc::to_double(time, time_type);
+  bool whole = true;
+  if (!std::isnan(t)) to_number(time, nullptr, &whole);
+  if (!whole) trailing.add(time, line);
+  return t;
 }
 
 std::string_view without_blanks(std::string_view cell) {
