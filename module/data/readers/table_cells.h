@@ -22,7 +22,8 @@ enum cell_kind_t : std::uint8_t {
 
 // The kind a column takes from a cell, blanks before it passed over: "0x…"/"0X…"
 // hexadecimal, a leading letter (A–Z, a–z, or any byte of 0x80 and above) text,
-// anything else a number.
+// anything else a number. A minus sign U+2212 before a digit or '.' is no
+// letter: such a cell makes a number column (the cell itself reads as nan).
 cell_kind_t kind_of(std::string_view cell);
 
 // The kind of a time column, from its first cell: a clock without a fraction

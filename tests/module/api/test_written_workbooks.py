@@ -4,7 +4,8 @@ a stray value far to the right, time columns of texts (inline strings, and
 shared strings as Excel stores them), write-only sheets without a size and
 sheets whose size is shorter than their rows. Every column that holds values
 is listed and loads what pandas reads from the same file, and x, the names and
-the notices are those of the same table saved as CSV."""
+the notices are those of the same table saved as CSV. A first value written
+with the minus sign U+2212 keeps a number column, in CSV files and workbooks."""
 import datetime as dt
 import math
 import re
@@ -295,3 +296,42 @@ def test_a_column_without_a_header_cell_leaves_the_others_their_names(om, tmp_pa
         x, y = samples(c[name])
         same(x, frame.index.tolist())
         same(y, frame.iloc[:, k].tolist())
+
+
+# ---- a minus sign (U+2212) before the first value ---------------------------------------------
+
+MINUS = "\u2212"
+
+
+def minus_table(kind, path, first):
+    rows = [[0, first], [1, 2.5], [2, -1.25], [3, first], [4, 7]]
+    if kind == "csv":
+        pd.DataFrame(rows, columns=["t", "a"]).to_csv(path, index=False)
+        return pd.read_csv(path)
+    openpyxl_book(path, [["t", "a"]] + rows)
+    return pd.read_excel(path)
+
+
+@pytest.mark.parametrize("first", [f"{MINUS}20.5", f"{MINUS}.5", f"{MINUS}3e2"])
+@pytest.mark.parametrize("kind", ["csv", "xlsx"])
+def test_a_minus_sign_first_keeps_a_number_column(om, tmp_path, capsys, kind, first):  # noqa: F811
+    path = tmp_path / f"minus.{kind}"
+    read = minus_table(kind, path, first)
+    printed(capsys)
+    x, y = samples(om.Container(path=str(path))["a"])
+    same(x, read["t"].astype(float).tolist())
+    same(y, pd.to_numeric(read["a"], errors="coerce").tolist())
+    assert (f"Column 'a' of file '{path}': 2 cells are not numbers and read as nan (the first, line 2: '{first}')"
+            in printed(capsys))
+
+
+@pytest.mark.parametrize("first", [f"{MINUS}x", "\u00d6l"])
+@pytest.mark.parametrize("kind", ["csv", "xlsx"])
+def test_other_non_ascii_first_values_keep_a_text_column(om, tmp_path, kind, first):  # noqa: F811
+    # Guard: only the sign before a number is passed over.
+    path = tmp_path / f"texts.{kind}"
+    read = minus_table(kind, path, first)
+    series = om.Container(path=str(path))["a"]
+    x, y = samples(series)
+    same(x, read["t"].astype(float).tolist())
+    assert [series.tag(v) for v in y] == [str(v) if isinstance(v, str) else repr(v) for v in read["a"]]
