@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -19,7 +18,6 @@
 #include "module/data/readers/line_source.h"
 #include "module/data/readers/text_tags.h"
 #include "module/data/readers/text_chunks.h"
-#include "module/data/readers/unique_names.h"
 #include "module/data/report.h"
 
 namespace morvit::rd {
@@ -31,19 +29,6 @@ struct delimited_pass_t {
   char delimiter = ',';
   trenka::utc::type_t time_type = trenka::utc::unknown;
   std::string_view tag_source;
-};
-
-// The first of a column's cells that read only in part, and how many did.
-struct odd_cells_t {
-  std::uint64_t count = 0;
-  std::uint64_t first_line = 0;  // counted from the chunk's first line
-  std::string first;
-
-  void add(std::string_view cell, std::uint64_t line) {
-    if (count++ > 0) return;
-    first_line = line;
-    first.assign(cell);
-  }
 };
 
 // What one chunk of a load pass found.
@@ -61,9 +46,10 @@ struct delimited_chunk_t {
   bool too_long = false;        // a data line longer than the longest line read ...
   bool unclosed = false;        // ... or opening a quote the file never closes
   std::uint64_t bad_line = 0;   // ... this one, counted from the chunk's first line
-  odd_cells_t unread;           // no number
-  odd_cells_t trailing;         // a number and then text
-  odd_cells_t time_trailing;    // time cells read as a number and then text
+  // Lines counted from the chunk's first line:
+  odd_cells_t unread;         // no number
+  odd_cells_t trailing;       // a number and then text
+  odd_cells_t time_trailing;  // time cells read as a number and then text
 };
 
 namespace {
@@ -184,32 +170,6 @@ double convert(cell_kind_t kind, std::string_view tag_source, std::string_view c
       return value;
     }
   }
-}
-
-// The time of a first cell that is no short plain number, line n of the
-// chunk. A time read as a number keeps the number when text follows it (a
-// decimal comma in a ';' file), the cell noted in `trailing`.
-double general_time(std::string_view time, trenka::utc::type_t time_type, std::uint64_t n, odd_cells_t& trailing) {
-  if (time_type != trenka::utc::unknown) return trenka::utc::to_double(time, time_type);
-  double t = 0;
-  if (long_decimal(time, time.data(), t)) return t;
-  t = trenka::utc::to_double(time, time_type);
-  bool whole = true;
-  if (!std::isnan(t)) to_number(time, nullptr, &whole);
-  if (!whole) trailing.add(time, n);
-  return t;
-}
-
-// The time of a line's first cell, line n of the chunk.
-inline double time_of(std::string_view time, trenka::utc::type_t time_type, std::uint64_t n, odd_cells_t& trailing) {
-  // Blanks around a time (right-aligned columns) are no part of it.
-  time = without_blanks(time);
-  double t = 0;
-  // Plain numbers, the usual time column, skip the general time reader.
-  if (time_type == trenka::utc::unknown && time.size() <= plain_decimal_longest && plain_decimal(time, true, t)) {
-    return t;
-  }
-  return general_time(time, time_type, n, trailing);
 }
 
 // A line too short for data ends the data at line n of the chunk.
@@ -371,30 +331,6 @@ void read_rows(ChunkLines& source, char delimiter, trenka::utc::type_t time_type
   finish_chunk(source, count_rest, r);
 }
 
-// Adds a chunk's odd cells, the chunk starting at file line `chunk_line`, to
-// those of the chunks before it: the first met keeps its text and line.
-void add_odd_cells(odd_cells_t& all, std::uint64_t& all_line, const odd_cells_t& chunk, std::uint64_t chunk_line) {
-  if (chunk.count > 0 && all.count == 0) {
-    all = chunk;
-    all_line = chunk_line + chunk.first_line;
-  } else {
-    all.count += chunk.count;
-  }
-}
-
-constexpr std::string_view kUnread = "are not numbers and read as nan";
-constexpr std::string_view kTrailing = "hold text after their number, which is not read";
-
-std::string column_named(std::string_view name) { return trenka::format("Column '{:s}'", name); }
-
-// `who` names the column: "Column 'a'", or "The time column".
-void notice_odd_cells(const odd_cells_t& cells, std::uint64_t line, std::string_view who,
-                      const std::filesystem::path& path, std::string_view what) {
-  if (cells.count == 0) return;
-  notice("{:s}", trenka::format("{:s} of file '{:s}': {:d} cells {:s} (the first, line {:d}: '{:s}')", who,
-                                path.string(), cells.count, what, line, cells.first));
-}
-
 }  // namespace
 
 ReaderDelimited::ReaderDelimited(std::filesystem::path p, char d) : Reader(std::move(p)), delimiter(d) {}
@@ -483,12 +419,7 @@ ReaderDelimited::header_t ReaderDelimited::read_header(const stamp_t& stamp) con
   refuse_wide_text(header, path);
   std::vector<std::string> cells = cells_of(trenka::str::utf8_or_windows1252(header), delimiter);
   h.time_name = cells[0];
-  for (std::uint64_t column = 1; column < cells.size(); ++column) {
-    std::string name = unique_name(cells[column], [&](const std::string& n) { return h.column.count(n) > 0; });
-    if (name != cells[column]) h.repeats.emplace_back(column, cells[column]);
-    h.column.emplace(name, column);
-    h.names.push_back(std::move(name));
-  }
+  for (std::uint64_t column = 1; column < cells.size(); ++column) h.add(column, cells[column]);
   return h;
 }
 
@@ -497,15 +428,7 @@ void ReaderDelimited::scan() {
   auto h = std::make_shared<header_t>(read_header(stamp_now(path)));
   header_lines = h->header_lines;
   time_type = h->time_type;
-  for (std::size_t i = 0; i < h->names.size(); ++i) {
-    root.children.push_back(entry_t{h->names[i], h->names[i], {}});
-    index[h->names[i]] = i + 1;
-  }
-  // Columns counted from 1 at the time column, as a spreadsheet shows them.
-  for (const auto& [column, text] : h->repeats) {
-    notice("{:s}", trenka::format("Column {:d} of file '{:s}' repeats the name '{:s}' and is listed as '{:s}'",
-                                  column + 1, path.string(), text, h->names[column - 1]));
-  }
+  list_columns(*this, *h);
   {
     const std::lock_guard lock(layout_mutex_);
     header_ = h;
@@ -647,15 +570,13 @@ std::uint64_t ReaderDelimited::gather(const layout_t& l, std::vector<delimited_c
   std::uint64_t out = 0;
   odd_cells_t unread;
   odd_cells_t trailing;
-  std::uint64_t unread_line = 0;
-  std::uint64_t trailing_line = 0;
   while (used < results.size()) {
     const delimited_chunk_t& r = results[used];
     const std::uint64_t chunk_line = l.lines_before + l.first[used] + 1;
     to[used++] = out;
     out += r.written;
-    add_odd_cells(unread, unread_line, r.unread, chunk_line);
-    add_odd_cells(trailing, trailing_line, r.trailing, chunk_line);
+    add_odd_cells(unread, r.unread, chunk_line);
+    add_odd_cells(trailing, r.trailing, chunk_line);
     if (r.stopped) break;
   }
   // Down only, in order: a chunk never moves over one not yet moved.
@@ -666,8 +587,8 @@ std::uint64_t ReaderDelimited::gather(const layout_t& l, std::vector<delimited_c
     std::memmove(y + to[k], y + l.first[k], n * sizeof(double));
   }
   const std::string column = column_named(request.full_name);
-  notice_odd_cells(unread, unread_line, column, path, kUnread);
-  notice_odd_cells(trailing, trailing_line, column, path, kTrailing);
+  notice_odd_cells(unread, column, path, cells_unread);
+  notice_odd_cells(trailing, column, path, cells_trailing);
   return out;
 }
 
@@ -752,9 +673,8 @@ void ReaderDelimited::load(rto_t& request) {
 void ReaderDelimited::notice_time_text(const header_t& h, const layout_t& l,
                                        const std::vector<delimited_chunk_t>& results) {
   odd_cells_t cells;
-  std::uint64_t line = 0;
   for (std::size_t k = 0; k < results.size(); ++k) {
-    add_odd_cells(cells, line, results[k].time_trailing, l.lines_before + l.first[k] + 1);
+    add_odd_cells(cells, results[k].time_trailing, l.lines_before + l.first[k] + 1);
     if (results[k].stopped) break;
   }
   if (cells.count == 0) return;
@@ -763,8 +683,7 @@ void ReaderDelimited::notice_time_text(const header_t& h, const layout_t& l,
     if (time_text_noticed_ == l.stamp) return;
     time_text_noticed_ = l.stamp;
   }
-  notice_odd_cells(cells, line, h.time_name.empty() ? std::string("The time column") : column_named(h.time_name), path,
-                   kTrailing);
+  notice_odd_cells(cells, time_column_named(h.time_name), path, cells_trailing);
 }
 
 std::uint64_t ReaderDelimited::data_gaps(const std::vector<delimited_chunk_t>& results) {
@@ -944,16 +863,14 @@ void ReaderDelimited::load_batch(std::vector<rto_t>& requests) {
     const rto_t& request = requests[read[j]];
     odd_cells_t unread;
     odd_cells_t trailing;
-    std::uint64_t unread_line = 0;
-    std::uint64_t trailing_line = 0;
     for (std::size_t k = 0; k < used; ++k) {
       const std::uint64_t chunk_line = l->lines_before + l->first[k] + 1;
-      add_odd_cells(unread, unread_line, cells[k][j].unread, chunk_line);
-      add_odd_cells(trailing, trailing_line, cells[k][j].trailing, chunk_line);
+      add_odd_cells(unread, cells[k][j].unread, chunk_line);
+      add_odd_cells(trailing, cells[k][j].trailing, chunk_line);
     }
     const std::string column = column_named(request.full_name);
-    notice_odd_cells(unread, unread_line, column, path, kUnread);
-    notice_odd_cells(trailing, trailing_line, column, path, kTrailing);
+    notice_odd_cells(unread, column, path, cells_unread);
+    notice_odd_cells(trailing, column, path, cells_trailing);
     // The time column's, where the first single load reads it.
     if (j == 0) notice_time_text(*header, *l, results);
     if (own_x[j]) {

@@ -30,11 +30,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "base/services/utc.h"
+#include "module/data/readers/column_names.h"
 #include "module/data/readers/file_stamp.h"
 #include "module/data/readers/reader.h"
 #include "module/data/readers/table_cells.h"
@@ -79,14 +78,10 @@ class ReaderDelimited : public Reader {
  private:
   using stamp_t = file_stamp_t;
   // The columns of the file as it was at a stamp.
-  struct header_t {
+  struct header_t : column_names_t {
     stamp_t stamp;
     std::uint64_t header_lines = 1;
     trenka::utc::type_t time_type = trenka::utc::unknown;
-    std::string time_name;                                       // header cell of the time column
-    std::vector<std::string> names;                              // the variables, repeats numbered
-    std::unordered_map<std::string, std::uint64_t> column;       // name -> column
-    std::vector<std::pair<std::uint64_t, std::string>> repeats;  // column and header text of each renamed repeat
   };
   // Where the data lines lie, for a file of a given stamp.
   struct layout_t {

@@ -6,17 +6,17 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <memory>
-#include <stdexcept>
+#include <set>
 #include <utility>
 
 #include "base/services/exc.h"
 #include "base/services/format.h"
 #include "base/services/tag.h"
+#include "module/data/readers/column_notices.h"
 #include "module/data/readers/table_cells.h"
 #include "module/data/readers/text_tags.h"
-#include "module/data/readers/unique_names.h"
-#include "module/data/report.h"
 
 namespace morvit::rd {
 
@@ -118,26 +118,32 @@ bool starts_like_number(std::string_view v) { return !v.empty() && ((v[0] >= '0'
 enum class cell_read_t : std::uint8_t { value, empty, refused };
 
 // The value of a data cell as a delimited file would hold it: the text of a
-// string (shared or inline), else the cell's value text (numbers, booleans as
-// 0 and 1, dates as serial numbers). Empty when the element holds no value text
-// (no <v> or <is>, an empty one, or an empty string), as writers leave missing
-// values and blank cells that carry formatting. Refused for what is no value: a
-// formula, an error value, a string index outside the table.
-cell_read_t cell_value(const pugi::xml_node& c, const std::vector<std::string>& shared_strings, std::string& text) {
+// string (shared or inline; *string set), else the cell's value text (numbers,
+// booleans as 0 and 1, dates as serial numbers). Empty when the element holds
+// no value text (no <v> or <is>, an empty one, or an empty string), as writers
+// leave missing values and blank cells that carry formatting. Refused for what
+// is no value: a formula, an error value, a string index outside the table.
+cell_read_t cell_value(const pugi::xml_node& c, const std::vector<std::string>& shared_strings, std::string& text,
+                       bool* string = nullptr) {
   const std::string_view type = c.attribute("t").value();
   const pugi::xml_node first = c.first_child();
   const std::string_view held = first.name();
+  if (string != nullptr) *string = false;
+  if (held == "f") return cell_read_t::refused;
   if (type == "inlineStr" && held == "is") {
     text = item_text(first);
+    if (string != nullptr) *string = true;
     return text.empty() ? cell_read_t::empty : cell_read_t::value;
   }
   const std::string_view v = first.child_value();
-  if (v.empty() && held != "f") return cell_read_t::empty;
+  if (v.empty()) return cell_read_t::empty;
   if (!starts_like_number(v)) return cell_read_t::refused;
   if (type == "s") {
+    // The index names the text; it is never a value itself.
     const std::uint64_t i = ReaderXLSX::parse_row_number(v);
     if (i >= shared_strings.size()) return cell_read_t::refused;
     text = shared_strings[i];
+    if (string != nullptr) *string = true;
     return text.empty() ? cell_read_t::empty : cell_read_t::value;
   }
   text = v;
@@ -180,32 +186,34 @@ pugi::xml_node after_unit_rows(const pugi::xml_node& header, const std::vector<s
   return row ? row : header.next_sibling();
 }
 
-// The first of a column's cells that read only in part, and how many did.
-struct odd_cells_t {
-  std::uint64_t count = 0;
-  std::uint64_t first_row = 0;
-  std::string first;
-
-  void add(std::string_view text, std::uint64_t row) {
-    if (count++ > 0) return;
-    first_row = row;
-    first.assign(text);
+// The text of a header cell: its string (shared or inline), else its value
+// text; empty without one.
+std::string header_text(const pugi::xml_node& c, const std::vector<std::string>& shared_strings,
+                        const std::filesystem::path& path) {
+  const std::string_view type = c.attribute("t").value();
+  if (type == "inlineStr") return item_text(c.child("is"));
+  const std::string_view v = c.first_child().child_value();
+  if (type != "s" || v.empty()) return std::string(v);
+  const std::uint64_t i = ReaderXLSX::parse_row_number(v);
+  if (i >= shared_strings.size()) {
+    throw trenka::exc::error_t(
+        trenka::format("Header cell {:s} of file '{:s}' names shared string {:d}, but the workbook has {:d}",
+                       c.attribute("r").value(), path.string(), i, shared_strings.size()));
   }
-};
+  return shared_strings[i];
+}
 
-// The notice a delimited column gives for the same cells.
-void notice_odd_cells(const odd_cells_t& cells, const std::string& column, const std::filesystem::path& path,
-                      std::string_view what) {
-  if (cells.count == 0) return;
-  notice("{:s}", trenka::format("Column '{:s}' of file '{:s}': {:d} cells {:s} (the first, line {:d}: '{:s}')", column,
-                                path.string(), cells.count, what, cells.first_row, cells.first));
+// The number of the row after one numbered `previous`: its r, or the next.
+std::uint64_t row_number_of(const pugi::xml_node& row, std::uint64_t previous) {
+  const std::string_view r = row.attribute("r").value();
+  return r.empty() ? previous + 1 : ReaderXLSX::parse_row_number(r);
 }
 
 }  // namespace
 
 ReaderXLSX::ReaderXLSX(std::filesystem::path p) : Reader(std::move(p)) {}
 
-ReaderXLSX::~ReaderXLSX() { shared_strings.clear(); }
+ReaderXLSX::~ReaderXLSX() = default;
 
 std::uint64_t ReaderXLSX::parse_row_number(std::string_view text) {
   std::uint64_t n = 0;
@@ -213,7 +221,7 @@ std::uint64_t ReaderXLSX::parse_row_number(std::string_view text) {
   return n;
 }
 
-std::string ReaderXLSX::read_entry(void* archive) {
+std::string ReaderXLSX::read_entry(void* archive) const {
   unzFile a = static_cast<unzFile>(archive);
   if (unzOpenCurrentFile(a) != UNZ_OK) throw trenka::exc::error_t("Error processing xlsx internal file");
   std::string text;
@@ -231,17 +239,19 @@ std::string ReaderXLSX::read_entry(void* archive) {
   return text;
 }
 
-void ReaderXLSX::read_shared_strings(void* archive) {
+std::vector<std::string> ReaderXLSX::read_shared_strings(void* archive) const {
+  std::vector<std::string> strings;
   pugi::xml_document doc;
-  if (!parse(doc, read_entry(archive))) return;
+  if (!parse(doc, read_entry(archive))) return strings;
   for (pugi::xml_node si = doc.document_element().first_child(); si; si = si.next_sibling()) {
-    shared_strings.push_back(item_text(si));
+    strings.push_back(item_text(si));
   }
+  return strings;
 }
 
 // The first sheet of the workbook's sheet list, through the workbook's
 // relations; the directory order of the archive says nothing about it.
-void ReaderXLSX::go_to_first_sheet(void* archive) {
+void ReaderXLSX::go_to_first_sheet(void* archive) const {
   unzFile a = static_cast<unzFile>(archive);
   std::string target;
   if (unzLocateFile(a, kWorkbook, 1) == UNZ_OK) {
@@ -294,95 +304,111 @@ void ReaderXLSX::go_to_first_sheet(void* archive) {
   }
 }
 
-void ReaderXLSX::read_sheet(void* archive, rto_t& request) {
-  pugi::xml_document doc;
-  if (!parse(doc, read_entry(archive))) return;
-  const pugi::xml_node top = doc.document_element();
-  const pugi::xml_node first_row = top.child("sheetData").first_child();
-  if (!first_row) return;
-  std::string_view last = top.child("dimension").attribute("ref").value();
-  if (const std::size_t colon = last.find(':'); colon != std::string_view::npos) last = last.substr(colon + 1);
-
-  if (request.full_name.empty()) {
-    for_each_cell(first_row, [&](std::uint64_t column, const pugi::xml_node& c) {
-      if (column == 0) return true;
-      std::string text;
-      const std::string_view type = c.attribute("t").value();
-      if (type == "s") {
-        const std::uint64_t i = parse_row_number(c.first_child().child_value());
-        if (i >= shared_strings.size()) {
-          throw trenka::exc::error_t(trenka::format(
-              "Header cell {:s} of file '{:s}' names shared string {:d}, but the workbook has {:d}",
-              c.attribute("r").value(), path.string(), i, shared_strings.size()));
-        }
-        text = shared_strings[i];
-      } else if (type == "inlineStr") {
-        text = item_text(c.child("is"));
-      } else {
-        text = c.first_child().child_value();
-      }
-      // A repeated name gets the first free suffix, as in delimited files.
-      const std::string name = unique_name(text, [&](const std::string& n) { return index.count(n) > 0; });
-      if (name != text) {
-        notice("{:s}", trenka::format("Column {:d} of file '{:s}' repeats the name '{:s}' and is listed as '{:s}'",
-                                      column + 1, path.string(), text, name));
-      }
-      index[name] = column;
-      root.children.push_back(entry_t{name, name, {}});
-      return true;
-    });
-    return;
-  }
-
-  auto found = index.find(std::string(request.full_name));
-  if (found == index.end()) {
-    if (request.quiet) return;
-    throw trenka::exc::error_t(
-        trenka::format("Variable '{:s}' not found in file '{:s}'", request.full_name, path.string()));
-  }
-  const std::uint64_t column = found->second;
-  const std::size_t digit = last.find_first_of("0123456789");
-  if (digit == std::string_view::npos) throw std::out_of_range("invalid string position");
-  const std::uint64_t rows = parse_row_number(last.substr(digit));
-  const std::uint64_t wanted = rows > 0 ? rows - 1 : 0;
-
-  const pugi::xml_node first_data = after_unit_rows(first_row, shared_strings);
-  // The column's kind, as a delimited column's: from its first cell that says
-  // something about it. Cells that fail the checks below say nothing here.
-  cell_kind_t kind = cell_number;
-  {
-    std::uint64_t seen = 0;
-    for (pugi::xml_node row = first_data; row && seen < wanted; row = row.next_sibling(), ++seen) {
-      const pugi::xml_node yc = cell_in(row, column);
-      std::string text;
-      if (!yc || cell_value(yc, shared_strings, text) != cell_read_t::value || says_nothing(text)) continue;
-      kind = kind_of(text);
+ReaderXLSX::layout_t ReaderXLSX::read_layout(void* archive) const {
+  unzFile a = static_cast<unzFile>(archive);
+  layout_t layout;
+  for (int r = unzGoToFirstFile(a); r == UNZ_OK; r = unzGoToNextFile(a)) {
+    if (entry_name(a).find("sharedStrings") != std::string::npos) {
+      layout.shared_strings = read_shared_strings(a);
       break;
     }
   }
+  go_to_first_sheet(a);
+  pugi::xml_document doc;
+  if (!parse(doc, read_entry(a))) return layout;
+  const pugi::xml_node header = doc.document_element().child("sheetData").first_child();
+  if (!header) return layout;
+  const std::vector<std::string>& strings = layout.shared_strings;
+
+  // Header cells by their reference. A column that holds values without a
+  // header cell (under a merged group header, or a stray value) is named as an
+  // empty header cell, after the columns that have one: their names stay.
+  std::map<std::uint64_t, std::string> headed;
+  for_each_cell(header, [&](std::uint64_t column, const pugi::xml_node& c) {
+    if (column == 0) {
+      layout.time_name = header_text(c, strings, path);
+    } else {
+      headed.emplace(column, header_text(c, strings, path));
+    }
+    return true;
+  });
+  std::set<std::uint64_t> unheaded;
+  for (pugi::xml_node row = after_unit_rows(header, strings); row; row = row.next_sibling()) {
+    for_each_cell(row, [&](std::uint64_t column, const pugi::xml_node& c) {
+      std::string text;
+      if (column > 0 && !headed.contains(column) && !unheaded.contains(column) &&
+          cell_value(c, strings, text) != cell_read_t::empty) {
+        unheaded.insert(column);
+      }
+      return true;
+    });
+  }
+  for (const auto& [column, text] : headed) layout.add(column, text);
+  for (const std::uint64_t column : unheaded) layout.add(column, std::string());
+  layout.order_by_column();
+  return layout;
+}
+
+void ReaderXLSX::read_sheet(void* archive, const layout_t& layout, std::uint64_t column, rto_t& request) {
+  pugi::xml_document doc;
+  if (!parse(doc, read_entry(archive))) return;
+  const pugi::xml_node header = doc.document_element().child("sheetData").first_child();
+  if (!header) return;
+  const std::vector<std::string>& strings = layout.shared_strings;
+  const pugi::xml_node first_data = after_unit_rows(header, strings);
+  std::uint64_t row_number = row_number_of(header, 0);
+  for (pugi::xml_node row = header.next_sibling(); row != first_data; row = row.next_sibling()) {
+    row_number = row_number_of(row, row_number);
+  }
+  // The sheet's rows decide how many samples there are: its size element may
+  // be missing or smaller than they are.
+  std::uint64_t rows = 0;
+  for (pugi::xml_node row = first_data; row; row = row.next_sibling()) ++rows;
+
+  // The column's kind, as a delimited column's: from its first cell that says
+  // something about it. Cells that fail the checks below say nothing here.
+  cell_kind_t kind = cell_number;
+  for (pugi::xml_node row = first_data; row; row = row.next_sibling()) {
+    const pugi::xml_node yc = cell_in(row, column);
+    std::string text;
+    if (!yc || cell_value(yc, strings, text) != cell_read_t::value || says_nothing(text)) continue;
+    kind = kind_of(text);
+    break;
+  }
   const trenka::tag::column_t numbering(kind == cell_text);
-  request.x.reserve(wanted);
-  request.y.reserve(wanted);
+  request.x.reserve(rows);
+  request.y.reserve(rows);
   odd_cells_t unread;
   odd_cells_t trailing;
-  std::uint64_t row_number = 1;
-  for (pugi::xml_node row = first_data; row && request.y.size() < wanted; row = row.next_sibling()) {
-    const std::string_view r = row.attribute("r").value();
-    row_number = r.empty() ? row_number + 1 : parse_row_number(r);
+  odd_cells_t time_trailing;
+  // Time texts read as in a delimited file's first column, their kind guessed
+  // from the first of them.
+  trenka::utc::type_t time_type = trenka::utc::unknown;
+  bool time_text_met = false;
+  for (pugi::xml_node row = first_data; row; row = row.next_sibling()) {
+    row_number = row_number_of(row, row_number);
     const pugi::xml_node xc = cell_in(row, 0);
-    const std::string_view xt = xc.first_child().child_value();
-    if (!starts_like_number(xt)) {
+    std::string xt;
+    bool text_time = false;
+    const cell_read_t x_read = xc ? cell_value(xc, strings, xt, &text_time) : cell_read_t::empty;
+    if (x_read != cell_read_t::value) {
       // A blank row that carries formatting (a height, a fill) holds no value.
-      if (holds_no_value(row, shared_strings)) continue;
+      if (x_read == cell_read_t::empty && holds_no_value(row, strings)) continue;
       throw trenka::exc::error_t(kFormulaX);
     }
+    if (text_time && !time_text_met) {
+      time_text_met = true;
+      time_type = time_kind(without_blanks(xt));
+    }
+    // The time cell is read on every row, as on every line of a delimited file.
+    const double x = text_time ? time_of(xt, time_type, row_number, time_trailing) : to_number(xt);
     const pugi::xml_node yc = cell_in(row, column);
     // Empty cells, left out of the row or holding no value, give no sample, as
     // in delimited files.
     std::string text;
-    const cell_read_t read = yc ? cell_value(yc, shared_strings, text) : cell_read_t::empty;
+    const cell_read_t read = yc ? cell_value(yc, strings, text) : cell_read_t::empty;
     if (read == cell_read_t::empty) continue;
-    request.x.push_back(to_number(xt));
+    request.x.push_back(x);
     // Formulas, error values and string indexes out of the table are refused.
     if (read == cell_read_t::refused) throw trenka::exc::error_t(trenka::format(kFormulaY, column));
     // Every cell converts as the same cell of a delimited column of this kind.
@@ -405,9 +431,12 @@ void ReaderXLSX::read_sheet(void* archive, rto_t& request) {
       }
     }
   }
-  const std::string name(request.full_name);
-  notice_odd_cells(unread, name, path, "are not numbers and read as nan");
-  notice_odd_cells(trailing, name, path, "hold text after their number, which is not read");
+  const std::string name = column_named(request.full_name);
+  notice_odd_cells(unread, name, path, cells_unread);
+  notice_odd_cells(trailing, name, path, cells_trailing);
+  if (time_trailing.count > 0 && !time_text_noticed_.exchange(true)) {
+    notice_odd_cells(time_trailing, time_column_named(layout.time_name), path, cells_trailing);
+  }
   check_time(request.x);
   if (kind == cell_text) trenka::tag::save();
 }
@@ -415,25 +444,24 @@ void ReaderXLSX::read_sheet(void* archive, rto_t& request) {
 void ReaderXLSX::scan() {
   watch_.scanned(path);
   archive_ptr a = open_workbook(path);
-  unzFile z = static_cast<unzFile>(a.get());
-  for (int r = unzGoToFirstFile(z); r == UNZ_OK; r = unzGoToNextFile(z)) {
-    if (entry_name(z).find("sharedStrings") != std::string::npos) {
-      read_shared_strings(z);
-      break;
-    }
-  }
-  go_to_first_sheet(z);
-  rto_t listing;
-  read_sheet(z, listing);
+  auto layout = std::make_shared<const layout_t>(read_layout(a.get()));
+  list_columns(*this, *layout);
+  layout_ = std::move(layout);
 }
 
 void ReaderXLSX::load(rto_t& request) {
   if (const auto again = watch_.reader_for(request, path, same_reader(&ReaderXLSX::watch_, path))) {
     return again->load(request);
   }
+  const std::shared_ptr<const layout_t> layout = layout_;
+  const std::string name(request.full_name);
+  if (!layout || !layout->column.contains(name)) {
+    if (request.quiet) return;
+    throw trenka::exc::error_t(trenka::format("Variable '{:s}' not found in file '{:s}'", name, path.string()));
+  }
   archive_ptr a = open_workbook(path);
   go_to_first_sheet(a.get());
-  read_sheet(a.get(), request);
+  read_sheet(a.get(), *layout, layout->column.at(name), request);
 }
 
 }  // namespace morvit::rd

@@ -1,18 +1,25 @@
 #pragma once
 // Excel workbooks (.xlsx): the first worksheet as a table whose first column is
-// time and whose other columns are variables named by the first row. The
-// shared strings are read once by scan; every load reads the worksheet again.
+// time and whose other columns are variables named by the first row. Scan reads
+// the layout (shared strings and columns); every load reads the worksheet again.
 //
-//   scan -> sharedStrings -> first sheet (workbook.xml and its relations) -> header row
-//   load -> first sheet -> rows 2 .. last row of the dimension -> time check
-//   A workbook saved again since scan is listed again (shared strings and
-//   header, by scan itself) and the column found by its name (file_watch.h).
+//   scan -> read_layout: sharedStrings -> first sheet (workbook.xml and its
+//           relations) -> header cells by reference, and the columns that hold
+//           values below a header without a cell of theirs -> listed
+//   load -> first sheet -> every row element under the header and unit rows:
+//           time cell (texts as in a delimited file's first column) and the
+//           column's cell -> time check
+//   A workbook saved again since scan is listed again (by scan itself) and the
+//   column found by its name (file_watch.h).
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "module/data/readers/column_names.h"
 #include "module/data/readers/file_watch.h"
 #include "module/data/readers/reader.h"
 
@@ -20,6 +27,11 @@ namespace morvit::rd {
 
 class ReaderXLSX : public Reader {
  public:
+  // What scan lists of the workbook, and the strings its cells name.
+  struct layout_t : column_names_t {
+    std::vector<std::string> shared_strings;  // the shared string table in document order
+  };
+
   explicit ReaderXLSX(std::filesystem::path path);
   ~ReaderXLSX() override;
 
@@ -27,21 +39,25 @@ class ReaderXLSX : public Reader {
   void load(rto_t& request) override;
 
   // `archive` is an open minizip handle.
-  void read_shared_strings(void* archive);
-  // Lists the header (request.full_name empty) or loads one column.
-  void read_sheet(void* archive, rto_t& request);
+  // The workbook's layout, read whole: never kept here, so a load may read it again.
+  layout_t read_layout(void* archive) const;
+  std::vector<std::string> read_shared_strings(void* archive) const;
+  // Appends the samples of one column of the first sheet (1 = B) to the
+  // request, read with the layout's strings, and runs the time check.
+  void read_sheet(void* archive, const layout_t& layout, std::uint64_t column, rto_t& request);
   // The current entry whole; throws "Error processing xlsx internal file".
-  std::string read_entry(void* archive);
+  std::string read_entry(void* archive) const;
   // Decimal digits read as a number, each character adding its digit value.
   static std::uint64_t parse_row_number(std::string_view text);
 
-  std::vector<std::string> shared_strings;
-
  private:
   // Makes the first worksheet the current entry of the archive.
-  void go_to_first_sheet(void* archive);
+  void go_to_first_sheet(void* archive) const;
 
   file_watch_t watch_;
+  std::shared_ptr<const layout_t> layout_;
+  // The time column's cells with text after their number are named once.
+  std::atomic<bool> time_text_noticed_{false};
 };
 
 }  // namespace morvit::rd

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -23,6 +24,16 @@ constexpr unsigned char kFirstHighByte = 0x80;
 
 bool starts_text(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= kFirstHighByte;
+}
+
+// U+2212 MINUS SIGN in UTF-8, which typeset tables write before a number: no
+// number conversion reads it, yet the column holds numbers.
+constexpr std::string_view kMinusSign = "\xE2\x88\x92";
+
+bool minus_sign_before_number(std::string_view cell) {
+  if (cell.size() <= kMinusSign.size() || cell.substr(0, kMinusSign.size()) != kMinusSign) return false;
+  const char next = cell[kMinusSign.size()];
+  return (next >= '0' && next <= '9') || next == '.';
 }
 
 // Writers put a blank after the delimiter ("0, 1, 2"); it is no part of the cell.
@@ -216,7 +227,7 @@ bool plain_decimal(std::string_view cell, bool plus, double& value) {
 cell_kind_t kind_of(std::string_view cell) {
   cell = without_leading_blanks(cell);
   if (cell.size() >= 2 && cell[0] == '0' && (cell[1] == 'x' || cell[1] == 'X')) return cell_hexadecimal;
-  if (!cell.empty() && starts_text(cell[0])) return cell_text;
+  if (!cell.empty() && starts_text(cell[0]) && !minus_sign_before_number(cell)) return cell_text;
   return cell_number;
 }
 
@@ -234,6 +245,17 @@ trenka::utc::type_t time_kind(std::string_view first) {
     default:
       return type;
   }
+}
+
+double general_time(std::string_view time, trenka::utc::type_t time_type, std::uint64_t line, odd_cells_t& trailing) {
+  if (time_type != trenka::utc::unknown) return trenka::utc::to_double(time, time_type);
+  double t = 0;
+  if (long_decimal(time, time.data(), t)) return t;
+  t = trenka::utc::to_double(time, time_type);
+  bool whole = true;
+  if (!std::isnan(t)) to_number(time, nullptr, &whole);
+  if (!whole) trailing.add(time, line);
+  return t;
 }
 
 std::string_view without_blanks(std::string_view cell) {

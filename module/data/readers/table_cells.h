@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/services/utc.h"
+#include "module/data/readers/column_notices.h"
 
 namespace morvit::rd {
 
@@ -21,7 +22,8 @@ enum cell_kind_t : std::uint8_t {
 
 // The kind a column takes from a cell, blanks before it passed over: "0x…"/"0X…"
 // hexadecimal, a leading letter (A–Z, a–z, or any byte of 0x80 and above) text,
-// anything else a number.
+// anything else a number. A minus sign U+2212 before a digit or '.' is no
+// letter: such a cell makes a number column (the cell itself reads as nan).
 cell_kind_t kind_of(std::string_view cell);
 
 // The kind of a time column, from its first cell: a clock without a fraction
@@ -73,6 +75,22 @@ bool plain_decimal(std::string_view cell, bool plus, double& value);
 // Texts longer than this seldom pass plain_decimal (most of their digit runs
 // pass 2^53); trying costs more than it saves.
 inline constexpr std::size_t plain_decimal_longest = 16;
+
+// The time of a time column's cell without blanks around it, read as
+// time_type says. A cell read as a number keeps the number when text follows
+// it (a decimal comma, a date), noted in `trailing` at `line`.
+double general_time(std::string_view time, trenka::utc::type_t time_type, std::uint64_t line, odd_cells_t& trailing);
+
+// The same for a cell as it stands (blanks around a time are no part of it);
+// plain numbers, the usual time column, skip the general time reader.
+inline double time_of(std::string_view time, trenka::utc::type_t time_type, std::uint64_t line, odd_cells_t& trailing) {
+  time = without_blanks(time);
+  double t = 0;
+  if (time_type == trenka::utc::unknown && time.size() <= plain_decimal_longest && plain_decimal(time, true, t)) {
+    return t;
+  }
+  return general_time(time, time_type, line, trailing);
+}
 
 // A signed 64-bit integer in base 16 (leading white space, a sign and 0x/0X
 // accepted; stops at the first non-digit; no digits give 0; clamped to the range).

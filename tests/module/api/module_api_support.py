@@ -101,6 +101,33 @@ def same(got, want):
         assert (math.isnan(g) and math.isnan(w)) or g == pytest.approx(w, rel=1e-12, abs=1e-9)
 
 
+def delimited_names(header):
+    """The names the delimited reader gives the header cells after the time
+    column's: a repeat gets _2, _3, ..."""
+    names = []
+    for name in header:
+        unique, k = name, 2
+        while unique in names:
+            unique, k = f"{name}_{k}", k + 1
+        names.append(unique)
+    return names
+
+
+def loads_alike(series, twin, capsys, path, twin_path):
+    """Loads a series and its twin, the same column of the same table read from
+    another file: equal x, y and notices (the file names aside). The series'
+    x, y and notices."""
+    capsys.readouterr()
+    x, y = samples(series)
+    notices = capsys.readouterr().out
+    twin_x, twin_y = samples(twin)
+    twin_notices = capsys.readouterr().out
+    same(x, twin_x)
+    same(y, twin_y)
+    assert notices.replace(str(path), "F") == twin_notices.replace(str(twin_path), "F")
+    return x, y, notices
+
+
 # Child-interpreter code around a workspace script: SAVE_WORKSPACE writes it as
 # the autosave does and prints the pages as JSON (its last line, read by
 # `workspace_pages`); REPLAY_WORKSPACE runs a script in a fresh interpreter.

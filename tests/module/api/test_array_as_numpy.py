@@ -336,6 +336,37 @@ def test_a_view_sees_writes_into_the_shared_buffer(om, table):
     assert plain.tolist() == [10.0, 3.0, 4.0]
 
 
+# A pandas Series of a series' Arrays: how it is made, whether it shares the
+# values, whether it shares the index.
+PANDAS_SERIES = {
+    "as_given": (lambda ts: pd.Series(ts.ydata, index=ts.xdata), True, True),
+    "copy_true": (lambda ts: pd.Series(ts.ydata, index=ts.xdata, copy=True), False, True),
+    "numpy_copies": (lambda ts: pd.Series(np.array(ts.ydata), index=np.array(ts.xdata)), False, False),
+}
+
+
+@pytest.mark.parametrize("name", PANDAS_SERIES)
+def test_a_pandas_series_shares_what_pandas_does_not_copy(om, table, name):
+    make, shares_values, shares_index = PANDAS_SERIES[name]
+    path, frame = table
+    c = om.Container(path=str(path))
+    c.a.load()
+    s = make(c.a)
+    if shares_values:
+        with pytest.raises(ValueError, match="assignment destination is read-only"):
+            s.iloc[0] = 5.0
+        with pytest.raises(ValueError, match="putmask: output array is read-only"):
+            s[s > 0] = np.nan
+    else:
+        s.iloc[0] = 5.0
+        assert c.a.ydata[0] == frame["a"][0]
+    c.a.ydata[1] = 42.0
+    c.a.xdata[1] = -7.0
+    assert (s.iloc[1] == 42.0) == shares_values
+    assert (s.index[1] == -7.0) == shares_index
+    assert bits(s.iloc[2:].to_numpy()) == bits(frame["a"][2:])
+
+
 def test_a_view_keeps_a_buffer_that_is_copied_or_replaced(om, table):
     path, frame = table
     c = om.Container(path=str(path))

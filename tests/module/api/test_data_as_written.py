@@ -12,7 +12,7 @@ import pandas as pd
 import pytest
 
 from archive_packs import pack
-from module_api_support import om, same, samples, session_home  # noqa: F401  (fixtures)
+from module_api_support import delimited_names, loads_alike, om, same, samples, session_home  # noqa: F401  (fixtures)
 
 
 def printed(capsys):
@@ -99,17 +99,6 @@ def write_workbook(path, header, rows):
     book.save(path)
 
 
-def csv_names(header):
-    """The names the delimited reader gives a header: repeats get _2, _3, ..."""
-    names = []
-    for name in header[1:]:
-        unique, k = name, 2
-        while unique in names:
-            unique, k = f"{name}_{k}", k + 1
-        names.append(unique)
-    return names
-
-
 @pytest.mark.parametrize("name", EXCEL_TABLES)
 def test_excel_cells_read_as_their_csv_does(om, tmp_path, capsys, name):  # noqa: F811
     header, rows = EXCEL_TABLES[name]
@@ -123,17 +112,12 @@ def test_excel_cells_read_as_their_csv_does(om, tmp_path, capsys, name):  # noqa
     printed(capsys)
     c = om.Container(path=str(book))
     listed = printed(capsys)
-    names = csv_names(header)
+    names = delimited_names(header[1:])
     assert sorted(vars(c)) == sorted(names)
     text_csv = om.Container(path=str(table))
     printed(capsys)
     for k, column in enumerate(names):
-        x, y = samples(c[column])
-        book_notices = printed(capsys)
-        cx, cy = samples(text_csv[column])
-        csv_notices = printed(capsys)
-        same(x, cx)
-        same(y, cy)
+        _, y, book_notices = loads_alike(c[column], text_csv[column], capsys, book, table)
         # Where pandas reads a number the value is that number; elsewhere NaN.
         cells = frame.iloc[:, k + 1].tolist()
         wanted = [float(v) if isinstance(v, (int, float, np.number)) else math.nan for v in cells if v != ""]
@@ -141,7 +125,6 @@ def test_excel_cells_read_as_their_csv_does(om, tmp_path, capsys, name):  # noqa
         if any(math.isnan(v) for v in wanted):
             assert f"Column '{column}' of file '{book}'" in book_notices
             assert "are not numbers and read as nan" in book_notices
-            assert book_notices.replace(str(book), "F") == csv_notices.replace(str(table), "F")
     if len(set(header)) < len(header):
         assert f"repeats the name 'a' and is listed as 'a_2'" in listed
 

@@ -77,6 +77,8 @@ const std::vector<paste_case_t> kPastes = {
      {50398, 50398.25, 50399}, {1, 2, 3}},
     {"MinutesTakeTheFractionsOfLaterCells", "t\ta\n59:58\t1\n59:58.5\t2\n59:59\t3\n", "a", {3598, 3598.5, 3599},
      {1, 2, 3}},
+    // U+2212 MINUS SIGN before the first number: a number column, that cell nan.
+    {"MinusSignFirstKeepsNumbers", "t,a\n0,\xE2\x88\x92" "20.5\n1,2.5\n2,-3\n", "a", {0, 1, 2}, {kNaN, 2.5, -3}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClipboardTable, ::testing::ValuesIn(kPastes),

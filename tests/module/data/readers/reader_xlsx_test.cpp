@@ -54,11 +54,18 @@ TEST_P(XlsxFixture, MatchesOpenpyxl) {
 
 INSTANTIATE_TEST_SUITE_P(Files, XlsxFixture, ::testing::Values("plain.xlsx", "states.xlsx", "sparse.xlsx", "order.xlsx"));
 
-TEST_F(BankTest, XlsxDimensionCapsTheRows) {
+// The sheet's rows decide how many samples there are: a size element that
+// ends at row 4 cuts nothing.
+TEST_F(BankTest, XlsxDimensionIsOnlyASizeHint) {
+  std::ifstream in(fixture("xlsx", "plain.xlsx").string() + ".expected.json");
+  ASSERT_TRUE(in);
+  const nlohmann::json expected = nlohmann::json::parse(in);
   auto c = rd::bank->create_container_from_file(fixture("xlsx", "capped.xlsx").string(), true);
   ASSERT_TRUE(c) << take_python_error();
   auto s = loaded_series(*c, "alpha");
-  EXPECT_EQ(s->y.size(), 3u);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(values(s->x), expected["time"].get<doubles>());
+  EXPECT_EQ(values(s->y), expected["columns"]["alpha"].get<doubles>());
 }
 
 TEST_F(BankTest, XlsxFormulaNamesItsColumn) {

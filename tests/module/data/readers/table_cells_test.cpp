@@ -41,7 +41,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, CellKind,
                                            // UTF-8 and Windows-1252 letters: Öl, Évent.
                                            kind_case_t{"\xC3\x96l", rd::cell_text},
                                            kind_case_t{"\xD6l", rd::cell_text},
-                                           kind_case_t{" \xC3\x89vent", rd::cell_text}));
+                                           kind_case_t{" \xC3\x89vent", rd::cell_text},
+                                           // U+2212 MINUS SIGN before a number; alone, or before
+                                           // a letter, it is text, as U+2213 before a digit is.
+                                           kind_case_t{"\xE2\x88\x92" "20.5", rd::cell_number},
+                                           kind_case_t{"\xE2\x88\x92.5", rd::cell_number},
+                                           kind_case_t{" \xE2\x88\x92" "1e3", rd::cell_number},
+                                           kind_case_t{"\xE2\x88\x92", rd::cell_text},
+                                           kind_case_t{"\xE2\x88\x92x", rd::cell_text},
+                                           kind_case_t{"\xE2\x88\x93" "1", rd::cell_text}));
 
 struct time_kind_case_t {
   const char* first;
