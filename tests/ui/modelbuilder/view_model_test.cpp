@@ -281,7 +281,33 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      7,
                      "Invalid 'target' value: it's used by another block.",
-                     {"goto0", "goto1"}}),
+                     {"goto0", "goto1"}},
+        // What GENERATE checks: a table typed high to low, or with a NaN.
+        model_case_t{"table_high_to_low",
+                     standard,
+                     [](auto& r) {
+                       auto t = into_display(r, "lut1d");
+                       set_text(*t, "bp1", "[2, 1, 0]");
+                       set_text(*t, "out", "[40, 20, 10]");
+                       connect(r, drop(r, "time").get(), 0, t.get(), 0);
+                     },
+                     11,
+                     "Invalid properties value: lut1d 'lut1d0': Breakpoints must be finite and strictly ascending "
+                     "(value 1 is 1).",
+                     {"lut1d0"}},
+        model_case_t{"table_with_nan_column",
+                     standard,
+                     [](auto& r) {
+                       auto t = into_display(r, "lut2d");
+                       set_text(*t, "bp2", "[0, nan, 2.0]");
+                       auto time = drop(r, "time");
+                       connect(r, time.get(), 0, t.get(), 0);
+                       connect(r, time.get(), 0, t.get(), 1);
+                     },
+                     11,
+                     "Invalid properties value: lut2d 'lut2d0': Breakpoints 2 (columns) must be finite and strictly "
+                     "ascending (value 1 is nan).",
+                     {"lut2d0"}}),
     [](const ::testing::TestParamInfo<model_case_t>& info) { return std::string(info.param.name); });
 
 TEST_F(ModelFixture, NextProcessingClearsTheMarksFirst) {
