@@ -1,5 +1,6 @@
 #include "blocks/evaluate.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -26,6 +27,46 @@ bool read_number(std::string_view text, double& out) {
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, out);
   return error == std::errc() && stop == end;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void skip_blanks(std::string_view text, std::size_t& at) {
+  while (at < text.size() && is_blank(text[at])) ++at;
+}
+
+// A list, or a list of lists, the way Python prints one of floats: JSON's
+// numbers and the nan, inf and -inf that JSON has no words for. `at` is past
+// the list's "["; false when the text is not such a list.
+bool read_python_list(std::string_view text, std::size_t& at, bool nested, nlohmann::json& out) {
+  out = nlohmann::json::array();
+  skip_blanks(text, at);
+  if (at < text.size() && text[at] == ']') {
+    ++at;
+    return true;
+  }
+  while (true) {
+    skip_blanks(text, at);
+    if (at >= text.size()) return false;
+    if (text[at] == '[') {
+      // Tables are lists of rows: no deeper lists.
+      if (nested) return false;
+      nlohmann::json row;
+      if (!read_python_list(text, ++at, true, row)) return false;
+      out.push_back(std::move(row));
+    } else {
+      const std::size_t end = std::min(text.find_first_of(",] \t\r\n", at), text.size());
+      double number = 0.0;
+      if (!read_number(text.substr(at, end - at), number)) return false;
+      out.push_back(number);
+      at = end;
+    }
+    skip_blanks(text, at);
+    if (at >= text.size()) return false;
+    const char next = text[at++];
+    if (next == ']') return true;
+    if (next != ',') return false;
+  }
 }
 
 // A JSON array of numbers, or of arrays of numbers of one length.
@@ -127,8 +168,13 @@ bool read_literal(std::string_view text, value_t& out, result_t& code) {
     return true;
   }
   if (text.empty() || text.front() != '[') return false;
-  const auto parsed = nlohmann::json::parse(text, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_array()) return false;
+  auto parsed = nlohmann::json::parse(text, nullptr, false);
+  if (parsed.is_discarded()) {
+    // A list holding nan or inf, as Python prints it.
+    std::size_t at = 1;
+    if (!read_python_list(text, at, false, parsed) || at != text.size()) return false;
+  }
+  if (!parsed.is_array()) return false;
   code = read_array(parsed, out);
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Parameter values: a number kind is taken as it is; a text is read as a
-// literal first (a number, a JSON-style list or list of lists), and only
+// literal first (a number, a JSON-style list or list of lists, whose numbers
+// may be nan, inf and -inf as Python prints them), and only
 // otherwise evaluated as a Python expression, when an interpreter is bound.
 // Expressions see the names of __main__ but bind nothing there.
 #include <cstddef>

@@ -3,6 +3,7 @@
 //   14/15 times -> 10 inport counts -> 11 structure and properties ->
 //   11 run length and the memory its recording takes ->
 //   12/13 parameter values (11 for an unpack bit range) -> 9 table sizes ->
+//   11 table breakpoints and workspace sample times out of order ->
 //   7 shared goto targets -> 3/4 from and goto pairs -> 2 cast inputs ->
 //   6 ports -> 1 algebraic loops.
 // Subsystems are flattened: a subsystem's input i is its inport block with
@@ -19,6 +20,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "base/services/num.h"
 #include "blocks/dependency_graph.h"
 #include "blocks/enable_gates.h"
 #include "blocks/meta_model.h"
@@ -132,6 +136,7 @@ class Processor {
   result_t check_values();
   result_t check_bit_ranges();
   result_t check_dimensions();
+  result_t check_order();
   result_t check_targets();
   result_t check_cast_inputs();
   result_t check_ports();
@@ -154,11 +159,12 @@ result_t Processor::run() {
   }
   for (std::size_t i = 0; i < blocks_.size(); ++i) index_.emplace(blocks_[i]->id(), i);
   using step_t = result_t (Processor::*)();
-  constexpr std::array<step_t, 12> steps = {
-      &Processor::check_times,       &Processor::check_structure,  &Processor::check_inport_counts,
-      &Processor::check_properties,  &Processor::check_run_length, &Processor::check_values,
-      &Processor::check_bit_ranges,  &Processor::check_dimensions, &Processor::check_targets,
-      &Processor::check_cast_inputs, &Processor::check_ports,      &Processor::check_loops};
+  constexpr std::array<step_t, 13> steps = {
+      &Processor::check_times,      &Processor::check_structure,   &Processor::check_inport_counts,
+      &Processor::check_properties, &Processor::check_run_length,  &Processor::check_values,
+      &Processor::check_bit_ranges, &Processor::check_dimensions,  &Processor::check_order,
+      &Processor::check_targets,    &Processor::check_cast_inputs, &Processor::check_ports,
+      &Processor::check_loops};
   for (const step_t step : steps) {
     if (const result_t code = (this->*step)(); code != result::ok) return code;
   }
@@ -436,6 +442,53 @@ result_t Processor::check_dimensions() {
     }
   }
   return failed ? result::dimensions_mismatch : result::ok;
+}
+
+// Why a table block cannot be interpolated in: the first of its axes whose
+// breakpoints are not finite and strictly ascending; empty when none.
+std::string table_fault(const MetaBlock& b) {
+  const bool lut2d = b.type() == "lut2d";
+  const std::vector<double>& bp1 = b.table_given() ? b.bp1() : b.parameter("bp1")->data;
+  std::string fault = num::axis_fault(lut2d ? num::axis_rows : num::axis_breakpoints, bp1.data(), bp1.size());
+  if (fault.empty() && lut2d) {
+    const std::vector<double>& bp2 = b.table_given() ? b.bp2() : b.parameter("bp2")->data;
+    fault = num::axis_fault(num::axis_columns, bp2.data(), bp2.size());
+  }
+  return fault;
+}
+
+// Why a workspace series cannot be played: a time that is NaN or below the one
+// before it; empty when none. Equal neighbours hold the last of them.
+std::string series_fault(const MetaBlock& b) {
+  const eval::source_t& source = b.source();
+  if (!b.series_given() && !source.series) return {};
+  const trenka::shared_vector<double>& x = b.series_given() ? b.series_x() : source.x;
+  // An index not built yet is 0, 1, ..., n - 1.
+  if (x.deferred()) return {};
+  const double* t = x.data();
+  for (std::uint64_t k = 0; k < x.size(); ++k) {
+    if (std::isnan(t[k]) || (k > 0 && t[k] < t[k - 1])) {
+      return fmt::format("sample times must not decrease (index {:d} is {})", k, t[k]);
+    }
+  }
+  return {};
+}
+
+// Tables must be ascending along each axis and workspace series in time, or
+// the lookups bracket the wrong samples; the first block found says why.
+result_t Processor::check_order() {
+  bool failed = false;
+  for (MetaBlock* b : blocks_) {
+    const std::string_view type = b->type();
+    std::string fault;
+    if (type == "lut1d" || type == "lut2d") fault = table_fault(*b);
+    if (type == "from_workspace") fault = series_fault(*b);
+    if (fault.empty()) continue;
+    b->mark_error();
+    if (!failed) refusal = fmt::format("{:s} '{:s}': {:s}", type, b->properties().name, fault);
+    failed = true;
+  }
+  return failed ? result::invalid_properties : result::ok;
 }
 
 result_t Processor::check_targets() {

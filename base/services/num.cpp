@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/services/format.h"
+
 namespace trenka::num {
 namespace {
 
@@ -114,6 +116,15 @@ double interpolate1d_extend(double x, const double* xs, const double* ys, size_t
   if (n == 0 || std::isnan(x)) return nan;
   if (n == 1) return ys[0];
   return line(find_segment(x, xs, n), x, xs, ys);
+}
+
+std::string axis_fault(std::string_view name, const double* xs, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(xs[i]) || (i > 0 && !(xs[i - 1] < xs[i]))) {
+      return trenka::format("{:s} must be finite and strictly ascending (value {:d} is {:g})", name, i, xs[i]);
+    }
+  }
+  return {};
 }
 
 double interpolate2d_clip(double x, double y, const double* xs, const double* ys, const double* zs,

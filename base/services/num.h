@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace trenka::num {
@@ -25,6 +27,17 @@ double rad_dist(double a, double b);
 // values outside the table, `extend` continues the end segments. A NaN x gives NaN.
 double interpolate1d_clip(double x, const double* xs, const double* ys, size_t n);
 double interpolate1d_extend(double x, const double* xs, const double* ys, size_t n);
+
+// The names of table axes in the texts of axis_fault.
+inline constexpr std::string_view axis_breakpoints = "Breakpoints";
+inline constexpr std::string_view axis_rows = "Breakpoints 1 (rows)";
+inline constexpr std::string_view axis_columns = "Breakpoints 2 (columns)";
+
+// Why the interpolation cannot bracket in the table axis `name` of n
+// breakpoints: "NAME must be finite and strictly ascending (value I is V)" for
+// the first one that is not finite or not above the one before it; empty when
+// there is none.
+std::string axis_fault(std::string_view name, const double* xs, size_t n);
 
 // Bilinear interpolation; the table value at (i, j) is zs[i * ny + j].
 double interpolate2d_clip(double x, double y, const double* xs, const double* ys, const double* zs,

@@ -1,10 +1,11 @@
 #include "module/api/lut_tables.h"
 
-#include <cmath>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "base/services/format.h"
+#include "base/services/num.h"
 #include "module/api/owned.h"
 #include "module/data/report.h"
 
@@ -13,9 +14,6 @@ namespace morvit::fn {
 namespace {
 
 constexpr std::string_view not_lists = "Breakpoints and output values must be lists";
-constexpr std::string_view breakpoints_name = "Breakpoints";
-constexpr std::string_view rows_name = "Breakpoints 1 (rows)";
-constexpr std::string_view columns_name = "Breakpoints 2 (columns)";
 constexpr std::size_t min_breakpoints = 2;
 
 bool is_list(PyObject* o) { return o != nullptr && PyList_Check(o); }
@@ -58,13 +56,10 @@ bool check_axis(const std::vector<double>& bp, std::string_view name) {
     raise_error(PyExc_ValueError, "{:s} must hold at least {:d} values ({:d} given)", name, min_breakpoints, bp.size());
     return false;
   }
-  for (std::size_t i = 0; i < bp.size(); ++i) {
-    if (!std::isfinite(bp[i]) || (i > 0 && !(bp[i - 1] < bp[i]))) {
-      raise_error(PyExc_ValueError, "{:s} must be finite and strictly ascending (value {:d} is {:g})", name, i, bp[i]);
-      return false;
-    }
-  }
-  return true;
+  const std::string fault = trenka::num::axis_fault(name, bp.data(), bp.size());
+  if (fault.empty()) return true;
+  raise_error(PyExc_ValueError, "{:s}", fault);
+  return false;
 }
 
 // The separator after the last value becomes the closing bracket; with no
@@ -115,7 +110,7 @@ lut1d_table_t lut1d_table(PyObject* bp, PyObject* val) {
       t.bp.push_back(b);
       t.val.push_back(v);
     }
-    return check_axis(t.bp, breakpoints_name);
+    return check_axis(t.bp, trenka::num::axis_breakpoints);
   });
 }
 
@@ -151,7 +146,7 @@ lut2d_table_t lut2d_table(PyObject* bp1, PyObject* bp2, PyObject* val) {
       }
       if (!append_values(cells.get(), t.val)) return false;
     }
-    return check_axis(t.bp1, rows_name) && check_axis(t.bp2, columns_name);
+    return check_axis(t.bp1, trenka::num::axis_rows) && check_axis(t.bp2, trenka::num::axis_columns);
   });
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,6 +17,9 @@ namespace {
 namespace result = trenka::result;
 using trenka::eval::value_t;
 
+constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf_value = std::numeric_limits<double>::infinity();
+
 struct EvalCase {
   std::string label;
   var_t parameter;
@@ -27,8 +32,20 @@ struct EvalCase {
 
 void PrintTo(const EvalCase& c, std::ostream* os) { *os << c.label; }
 
+// Element by element, a NaN matching a NaN.
+void expect_same_data(const std::vector<double>& got, const std::vector<double>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    if (std::isnan(want[i])) {
+      EXPECT_TRUE(std::isnan(got[i])) << i << ": " << got[i];
+    } else {
+      EXPECT_EQ(got[i], want[i]) << i;
+    }
+  }
+}
+
 void expect_value(const EvalCase& c, const value_t& v) {
-  EXPECT_EQ(v.data, c.data);
+  expect_same_data(v.data, c.data);
   EXPECT_EQ(v.rows, c.rows);
   EXPECT_EQ(v.cols, c.cols);
   EXPECT_EQ(v.list, c.list);
@@ -45,6 +62,10 @@ std::vector<EvalCase> literal_cases() {
       {"empty_list", var_t("[]"), 0, {}, 0, 1, true},
       {"table", var_t("[[0,1],[2,3]]"), 0, {0, 1, 2, 3}, 2, 2, true},
       {"wide_table", var_t("[[0.0, 1.0, 2.0],[3.0, 4.0, 5.0]]"), 0, {0, 1, 2, 3, 4, 5}, 2, 3, true},
+      // Lists as Python prints them, with the words JSON lacks.
+      {"list_with_nan", var_t("[0, nan, 2]"), 0, {0.0, nan_value, 2.0}, 3, 1, true},
+      {"list_with_infinities", var_t("[-inf, 1e-3, inf]"), 0, {-inf_value, 0.001, inf_value}, 3, 1, true},
+      {"table_with_nan", var_t(" [[0.5, nan],\n [inf, 3]] "), 0, {0.5, nan_value, inf_value, 3.0}, 2, 2, true},
   };
 }
 
@@ -88,7 +109,15 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{"row_then_number", "[[1], 2]", result::dimensions_mismatch},
                       CodeCase{"texts", "[\"a\"]", result::expression_type_cast},
                       CodeCase{"expression", "2*3", -1}, CodeCase{"plus_sign", "+1", -1},
-                      CodeCase{"trailing", "1.5x", -1}, CodeCase{"not_json", "[1, 2", -1}),
+                      CodeCase{"trailing", "1.5x", -1}, CodeCase{"not_json", "[1, 2", -1},
+                      CodeCase{"ragged_with_nan", "[[nan, 1], [2]]", result::dimensions_mismatch},
+                      CodeCase{"mixed_with_nan", "[nan, [2]]", result::dimensions_mismatch},
+                      CodeCase{"unclosed_with_nan", "[nan, 2", -1},
+                      CodeCase{"trailing_comma_with_nan", "[nan, ]", -1},
+                      CodeCase{"missing_comma_with_nan", "[nan 2]", -1},
+                      CodeCase{"name_with_nan", "[nan, pi]", -1},
+                      CodeCase{"three_levels_with_nan", "[[[nan]]]", -1},
+                      CodeCase{"text_after_with_nan", "[nan] + [1]", -1}),
     [](const auto& info) { return info.param.label; });
 
 TEST(Evaluate, MissingValuesAreInvalid) {
@@ -129,7 +158,7 @@ TEST_P(EvaluatePython, WithTheInterpreter) {
   value_t v;
   EXPECT_EQ(trenka::eval::evaluate(var_t(c.expression.c_str()), v), c.code);
   if (c.code == 0) {
-    EXPECT_EQ(v.data, c.data);
+    expect_same_data(v.data, c.data);
     EXPECT_EQ(v.rows, c.rows);
     EXPECT_EQ(v.cols, c.cols);
   }
@@ -143,6 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
         PythonCase{"exact_third", "1/3", 0, {1.0 / 3.0}, 1, 1},
         PythonCase{"comprehension", "[x * 2 for x in range(3)]", 0, {0, 2, 4}, 3, 1},
         PythonCase{"table_from_main", "blk_rows", 0, {1.5, 2.5, 3.5, 4.5}, 2, 2},
+        // Python prints these floats as nan and inf, which JSON has no words for.
+        PythonCase{"list_with_nan", "[0, float('nan'), 2]", 0, {0.0, nan_value, 2.0}, 3, 1},
+        PythonCase{"table_with_infinities", "[[1e400, 1], [2, -1e400]]", 0, {inf_value, 1.0, 2.0, -inf_value}, 2, 2},
         PythonCase{"unknown_name", "blk_nothing + 1", result::expression_evaluation, {}, 0, 0},
         PythonCase{"statement", "blk_x = 1", result::expression_evaluation, {}, 0, 0},
         PythonCase{"text_value", "'abc'", result::expression_type_cast, {}, 0, 0},

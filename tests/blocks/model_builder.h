@@ -61,6 +61,20 @@ struct ModelBuilder {
     return *this;
   }
 
+  // A lut1d (no `bp2`) or lut2d block with its table handed over, as the
+  // module's create hands one over.
+  ModelBuilder& add_table(std::uint64_t id, std::vector<double> bp1, std::vector<double> bp2,
+                          std::vector<double> out) {
+    auto p = std::make_shared<trenka::PropertiesBlock>();
+    p->id = id;
+    const bool two = !bp2.empty();
+    auto block = trenka::factory::create(two ? "lut2d" : "lut1d", p);
+    EXPECT_TRUE(two ? block->set_table2d(std::move(bp1), std::move(bp2), std::move(out))
+                    : block->set_table1d(std::move(bp1), std::move(out)));
+    EXPECT_EQ(meta->insert_block(std::move(block)), 0);
+    return *this;
+  }
+
   // Builds and runs the model; what to_workspace `id` recorded.
   std::vector<double> run(std::uint64_t id) {
     auto exec = trenka::create_empty_exec_model();

@@ -20,6 +20,7 @@ using blocks_test::ModelBuilder;
 namespace result = trenka::result;
 
 constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf_value = std::numeric_limits<double>::infinity();
 
 enum class mark_t { error, disconnected, loop };
 
@@ -217,6 +218,107 @@ std::vector<ProcessCase> cases() {
        },
        result::dimensions_mismatch,
        {2}},
+      // Breakpoints must be finite and strictly ascending along each axis,
+      // whoever wrote them; sizes are judged first.
+      {"lut1d_descending",
+       [](ModelBuilder& m) {
+         m.add("lut1d", 2, 0, {{"bp1", text("[2, 1, 0]")}, {"out", text("[40, 20, 10]")}});
+         m.add("lut1d", 3, 0, {{"bp1", text("[0, 1, 2]")}, {"out", text("[10, 20, 40]")}});
+       },
+       result::invalid_properties,
+       {2}},
+      {"lut1d_out_of_order",
+       [](ModelBuilder& m) { m.add("lut1d", 2, 0, {{"bp1", text("[1, 0, 2]")}, {"out", text("[20, 10, 40]")}}); },
+       result::invalid_properties,
+       {2}},
+      {"lut1d_repeated",
+       [](ModelBuilder& m) { m.add("lut1d", 2, 0, {{"bp1", text("[0, 1, 1]")}, {"out", text("[1, 2, 3]")}}); },
+       result::invalid_properties,
+       {2}},
+      {"lut1d_nan",
+       [](ModelBuilder& m) { m.add("lut1d", 2, 0, {{"bp1", text("[0, nan, 2]")}, {"out", text("[1, 2, 3]")}}); },
+       result::invalid_properties,
+       {2}},
+      {"lut1d_infinite",
+       [](ModelBuilder& m) { m.add("lut1d", 2, 0, {{"bp1", text("[0, 1, inf]")}, {"out", text("[1, 2, 3]")}}); },
+       result::invalid_properties,
+       {2}},
+      {"lut1d_one_breakpoint",
+       [](ModelBuilder& m) {
+         source_to_display(m);
+         m.add("lut1d", 4, 0, {{"bp1", text("[5]")}, {"out", text("[7]")}}).add("display", 5).link(1, 4).link(4, 5);
+       },
+       result::ok,
+       {}},
+      {"lut1d_one_nan_breakpoint",
+       [](ModelBuilder& m) { m.add("lut1d", 2, 0, {{"bp1", text("[nan]")}, {"out", text("[7]")}}); },
+       result::invalid_properties,
+       {2}},
+      {"lut1d_nan_output",
+       [](ModelBuilder& m) {
+         source_to_display(m);
+         m.add("lut1d", 4, 0, {{"bp1", text("[0, 1]")}, {"out", text("[nan, 1]")}});
+         m.add("display", 5).link(1, 4).link(4, 5);
+       },
+       result::ok,
+       {}},
+      {"lut1d_descending_and_lengths",
+       [](ModelBuilder& m) {
+         m.add("lut1d", 2, 0, {{"bp1", text("[2, 1, 0]")}, {"out", text("[1, 2]")}});
+         m.add("lut1d", 3, 0, {{"bp1", text("[2, 1, 0]")}, {"out", text("[1, 2, 3]")}});
+       },
+       result::dimensions_mismatch,
+       {2}},
+      {"lut2d_rows_descending",
+       [](ModelBuilder& m) {
+         m.add("lut2d", 2, 0,
+               {{"bp1", text("[1, 0]")}, {"bp2", text("[0, 1, 2]")}, {"out", text("[[0, 1, 2], [3, 4, 5]]")}});
+       },
+       result::invalid_properties,
+       {2}},
+      {"lut2d_columns_out_of_order",
+       [](ModelBuilder& m) {
+         m.add("lut2d", 2, 0,
+               {{"bp1", text("[0, 1]")}, {"bp2", text("[0, 2, 1]")}, {"out", text("[[0, 1, 2], [3, 4, 5]]")}});
+       },
+       result::invalid_properties,
+       {2}},
+      {"lut2d_one_row",
+       [](ModelBuilder& m) {
+         source_to_display(m);
+         m.add("lut2d", 4, 0, {{"bp1", text("[3]")}, {"bp2", text("[0, 1]")}, {"out", text("[[5, 6]]")}});
+         m.add("display", 5).link(1, 4, 0, 0).link(1, 4, 0, 1).link(4, 5);
+       },
+       result::ok,
+       {}},
+      {"given_lut1d_descending",
+       [](ModelBuilder& m) { m.add_table(2, {2, 1, 0}, {}, {40, 20, 10}).add_table(3, {0, 1, 2}, {}, {1, 2, 3}); },
+       result::invalid_properties,
+       {2}},
+      {"given_lut2d_nan_column",
+       [](ModelBuilder& m) { m.add_table(2, {0, 1}, {0, nan_value}, {1, 2, 3, 4}); },
+       result::invalid_properties,
+       {2}},
+      // Workspace series must not go back in time; equal times hold the last.
+      {"series_decreasing",
+       [](ModelBuilder& m) {
+         m.add_series(2, {0, 0.1, 0.2, 0.15, 0.3}, {0, 1, 2, 3, 4}).add("display", 3).link(2, 3);
+         m.add_series(4, {0, 0.1, 0.1, 0.2}, {0, 1, 2, 3}).add("display", 5).link(4, 5);
+       },
+       result::invalid_properties,
+       {2}},
+      {"series_nan_time",
+       [](ModelBuilder& m) { m.add_series(2, {0, 0.1, nan_value, 0.3}, {0, 1, 2, 3}).add("display", 3).link(2, 3); },
+       result::invalid_properties,
+       {2}},
+      {"series_nan_first_time",
+       [](ModelBuilder& m) { m.add_series(2, {nan_value, 0.1}, {0, 1}).add("display", 3).link(2, 3); },
+       result::invalid_properties,
+       {2}},
+      {"series_equal_times",
+       [](ModelBuilder& m) { m.add_series(2, {0, 0, 1, 1}, {0, 1, 2, 3}).add("display", 3).link(2, 3); },
+       result::ok,
+       {}},
       {"shared_goto_target",
        [](ModelBuilder& m) {
          m.add("goto", 2, 0, {{"target", text("a")}}).add("goto", 3, 0, {{"target", text("a")}});
@@ -373,6 +475,89 @@ TEST_P(Process, GivesItsCodeAndMarksExactlyTheCauses) {
 
 INSTANTIATE_TEST_SUITE_P(Models, Process, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return info.param.label; });
+
+struct RefusalCase {
+  std::string label;
+  std::function<void(ModelBuilder&)> build;
+  std::string refusal;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> {};
+
+// Code 11 says why: the kind and name of the first block found, and its fault.
+TEST_P(Refusal, NamesTheBlockAndWhy) {
+  ModelBuilder m;
+  GetParam().build(m);
+  ASSERT_EQ(m.meta->process(), result::invalid_properties);
+  EXPECT_EQ(m.meta->refusal(), GetParam().refusal);
+}
+
+// Blocks 2 and 3 named.
+void name_blocks(ModelBuilder& m) {
+  m.meta->find_block(2)->set_name("cold side");
+  if (auto* b = m.meta->find_block(3)) b->set_name("second");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Order, Refusal,
+    ::testing::Values(
+        RefusalCase{"lut1d_descending",
+                    [](ModelBuilder& m) {
+                      m.add("lut1d", 2, 0, {{"bp1", text("[2, 1, 0]")}, {"out", text("[40, 20, 10]")}});
+                      name_blocks(m);
+                    },
+                    "lut1d 'cold side': Breakpoints must be finite and strictly ascending (value 1 is 1)"},
+        RefusalCase{"lut1d_nan",
+                    [](ModelBuilder& m) {
+                      m.add("lut1d", 2, 0, {{"bp1", text("[0, 0.5, nan]")}, {"out", text("[1, 2, 3]")}});
+                      name_blocks(m);
+                    },
+                    "lut1d 'cold side': Breakpoints must be finite and strictly ascending (value 2 is nan)"},
+        RefusalCase{"lut2d_rows",
+                    [](ModelBuilder& m) {
+                      m.add("lut2d", 2, 0,
+                            {{"bp1", text("[0, 1.5, 0.5]")},
+                             {"bp2", text("[0, 1]")},
+                             {"out", text("[[0, 1], [2, 3], [4, 5]]")}});
+                      name_blocks(m);
+                    },
+                    "lut2d 'cold side': Breakpoints 1 (rows) must be finite and strictly ascending (value 2 is 0.5)"},
+        RefusalCase{"given_lut2d_columns",
+                    [](ModelBuilder& m) {
+                      m.add_table(2, {0, 1}, {-1, -inf_value}, {1, 2, 3, 4});
+                      name_blocks(m);
+                    },
+                    "lut2d 'cold side': Breakpoints 2 (columns) must be finite and strictly ascending (value 1 is "
+                    "-inf)"},
+        RefusalCase{"series_decreasing",
+                    [](ModelBuilder& m) {
+                      m.add_series(2, {0, 0.1, 0.2, 0.15, 0.3, 0.4}, {0, 1, 2, 3, 4, 5}).add("display", 4).link(2, 4);
+                      name_blocks(m);
+                    },
+                    "from_workspace 'cold side': sample times must not decrease (index 3 is 0.15)"},
+        RefusalCase{"series_of_unix_times",
+                    [](ModelBuilder& m) {
+                      m.add_series(2, {1.7e9 + 0.25, 1.7e9 + 0.5, 1.7e9 + 0.375}, {0, 1, 2});
+                      m.add("display", 4).link(2, 4);
+                      name_blocks(m);
+                    },
+                    "from_workspace 'cold side': sample times must not decrease (index 2 is 1700000000.375)"},
+        RefusalCase{"series_nan",
+                    [](ModelBuilder& m) {
+                      m.add_series(2, {0, nan_value}, {0, 1}).add("display", 4).link(2, 4);
+                      name_blocks(m);
+                    },
+                    "from_workspace 'cold side': sample times must not decrease (index 1 is nan)"},
+        RefusalCase{"first_of_two",
+                    [](ModelBuilder& m) {
+                      m.add_series(2, {1, 0}, {0, 1}).add("display", 4).link(2, 4);
+                      m.add("lut1d", 3, 0, {{"bp1", text("[1, 0]")}, {"out", text("[1, 2]")}});
+                      name_blocks(m);
+                    },
+                    "from_workspace 'cold side': sample times must not decrease (index 1 is 0)"}),
+    [](const auto& info) { return info.param.label; });
 
 // The budget of loaded data set for one test.
 class ScopedBudget {

@@ -5,7 +5,7 @@
 #                                      pressed; sets MODEL_WID (and app_window's
 #                                      wid, X, Y, WIDTH, HEIGHT)
 #   model_click NAME                   a click on a button of the tab (load,
-#                                      coder_c, coder_py, folder, run); returns
+#                                      save_as, coder_c, coder_py, folder, run); returns
 #                                      once the frames after it are drawn
 #   model_run                          a click on RUN; returns once a status line
 #                                      follows it, in MODEL_STATUS
@@ -42,6 +42,7 @@ model_click() {
   local at
   case $1 in
     load) at=$(_model_at 47 111) ;;
+    save_as) at=$(_model_at 216 75) ;;
     coder_c) at=$(_model_at 69 182) ;;
     coder_py) at=$(_model_at 196 182) ;;
     folder) at=$(_model_at 238 214) ;;

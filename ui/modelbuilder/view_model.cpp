@@ -146,8 +146,8 @@ double ViewModel::parse_time(std::string_view text) {
 
 std::string ViewModel::print_time(double value) {
   std::array<char, time_text_size> text{};
-  std::snprintf(text.data(), text.size(), "%g", value);
-  return text.data();
+  const auto printed = std::to_chars(text.data(), text.data() + text.size(), value);
+  return std::string(text.data(), printed.ptr);
 }
 
 mark_t ViewModel::mark_of(result_t code) {

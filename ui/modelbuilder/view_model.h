@@ -94,7 +94,9 @@ class ViewModel {
   // the number ends where it cannot go on); NaN when it does not start with
   // a number or is out of range.
   static double parse_time(std::string_view text);
-  // A time as "%g" prints it.
+  // A time as the shortest text that parse_time reads back as the same
+  // double, in fixed or exponent form, whichever is shorter (0.001, 1e-05,
+  // 1234567, 1.7e+09).
   static std::string print_time(double value);
   // How processing treats library code `code`.
   static mark_t mark_of(result_t code);

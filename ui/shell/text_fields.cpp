@@ -71,9 +71,10 @@ void InputText::draw_with(const gfx::gto_t &area, ImGuiInputTextFlags flags) {
   track_focus(focused, this);
   small_text(ImVec2(origin.x + pad, origin.y - metrics::font_small * label_rise), 1.0f, label);
   const ImVec2 box = ImGui::GetItemRectSize();
-  small_text(
-      ImVec2(origin.x - pad + box.x - metrics::font_small * hint_inset, origin.y - pad + box.y - metrics::font_small),
-      hint_alpha, hint);
+  const ImVec2 hint_at(origin.x - pad + box.x - metrics::font_small * hint_inset,
+                       origin.y - pad + box.y - metrics::font_small);
+  // A text that reaches the hint hides it rather than run under it.
+  if (origin.x + pad + ImGui::CalcTextSize(text.c_str()).x < hint_at.x) small_text(hint_at, hint_alpha, hint);
   ImGui::PopStyleVar();
 }
 

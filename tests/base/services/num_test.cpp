@@ -172,6 +172,42 @@ INSTANTIATE_TEST_SUITE_P(Table, NumInterp2,
                                            interp2_case_t{"nan_x", nan_d, 1, nan_d, nan_d},
                                            interp2_case_t{"nan_y", 1, nan_d, nan_d, nan_d}));
 
+// --------------------------------------------------------------- table axes
+
+struct axis_case_t {
+  const char* name;
+  std::vector<double> xs;
+  const char* at;  // "value I is V", empty for an axis without a fault
+};
+
+void PrintTo(const axis_case_t& c, std::ostream* os) { *os << c.name; }
+
+class NumAxisFault : public ::testing::TestWithParam<axis_case_t> {};
+
+TEST_P(NumAxisFault, NamesTheFirstBreakpointThatCannotBeBracketed) {
+  const auto& c = GetParam();
+  const std::string at = c.at;
+  const std::string want =
+      at.empty() ? at : "Breakpoints 2 (columns) must be finite and strictly ascending (" + at + ")";
+  EXPECT_EQ(num::axis_fault("Breakpoints 2 (columns)", c.xs.data(), c.xs.size()), want);
+}
+
+constexpr double inf_d = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Axes, NumAxisFault,
+    ::testing::Values(axis_case_t{"ascending", {-1, 0, 2.5, 1e300}, ""}, axis_case_t{"empty", {}, ""},
+                      axis_case_t{"one", {4}, ""}, axis_case_t{"descending", {2, 1, 0}, "value 1 is 1"},
+                      axis_case_t{"out_of_order", {1, 0, 2}, "value 1 is 0"},
+                      axis_case_t{"repeated", {0, 0.5, 0.5}, "value 2 is 0.5"},
+                      axis_case_t{"signed_zeros", {-0.0, 0.0}, "value 1 is 0"},
+                      axis_case_t{"nan_first", {nan_d, 1}, "value 0 is nan"},
+                      axis_case_t{"one_nan", {nan_d}, "value 0 is nan"},
+                      axis_case_t{"nan_after_ascending", {0, 1, nan_d, 3}, "value 2 is nan"},
+                      axis_case_t{"infinite_last", {0, 1, inf_d}, "value 2 is inf"},
+                      axis_case_t{"infinite_first", {-inf_d, 1}, "value 0 is -inf"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------- merge
 
 struct merge_case_t {

@@ -31,6 +31,21 @@ def link(src, dst, src_port=0, dst_port=0):
     return {"srcId": src, "dstId": dst, "srcPort": src_port, "dstPort": dst_port}
 
 
+def editor_block(kind, block_id, name, x, y, n_in, n_out, **texts):
+    """A block as the model builder saves it: placed, every parameter a text."""
+    return {kind: {"id": block_id, "parent": 0, "name": name, "x": x, "y": y, "w": 70, "h": 34, "style": 0,
+                   "color": [0, 0, 0, 0], "nIn": n_in, "nOut": n_out,
+                   "properties": {key: {"kind": 14, "value": v} for key, v in texts.items()}}}
+
+
+def editor_link(src, dst, dst_port=0):
+    """A link between two editor blocks as the model builder saves it: named
+    by its ends, with the path it draws."""
+    (a,), (b,) = src.values(), dst.values()
+    return {"srcId": a["id"], "dstId": b["id"], "srcPort": 0, "dstPort": dst_port, "name": f"{a['name']}_{b['name']}",
+            "points": [[a["x"] + a["w"], a["y"] + a["h"] // 2], [b["x"], b["y"] + b["h"] // 2]]}
+
+
 def write_model(path, blocks, links=(), ti=0.0, tf=1.0, ts=0.25, extra=None):
     doc = {
         "blocks": list(blocks),

@@ -12,7 +12,9 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/python/host.h"
@@ -438,5 +440,93 @@ TEST_F(ModelRunRealModule, WorkspaceInputReadsTheSampleOnItsOwnTime) {
   }
   tab.show_badge = tb3::show_data_badge;
 }
+
+// Tables typed in the editor and workspace inputs: a table whose breakpoints
+// are not finite and strictly ascending, or a series whose times go back or
+// hold a NaN, is refused with the block's name and reason and marks the block;
+// equal times and a table of one breakpoint run.
+struct typed_case_t {
+  const char* name;
+  const char* kind;  // lut1d, lut2d or from_workspace
+  std::vector<std::pair<const char*, const char*>> texts;
+  const char* message;
+  const char* shown;  // the display's value after a run
+};
+
+void PrintTo(const typed_case_t& c, std::ostream* os) { *os << c.name; }
+
+class TypedTable : public ModelRunRealModule, public ::testing::WithParamInterface<typed_case_t> {};
+
+TEST_P(TypedTable, IsJudgedAsTheModuleJudgesIt) {
+  const typed_case_t& c = GetParam();
+  // Times 0, 0.1, 0.1, 0.3 and the same going back or with a NaN.
+  ASSERT_EQ(host->run_text("typed_equal = ombrix.TimeSeries([0, 0.1, 0.1, 0.3], [1, 2, 3, 4])\n"
+                           "typed_back = ombrix.TimeSeries([0, 0.1, 0.3, 0.2], [1, 2, 3, 4])\n"
+                           "typed_nan = ombrix.TimeSeries([0, float('nan'), 0.2, 0.3], [1, 2, 3, 4])\n",
+                           false),
+            0);
+  tb3::setup_as_main();
+  auto root = tb3::root_subsystem;
+  auto block = drop(*root, c.kind);
+  for (const auto& [key, text] : c.texts) set_text(*block, key, text);
+  auto display = drop(*root, "display");
+  auto time = drop(*root, "time");
+  connect(*root, block.get(), 0, display.get(), 0);
+  if (std::string_view(c.kind) != "from_workspace") connect(*root, time.get(), 0, block.get(), 0);
+  if (std::string_view(c.kind) == "lut2d") connect(*root, time.get(), 0, block.get(), 1);
+  tb3::TB3& tab = tb3::model_builder;
+  tab.times = {"0", "2", "0.5"};
+  tab.show_badge = [] {};
+  selkar::Status::clear();
+  tab.on_run();
+  ASSERT_TRUE(finish_run(tab));
+  tab.show_badge = tb3::show_data_badge;
+  EXPECT_EQ(selkar::Status::text(), c.message);
+  std::set<std::string> marked;
+  root->for_each([&](tb3::ViewBlock* v) {
+    if (v->error) marked.insert(v->properties->name);
+  });
+  const bool refused = std::string_view(c.message) != done_message;
+  EXPECT_EQ(marked, refused ? std::set<std::string>{block->properties->name} : std::set<std::string>{});
+  EXPECT_EQ(display->label, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, TypedTable,
+    ::testing::Values(
+        typed_case_t{"lut1d_descending",
+                     "lut1d",
+                     {{"bp1", "[2, 1, 0]"}, {"out", "[40, 20, 10]"}},
+                     "Invalid properties value: lut1d 'lut1d0': Breakpoints must be finite and strictly ascending "
+                     "(value 1 is 1).",
+                     ""},
+        typed_case_t{"lut1d_nan_by_expression",
+                     "lut1d",
+                     {{"bp1", "[0, float('nan')]"}, {"out", "[1, 2]"}},
+                     "Invalid properties value: lut1d 'lut1d0': Breakpoints must be finite and strictly ascending "
+                     "(value 1 is nan).",
+                     ""},
+        typed_case_t{"lut1d_ascending", "lut1d", {{"bp1", "[0, 1, 3]"}, {"out", "[10, 20, 40]"}}, done_message, "30"},
+        typed_case_t{"lut1d_one_breakpoint", "lut1d", {{"bp1", "[3]"}, {"out", "[9]"}}, done_message, "9"},
+        typed_case_t{"lut2d_columns_out_of_order",
+                     "lut2d",
+                     {{"bp1", "[0, 1]"}, {"bp2", "[0, 2, 1]"}, {"out", "[[0, 1, 2], [3, 4, 5]]"}},
+                     "Invalid properties value: lut2d 'lut2d0': Breakpoints 2 (columns) must be finite and strictly "
+                     "ascending (value 2 is 1).",
+                     ""},
+        typed_case_t{"workspace_going_back",
+                     "from_workspace",
+                     {{"expression", "typed_back"}},
+                     "Invalid properties value: from_workspace 'from_workspace0': sample times must not decrease "
+                     "(index 3 is 0.2).",
+                     ""},
+        typed_case_t{"workspace_nan",
+                     "from_workspace",
+                     {{"expression", "typed_nan"}},
+                     "Invalid properties value: from_workspace 'from_workspace0': sample times must not decrease "
+                     "(index 1 is nan).",
+                     ""},
+        typed_case_t{"workspace_equal_times", "from_workspace", {{"expression", "typed_equal"}}, done_message, "4"}),
+    [](const ::testing::TestParamInfo<typed_case_t>& info) { return std::string(info.param.name); });
 
 }  // namespace

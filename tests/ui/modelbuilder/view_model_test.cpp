@@ -63,13 +63,32 @@ struct print_case_t {
 
 class PrintTime : public ::testing::TestWithParam<print_case_t> {};
 
-TEST_P(PrintTime, PrintsAsPercentG) { EXPECT_EQ(tb3::ViewModel::print_time(GetParam().value), GetParam().text); }
+// The fields show the shortest text that reads back as the model's own double.
+TEST_P(PrintTime, PrintsTheShortestTextThatReadsBack) {
+  const std::string text = tb3::ViewModel::print_time(GetParam().value);
+  EXPECT_EQ(text, GetParam().text);
+  const double back = tb3::ViewModel::parse_time(text);
+  if (std::isnan(GetParam().value)) {
+    EXPECT_TRUE(std::isnan(back)) << back;
+  } else {
+    EXPECT_EQ(back, GetParam().value);
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Values, PrintTime,
                          ::testing::Values(print_case_t{0.001, "0.001"}, print_case_t{1e-05, "1e-05"},
                                            print_case_t{10.0, "10"}, print_case_t{0.1, "0.1"},
                                            print_case_t{1e20, "1e+20"}, print_case_t{-2.5, "-2.5"},
-                                           print_case_t{123456789.0, "1.23457e+08"}, print_case_t{nan_value, "nan"}));
+                                           print_case_t{123456789.0, "123456789"},
+                                           print_case_t{1234567.0, "1234567"},
+                                           print_case_t{1.0 / 3.0, "0.3333333333333333"},
+                                           print_case_t{1.7e9, "1.7e+09"},
+                                           print_case_t{1.7e9 + 0.25, "1700000000.25"},
+                                           print_case_t{1.7e9 + 1234.5, "1700001234.5"},
+                                           print_case_t{-1.0 / 3.0e300, "-3.333333333333333e-301"},
+                                           print_case_t{5e-324, "5e-324"},
+                                           print_case_t{1.7976931348623157e308, "1.7976931348623157e+308"},
+                                           print_case_t{nan_value, "nan"}));
 
 // ---- the verdict table -------------------------------------------------------
 
@@ -262,7 +281,33 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      7,
                      "Invalid 'target' value: it's used by another block.",
-                     {"goto0", "goto1"}}),
+                     {"goto0", "goto1"}},
+        // What GENERATE checks: a table typed high to low, or with a NaN.
+        model_case_t{"table_high_to_low",
+                     standard,
+                     [](auto& r) {
+                       auto t = into_display(r, "lut1d");
+                       set_text(*t, "bp1", "[2, 1, 0]");
+                       set_text(*t, "out", "[40, 20, 10]");
+                       connect(r, drop(r, "time").get(), 0, t.get(), 0);
+                     },
+                     11,
+                     "Invalid properties value: lut1d 'lut1d0': Breakpoints must be finite and strictly ascending "
+                     "(value 1 is 1).",
+                     {"lut1d0"}},
+        model_case_t{"table_with_nan_column",
+                     standard,
+                     [](auto& r) {
+                       auto t = into_display(r, "lut2d");
+                       set_text(*t, "bp2", "[0, nan, 2.0]");
+                       auto time = drop(r, "time");
+                       connect(r, time.get(), 0, t.get(), 0);
+                       connect(r, time.get(), 0, t.get(), 1);
+                     },
+                     11,
+                     "Invalid properties value: lut2d 'lut2d0': Breakpoints 2 (columns) must be finite and strictly "
+                     "ascending (value 1 is nan).",
+                     {"lut2d0"}}),
     [](const ::testing::TestParamInfo<model_case_t>& info) { return std::string(info.param.name); });
 
 TEST_F(ModelFixture, NextProcessingClearsTheMarksFirst) {

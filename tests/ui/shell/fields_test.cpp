@@ -53,6 +53,46 @@ TEST(InputText, LosingKeepsAnotherFieldsClaim) {
   selkar::Platform::focused_field = nullptr;
 }
 
+// The hint is drawn in the text colour at 0.6 of its alpha: its vertices.
+int hint_vertices() {
+  ImVec4 c = ImGui::GetStyle().Colors[ImGuiCol_Text];
+  c.w *= ImGui::GetStyle().Alpha * 0.6f;
+  const ImU32 colour = ImGui::ColorConvertFloat4ToU32(c);
+  int n = 0;
+  for (const ImDrawVert& v : ImGui::GetWindowDrawList()->VtxBuffer) n += v.col == colour ? 1 : 0;
+  return n;
+}
+
+struct hint_case {
+  const char* name;
+  const char* text;
+  bool hinted;
+};
+
+class InputTextHint : public ::testing::TestWithParam<hint_case> {};
+
+// A field as narrow as the model tab's times: a text that reaches the hint
+// hides it, so the two never overlap.
+TEST_P(InputTextHint, ShowsOnlyBesideTheText) {
+  WidgetFrame ui;
+  InputText field;
+  field.set_label("PERIOD");
+  field.hint = "SEC";
+  field.text = GetParam().text;
+  int vertices = -1;
+  ui.frame([&] {
+    field.draw_enter({0, 0, 0, 0, 75, 30, 1});
+    vertices = hint_vertices();
+  });
+  EXPECT_EQ(vertices > 0, GetParam().hinted) << vertices;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, InputTextHint,
+                         ::testing::Values(hint_case{"empty", "", true}, hint_case{"short", "0.5", true},
+                                           hint_case{"third", "0.3333333333333333", false},
+                                           hint_case{"unix_time", "1700000000.25", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct typing_case {
   const char* name;
   bool enter_only;
