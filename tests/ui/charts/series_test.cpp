@@ -390,7 +390,6 @@ INSTANTIATE_TEST_SUITE_P(
                       csv_container(h, "c");
                     },
                     12, "Speed [kt]", "c", nullptr, "obj=b.Speed__kt_, name='Speed [kt]'", false},
-        // Held by a plain object only: no container path.
         // Held by a plain object only: found by id, top level first.
         path_case_t{"held_by_a_plain_object",
                     [](FakeHost& h) {
