@@ -1,5 +1,6 @@
 #include "module/data/readers/file_watch.h"
 
+#include <span>
 #include <utility>
 
 #include "base/services/exc.h"
@@ -64,7 +65,7 @@ void file_watch_t::listed(const again_t& again, const rto_t& request, const std:
   }
 }
 
-std::shared_ptr<Reader> file_watch_t::reader_for(const std::vector<rto_t>& requests, const std::filesystem::path& path,
+std::shared_ptr<Reader> file_watch_t::reader_for(std::span<const rto_t> requests, const std::filesystem::path& path,
                                                  const stamp_fn& stamp, const rescan_fn& rescan) {
   if (follows_) return nullptr;
   const std::shared_ptr<const again_t> again = current(path, stamp, rescan);
@@ -73,13 +74,14 @@ std::shared_ptr<Reader> file_watch_t::reader_for(const std::vector<rto_t>& reque
   return again->reader;
 }
 
+std::shared_ptr<Reader> file_watch_t::reader_for(const std::vector<rto_t>& requests, const std::filesystem::path& path,
+                                                 const stamp_fn& stamp, const rescan_fn& rescan) {
+  return reader_for(std::span<const rto_t>(requests), path, stamp, rescan);
+}
+
 std::shared_ptr<Reader> file_watch_t::reader_for(const rto_t& request, const std::filesystem::path& path,
                                                  const stamp_fn& stamp, const rescan_fn& rescan) {
-  if (follows_) return nullptr;
-  const std::shared_ptr<const again_t> again = current(path, stamp, rescan);
-  if (!again) return nullptr;
-  listed(*again, request, path);
-  return again->reader;
+  return reader_for(std::span<const rto_t>(&request, 1), path, stamp, rescan);
 }
 
 std::shared_ptr<Reader> file_watch_t::reader_for(const rto_t& request, const std::filesystem::path& path,

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -71,6 +72,9 @@ class file_watch_t {
     file_stamp_t stamp;
     std::unordered_set<std::string> names;
   };
+  // reader_for of one request or of several.
+  std::shared_ptr<Reader> reader_for(std::span<const rto_t> requests, const std::filesystem::path& path,
+                                     const stamp_fn& stamp, const rescan_fn& rescan);
   // Null while the file keeps the scan's stamp, else its listing as it is.
   std::shared_ptr<const again_t> current(const std::filesystem::path& path, const stamp_fn& stamp,
                                          const rescan_fn& rescan);
