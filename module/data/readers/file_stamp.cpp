@@ -14,7 +14,18 @@ namespace morvit::rd {
 
 namespace {
 
-file_stamp_t stamp_of(const ombrix::os::file_identity_t& identity) {
+// The stamp of a file by its identity; `ec` tells why there is none: the
+// stat's error, or not_supported for a file that is no regular file.
+file_stamp_t stamp_of(const ombrix::os::file_identity_t& identity, std::error_code& ec) {
+  if (!identity.ok) {
+    ec.assign(identity.error, std::generic_category());
+    return {};
+  }
+  if (!identity.regular) {
+    ec = std::make_error_code(std::errc::not_supported);
+    return {};
+  }
+  ec.clear();
   file_stamp_t stamp;
   stamp.size = static_cast<std::uint64_t>(identity.size);
   stamp.time = std::chrono::file_clock::from_sys(
@@ -25,30 +36,19 @@ file_stamp_t stamp_of(const ombrix::os::file_identity_t& identity) {
 }
 
 file_stamp_t checked(const ombrix::os::file_identity_t& identity, const std::filesystem::path& path) {
-  if (!identity.ok) {
-    const std::error_code ec(identity.error, std::generic_category());
-    throw trenka::exc::error_t(trenka::format("Cannot read file '{:s}': {:s}", path.string(), ec.message()));
-  }
-  if (!identity.regular) {
+  std::error_code ec;
+  const file_stamp_t stamp = stamp_of(identity, ec);
+  if (ec && identity.ok) {
     throw trenka::exc::error_t(trenka::format("File '{:s}' is not a regular file", path.string()));
   }
-  return stamp_of(identity);
+  if (ec) throw trenka::exc::error_t(trenka::format("Cannot read file '{:s}': {:s}", path.string(), ec.message()));
+  return stamp;
 }
 
 }  // namespace
 
 file_stamp_t file_stamp(const std::filesystem::path& path, std::error_code& ec) {
-  const ombrix::os::file_identity_t identity = ombrix::os::file_identity(path);
-  if (!identity.ok) {
-    ec.assign(identity.error, std::generic_category());
-    return {};
-  }
-  if (!identity.regular) {
-    ec = std::make_error_code(std::errc::not_supported);
-    return {};
-  }
-  ec.clear();
-  return stamp_of(identity);
+  return stamp_of(ombrix::os::file_identity(path), ec);
 }
 
 file_stamp_t stamp_now(const std::filesystem::path& path) {
@@ -62,12 +62,12 @@ file_stamp_t stamp_now(int fd, const std::filesystem::path& path) {
 int open_held(const std::filesystem::path& path, file_stamp_t& stamp) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
-  const ombrix::os::file_identity_t identity = ombrix::os::file_identity(fd);
-  if (!identity.ok || !identity.regular) {
+  std::error_code ec;
+  stamp = stamp_of(ombrix::os::file_identity(fd), ec);
+  if (ec) {
     ::close(fd);
     return -1;
   }
-  stamp = stamp_of(identity);
   return fd;
 }
 
