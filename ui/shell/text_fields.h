@@ -1,9 +1,9 @@
 #pragma once
 // Text fields: InputText (framed, with a small label on its top edge and a
 // dimmed hint in its bottom-right corner while its text ends before the hint)
-// and InputField (frameless, with an
-// underline that grows in 450 ms when the field is active and shrinks back
-// when it is left). Both edit a std::string that grows on demand.
+// and InputField (frameless, with an underline that grows in 450 ms when the
+// field is active and shrinks back when it is left). Both edit a std::string
+// that grows on demand.
 #include <imgui.h>
 
 #include <cstdint>
