@@ -72,19 +72,16 @@ def aggregated(keys):
     return repeated.groupby(level=0).agg("mean")
 
 
-def without_names(frame):
-    frame = frame.copy()
-    frame.columns.names = [None] * frame.columns.nlevels
-    frame.index.name = None
-    return frame
-
-
-def pandas_two_levels(make, keys, names):
-    """A frame whose columns pandas writes as two header rows, the second the keys."""
+def pandas_two_levels(make, keys, level_names, index_name=None):
+    """A frame whose columns pandas writes as two header rows, the second the
+    keys; its level names and index name kept or left out (index_name None:
+    as level_names)."""
     def write(xlsx, table):
-        frame = make(keys)
-        if not names:
-            frame = without_names(frame)
+        frame = make(keys).copy()
+        if not level_names:
+            frame.columns.names = [None] * frame.columns.nlevels
+        if not (level_names if index_name is None else index_name):
+            frame.index.name = None
         frame.to_excel(xlsx)
         frame.to_csv(table)
         return pd.read_excel(xlsx, header=[0, 1], index_col=0)
@@ -134,6 +131,8 @@ def first_time(first):
 CASES = {
     "pivot_years_named": (pandas_two_levels(pivot, YEARS, True), 0, (2, 3)),
     "pivot_years_unnamed": (pandas_two_levels(pivot, YEARS, False), 0, (2, 2)),
+    "pivot_years_level_names_only": (pandas_two_levels(pivot, YEARS, True, False), 0, (2, 2)),
+    "pivot_years_index_name_only": (pandas_two_levels(pivot, YEARS, False, True), 0, (2, 3)),
     "pivot_sites_named": (pandas_two_levels(pivot, SITES, True), 0, None),
     "pivot_sites_unnamed": (pandas_two_levels(pivot, SITES, False), 0, None),
     "unstack_channels_named": (pandas_two_levels(unstacked, CHANNELS, True), 0, (2, 3)),
