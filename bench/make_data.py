@@ -2,6 +2,7 @@
 import importlib.util
 import pathlib
 import sys
+import zipfile
 
 import h5py
 import numpy as np
@@ -72,6 +73,15 @@ def main(out: pathlib.Path):
             cols = {"time": np.arange(rows, dtype=np.float64) * 1e-3}
             cols.update({f"c{i}": rng.standard_normal(rows) for i in range(9)})
             pd.DataFrame(cols).to_csv(csv, index=False)
+
+    # The same 10 columns, 10^5 rows, deflated in a zip.
+    packed = out / "csv_1e5.zip"
+    if not packed.exists():
+        rng = np.random.default_rng(13)
+        cols = {"time": np.arange(100_000, dtype=np.float64) * 1e-3}
+        cols.update({f"c{i}": rng.standard_normal(100_000) for i in range(9)})
+        with zipfile.ZipFile(packed, "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("wide.csv", pd.DataFrame(cols).to_csv(index=False))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,11 @@
 """Our figures: opening a container of many variables (one TimeSeries object
 per variable, nothing read yet), with few and with many rows, so that open
-time shows whether it scales with the rows; then a regular-expression list
-over every registered series. The module starts with HOME in the data folder."""
+time shows whether it scales with the rows; opening a zip of a CSV file (the
+member extracted and checked, its columns listed); then a regular-expression
+list over every registered series. The module starts with HOME in the data
+folder."""
+import itertools
+import os
 import pathlib
 import sys
 
@@ -30,6 +34,15 @@ def figures():
             import_ombrix(data).Container(path=str(path))
         return body
 
+    stamps = itertools.count(1)
+
+    def open_zip(data):
+        # A new modification time each run: the archive is extracted again.
+        path = pathlib.Path(data) / "csv_1e5.zip"
+        stamp = next(stamps) * 1_000_000_000
+        os.utime(path, ns=(stamp, stamp))
+        return len(import_ombrix(data).Container(path=str(path))) == 9
+
     def list_regex(data):
         om = import_ombrix(data)
         if "held" not in state:
@@ -40,6 +53,7 @@ def figures():
     return {
         "container_open_5e3_vars_10_rows": (5, open_table(10)),
         "container_open_5e3_vars_1000_rows": (5, open_table(1000)),
+        "zip_csv_1e5.open": (5, open_zip),
         "list_regex_1e5_series": (5, list_regex),
     }
 

@@ -1,7 +1,11 @@
 """Peer figures: pandas.read_csv and pyarrow.csv on the same CSV files, each
 figure once per peer ("<figure>/pandas", "<figure>/pyarrow"). Open reads the
-header only; loading one series reads its column with the time column."""
+header only; loading one series reads its column with the time column.
+Opening a zip of a CSV file: zipfile extracts the member (its CRC checked)
+and pandas reads the header."""
 import sys
+import tempfile
+import zipfile
 
 import pandas as pd
 import pyarrow.csv as pc
@@ -24,6 +28,13 @@ def figures():
         out[f"{stem}.load_one/pyarrow"] = (repeats, lambda d, p=path: pc.read_csv(
             p(d), convert_options=pc.ConvertOptions(include_columns=["time", "c8"])).num_columns == 2)
         out[f"{stem}.load_all/pyarrow"] = (repeats, lambda d, p=path: pc.read_csv(p(d)).num_columns == 10)
+    def open_zip(data):
+        with tempfile.TemporaryDirectory(dir=data) as folder:
+            with zipfile.ZipFile(f"{data}/csv_1e5.zip") as z:
+                z.extractall(folder)
+            return len(pd.read_csv(f"{folder}/wide.csv", nrows=0).columns) == 10
+
+    out["zip_csv_1e5.open/zipfile"] = (5, open_zip)
     # The batch load of every column faces the same whole-file reads.
     for stem in FILES:
         out[f"{stem}.load_all_batch/pandas"] = out[f"{stem}.load_all/pandas"]

@@ -14,6 +14,7 @@
 #include "base/services/extract_target.h"
 #include "base/services/format.h"
 #include "base/services/zip.h"
+#include "base/services/zip_entry.h"
 
 namespace fs = std::filesystem;
 
@@ -28,27 +29,6 @@ struct zip_closer {
   void operator()(void* zip) const { unzClose(zip); }
 };
 using zip_handle = std::unique_ptr<void, zip_closer>;
-
-std::string_view reason(int code) {
-  switch (code) {
-    case UNZ_CRCERROR:
-      return "CRC mismatch";
-    case UNZ_ERRNO:
-      return "read error";
-    case UNZ_BADZIPFILE:
-      return "damaged archive";
-    case Z_DATA_ERROR:
-      return "corrupt compressed data";
-    case Z_MEM_ERROR:
-      return "out of memory";
-    default:
-      return "unexpected error";
-  }
-}
-
-[[noreturn]] void fail_entry(std::string_view name, int code) {
-  throw exc::error_t(trenka::format("{} {}: {}", entry_error, name, reason(code)), code);
-}
 
 // The current entry's whole name (its length is asked first, so no name is cut)
 // and the rest of its central-directory record.
@@ -79,8 +59,8 @@ bool is_link(const unz_file_info64& info) {
   return (info.version >> 8) == unix_host && ((info.external_fa >> 16) & type_mask) == link_type;
 }
 
-// Copies the open entry to its file. A read, CRC or write failure removes the
-// partial file and throws.
+// Copies the open entry to its file. A read, size, CRC or write failure
+// removes the partial file and throws.
 void copy_entry(unzFile zip, const fs::path& root, const entry_t& entry,
                 std::vector<char>& buffer) {
   const std::string& name = entry.name;
@@ -104,24 +84,15 @@ void copy_entry(unzFile zip, const fs::path& root, const entry_t& entry,
   }
   detail::create_folders(root, relative->parent_path());
   detail::output_file_t out(root / *relative);
-  for (;;) {
-    const int count = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
-    if (count < 0) {
-      unzCloseCurrentFile(zip);
-      fail_entry(name, count);
-    }
-    if (count == 0) {
-      break;
-    }
-    if (!out.write(buffer.data(), static_cast<std::size_t>(count))) {
-      unzCloseCurrentFile(zip);
-      throw exc::error_t(trenka::format("Error writing {}: {}", out.path().string(), std::strerror(out.error())));
-    }
-  }
-  const int closed = unzCloseCurrentFile(zip);
-  if (closed != UNZ_OK) {
-    fail_entry(name, closed);
-  }
+  read_current(
+      zip, buffer,
+      [&](const char* data, std::size_t size) {
+        if (!out.write(data, size)) {
+          throw exc::error_t(
+              trenka::format("Error writing {}: {}", out.path().string(), std::strerror(out.error())));
+        }
+      },
+      trenka::format("{} {}", entry_error, name));
   out.finish();
 }
 

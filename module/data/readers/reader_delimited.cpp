@@ -15,6 +15,7 @@
 #include "base/services/tag.h"
 #include "module/data/buffers/source_buffers.h"
 #include "module/data/readers/file_watch.h"
+#include "module/data/readers/header_rows.h"
 #include "module/data/readers/line_source.h"
 #include "module/data/readers/text_tags.h"
 #include "module/data/readers/text_chunks.h"
@@ -55,28 +56,12 @@ struct delimited_chunk_t {
 namespace {
 
 constexpr std::uint64_t kProbeLines = 3;
-constexpr std::uint64_t kHeaderScanLines = 20;
 constexpr std::uint64_t kFewLines = 4;
 // Chunks per thread: more, smaller chunks even out threads that fall behind.
 constexpr std::size_t kChunksPerThread = 4;
 // A data line is at least this long; a shorter one ends the data.
 constexpr std::size_t kShortestDataLine = 2;
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-
-// A first cell made only of these characters (and not empty) starts the data,
-// and so does a time stamp the time reader knows (the 'T' and 'Z' of ISO
-// stamps are letters). A time starts with a digit: "hh:mm:ss" in a unit row
-// is a header.
-bool looks_like_data(std::string_view cell) {
-  if (cell.empty()) return false;
-  if (cell[0] >= '0' && cell[0] <= '9' && trenka::utc::guess_type(cell) != trenka::utc::unknown) return true;
-  for (char c : cell) {
-    const bool digit = c >= '0' && c <= '9';
-    const bool space = c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
-    if (!digit && !space && std::string_view("+,-.:EXex").find(c) == std::string_view::npos) return false;
-  }
-  return true;
-}
 
 // Text of 16 or 32 bits a character (its byte order mark, or the NUL bytes
 // its ASCII characters carry) is no table of 8-bit text.
@@ -97,38 +82,15 @@ void refuse_wide_text(std::string_view header, const std::filesystem::path& path
                      path.string(), encoding));
 }
 
-// What the header rule needs of a line under line 0: whether a cell after the
-// first reads as a number (such columns are number columns), and the columns
-// whose cell is a text a unit row would hold there.
-struct head_cells_t {
-  bool numbers = false;
-  std::vector<std::uint64_t> texts;
-};
-
-// A unit text: not empty, not a missing or infinite spelling, not '-' alone
-// (a value left out).
-bool unit_text(std::string_view cell) {
-  cell = without_blanks(cell);
-  return !cell.empty() && cell != "-" && !says_nothing(cell);
-}
-
-// Marks the columns of the line whose cell reads as a number in `number_columns`.
-head_cells_t head_cells(std::string_view line, char delimiter, std::vector<bool>& number_columns) {
+// The cells after the first of a line under line 0, as the header rule reads them.
+head_cells_t head_cells(std::string_view line, char delimiter) {
   head_cells_t h;
   std::string scratch;
   std::uint64_t column = 0;
   for (std::size_t e = cell_end(line, 0, delimiter); e < line.size();) {
     const std::size_t from = e + 1;
     e = cell_end(line, from, delimiter);
-    ++column;
-    const std::string_view cell = unquoted(line.substr(from, e - from), scratch);
-    if (reads_as_number(cell)) {
-      h.numbers = true;
-      if (number_columns.size() <= column) number_columns.resize(column + 1, false);
-      number_columns[column] = true;
-    } else if (unit_text(cell)) {
-      h.texts.push_back(column);
-    }
+    h.add(++column, unquoted(line.substr(from, e - from), scratch));
   }
   return h;
 }
@@ -352,36 +314,17 @@ std::uint64_t ReaderDelimited::count_header_lines() const {
   LineSource source(path, delimiter);
   std::string_view line;
   std::string scratch;
-  bool data[kHeaderScanLines] = {};
-  head_cells_t cells[kHeaderScanLines];
-  std::vector<bool> number_columns;
+  header_rule_t rule;
   std::uint64_t read = 0;
-  bool found = false;
-  while (read < kHeaderScanLines && next_line(source, path, line)) {
-    data[read] = looks_like_data(without_blanks(first_cell(line, delimiter, scratch)));
-    found = found || (read > 0 && data[read]);
-    // Only needed while no first cell looks like data.
-    if (read > 0 && !found) cells[read] = head_cells(line, delimiter, number_columns);
+  while (read < header_rule_t::rows_looked_at && next_line(source, path, line)) {
+    if (read > 0) {
+      const bool data = looks_like_data(without_blanks(first_cell(line, delimiter, scratch)));
+      rule.add(data, data || !rule.wants_cells() ? head_cells_t{} : head_cells(line, delimiter));
+    }
     ++read;
   }
   if (read < kFewLines) return 1;
-  for (std::uint64_t i = 1; i < read; ++i) {
-    if (data[i]) return i;
-  }
-  // No first cell looks like data (dates of other layouts, labels): only the
-  // unit rows directly under line 0 are headers, above a line that holds a
-  // number. A unit row holds no number and a unit text in some number column,
-  // so rows of missing values or of texts are data.
-  const auto unit_row = [&](const head_cells_t& h) {
-    return !h.numbers && std::any_of(h.texts.begin(), h.texts.end(),
-                                     [&](std::uint64_t c) { return c < number_columns.size() && number_columns[c]; });
-  };
-  std::uint64_t count = 1;
-  while (count < read && unit_row(cells[count])) ++count;
-  for (std::uint64_t i = count; i < read; ++i) {
-    if (cells[i].numbers) return count;
-  }
-  return 1;
+  return rule.header_rows();
 }
 
 cell_kind_t ReaderDelimited::column_kind(std::uint64_t lines_before, std::uint64_t column) const {

@@ -14,9 +14,12 @@
 #include "base/services/exc.h"
 #include "base/services/format.h"
 #include "base/services/tag.h"
+#include "base/services/zip_entry.h"
 #include "module/data/readers/column_notices.h"
+#include "module/data/readers/header_rows.h"
 #include "module/data/readers/table_cells.h"
 #include "module/data/readers/text_tags.h"
+#include "module/data/report.h"
 
 namespace morvit::rd {
 
@@ -41,11 +44,12 @@ archive_ptr open_workbook(const std::filesystem::path& path) {
   return archive_ptr(a);
 }
 
+// The current entry's name, its length asked first.
 std::string entry_name(unzFile a) {
   unz_file_info64 info{};
-  std::string name(kEntryBuffer, '\0');
-  if (unzGetCurrentFileInfo64(a, &info, name.data(), kEntryBuffer - 1, nullptr, 0, nullptr, 0) != UNZ_OK) return {};
-  name.resize(std::min<std::uint64_t>(info.size_filename, kEntryBuffer - 1));
+  if (unzGetCurrentFileInfo64(a, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return {};
+  std::string name(std::min<std::uint64_t>(info.size_filename, kEntryBuffer), '\0');
+  if (unzGetCurrentFileInfo64(a, &info, name.data(), name.size(), nullptr, 0, nullptr, 0) != UNZ_OK) return {};
   return name;
 }
 
@@ -112,6 +116,15 @@ bool parse(pugi::xml_document& doc, const std::string& text) {
   return static_cast<bool>(doc.load_buffer(text.data(), text.size()));
 }
 
+// Parses a part the workbook cannot be read without; throws, after `failure`,
+// the parser's description and offset when that fails (out of memory too).
+void parse_part(pugi::xml_document& doc, const std::string& text, std::string_view failure) {
+  const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
+  if (parsed) return;
+  throw trenka::exc::error_t(
+      trenka::format("{:s}: {:s} at offset {:d}", failure, parsed.description(), parsed.offset));
+}
+
 bool starts_like_number(std::string_view v) { return !v.empty() && ((v[0] >= '0' && v[0] <= '9') || v[0] == '-'); }
 
 // What a data cell holds.
@@ -163,14 +176,6 @@ bool every_cell(const pugi::xml_node& row, const std::vector<std::string>& share
   return all;
 }
 
-// A row whose cells hold no number and nothing refused (a unit row, or a blank
-// row). A formula or an error value is refused when loaded.
-bool holds_no_number(const pugi::xml_node& row, const std::vector<std::string>& shared_strings) {
-  return every_cell(row, shared_strings, [](cell_read_t read, const std::string& text) {
-    return read == cell_read_t::empty || (read == cell_read_t::value && !reads_as_number(text));
-  });
-}
-
 // A row without a cell that holds a value: no cell, or blank cells that carry
 // formatting only.
 bool holds_no_value(const pugi::xml_node& row, const std::vector<std::string>& shared_strings) {
@@ -178,12 +183,64 @@ bool holds_no_value(const pugi::xml_node& row, const std::vector<std::string>& s
                     [](cell_read_t read, const std::string&) { return read == cell_read_t::empty; });
 }
 
-// The first data row after the header: the rows directly under it that hold
-// no number are header rows too (units), when a later row holds one.
-pugi::xml_node after_unit_rows(const pugi::xml_node& header, const std::vector<std::string>& shared_strings) {
-  pugi::xml_node row = header.next_sibling();
-  while (row && holds_no_number(row, shared_strings)) row = row.next_sibling();
-  return row ? row : header.next_sibling();
+// The number of the row after one numbered `previous`: its r, or the next.
+std::uint64_t row_number_of(const pugi::xml_node& row, std::uint64_t previous) {
+  const std::string_view r = row.attribute("r").value();
+  return r.empty() ? previous + 1 : ReaderXLSX::parse_row_number(r);
+}
+
+// Where the data start under the header row.
+struct data_start_t {
+  pugi::xml_node first;            // the first data row; none without one
+  std::uint64_t before_first = 0;  // the number of the row before it
+  // The header rows under the first, by number, when one of them holds a
+  // number after its first cell; 0 otherwise.
+  std::uint64_t header_from = 0;
+  std::uint64_t header_to = 0;
+};
+
+// Header rows are found by their first cell, as a delimited file's header
+// lines are, however short the sheet. A number cell (a boolean, a date) looks
+// like data, a string by its text; a formula or an error value too, so it is
+// refused where it stands.
+data_start_t find_data_start(const pugi::xml_node& header, const std::vector<std::string>& shared_strings) {
+  header_rule_t rule;
+  struct looked_t {
+    pugi::xml_node row;
+    std::uint64_t number = 0;
+    bool numbers = false;
+  };
+  std::vector<looked_t> rows;
+  std::uint64_t number = row_number_of(header, 0);
+  for (pugi::xml_node row = header.next_sibling(); row && rule.wants_more(); row = row.next_sibling()) {
+    bool data = false;
+    head_cells_t cells;
+    for_each_cell(row, [&](std::uint64_t column, const pugi::xml_node& c) {
+      std::string text;
+      bool string = false;
+      const cell_read_t read = cell_value(c, shared_strings, text, &string);
+      if (column == 0) {
+        data = read == cell_read_t::refused ||
+               (read == cell_read_t::value && (!string || looks_like_data(without_blanks(text))));
+      } else if (read == cell_read_t::value) {
+        cells.add(column, text);
+      }
+      return true;
+    });
+    number = row_number_of(row, number);
+    rows.push_back(looked_t{row, number, cells.numbers});
+    rule.add(data, std::move(cells));
+  }
+  data_start_t start;
+  // Rows under the header that are header rows too.
+  const std::uint64_t under = rule.header_rows() - 1;
+  start.first = under < rows.size() ? rows[under].row : pugi::xml_node();
+  start.before_first = under > 0 ? rows[under - 1].number : row_number_of(header, 0);
+  if (std::any_of(rows.begin(), rows.begin() + under, [](const looked_t& r) { return r.numbers; })) {
+    start.header_from = rows.front().number;
+    start.header_to = rows[under - 1].number;
+  }
+  return start;
 }
 
 // The text of a header cell: its string (shared or inline), else its value
@@ -203,12 +260,6 @@ std::string header_text(const pugi::xml_node& c, const std::vector<std::string>&
   return shared_strings[i];
 }
 
-// The number of the row after one numbered `previous`: its r, or the next.
-std::uint64_t row_number_of(const pugi::xml_node& row, std::uint64_t previous) {
-  const std::string_view r = row.attribute("r").value();
-  return r.empty() ? previous + 1 : ReaderXLSX::parse_row_number(r);
-}
-
 }  // namespace
 
 ReaderXLSX::ReaderXLSX(std::filesystem::path p) : Reader(std::move(p)) {}
@@ -221,28 +272,30 @@ std::uint64_t ReaderXLSX::parse_row_number(std::string_view text) {
   return n;
 }
 
+std::string ReaderXLSX::part_failure(void* archive) const {
+  return trenka::format("Error processing xlsx internal file '{:s}' of file '{:s}'",
+                        entry_name(static_cast<unzFile>(archive)), path.string());
+}
+
 std::string ReaderXLSX::read_entry(void* archive) const {
   unzFile a = static_cast<unzFile>(archive);
-  if (unzOpenCurrentFile(a) != UNZ_OK) throw trenka::exc::error_t("Error processing xlsx internal file");
-  std::string text;
-  std::string chunk(kEntryBuffer, '\0');
-  for (;;) {
-    const int n = unzReadCurrentFile(a, chunk.data(), static_cast<unsigned>(chunk.size()));
-    if (n < 0) {
-      unzCloseCurrentFile(a);
-      throw trenka::exc::error_t("Error processing xlsx internal file");
-    }
-    if (n == 0) break;
-    text.append(chunk.data(), static_cast<std::size_t>(n));
+  const std::string failure = part_failure(a);
+  const int opened = unzOpenCurrentFile(a);
+  if (opened != UNZ_OK) {
+    throw trenka::exc::error_t(trenka::format("{:s}: {:s}", failure, trenka::zip::reason(opened)), opened);
   }
-  if (unzCloseCurrentFile(a) != UNZ_OK) throw trenka::exc::error_t("Error processing xlsx internal file");
+  std::string text;
+  std::vector<char> buffer(kEntryBuffer);
+  trenka::zip::read_current(
+      a, buffer, [&](const char* data, std::size_t size) { text.append(data, size); }, failure);
   return text;
 }
 
 std::vector<std::string> ReaderXLSX::read_shared_strings(void* archive) const {
   std::vector<std::string> strings;
+  const std::string failure = part_failure(archive);
   pugi::xml_document doc;
-  if (!parse(doc, read_entry(archive))) return strings;
+  parse_part(doc, read_entry(archive), failure);
   for (pugi::xml_node si = doc.document_element().first_child(); si; si = si.next_sibling()) {
     strings.push_back(item_text(si));
   }
@@ -315,10 +368,13 @@ ReaderXLSX::layout_t ReaderXLSX::read_layout(void* archive) const {
   }
   go_to_first_sheet(a);
   pugi::xml_document doc;
-  if (!parse(doc, read_entry(a))) return layout;
+  parse_part(doc, read_entry(a), part_failure(a));
   const pugi::xml_node header = doc.document_element().child("sheetData").first_child();
   if (!header) return layout;
   const std::vector<std::string>& strings = layout.shared_strings;
+  const data_start_t start = find_data_start(header, strings);
+  layout.header_rows_from = start.header_from;
+  layout.header_rows_to = start.header_to;
 
   // Header cells by their reference. A column that holds values without a
   // header cell (under a merged group header, or a stray value) is named as an
@@ -333,7 +389,8 @@ ReaderXLSX::layout_t ReaderXLSX::read_layout(void* archive) const {
     return true;
   });
   std::set<std::uint64_t> unheaded;
-  for (pugi::xml_node row = after_unit_rows(header, strings); row; row = row.next_sibling()) {
+  // Header rows name no column: one that holds values only there is not listed.
+  for (pugi::xml_node row = start.first; row; row = row.next_sibling()) {
     for_each_cell(row, [&](std::uint64_t column, const pugi::xml_node& c) {
       std::string text;
       if (column > 0 && !headed.contains(column) && !unheaded.contains(column) &&
@@ -351,15 +408,13 @@ ReaderXLSX::layout_t ReaderXLSX::read_layout(void* archive) const {
 
 void ReaderXLSX::read_sheet(void* archive, const layout_t& layout, std::uint64_t column, rto_t& request) {
   pugi::xml_document doc;
-  if (!parse(doc, read_entry(archive))) return;
+  parse_part(doc, read_entry(archive), part_failure(archive));
   const pugi::xml_node header = doc.document_element().child("sheetData").first_child();
   if (!header) return;
   const std::vector<std::string>& strings = layout.shared_strings;
-  const pugi::xml_node first_data = after_unit_rows(header, strings);
-  std::uint64_t row_number = row_number_of(header, 0);
-  for (pugi::xml_node row = header.next_sibling(); row != first_data; row = row.next_sibling()) {
-    row_number = row_number_of(row, row_number);
-  }
+  const data_start_t start = find_data_start(header, strings);
+  const pugi::xml_node first_data = start.first;
+  std::uint64_t row_number = start.before_first;
   // The sheet's rows decide how many samples there are: its size element may
   // be missing or smaller than they are.
   std::uint64_t rows = 0;
@@ -441,11 +496,27 @@ void ReaderXLSX::read_sheet(void* archive, const layout_t& layout, std::uint64_t
   if (kind == cell_text) trenka::tag::save();
 }
 
+// Header rows that hold numbers may be data whose time cell is empty: they
+// are named once, when the file is opened.
+void ReaderXLSX::notice_header_rows(const layout_t& layout) const {
+  if (layout.header_rows_from == 0) return;
+  if (layout.header_rows_from == layout.header_rows_to) {
+    notice("{:s}", trenka::format("Row {:d} of file '{:s}' is read as a header row: its first cell is not a number or "
+                                  "a time",
+                                  layout.header_rows_from, path.string()));
+    return;
+  }
+  notice("{:s}", trenka::format("Rows {:d}–{:d} of file '{:s}' are read as header rows: their first cell is not a "
+                                "number or a time",
+                                layout.header_rows_from, layout.header_rows_to, path.string()));
+}
+
 void ReaderXLSX::scan() {
   watch_.scanned(path);
   archive_ptr a = open_workbook(path);
   auto layout = std::make_shared<const layout_t>(read_layout(a.get()));
   list_columns(*this, *layout);
+  notice_header_rows(*layout);
   layout_ = std::move(layout);
 }
 

@@ -156,6 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
                        error,
                        "Error processing zip internal file crc.txt: CRC mismatch",
                        {{"first.txt", "first\n"}}},
+        // A damaged stream that ends before the entry's recorded size: the
+        // partial file is removed.
+        extract_case_t{"short_member",
+                       extract_zip,
+                       "short_member.zip",
+                       error,
+                       "Error processing zip internal file x.csv: size differs from the recorded size",
+                       {{"first.txt", "first\n"}}},
         extract_case_t{"escape", extract_zip, "escape.zip", none, "", {{"ok.txt", "ok\n"}}},
         // The link is skipped, as in the other forms: the file stored below its
         // name lands in a folder of that name inside the extraction folder.

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <pugixml.hpp>
+
+#include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/services/exc.h"
 #include "base/services/tag.h"
 #include "tests/module/data/bank_support.h"
 
@@ -91,6 +96,61 @@ TEST_F(BankTest, XlsxThatIsNoArchiveFailsScan) {
 TEST_F(BankTest, XlsxHeaderBeyondSharedStringsFailsScan) {
   EXPECT_FALSE(rd::bank->create_container_from_file(fixture("xlsx", "bad_header.xlsx").string(), true));
   EXPECT_NE(take_python_error().find("names shared string 99"), std::string::npos);
+}
+
+// pugixml's allocations, refused while one of these lives: a parse then runs
+// out of memory, as a sheet too large for the address space does.
+std::atomic<bool> xml_memory_refused{false};
+
+void* refusing_allocate(std::size_t size) { return xml_memory_refused ? nullptr : std::malloc(size); }
+
+void refusing_deallocate(void* p) { std::free(p); }
+
+class refuse_xml_memory {
+ public:
+  refuse_xml_memory()
+      : allocate_(pugi::get_memory_allocation_function()), deallocate_(pugi::get_memory_deallocation_function()) {
+    pugi::set_memory_management_functions(refusing_allocate, refusing_deallocate);
+    xml_memory_refused = true;
+  }
+  ~refuse_xml_memory() {
+    xml_memory_refused = false;
+    pugi::set_memory_management_functions(allocate_, deallocate_);
+  }
+  refuse_xml_memory(const refuse_xml_memory&) = delete;
+  refuse_xml_memory& operator=(const refuse_xml_memory&) = delete;
+
+ private:
+  pugi::allocation_function allocate_;
+  pugi::deallocation_function deallocate_;
+};
+
+// The sheet parsed again at a load runs out of memory: the load fails naming
+// the part and the file, and the series stays unloaded.
+TEST_F(BankTest, XlsxSheetThatRunsOutOfMemoryFailsTheLoad) {
+  const std::string path = fixture("xlsx", "plain.xlsx").string();
+  auto c = rd::bank->create_container_from_file(path, true);
+  ASSERT_TRUE(c) << take_python_error();
+  auto s = c->find("alpha").lock();
+  ASSERT_TRUE(s);
+  std::string message;
+  {
+    const refuse_xml_memory refused;
+    try {
+      s->load();
+    } catch (const trenka::exc::error_t& e) {
+      message = e.what();
+    }
+  }
+  EXPECT_EQ(message.rfind("Error processing xlsx internal file 'xl/worksheets/sheet1.xml' of file '" + path +
+                              "': Could not allocate memory at offset ",
+                          0),
+            0u)
+      << message;
+  EXPECT_TRUE(s->x.empty());
+  // With memory again the same series loads.
+  EXPECT_EQ(s->load(), 0);
+  EXPECT_FALSE(s->y.empty());
 }
 
 struct row_number_case_t {

@@ -1,6 +1,7 @@
-// Inputs the fuzz targets in fuzz/ once stopped on, kept as found or cut down
-// to the defect. Each must give a clear outcome: the variables that can be
-// trusted, or an error, and nothing written outside the extraction folder.
+// Inputs the fuzz targets in fuzz/ (or checks outside the suite) once stopped
+// on, kept as found or cut down to the defect. Each must give a clear outcome:
+// the variables that can be trusted, or an error, and nothing written outside
+// the extraction folder.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -265,6 +266,20 @@ TEST(FuzzRegressionArchive, SevenZipHugeAllocationFailsCleanly) {
   }
   EXPECT_TRUE(fs::is_empty(folder));
   EXPECT_EQ(std::distance(fs::directory_iterator(fence), fs::directory_iterator()), 1);
+}
+
+// A zip whose deflated member, one bit flipped, inflates to 631 of its 48,354
+// bytes without an error: the extraction fails and leaves no partial file.
+TEST(FuzzRegressionArchive, ZipMemberEndingShortFails) {
+  const fs::path folder = ombrix::test::scratch_dir("fuzz_regression_zip");
+  fs::create_directories(folder);
+  try {
+    trenka::zip::extract_zip(regression("zip_member_damaged.zip").native(), folder.native());
+    FAIL() << "extraction succeeded";
+  } catch (const trenka::exc::error_t& e) {
+    EXPECT_STREQ(e.what(), "Error processing zip internal file x.csv: size differs from the recorded size");
+  }
+  EXPECT_TRUE(fs::is_empty(folder));
 }
 
 // A PAX time in the year 2603 overflowed the file clock's nanoseconds; it is
