@@ -59,6 +59,11 @@ std::shared_ptr<const file_watch_t::again_t> file_watch_t::current(const std::fi
   return again_;
 }
 
+void file_watch_t::forget(const std::shared_ptr<Reader>& again) {
+  const std::lock_guard lock(mutex_);
+  if (again_ && again_->reader == again) again_.reset();
+}
+
 void file_watch_t::listed(const again_t& again, const rto_t& request, const std::filesystem::path& path) {
   if (!request.quiet && again.names.count(std::string(request.full_name)) == 0) {
     throw_no_longer_in_file(request.full_name, path);
