@@ -11,7 +11,9 @@
 //   load -> watch.reader_for(requests)
 //             null: the file is as scanned -> load here
 //             else: the reader of the file as it is -> load there
-//                   (a name it does not list: "Variable '…' is no longer in file '…'")
+//                   (a name it does not list: "Variable '…' is no longer in file '…'";
+//                   a listing that fails: "Cannot read file '…': " and the
+//                   reader's own text, unless that names the file already)
 #include <filesystem>
 #include <functional>
 #include <memory>

@@ -373,6 +373,26 @@ def test_every_container_of_an_hdf5_file_reads_it_as_it_is(om, tmp_path, kind, c
                     c[name]
 
 
+# A file that no longer reads as its format: the error names the file, then
+# gives the reader's own text (for Parquet, Arrow's).
+@pytest.mark.parametrize("into", ["empty", "cut", "text"])
+@pytest.mark.parametrize("kind", [k for k in KINDS if k.name in ("parquet", "hdf5", "mat73")], ids=repr)
+def test_a_file_rewritten_into_another_kind_names_the_file(om, tmp_path, kind, into):  # noqa: F811
+    path = tmp_path / f"data.{kind.suffix}"
+    kind.write(path, columns(0, kind.names, kind.rows))
+    c = om.Container(path=str(path))
+    before = path.stat()
+    whole = path.read_bytes()
+    path.write_bytes({"empty": b"", "cut": whole[: len(whole) // 2], "text": csv_of(columns(1, ["a"], 10))}[into])
+    set_apart(path, before)
+    text = f"Cannot read file '{path}': "
+    if kind.name == "parquet":
+        with pytest.raises(pa.ArrowInvalid) as arrow:
+            pq.ParquetFile(path)
+        text += f"Invalid: {arrow.value}"
+    refused(c["a"], text)
+
+
 # Archives: the CSV's bytes are the peer's input, packed by zipfile, tarfile
 # or 7zz.
 
