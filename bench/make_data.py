@@ -38,6 +38,16 @@ def main(out: pathlib.Path):
                 for d in range(100):
                     group.create_dataset(f"d{d:02d}", data=rng.standard_normal(100))
 
+    # One group of 10^3 and of 2*10^4 datasets in each layout h5py writes a
+    # big group in.
+    hdf5 = None
+    for layout in ("latest", "track_order", "default"):
+        for count, tag in ((1_000, "1e3"), (20_000, "2e4")):
+            wide = out / f"wide_{tag}_{layout}.h5"
+            if not wide.exists():
+                hdf5 = hdf5 or _writer("hdf5")
+                hdf5.wide_group(wide, count, layout)
+
     vectors = out / "vectors.mat"
     if not vectors.exists():
         rng = np.random.default_rng(17)

@@ -48,6 +48,9 @@ SCALING = [
     # Model.run per step flat within 20 % from 10^4 to 10^6 steps.
     ("model_run_1e5", "model_run_1e4", 12.0),
     ("model_run_1e6", "model_run_1e4", 120.0),
+    # One group's listing per member flat within 2x from 10^3 to 2*10^4 members.
+    *[(f"hdf5_wide_2e4.{layout}.{step}", f"hdf5_wide_1e3.{layout}.{step}", 40.0)
+      for layout in ("latest", "track_order", "default") for step in ("open", "check")],
 ]
 
 # Figures of ours held to a time of their own: (figure, goal in seconds).

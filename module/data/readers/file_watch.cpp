@@ -1,6 +1,8 @@
 #include "module/data/readers/file_watch.h"
 
+#include <new>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "base/services/exc.h"
@@ -20,6 +22,22 @@ void add_names(const entry_t& entry, std::unordered_set<std::string>& names) {
 
 file_watch_t::stamp_fn by_path(const std::filesystem::path& path) {
   return [&path](const Reader*) { return stamp_now(path); };
+}
+
+// The file as it is now no longer reads: the error names the file, once.
+void list_again(Reader& reader, const std::filesystem::path& path) {
+  const quiet_notices_t quiet;
+  try {
+    reader.scan();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const trenka::exc::control_t&) {
+    throw;
+  } catch (const std::exception& e) {
+    const std::string text = e.what();
+    if (text.find(path.string()) != std::string::npos) throw;
+    throw trenka::exc::error_t(trenka::format("Cannot read file '{:s}': {:s}", path.string(), text));
+  }
 }
 
 }  // namespace
@@ -48,15 +66,17 @@ std::shared_ptr<const file_watch_t::again_t> file_watch_t::current(const std::fi
   stamp_now(path);
   auto again = std::make_shared<again_t>();
   again->reader = rescan();
-  {
-    const quiet_notices_t quiet;
-    again->reader->scan();
-  }
+  list_again(*again->reader, path);
   add_names(again->reader->root, again->names);
   // The stamp of the file the new reader reads, which it may hold open.
   again->stamp = stamp(again->reader.get());
   again_ = std::move(again);
   return again_;
+}
+
+void file_watch_t::forget(const std::shared_ptr<Reader>& again) {
+  const std::lock_guard lock(mutex_);
+  if (again_ && again_->reader == again) again_.reset();
 }
 
 void file_watch_t::listed(const again_t& again, const rto_t& request, const std::filesystem::path& path) {

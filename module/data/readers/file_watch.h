@@ -11,7 +11,9 @@
 //   load -> watch.reader_for(requests)
 //             null: the file is as scanned -> load here
 //             else: the reader of the file as it is -> load there
-//                   (a name it does not list: "Variable '…' is no longer in file '…'")
+//                   (a name it does not list: "Variable '…' is no longer in file '…'";
+//                   a listing that fails: "Cannot read file '…': " and the
+//                   reader's own text, unless that names the file already)
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -63,6 +65,10 @@ class file_watch_t {
                                      const rescan_fn& rescan);
   std::shared_ptr<Reader> reader_for(const std::vector<rto_t>& requests, const std::filesystem::path& path,
                                      const rescan_fn& rescan);
+  // The next reader_for lists the file again when `again`, which it gave,
+  // is still the reader of the file as it is: that reader found it no longer
+  // reads the file as it is now.
+  void forget(const std::shared_ptr<Reader>& again);
 
  private:
   // The file listed again: its reader, the stamp of the file that reader

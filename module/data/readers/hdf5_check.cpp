@@ -375,18 +375,18 @@ std::string read_hdf5_texts(const fs::path& path, const std::string& dataset, st
   throw trenka::exc::error_t(message);
 }
 
-void check_hdf5_file(const fs::path& path) {
+std::optional<file_stamp_t> check_hdf5_file(const fs::path& path) {
   passed_t identity;
   const bool known = identity_of(path, identity);
   if (known) {
     std::lock_guard lock(passed_files().mutex);
-    if (passed_files().files.count(identity) != 0) return;
+    if (passed_files().files.count(identity) != 0) return identity.second;
   }
   run_hdf5_check(path);
-  if (known) {
-    std::lock_guard lock(passed_files().mutex);
-    passed_files().files.insert(identity);
-  }
+  if (!known) return std::nullopt;
+  std::lock_guard lock(passed_files().mutex);
+  passed_files().files.insert(identity);
+  return identity.second;
 }
 
 }  // namespace morvit::rd

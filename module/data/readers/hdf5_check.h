@@ -6,7 +6,10 @@
 // a check costs a fork, not a program start.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "module/data/readers/file_stamp.h"
 
 namespace morvit::rd {
 
@@ -39,8 +42,9 @@ inline constexpr char hdf5_check_texts_request = 't';
 // ran out of time, or ran past its memory or CPU time limit on it (naming the
 // limit), and the library's message when the library refused the file. Only a
 // file the check walked passes; it is not checked again while its stamp (size,
-// modification time, inode) stays the same.
-void check_hdf5_file(const std::filesystem::path& path);
+// modification time, inode) stays the same. Gives the stamp the file had when
+// the check began, or none when it had none (it was checked all the same).
+std::optional<file_stamp_t> check_hdf5_file(const std::filesystem::path& path);
 
 // The same check, always run: by the check server of this process (started
 // on first use, or earlier by start_hdf5_checker), or, when the server cannot

@@ -1,9 +1,10 @@
 #pragma once
 // The walk of an HDF5 file's groups: what the reader lists, and what the check
-// program tries out of process before the reader opens a file. Depth first, in
-// the library's index order. Soft and external links, and named types, are not
-// entries; a group met again (a cycle, or a second name for the same group) is
-// listed but not walked again.
+// program tries out of process before the reader opens a file. Each group's
+// members are listed in one pass, in the order of the library's name index,
+// then its groups are walked in that order, depth first. Soft and external
+// links, and named types, are not entries; a group met again (a cycle, or a
+// second name for the same group) is listed but not walked again.
 #include <functional>
 #include <string>
 

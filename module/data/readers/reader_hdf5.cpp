@@ -22,6 +22,7 @@
 #include "module/data/readers/hdf5_blocks.h"
 #include "module/data/readers/hdf5_check.h"
 #include "module/data/readers/hdf5_errors.h"
+#include "module/data/readers/hdf5_files.h"
 #include "module/data/readers/hdf5_texts.h"
 #include "module/data/readers/hdf5_walk.h"
 #include "module/data/readers/text_tags.h"
@@ -36,6 +37,10 @@ using trenka::exc::error_t;
 
 using hdf5::detail_of;
 using hdf5::silence_library;
+
+// Loads of a file that changes again each time it is listed again: after
+// these, the newest open listed is read even when the file changed since.
+constexpr int max_stale_rounds = 4;
 
 // The element count of a numeric dataset that is a vector: one-dimensional, or
 // two-dimensional with one side 1 (N x 1 or 1 x N, as MAT files and many tools
@@ -81,13 +86,25 @@ ReaderHDF5::ReaderHDF5(std::filesystem::path p) : Reader(std::move(p)) { root.fu
 
 ReaderHDF5::~ReaderHDF5() = default;
 
+std::shared_ptr<hdf5::shared_file_t> ReaderHDF5::file() {
+  const std::lock_guard lock(file_mutex_);
+  return hdf5_file_;
+}
+
+void ReaderHDF5::set_file(std::shared_ptr<hdf5::shared_file_t> file) {
+  const std::lock_guard lock(file_mutex_);
+  hdf5_file_.swap(file);
+}
+
 void ReaderHDF5::scan() {
   silence_library();
   std::string message;
   try {
-    check_hdf5_file(path);
-    hdf5_file_ = std::make_unique<H5::H5File>(path.string(), H5F_ACC_RDONLY);
-    hdf5::walk(hdf5_file_->openGroup(root.full_name), root, [](const std::string& text) { notice("{:s}", text); });
+    watch_.scanned(path);
+    hdf5::opened_t opened = hdf5::open_shared(path);
+    set_file(opened.file);
+    hdf5::walk(opened.use.file().openGroup(root.full_name), root,
+               [](const std::string& text) { notice("{:s}", text); });
   } catch (const H5::Exception& e) {
     if (hdf5::out_of_memory()) throw std::bad_alloc();
     message = detail_of(e);
@@ -107,33 +124,27 @@ void ReaderHDF5::load(rto_t& request) {
   bool unsupported_class = false;
   silence_library();
   try {
-    if (!hdf5_file_) throw error_t(trenka::format("File '{:s}' was not scanned", path.string()));
-    const H5::DataSet dataset = hdf5_file_->openDataSet(full_name, H5::DSetAccPropList::DEFAULT);
-    switch (dataset.getTypeClass()) {
-      case H5T_INTEGER:
-        load_integer(request, dataset);
-        break;
-      case H5T_FLOAT: {
-        const std::size_t size = dataset.getFloatType().getSize();
-        if (size == sizeof(float)) {
-          read_numeric<float>(request, dataset, H5::PredType::NATIVE_FLOAT);
-        } else if (size == sizeof(double)) {
-          read_numeric<double>(request, dataset, H5::PredType::NATIVE_DOUBLE);
-        } else {
-          throw error_t(trenka::format("Unsupported float type '{:s}'", full_name));
-        }
+    for (int round = 0;; ++round) {
+      // The file as it is now: this reader's, or the reader that listed it again.
+      file_stamp_t now;
+      const auto stamp = [&](const Reader*) { return now = stamp_now(path); };
+      const std::shared_ptr<Reader> again =
+          watch_.reader_for(request, path, stamp, same_reader(&ReaderHDF5::watch_, path));
+      ReaderHDF5& from = again ? static_cast<ReaderHDF5&>(*again) : *this;
+      const std::shared_ptr<hdf5::shared_file_t> file = from.file();
+      if (!file) throw error_t(trenka::format("File '{:s}' was not scanned", path.string()));
+      // An open of another version (the file changed while it was listed
+      // again), or one closed since by a reader of the file as it is now.
+      const bool current = file->stamp() == now || round >= max_stale_rounds;
+      if (const hdf5::file_use_t use = current ? file->use() : hdf5::file_use_t()) {
+        unsupported_class = !from.load_from(request, use);
         break;
       }
-      case H5T_STRING:
-        if (dataset.getStrType().isVariableStr()) {
-          read_text_variable(request, dataset);
-        } else {
-          read_text_fixed(request, dataset, H5::StrType(H5::PredType::C_S1, dataset.getStrType().getSize() + 1));
-        }
-        break;
-      default:
-        unsupported_class = true;
-        break;
+      if (again) {
+        watch_.forget(again);
+      } else {
+        set_file(hdf5::open_shared(path).file);
+      }
     }
   } catch (const H5::Exception& e) {
     if (hdf5::out_of_memory()) throw std::bad_alloc();
@@ -150,6 +161,35 @@ void ReaderHDF5::load(rto_t& request) {
   }
   if (!message.empty()) throw error_t(message);
   if (unsupported_class) throw error_t(trenka::format("Unsupported type class for '{:s}'", full_name));
+}
+
+bool ReaderHDF5::load_from(rto_t& request, const hdf5::file_use_t& use) {
+  const H5::DataSet dataset = use.file().openDataSet(std::string(request.full_name), H5::DSetAccPropList::DEFAULT);
+  switch (dataset.getTypeClass()) {
+    case H5T_INTEGER:
+      load_integer(request, dataset);
+      return true;
+    case H5T_FLOAT: {
+      const std::size_t size = dataset.getFloatType().getSize();
+      if (size == sizeof(float)) {
+        read_numeric<float>(request, dataset, H5::PredType::NATIVE_FLOAT);
+      } else if (size == sizeof(double)) {
+        read_numeric<double>(request, dataset, H5::PredType::NATIVE_DOUBLE);
+      } else {
+        throw error_t(trenka::format("Unsupported float type '{:s}'", request.full_name));
+      }
+      return true;
+    }
+    case H5T_STRING:
+      if (dataset.getStrType().isVariableStr()) {
+        read_text_variable(request, dataset);
+      } else {
+        read_text_fixed(request, dataset, H5::StrType(H5::PredType::C_S1, dataset.getStrType().getSize() + 1));
+      }
+      return true;
+    default:
+      return false;
+  }
 }
 
 void ReaderHDF5::load_integer(rto_t& request, const H5::DataSet& dataset) {

@@ -1,11 +1,16 @@
 #pragma once
 // Reader of HDF5 files: the tree of groups and datasets, full names as slash
 // paths ("/engine/temp/"), every dataset loaded with its sample index as x.
-// Text datasets become numbers through the tag table.
+// Text datasets become numbers through the tag table. The readers of one file
+// share one open of it (hdf5_files.h); a file written anew since scan is
+// checked, opened and listed again, and the dataset found by its full name
+// (file_watch.h).
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
+#include "module/data/readers/file_watch.h"
 #include "module/data/readers/reader.h"
 
 namespace H5 {
@@ -18,6 +23,11 @@ class DataType;
 
 namespace morvit::rd {
 
+namespace hdf5 {
+class shared_file_t;
+class file_use_t;
+}  // namespace hdf5
+
 class ReaderHDF5 : public Reader {
  public:
   explicit ReaderHDF5(std::filesystem::path path);
@@ -27,13 +37,21 @@ class ReaderHDF5 : public Reader {
   void load(rto_t& request) override;
 
  private:
+  // The open of the file this reader listed; null before scan.
+  std::shared_ptr<hdf5::shared_file_t> file();
+  void set_file(std::shared_ptr<hdf5::shared_file_t> file);
+  // Loads the request's dataset from the open in use; false when its type
+  // class has no read.
+  bool load_from(rto_t& request, const hdf5::file_use_t& use);
   void load_integer(rto_t& request, const H5::DataSet& dataset);
   template <typename T>
   void read_numeric(rto_t& request, const H5::DataSet& dataset, const H5::PredType& memory_type);
   void read_text_variable(rto_t& request, const H5::DataSet& dataset);
   void read_text_fixed(rto_t& request, const H5::DataSet& dataset, const H5::DataType& memory_type);
 
-  std::unique_ptr<H5::H5File> hdf5_file_;
+  std::mutex file_mutex_;  // loads run side by side
+  std::shared_ptr<hdf5::shared_file_t> hdf5_file_;
+  file_watch_t watch_;
 };
 
 }  // namespace morvit::rd

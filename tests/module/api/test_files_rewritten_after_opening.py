@@ -1,16 +1,16 @@
 """Files written again at the same path after ombrix.Container opened them.
 Each format is written by its own writer (scipy.io.savemat plain and
-compressed, pandas to_excel and to_parquet, wave, DataFlash logs packed with
-struct in binary and text form, zip, tar.gz and 7z of a CSV from pandas), then
-changed: its columns swapped, fewer rows, more rows, a name removed, another
-file renamed into its place, the file moved away, deleted (also right after
-a rewrite) or swapped for a pipe. Every load gives
-what the peer (scipy, pandas, pyarrow, wave, pymavlink) reads under that name
-from the file as it is now, or an error naming the file; a MAT file, which the
-reader holds open, keeps loading from the file it holds while that one is
-unchanged, whatever the path names. The rewrite's modification time is set a
-second past the first: within one clock tick a rewrite of the same size keeps
-the stamp the reader compares."""
+compressed, h5py for HDF5 and MAT 7.3, pandas to_excel and to_parquet, wave,
+DataFlash logs packed with struct in binary and text form, zip, tar.gz and 7z
+of a CSV from pandas), then changed: its columns swapped, fewer rows, more
+rows, a name removed, another file renamed into its place, the file moved
+away, deleted (also right after a rewrite) or swapped for a pipe. Every load
+gives what the peer (scipy, h5py, pandas, pyarrow, wave, pymavlink) reads
+under that name from the file as it is now, or an error naming the file; a
+MAT file of version 5, which the reader holds open, keeps loading from the
+file it holds while that one is unchanged, whatever the path names. The
+rewrite's modification time is set a second past the first: within one clock
+tick a rewrite of the same size keeps the stamp the reader compares."""
 import contextlib
 import io
 import os
@@ -19,6 +19,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import wave
 from dataclasses import dataclass
 from typing import Callable
@@ -28,6 +29,7 @@ import pandas as pd
 import pyarrow as pa
 import pyarrow.parquet as pq
 import pytest
+import h5py
 import scipy.io
 from pymavlink import DFReader
 
@@ -60,6 +62,47 @@ def write_mat(path, cols, compressed):
 def read_mat(path):
     m = scipy.io.loadmat(path)
     return {k: (np.arange(v.size, dtype=float), v.ravel().astype(float)) for k, v in m.items() if not k.startswith("__")}
+
+
+# HDF5 and MAT 7.3 (HDF5 behind a 512-byte MAT header) are written by h5py in
+# a process of its own that does not take the library's file lock, which the
+# reader's process holds while the file is open: as writers on file systems
+# that refuse locks, and writers older than the lock, rewrite such a file.
+H5_WRITER = """
+import sys
+import time
+import h5py
+import numpy as np
+
+path, columns, mat = sys.argv[1], np.load(sys.argv[2]), sys.argv[3] == "mat"
+with h5py.File(path, "w", userblock_size=512 if mat else None) as f:
+    for name in columns.files:
+        # MAT 7.3 stores a 1 x N row vector column-major: N x 1 in HDF5.
+        data = columns[name].reshape(-1, 1) if mat else columns[name]
+        ds = f.create_dataset(name, data=data)
+        if mat:
+            ds.attrs["MATLAB_class"] = np.bytes_("int16" if name == "n" else "double")
+if mat:
+    text = ("MATLAB 7.3 MAT-file, Platform: GLNXA64, Created on: "
+            + time.strftime("%a %b %d %H:%M:%S %Y", time.gmtime(1_000_000_000)) + " HDF5 schema 1.00 .")
+    with open(path, "r+b") as raw:
+        raw.write((text.encode("ascii").ljust(116, b" ") + b" " * 8 + b"\\x00\\x02IM").ljust(512, b"\\x00"))
+"""
+H5_TYPES = {"a": np.float64, "b": np.float32, "n": np.int16}
+
+
+def write_h5(path, cols, mat):
+    with tempfile.TemporaryDirectory() as folder:
+        staged = os.path.join(folder, "columns.npz")
+        np.savez(staged, **{k: v.astype(H5_TYPES[k]) for k, v in cols.items()})
+        subprocess.run([sys.executable, "-c", H5_WRITER, str(path), staged, "mat" if mat else "h5"], check=True,
+                       env=dict(os.environ, HDF5_USE_FILE_LOCKING="FALSE"))
+
+
+def read_h5(path, mat):
+    with h5py.File(path, "r") as f:
+        return {k: (np.arange(f[k].size, dtype=float), (f[k][()].T if mat else f[k][()]).ravel().astype(float))
+                for k in f}
 
 
 def frame(cols):
@@ -161,6 +204,7 @@ class kind_t:
     write: Callable
     read: Callable
     held: bool = False  # the reader holds the file open
+    full_name: Callable = lambda name: name  # the reader's name for a variable
 
     def __repr__(self):
         return self.name
@@ -170,6 +214,10 @@ KINDS = [
     kind_t("mat", "mat", ["a", "b", "n"], 10000, 10, 12000, lambda p, c: write_mat(p, c, False), read_mat, True),
     kind_t("mat_compressed", "mat", ["a", "b", "n"], 10000, 10, 12000, lambda p, c: write_mat(p, c, True), read_mat,
            True),
+    kind_t("hdf5", "h5", ["a", "b", "n"], 10000, 10, 12000, lambda p, c: write_h5(p, c, False),
+           lambda p: read_h5(p, False), full_name=lambda name: f"/{name}/"),
+    kind_t("mat73", "mat", ["a", "b", "n"], 10000, 10, 12000, lambda p, c: write_h5(p, c, True),
+           lambda p: read_h5(p, True), full_name=lambda name: f"/{name}/"),
     kind_t("xlsx", "xlsx", ["a", "b"], 300, 10, 400, lambda p, c: frame(c).to_excel(p, index=False),
            lambda p: read_table(pd.read_excel(p))),
     kind_t("parquet", "parquet", ["a", "b"], 10000, 10, 12000, write_parquet, read_parquet),
@@ -274,7 +322,7 @@ def test_a_load_reads_the_file_as_it_is_or_names_it(om, tmp_path, kind, change, 
             elif now is None:
                 refused(c[name], f"Cannot read file '{path}'")
             elif name not in now:
-                refused(c[name], f"Variable '{name}' is no longer in file '{path}'")
+                refused(c[name], f"Variable '{kind.full_name(name)}' is no longer in file '{path}'")
             else:
                 check(c[name], *now[name])
 
@@ -289,6 +337,60 @@ def test_a_file_written_again_twice_is_listed_again_each_time(om, tmp_path, kind
     check(c[names[0]], *kind.read(path)[names[0]])
     change_file(kind, path, "fewer", tmp_path)
     check(c[names[1]], *kind.read(path)[names[1]])
+
+
+# The library keeps one open file per file in a process, and a second open of
+# it gets what the first read: containers opened before the rewrite, and one
+# opened after it while an older one lives, each read the file as it is.
+H5_KINDS = [k for k in KINDS if k.name in ("hdf5", "mat73")]
+
+
+@pytest.mark.parametrize("before,after", [(2, 0), (1, 1)], ids=["two_before", "one_before_one_after"])
+@pytest.mark.parametrize("change", ["swapped", "fewer", "more", "removed"])
+@pytest.mark.parametrize("kind", H5_KINDS, ids=repr)
+def test_every_container_of_an_hdf5_file_reads_it_as_it_is(om, tmp_path, kind, change, before, after):  # noqa: F811
+    path = tmp_path / f"data.{kind.suffix}"
+    kind.write(path, columns(0, kind.names, kind.rows))
+    names = sorted(kind.read(path))
+    containers = [om.Container(path=str(path)) for _ in range(before)]
+    # A load before the change, whose samples the series keeps.
+    check(containers[0][names[0]], *kind.read(path)[names[0]])
+    change_file(kind, path, change, tmp_path)
+    now = kind.read(path)
+    containers += [om.Container(path=str(path)) for _ in range(after)]
+    for newer in containers[before:]:
+        assert newer.get_size() == len(now)
+    for name in names:
+        for i, c in enumerate(containers):
+            if i == 0 and name == names[0]:
+                continue
+            if name in now:
+                check(c[name], *now[name])
+            elif i < before:
+                refused(c[name], f"Variable '{kind.full_name(name)}' is no longer in file '{path}'")
+            else:
+                with pytest.raises(KeyError):
+                    c[name]
+
+
+# A file that no longer reads as its format: the error names the file, then
+# gives the reader's own text (for Parquet, Arrow's).
+@pytest.mark.parametrize("into", ["empty", "cut", "text"])
+@pytest.mark.parametrize("kind", [k for k in KINDS if k.name in ("parquet", "hdf5", "mat73")], ids=repr)
+def test_a_file_rewritten_into_another_kind_names_the_file(om, tmp_path, kind, into):  # noqa: F811
+    path = tmp_path / f"data.{kind.suffix}"
+    kind.write(path, columns(0, kind.names, kind.rows))
+    c = om.Container(path=str(path))
+    before = path.stat()
+    whole = path.read_bytes()
+    path.write_bytes({"empty": b"", "cut": whole[: len(whole) // 2], "text": csv_of(columns(1, ["a"], 10))}[into])
+    set_apart(path, before)
+    text = f"Cannot read file '{path}': "
+    if kind.name == "parquet":
+        with pytest.raises(pa.ArrowInvalid) as arrow:
+            pq.ParquetFile(path)
+        text += f"Invalid: {arrow.value}"
+    refused(c["a"], text)
 
 
 # Archives: the CSV's bytes are the peer's input, packed by zipfile, tarfile

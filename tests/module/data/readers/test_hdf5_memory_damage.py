@@ -14,6 +14,7 @@ import json
 import os
 import resource
 import shutil
+import struct
 import subprocess
 import sys
 import threading
@@ -174,15 +175,64 @@ def walk_grows(tmp_path):
     return REGRESSIONS / "hdf5_walk_grows.h5"
 
 
-def links_listed_slowly(tmp_path):
-    """A group met again, then 20,000 links in one group, which the library lists in quadratic time."""
-    path = tmp_path / "slow.h5"
+# A group's symbol table is a B-tree of version 1 whose nodes hold up to 2K
+# children (K = 16 unless the file says otherwise), over leaf nodes of symbols.
+TWO_K = 32
+NODE_HEADER = 24  # "TREE", type, level, children used, two sibling addresses
+SYMBOL_BYTES = 40
+LEVELS = 6
+
+
+def links_listed_without_end(tmp_path):
+    """A group whose B-tree nodes, six levels of them, point all their children at the next one, over one
+    leaf of soft links: listing it meets those links 32^6 times, in memory that does not grow."""
+    path = tmp_path / "endless.h5"
     with h5py.File(path, "w") as f:
-        f["a/loop"] = f.create_group("a")
-        values = f.create_dataset("v", data=np.arange(3.0))
+        f.create_dataset("v", data=np.arange(3.0))
         links = f.create_group("links")
-        for i in range(20_000):
-            links[f"l{i:05d}"] = values
+        for i in range(2_000):
+            links[f"l{i:05d}"] = h5py.SoftLink("/v")
+        header = h5py.h5o.get_info(links.id).addr
+    data = bytearray(path.read_bytes())
+    # The group's header (version 1, messages from byte 16) holds the symbol
+    # table message: the B-tree's root and the local heap of the names.
+    assert data[header] == 1
+    at, table = header + 16, None
+    for _ in range(struct.unpack_from("<H", data, header + 2)[0]):
+        kind, size = struct.unpack_from("<HH", data, at)
+        if kind == 0x11:
+            table = struct.unpack_from("<QQ", data, at + 8)
+        at += 8 + size
+    root, heap = table
+    assert data[heap:heap + 4] == b"HEAP"
+    names = struct.unpack_from("<Q", data, heap + 24)[0]
+    # The tree's nodes, root first, and the first leaf of symbols.
+    nodes, leaf, todo = [], None, [root]
+    while todo:
+        node = todo.pop(0)
+        assert data[node:node + 4] == b"TREE" and data[node + 4] == 0
+        below = [struct.unpack_from("<Q", data, node + NODE_HEADER + 8 + 16 * k)[0]
+                 for k in range(struct.unpack_from("<H", data, node + 6)[0])]
+        nodes.append(node)
+        if data[node + 5] > 0:
+            todo += below
+        elif leaf is None:
+            leaf = below[0]
+    assert len(nodes) >= LEVELS and data[leaf:leaf + 4] == b"SNOD"
+    # Keys are the names' offsets in the heap: the first the empty name at 0,
+    # the others the leaf's last name, so that a lookup finds its way too.
+    symbols = struct.unpack_from("<H", data, leaf + 6)[0]
+    offsets = [struct.unpack_from("<Q", data, leaf + 8 + SYMBOL_BYTES * k)[0] for k in range(symbols)]
+    last = max(offsets, key=lambda o: bytes(data[names + o:data.index(b"\0", names + o)]))
+    chain = nodes[:LEVELS]
+    for level, (node, below) in enumerate(zip(chain, chain[1:] + [leaf])):
+        data[node + 5] = LEVELS - 1 - level
+        struct.pack_into("<H", data, node + 6, TWO_K)
+        for k in range(TWO_K + 1):
+            struct.pack_into("<Q", data, node + NODE_HEADER + 16 * k, last if k else 0)
+            if k < TWO_K:
+                struct.pack_into("<Q", data, node + NODE_HEADER + 8 + 16 * k, below)
+    path.write_bytes(bytes(data))
     return path
 
 
@@ -198,7 +248,7 @@ ENDINGS = [
     ("past_memory_as_an_allocation_error", groups_claim_gigabytes, past("memory"), 0),
     ("past_memory_as_an_allocation_error_at_once", image_beyond_any_memory, past("memory"), 0),
     ("past_memory_as_another_error", walk_grows, past("memory"), 0),
-    ("cpu_limit", links_listed_slowly, past("CPU time"), 1),
+    ("cpu_limit", links_listed_without_end, past("CPU time"), 1),
     ("signal", bad_free, damaged, 0),
 ]
 
