@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <type_traits>
 #include <vector>
@@ -85,9 +86,6 @@ matvar_t* first_field(const matvar_t& variable, std::uint32_t i) {
 
 // A matrix gives one series per vector along its shorter side.
 bool is_matrix(std::size_t d0, std::size_t d1) { return (d0 > min_size && d1 != 1) || (d1 > min_size && d0 != 1); }
-
-// zlib inflates one byte to at most this many.
-constexpr std::uint64_t max_inflation = 1032;
 
 // Whether every numeric array in the variable (struct fields included) claims
 // no more elements than `most`; a compressed variable can hold no more, since
@@ -268,9 +266,9 @@ claim_t matrix_claim(tag_reader_t& in, std::uint64_t body, std::uint64_t bytes, 
   return numeric && walk.headers_fit() ? claim_t::skip : claim_t::stop;
 }
 
-extent_t v5_extent(const std::filesystem::path& path) {
+extent_t v5_extent(int fd) {
   extent_t extent;
-  tag_reader_t in(path);
+  tag_reader_t in(fd);
   unsigned char header[v5_header_bytes];
   if (!in.read(0, header, sizeof header)) return extent;
   // The writer's "IM" read as "MI" means the other byte order.
@@ -391,13 +389,16 @@ void ReaderMAT::drop_copy() {
   copy_.clear();
 }
 
-// The file itself, or a copy with the tags the library cannot read retyped.
-std::filesystem::path ReaderMAT::readable_path() {
+// The file itself, or a copy with the tags the library cannot read retyped
+// and the elements it cannot read replaced (unreadable: which).
+std::filesystem::path ReaderMAT::readable_path(std::vector<std::uint64_t>& unreadable) {
   const std::filesystem::path copy =
       trenka::sys::cache_path() /
       trenka::format("mat-{:d}-{:016x}.mat", static_cast<long>(::getpid()), trenka::num::create_id());
   try {
-    if (!retype_mat_tags(path, copy)) return path;
+    retyped_t retyped = retype_mat_tags(held_fd_, copy);
+    unreadable = std::move(retyped.unreadable);
+    if (!retyped.written) return path;
   } catch (const std::exception& e) {
     std::error_code ec;
     std::filesystem::remove(copy, ec);
@@ -423,7 +424,8 @@ void ReaderMAT::scan() {
       return;
     }
   }
-  const std::filesystem::path source = v5_header ? readable_path() : path;
+  std::vector<std::uint64_t> unreadable;
+  const std::filesystem::path source = v5_header ? readable_path(unreadable) : path;
   library_reads_held_ = source == path;
   mat_file_ = Mat_Open(source.c_str(), MAT_ACC_RDONLY);
   // Plain vectors are read here, past the library; the copy's bytes stay readable through it.
@@ -439,7 +441,7 @@ void ReaderMAT::scan() {
   }
 
   extent_t extent;
-  if (Mat_GetVersion(mat_file_) == MAT_FT_MAT5) extent = v5_extent(source);
+  if (Mat_GetVersion(mat_file_) == MAT_FT_MAT5) extent = v5_extent(plain_fd_);
   swap_ = extent.swap;
   if (Mat_GetVersion(mat_file_) == MAT_FT_MAT4) extent = v4_extent(source);
   // The open handle keeps the copy's bytes; its name is no longer needed.
@@ -463,12 +465,18 @@ void ReaderMAT::scan() {
     // library would allocate all it claims.
     if (extent.truncated && read >= extent.complete) break;
     // The header only: data are read when a series loads.
-    matvar_t* next = Mat_VarReadNextInfo(mat_file_);
-    if (next == nullptr) break;
-    variable_ptr variable(next);
+    variable_ptr variable(Mat_VarReadNextInfo(mat_file_));
+    const packed_place_t packed = read < extent.packed.size() ? extent.packed[read] : packed_place_t{};
+    // A compressed variable whose header does not inflate: the library steps
+    // over it (over its stand-in in the copy, when it would lose its place).
+    const bool stand_in = std::binary_search(unreadable.begin(), unreadable.end(), read);
+    if (stand_in || (variable == nullptr && packed.bytes > 0)) {
+      notice("File '{:s}': variable {:d} cannot be read and has been skipped", path.string(), read + 1);
+      continue;
+    }
+    if (variable == nullptr) break;
     // Loads allocate what the header claims; a compressed variable holds no
     // more than its bytes inflate to.
-    const packed_place_t packed = read < extent.packed.size() ? extent.packed[read] : packed_place_t{};
     if (packed.bytes > 0 && !claims_within(*variable, packed.bytes * max_inflation)) {
       notice("File '{:s}': variable {:d} claims more data than it holds and has been skipped", path.string(), read + 1);
       continue;
@@ -478,12 +486,12 @@ void ReaderMAT::scan() {
     const bool plain = read < extent.plain.size() && extent.plain[read].at != 0 &&
                        extent.plain[read].name == variable->name && variable->class_type == MAT_C_DOUBLE;
     if (plain) plain_at_[variable.get()] = extent.plain[read].at;
-    if (packed.bytes > 0 && is_numeric(variable->class_type)) packed_at_[variable.get()] = packed;
-    if (add_variable(*variable, root, sibling_name(root, variable->name, {}))) {
+    const std::string name = sibling_name(root, variable->name, {});
+    const packed_var_t element{variable.get(), packed, name, {}};
+    if (add_variable(*variable, root, name, packed.bytes > 0 ? &element : nullptr)) {
       kept_.push_back(variable.release());
     } else {
       plain_at_.erase(variable.get());
-      packed_at_.erase(variable.get());
     }
   }
   if (extent.truncated) {
@@ -512,7 +520,7 @@ std::string ReaderMAT::sibling_name(const entry_t& parent, const std::string& gi
   return name;
 }
 
-bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent, const std::string& name) {
+bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent, const std::string& name, const packed_var_t* packed) {
   if (variable.class_type == MAT_C_STRUCT) {
     parent.children.push_back({name, join(parent.full_name, name), {}});
     entry_t& entry = parent.children.back();
@@ -526,7 +534,13 @@ bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent, const std::str
     }
     for (std::uint32_t i = 0; i < fields; ++i) {
       matvar_t* field = first_field(variable, i);
-      if (field != nullptr) add_variable(*field, entry, sibling_name(entry, own[i], own));
+      if (field == nullptr) continue;
+      std::optional<packed_var_t> in_element;
+      if (packed != nullptr) {
+        in_element = *packed;
+        in_element->fields.push_back(i);
+      }
+      add_variable(*field, entry, sibling_name(entry, own[i], own), in_element ? &*in_element : nullptr);
     }
     return true;
   }
@@ -549,6 +563,7 @@ bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent, const std::str
   parent.children.push_back({name, join(parent.full_name, name), {}});
   entry_t& entry = parent.children.back();
   mat_variables_[entry.full_name] = &variable;
+  if (packed != nullptr) packed_at_[&variable] = *packed;
   if (is_matrix(d0, d1)) add_vectors(variable, entry);
   return true;
 }
@@ -651,12 +666,7 @@ bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t
   const std::size_t d0 = variable.dims[0];
   const std::size_t d1 = variable.dims[1];
   const auto packed = packed_at_.find(&variable);
-  if (packed != packed_at_.end()) {
-    if (read_packed<T>(packed->second, variable, start, stride, n, out)) return true;
-    // Compressed bytes the file no longer holds, or that do not inflate.
-    if (stamp_now(plain_fd_, path).size < packed->second.at + packed->second.bytes) throw_shorter_file(path);
-    return false;
-  }
+  if (packed != packed_at_.end()) return read_packed<T>(packed->second, variable, start, stride, n, out);
   if (!is_matrix(d0, d1)) {
     const std::size_t last = start + stride * (n - 1);
     if (last > most || Mat_VarReadDataLinear(mat_file_, &variable, out, static_cast<int>(start),
@@ -681,28 +691,44 @@ bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t
   return true;
 }
 
-// A compressed variable is inflated here (mat_packed.h), a vector straight into
-// its samples; a matrix's numbers are kept whole while its vectors load.
+// A compressed variable is inflated here (mat_packed.h) to its stream's end: a
+// vector straight into its samples; a matrix, or a structure whose fields are
+// asked for, is kept inflated while its vectors and fields load.
 template <typename T>
-bool ReaderMAT::read_packed(const packed_place_t& place, matvar_t& variable, std::size_t start, std::size_t stride,
+bool ReaderMAT::read_packed(const packed_var_t& packed, matvar_t& variable, std::size_t start, std::size_t stride,
                             std::size_t n, T* out) {
   const std::size_t d0 = variable.dims[0];
   const std::size_t d1 = variable.dims[1];
-  if (!is_matrix(d0, d1)) return read_packed_values<T>(plain_fd_, place, swap_, start, stride, n, out);
-  if (whole_ != &variable) {
-    drop_whole();
-    std::size_t elements = 0;
-    if (__builtin_mul_overflow(d0, d1, &elements) || elements > SIZE_MAX / sizeof(T)) return false;
-    auto data = std::make_unique_for_overwrite<unsigned char[]>(elements * sizeof(T));
-    if (!read_packed_values<T>(plain_fd_, place, swap_, 0, 1, elements, reinterpret_cast<T*>(data.get()))) {
-      return false;
-    }
-    whole_data_ = std::move(data);
-    whole_ = &variable;
+  packed_pick_t pick{0, start, stride, n};
+  if (__builtin_mul_overflow(d0, d1, &pick.elements)) return false;
+  if (packed.fields.empty() && !is_matrix(d0, d1)) {
+    return checked(read_packed_values<T>(plain_fd_, packed.place, swap_, pick, out), packed);
   }
-  const T* data = reinterpret_cast<const T*>(whole_data_.get());
-  for (std::size_t i = 0; i < n; ++i) out[i] = data[start + i * stride];
-  return true;
+  if (whole_ != packed.element) {
+    drop_whole();
+    inflated_t element;
+    if (!checked(inflate_element(plain_fd_, packed.place, swap_, element), packed)) return false;
+    whole_packed_ = std::move(element);
+    whole_ = packed.element;
+  }
+  return read_inflated_values<T>(whole_packed_, swap_, packed.fields, pick, out);
+}
+
+bool ReaderMAT::checked(const packed_result_t& result, const packed_var_t& packed) const {
+  switch (result.status) {
+    case packed_status_t::read:
+      return true;
+    case packed_status_t::other_layout:
+      return false;
+    case packed_status_t::damaged:
+      throw trenka::exc::error_t(trenka::format("Cannot read file '{:s}': {:s}", path.string(), result.message));
+    case packed_status_t::ends_early:
+      throw trenka::exc::error_t(trenka::format("Cannot read file '{:s}': the compressed data of '{:s}' end early",
+                                                path.string(), packed.name));
+    case packed_status_t::cut:
+      break;
+  }
+  throw_shorter_file(path);
 }
 
 // The data element at `at` must hold the variable's doubles whole; the file
@@ -732,6 +758,7 @@ void ReaderMAT::check_library_read() {
 void ReaderMAT::drop_whole() {
   whole_ = nullptr;
   whole_data_.reset();
+  whole_packed_ = {};
 }
 
 }  // namespace morvit::rd

@@ -33,8 +33,19 @@ class ReaderMAT : public Reader {
   void load(rto_t& request) override;
 
  private:
-  // Lists the variable under parent; false when nothing of it was kept.
-  bool add_variable(matvar_t& variable, entry_t& parent, const std::string& name);
+  // A numeric array inside a compressed element: the element's variable, its
+  // place and listed name, and the fields that lead to the array (none for
+  // the element's own array).
+  struct packed_var_t {
+    const matvar_t* element = nullptr;
+    packed_place_t place;
+    std::string name;
+    std::vector<std::uint32_t> fields;
+  };
+
+  // Lists the variable under parent (packed: where it lies when compressed);
+  // false when nothing of it was kept.
+  bool add_variable(matvar_t& variable, entry_t& parent, const std::string& name, const packed_var_t* packed);
   // given, or its first free suffix when a sibling under parent has it (or
   // when it is among reserved), with a notice.
   std::string sibling_name(const entry_t& parent, const std::string& given, const std::vector<std::string>& reserved);
@@ -47,8 +58,11 @@ class ReaderMAT : public Reader {
   bool read_elements(matvar_t& variable, std::size_t start, std::size_t stride, std::size_t n, T* out);
   // read_elements for a compressed variable, inflated here.
   template <typename T>
-  bool read_packed(const packed_place_t& place, matvar_t& variable, std::size_t start, std::size_t stride,
-                   std::size_t n, T* out);
+  bool read_packed(const packed_var_t& packed, matvar_t& variable, std::size_t start, std::size_t stride, std::size_t n,
+                   T* out);
+  // True for numbers read; false for a sound element that does not hold them;
+  // throws for one that does not inflate to its end, or is no longer there.
+  bool checked(const packed_result_t& result, const packed_var_t& packed) const;
   // Reads doubles start, start + 1, ... (n of them) of the plain vector whose
   // data element's tag is at `at`: other_type when the element holds another
   // type (the library converts it), cut when the file no longer holds them.
@@ -58,7 +72,7 @@ class ReaderMAT : public Reader {
   // lost bytes since scan: the library takes a short read for a whole one.
   void check_library_read();
   void drop_whole();
-  std::filesystem::path readable_path();
+  std::filesystem::path readable_path(std::vector<std::uint64_t>& unreadable);
   void drop_copy();
 
   mat_t* mat_file_ = nullptr;
@@ -66,15 +80,17 @@ class ReaderMAT : public Reader {
   std::unordered_map<std::string, matvar_t*> mat_variables_;
   // Top-level variables with at least one entry; freed with the reader.
   std::vector<matvar_t*> kept_;
-  // The matrix whose data are held whole, so that its vectors load without
-  // decoding the variable again for each (one at a time).
-  matvar_t* whole_ = nullptr;
+  // The matrix whose data are held whole, or the compressed element inflated
+  // whole, so that its vectors and fields load without decoding the variable
+  // again for each (one at a time).
+  const matvar_t* whole_ = nullptr;
   std::unique_ptr<unsigned char[]> whole_data_;
+  inflated_t whole_packed_;
   std::mutex file_mutex_;  // loads share the open file and whole_
   // Plain vectors of doubles -> their data element's tag, read through plain_fd_.
   std::unordered_map<const matvar_t*, std::uint64_t> plain_at_;
-  // Compressed numeric variables -> their element's data, read through plain_fd_.
-  std::unordered_map<const matvar_t*, packed_place_t> packed_at_;
+  // Numeric arrays inside compressed elements, read through plain_fd_.
+  std::unordered_map<const matvar_t*, packed_var_t> packed_at_;
   bool swap_ = false;  // the file is in the other byte order
   int plain_fd_ = -1;
   // A retyped copy the library opens in place of the file; removed once open.
