@@ -33,12 +33,6 @@ constexpr std::size_t read_block = std::size_t{1} << 16;
 // Numbers inflated at a time when they are converted on the way.
 constexpr std::size_t run_bytes = std::size_t{1} << 16;
 
-std::uint32_t word(const unsigned char* p, bool swap) {
-  std::uint32_t v = 0;
-  std::memcpy(&v, p, sizeof v);
-  return swap ? __builtin_bswap32(v) : v;
-}
-
 std::size_t size_of_type(std::uint32_t type) {
   switch (type) {
     case mi_int8:
@@ -69,9 +63,9 @@ struct tag_t {
 };
 
 tag_t parse_tag(const unsigned char* raw, bool swap) {
-  const std::uint32_t first = word(raw, swap);
+  const std::uint32_t first = tag_word(raw, swap);
   if ((first >> 16) != 0) return {first & 0xffff, first >> 16, true};
-  return {first, word(raw + 4, swap), false};
+  return {first, tag_word(raw + 4, swap), false};
 }
 
 // Whether the numbers picked lie among `count`.
@@ -290,7 +284,7 @@ class matrix_view_t {
     return true;
   }
 
-  std::uint32_t word_at(std::size_t at) const { return word(bytes_ + at, swap_); }
+  std::uint32_t word_at(std::size_t at) const { return tag_word(bytes_ + at, swap_); }
 
  private:
   const unsigned char* bytes_;

@@ -26,6 +26,12 @@ constexpr std::size_t tag_block = 4096;
 
 }  // namespace
 
+std::uint32_t tag_word(const unsigned char* p, bool swap) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return swap ? __builtin_bswap32(v) : v;
+}
+
 bool read_exactly(int fd, std::uint64_t position, void* out, std::size_t n) {
   auto* into = static_cast<unsigned char*>(out);
   while (n > 0) {
@@ -81,12 +87,6 @@ constexpr std::uint64_t max_rank = 13;
 // dimensions and name.
 constexpr std::size_t compressed_head = 4096;
 constexpr std::size_t copy_block = 1 << 20;
-
-std::uint32_t load_word(const unsigned char* p, bool swap) {
-  std::uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return swap ? __builtin_bswap32(v) : v;
-}
 
 void store_word(unsigned char* p, std::uint32_t v, bool swap) {
   if (swap) v = __builtin_bswap32(v);
@@ -166,12 +166,12 @@ class walk_t {
   bool tag(std::uint64_t position, std::uint64_t end, tag_t& out) {
     unsigned char raw[8];
     if (position + sizeof raw > end || !read_(position, raw, sizeof raw)) return false;
-    const std::uint32_t first = load_word(raw, swap_);
+    const std::uint32_t first = tag_word(raw, swap_);
     if ((first >> 16) != 0) {  // small element: data in the tag's second word
       out = {first & 0xffff, first >> 16, position + 4, position + 8, true};
       return out.bytes <= 4;
     }
-    out = {first, load_word(raw + 4, swap_), position + 8, 0, false};
+    out = {first, tag_word(raw + 4, swap_), position + 8, 0, false};
     out.next = out.data + (out.bytes + 7) / 8 * 8;
     return out.data + out.bytes <= end;
   }
@@ -179,7 +179,7 @@ class walk_t {
   bool word(std::uint64_t position, std::uint32_t& out) {
     unsigned char raw[4];
     if (!read_(position, raw, sizeof raw)) return false;
-    out = load_word(raw, swap_);
+    out = tag_word(raw, swap_);
     return true;
   }
 
@@ -239,14 +239,14 @@ struct inflated_walk_t {
 };
 
 inflated_walk_t walk_inflated(const std::vector<unsigned char>& plain, bool swap) {
-  if (plain.size() < 8 || load_word(plain.data(), swap) != mi_matrix) return {};
+  if (plain.size() < 8 || tag_word(plain.data(), swap) != mi_matrix) return {};
   const read_t read = [&](std::uint64_t position, unsigned char* out, std::size_t n) {
     if (position + n > plain.size()) return false;
     std::memcpy(out, plain.data() + position, n);
     return true;
   };
   walk_t walk(read, swap);
-  const std::uint64_t end = std::min<std::uint64_t>(plain.size(), 8 + std::uint64_t{load_word(plain.data() + 4, swap)});
+  const std::uint64_t end = std::min<std::uint64_t>(plain.size(), 8 + std::uint64_t{tag_word(plain.data() + 4, swap)});
   inflated_walk_t out;
   out.header = walk.header(8, end);
   walk.matrix(8, end, 0);
@@ -298,8 +298,8 @@ retyped_t retype_mat_tags(int fd, const std::filesystem::path& copy) {
   for (std::uint64_t position = header_bytes; position + 8 <= size;) {
     unsigned char raw[8];
     if (!from_file(position, raw, sizeof raw)) break;
-    const std::uint32_t type = load_word(raw, swap);
-    const std::uint64_t bytes = load_word(raw + 4, swap);
+    const std::uint32_t type = tag_word(raw, swap);
+    const std::uint64_t bytes = tag_word(raw + 4, swap);
     const std::uint64_t data = position + 8;
     if ((type >> 16) != 0 || data + bytes > size) break;
     element_t element{
@@ -322,7 +322,7 @@ retyped_t retype_mat_tags(int fd, const std::filesystem::path& copy) {
         // The whole matrix as it declares itself (no more than its bytes can
         // inflate to), from a stream sound to its end: a damaged element
         // would otherwise be carried under a fresh checksum.
-        const std::uint64_t declared = 8 + std::uint64_t{load_word(head.data() + 4, swap)};
+        const std::uint64_t declared = 8 + std::uint64_t{tag_word(head.data() + 4, swap)};
         std::vector<unsigned char> plain;
         readable = declared <= bytes * max_inflation && inflate_bytes(packed, declared, plain, true);
         if (readable) {

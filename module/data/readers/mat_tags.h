@@ -12,6 +12,9 @@
 
 namespace morvit::rd {
 
+// The 32-bit word at p (`swap`: stored in the other byte order).
+std::uint32_t tag_word(const unsigned char* p, bool swap);
+
 // Reads the n bytes at position of the open file fd into out, on any thread;
 // false when the file does not hold them all.
 bool read_exactly(int fd, std::uint64_t position, void* out, std::size_t n);
