@@ -198,7 +198,17 @@ while not os.path.exists(stop):
 """
 
 
-def test_loads_racing_a_rewrite_in_place_give_one_version_or_name_the_file(om, tmp_path):  # noqa: F811
+def find(container, full_name):
+    """The series of that name, or None when it is not listed."""
+    node = container
+    for part in full_name.split("."):
+        if part not in vars(node):
+            return None
+        node = node[part]
+    return node
+
+
+def test_loads_racing_a_rewrite_in_place_give_one_version_or_name_the_file(om, tmp_path, capsys):  # noqa: F811
     first, first_values = race_version(1)
     sizes = [count for _, count in elements(first)]
     second, second_values = next(v for v in map(race_version, range(2, 1000))
@@ -217,10 +227,20 @@ def test_loads_racing_a_rewrite_in_place_give_one_version_or_name_the_file(om, t
             assert child.poll() is None
         for k in range(400):
             name = "a" if k % 2 == 0 else "s.f"
+            capsys.readouterr()
             try:
-                series = om.Container(path=str(path))
-                for part in name.split("."):
-                    series = series[part]
+                container = om.Container(path=str(path))
+            except Exception as error:  # noqa: BLE001
+                assert named in str(error), str(error)
+                outcomes["refused"] += 1
+                continue
+            series = find(container, name)
+            if series is None:
+                # Its header read while it was written: left out, with a notice.
+                assert f"File {named}" in capsys.readouterr().out
+                outcomes["refused"] += 1
+                continue
+            try:
                 series.load()
             except Exception as error:  # noqa: BLE001
                 assert named in str(error), str(error)
