@@ -1,7 +1,6 @@
 #include "module/data/readers/mat_extent.h"
 
 #include <bit>
-#include <fstream>
 #include <iterator>
 
 #include "module/data/readers/mat_tags.h"
@@ -22,6 +21,8 @@ constexpr std::uint32_t v5_class_double = 6;
 constexpr std::uint32_t v5_double = 9;
 constexpr std::uint32_t v5_int8 = 1;
 constexpr std::uint32_t v5_int32 = 5;
+constexpr std::uint32_t v5_uint32 = 6;
+constexpr std::uint32_t v5_utf8 = 16;
 constexpr int v5_max_depth = 32;
 
 // A data element's tag: its type and the bytes of its data, which start at
@@ -38,7 +39,9 @@ struct v5_tag_t {
 // dimensions claim, and the counts of fields and cells fit the bytes they need.
 class matrix_walk_t {
  public:
-  matrix_walk_t(tag_reader_t& in, bool swap) : in_(in), swap_(swap) {}
+  // retyped: the library reads the retyped copy, where dimensions of miUINT32
+  // and names of miUTF8 are retyped.
+  matrix_walk_t(tag_reader_t& in, bool swap, bool retyped) : in_(in), swap_(swap), retyped_(retyped) {}
 
   // Reads the tag at position, which must end before end.
   bool tag(std::uint64_t position, std::uint64_t end, v5_tag_t& out) {
@@ -72,7 +75,7 @@ class matrix_walk_t {
     // Dimensions and name the library reads only as miINT32 and miINT8 (the
     // retyped copy has them so): of any other type, it takes other bytes for
     // their sizes and allocates by those.
-    if (!tag(flags.next, end, dims) || dims.type != v5_int32) return false;
+    if (!tag(flags.next, end, dims) || (dims.type != v5_int32 && !(retyped_ && dims.type == v5_uint32))) return false;
     if (mat_class == v5_class_sparse) return true;
     std::uint64_t elements = 1;
     for (std::uint64_t i = 0; i + 4 <= dims.bytes; i += 4) {
@@ -81,7 +84,7 @@ class matrix_walk_t {
       if (__builtin_mul_overflow(elements, static_cast<std::uint64_t>(d), &elements)) return false;
     }
     const std::uint64_t bytes = end - begin;
-    if (!tag(dims.next, end, name) || name.type != v5_int8) return false;
+    if (!tag(dims.next, end, name) || (name.type != v5_int8 && !(retyped_ && name.type == v5_utf8))) return false;
     headers_fit_ = depth == 0;
     if (depth == 0 && mat_class == v5_class_double && name.bytes < 64) {
       plain_.name.resize(name.bytes);
@@ -125,12 +128,14 @@ class matrix_walk_t {
  private:
   tag_reader_t& in_;
   bool swap_;
+  bool retyped_;
   bool headers_fit_ = false;
   plain_doubles_t plain_;
 };
 
-claim_t matrix_claim(tag_reader_t& in, std::uint64_t body, std::uint64_t bytes, bool swap, plain_doubles_t& plain) {
-  matrix_walk_t walk(in, swap);
+claim_t matrix_claim(tag_reader_t& in, std::uint64_t body, std::uint64_t bytes, bool swap, bool retyped,
+                     plain_doubles_t& plain) {
+  matrix_walk_t walk(in, swap, retyped);
   std::uint32_t mat_class = 0;
   if (walk.fits(body, body + bytes, 0, mat_class)) {
     if (!swap && std::endian::native == std::endian::little) plain = walk.plain();
@@ -142,7 +147,7 @@ claim_t matrix_claim(tag_reader_t& in, std::uint64_t body, std::uint64_t bytes, 
 
 }  // namespace
 
-extent_t v5_extent(int fd) {
+extent_t v5_extent(int fd, bool retyped) {
   extent_t extent;
   tag_reader_t in(fd);
   unsigned char header[v5_header_bytes];
@@ -166,7 +171,7 @@ extent_t v5_extent(int fd) {
       break;
     }
     plain_doubles_t plain;
-    extent.claims.push_back(type == v5_matrix ? matrix_claim(in, position + sizeof tag, bytes, swap, plain)
+    extent.claims.push_back(type == v5_matrix ? matrix_claim(in, position + sizeof tag, bytes, swap, retyped, plain)
                                               : claim_t::fits);
     extent.plain.push_back(std::move(plain));
     extent.packed.push_back(type == v5_compressed ? packed_place_t{position + sizeof tag, bytes} : packed_place_t{});
@@ -180,18 +185,16 @@ extent_t v5_extent(int fd) {
 // five 32-bit words (type, rows, columns, imaginary flag, name length), the
 // name, then rows x columns elements (twice that with an imaginary part). The
 // library allocates a variable's claim before reading it.
-extent_t v4_extent(const std::filesystem::path& path) {
+extent_t v4_extent(int fd) {
   constexpr std::uint32_t max_type = 4052;
   constexpr std::uint64_t element_bytes[] = {8, 4, 4, 2, 2, 1};
   extent_t extent;
-  std::ifstream in(path, std::ios::binary);
-  in.seekg(0, std::ios::end);
-  const std::uint64_t size = static_cast<std::uint64_t>(in.tellg());
+  tag_reader_t in(fd);
+  const std::uint64_t size = in.size();
   std::uint64_t position = 0;
   while (position < size) {
     unsigned char header[20];
-    in.seekg(static_cast<std::streamoff>(position));
-    if (position + sizeof header > size || !in.read(reinterpret_cast<char*>(header), sizeof header)) {
+    if (position + sizeof header > size || !in.read(position, header, sizeof header)) {
       extent.truncated = true;
       break;
     }
@@ -223,10 +226,9 @@ extent_t v4_extent(const std::filesystem::path& path) {
 
 // Whether the file starts with the 128-byte header of versions 5 and 7.3,
 // whose last two bytes are "IM" in the writer's byte order.
-bool has_v5_header(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+bool has_v5_header(int fd) {
   unsigned char header[v5_header_bytes];
-  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+  if (!read_exactly(fd, 0, header, sizeof header)) return false;
   const unsigned char a = header[126], b = header[127];
   return (a == 'I' && b == 'M') || (a == 'M' && b == 'I');
 }

@@ -3,7 +3,6 @@
 // the MAT library reads it: how many lie wholly inside it, what each claims,
 // and where the numbers that the reader reads itself are.
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -39,11 +38,12 @@ struct extent_t {
   bool swap = false;                   // written in the other byte order
 };
 
-// The extent of a version 5 file open as fd.
-extent_t v5_extent(int fd);
-// How many version 4 variables lie wholly inside the file.
-extent_t v4_extent(const std::filesystem::path& path);
-// Whether the file starts with the 128-byte header of versions 5 and 7.3.
-bool has_v5_header(const std::filesystem::path& path);
+// The extent of the version 5 file open as fd (retyped: the library reads its
+// retyped copy, so dimensions of miUINT32 and names of miUTF8 are read right).
+extent_t v5_extent(int fd, bool retyped);
+// How many version 4 variables lie wholly inside the file open as fd.
+extent_t v4_extent(int fd);
+// Whether the file open as fd starts with the 128-byte header of versions 5 and 7.3.
+bool has_v5_header(int fd);
 
 }  // namespace morvit::rd

@@ -102,6 +102,9 @@ bool claims_within(const matvar_t& variable, std::uint64_t most, int depth = 0) 
   return elements <= most;
 }
 
+// The held file by a name of its own, whatever its path names now.
+std::filesystem::path descriptor_path(int fd) { return trenka::format("/proc/self/fd/{:d}", fd); }
+
 // Version 7.3 files are HDF5 files; the library hands out a handle even when
 // it could not open them as such.
 bool hdf5_opens(const std::filesystem::path& path) {
@@ -117,14 +120,45 @@ bool hdf5_opens(const std::filesystem::path& path) {
 
 }  // namespace
 
+class ReaderMAT::library_t {
+ public:
+  explicit library_t(ReaderMAT& reader) : reader_(reader) {}
+  ~library_t() {
+    if (mat_ != nullptr) Mat_Close(mat_);
+  }
+  library_t(const library_t&) = delete;
+  library_t& operator=(const library_t&) = delete;
+
+  // The handle, opened at the first call; null when the library cannot open
+  // the file. Called with the reader's file mutex held.
+  mat_t* open() {
+    if (mat_ != nullptr) return mat_;
+    if (!reader_.copy_.empty()) {
+      reader_.copy_again();
+      mat_ = Mat_Open(reader_.copy_.c_str(), MAT_ACC_RDONLY);
+    } else {
+      mat_ = Mat_Open(descriptor_path(reader_.held_fd_).c_str(), MAT_ACC_RDONLY);
+    }
+    return mat_;
+  }
+
+  // open, or throws "Could not open MAT file".
+  mat_t* get() {
+    if (open() == nullptr) could_not_open(reader_.path);
+    return mat_;
+  }
+
+ private:
+  ReaderMAT& reader_;
+  mat_t* mat_ = nullptr;
+};
+
 ReaderMAT::ReaderMAT(std::filesystem::path p) : Reader(std::move(p)) {}
 
 ReaderMAT::~ReaderMAT() {
   drop_whole();
   mat_variables_.clear();
   for (matvar_t* variable : kept_) Mat_VarFree(variable);
-  if (mat_file_ != nullptr) Mat_Close(mat_file_);
-  if (plain_fd_ >= 0) ::close(plain_fd_);
   if (held_fd_ >= 0) ::close(held_fd_);
   drop_copy();
 }
@@ -136,23 +170,42 @@ void ReaderMAT::drop_copy() {
   copy_.clear();
 }
 
-// The file itself, or a copy with the tags the library cannot read retyped
-// and the elements it cannot read replaced (unreadable: which).
-std::filesystem::path ReaderMAT::readable_path(std::vector<std::uint64_t>& unreadable) {
-  const std::filesystem::path copy =
-      trenka::sys::cache_path() /
-      trenka::format("mat-{:d}-{:016x}.mat", static_cast<long>(::getpid()), trenka::num::create_id());
+namespace {
+
+// Writes the copy of the file held as fd that the library reads, when the file
+// needs one (in the cache folder, made again when it was removed); a copy it
+// could not write leaves nothing behind.
+retyped_t write_copy(int fd, const std::filesystem::path& copy, const std::filesystem::path& path) {
   try {
-    retyped_t retyped = retype_mat_tags(held_fd_, copy);
-    unreadable = std::move(retyped.unreadable);
-    if (!retyped.written) return path;
+    std::error_code ec;
+    std::filesystem::create_directories(copy.parent_path(), ec);
+    return retype_mat_tags(fd, copy);
   } catch (const std::exception& e) {
     std::error_code ec;
     std::filesystem::remove(copy, ec);
     throw trenka::exc::error_t(trenka::format("Could not read MAT file '{:s}': {:s}", path.string(), e.what()));
   }
+}
+
+}  // namespace
+
+std::filesystem::path ReaderMAT::library_source(std::vector<std::uint64_t>& unreadable) {
+  const std::filesystem::path copy =
+      trenka::sys::cache_path() /
+      trenka::format("mat-{:d}-{:016x}.mat", static_cast<long>(::getpid()), trenka::num::create_id());
+  retyped_t retyped = write_copy(held_fd_, copy, path);
+  unreadable = std::move(retyped.unreadable);
+  if (!retyped.written) return descriptor_path(held_fd_);
   copy_ = copy;
   return copy_;
+}
+
+// The held file is unchanged (the watch saw to it), so the copy comes out as
+// the scan's, byte for byte.
+void ReaderMAT::copy_again() {
+  std::error_code ec;
+  if (std::filesystem::exists(copy_, ec)) return;
+  write_copy(held_fd_, copy_, path);
 }
 
 void ReaderMAT::scan() {
@@ -163,36 +216,30 @@ void ReaderMAT::scan() {
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   // Without that header the library tries version 4 and allocates whatever the
   // first variable's header claims, so a few bytes could ask for gigabytes.
-  const bool v5_header = has_v5_header(path);
+  const bool v5_header = has_v5_header(held_fd_);
+  extent_t extent;
   if (!v5_header) {
-    const extent_t v4 = v4_extent(path);
-    if (v4.complete == 0 && v4.claims_past_end) {
+    extent = v4_extent(held_fd_);
+    if (extent.complete == 0 && extent.claims_past_end) {
       notice("File '{:s}' ends inside a variable; the variables from there on have been skipped", path.string());
       return;
     }
   }
   std::vector<std::uint64_t> unreadable;
-  const std::filesystem::path source = v5_header ? readable_path(unreadable) : path;
-  library_reads_held_ = source == path;
-  mat_file_ = Mat_Open(source.c_str(), MAT_ACC_RDONLY);
-  // Plain vectors are read here, past the library; the copy's bytes stay readable through it.
-  if (mat_file_ != nullptr && Mat_GetVersion(mat_file_) == MAT_FT_MAT5)
-    plain_fd_ = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (mat_file_ != nullptr && Mat_GetVersion(mat_file_) == MAT_FT_MAT73 && !hdf5_opens(path)) {
-    Mat_Close(mat_file_);
-    mat_file_ = nullptr;
-  }
-  if (mat_file_ == nullptr) {
+  if (v5_header) library_source(unreadable);
+  library_reads_held_ = copy_.empty();
+  // The library lists the file; it is opened again for the loads that need it.
+  library_t library(*this);
+  mat_t* mat = library.open();
+  const int version = mat != nullptr ? Mat_GetVersion(mat) : 0;
+  if (mat == nullptr || (version == MAT_FT_MAT73 && !hdf5_opens(descriptor_path(held_fd_)))) {
     drop_copy();
     could_not_open(path);
   }
-
-  extent_t extent;
-  if (Mat_GetVersion(mat_file_) == MAT_FT_MAT5) extent = v5_extent(plain_fd_);
+  // Positions in the held file, where the reader reads numbers itself.
+  if (version == MAT_FT_MAT5) extent = v5_extent(held_fd_, !copy_.empty());
+  if (version != MAT_FT_MAT5 && version != MAT_FT_MAT4) extent = {};
   swap_ = extent.swap;
-  if (Mat_GetVersion(mat_file_) == MAT_FT_MAT4) extent = v4_extent(source);
-  // The open handle keeps the copy's bytes; its name is no longer needed.
-  drop_copy();
   std::uint64_t read = 0;
   for (;; ++read) {
     const claim_t claim = read < extent.claims.size() ? extent.claims[read] : claim_t::fits;
@@ -203,7 +250,7 @@ void ReaderMAT::scan() {
     }
     if (claim == claim_t::skip) {
       // Its header alone is read, which moves the file on to the next variable.
-      variable_ptr skipped(Mat_VarReadNextInfo(mat_file_));
+      variable_ptr skipped(Mat_VarReadNextInfo(mat));
       notice("File '{:s}': variable {:d} claims more data than it holds and has been skipped", path.string(), read + 1);
       if (skipped == nullptr) break;
       continue;
@@ -212,7 +259,7 @@ void ReaderMAT::scan() {
     // library would allocate all it claims.
     if (extent.truncated && read >= extent.complete) break;
     // The header only: data are read when a series loads.
-    variable_ptr variable(Mat_VarReadNextInfo(mat_file_));
+    variable_ptr variable(Mat_VarReadNextInfo(mat));
     const packed_place_t packed = read < extent.packed.size() ? extent.packed[read] : packed_place_t{};
     // A compressed variable whose header does not inflate: the library steps
     // over it (over its stand-in in the copy, when it would lose its place).
@@ -327,39 +374,57 @@ void ReaderMAT::add_vectors(matvar_t& variable, entry_t& entry) {
   }
 }
 
-// Matio gives the elements as the variable's class, whatever type the file
-// stores them in.
+file_watch_t::stamp_fn ReaderMAT::held_stamp() const {
+  return [this](const Reader* again) {
+    return stamp_now((again != nullptr ? static_cast<const ReaderMAT*>(again) : this)->held_fd_, path);
+  };
+}
+
 void ReaderMAT::load(rto_t& request) {
   const auto found = mat_variables_.find(std::string(request.full_name));
   if (found == mat_variables_.end()) return;
-  const auto held = [this](const Reader* again) {
-    return stamp_now((again != nullptr ? static_cast<const ReaderMAT*>(again) : this)->held_fd_, path);
-  };
-  if (const auto again = watch_.reader_for(request, path, held, same_reader(&ReaderMAT::watch_, path))) {
+  if (const auto again = watch_.reader_for(request, path, held_stamp(), same_reader(&ReaderMAT::watch_, path))) {
     return again->load(request);
   }
-  matvar_t& variable = *found->second;
+  library_t library(*this);
+  convert(request, *found->second, library);
+}
+
+void ReaderMAT::load_batch(std::vector<rto_t>& requests) {
+  if (const auto again = watch_.reader_for(requests, path, held_stamp(), same_reader(&ReaderMAT::watch_, path))) {
+    return again->load_batch(requests);
+  }
+  library_t library(*this);
+  for (rto_t& request : requests) {
+    const auto found = mat_variables_.find(std::string(request.full_name));
+    if (found != mat_variables_.end()) convert(request, *found->second, library);
+  }
+}
+
+// Matio gives the elements as the variable's class, whatever type the file
+// stores them in.
+void ReaderMAT::convert(rto_t& request, matvar_t& variable, library_t& library) {
   switch (variable.class_type) {
     case MAT_C_INT8:
-      return convert_vector<std::int8_t>(request, variable);
+      return convert_vector<std::int8_t>(request, variable, library);
     case MAT_C_UINT8:
-      return convert_vector<std::uint8_t>(request, variable);
+      return convert_vector<std::uint8_t>(request, variable, library);
     case MAT_C_INT16:
-      return convert_vector<std::int16_t>(request, variable);
+      return convert_vector<std::int16_t>(request, variable, library);
     case MAT_C_UINT16:
-      return convert_vector<std::uint16_t>(request, variable);
+      return convert_vector<std::uint16_t>(request, variable, library);
     case MAT_C_INT32:
-      return convert_vector<std::int32_t>(request, variable);
+      return convert_vector<std::int32_t>(request, variable, library);
     case MAT_C_UINT32:
-      return convert_vector<std::uint32_t>(request, variable);
+      return convert_vector<std::uint32_t>(request, variable, library);
     case MAT_C_SINGLE:
-      return convert_vector<float>(request, variable);
+      return convert_vector<float>(request, variable, library);
     case MAT_C_DOUBLE:
-      return convert_vector<double>(request, variable);
+      return convert_vector<double>(request, variable, library);
     case MAT_C_INT64:
-      return convert_vector<std::int64_t>(request, variable);
+      return convert_vector<std::int64_t>(request, variable, library);
     case MAT_C_UINT64:
-      return convert_vector<std::uint64_t>(request, variable);
+      return convert_vector<std::uint64_t>(request, variable, library);
     default:
       return;
   }
@@ -369,7 +434,7 @@ void ReaderMAT::load(rto_t& request) {
 // as columns, else row c. A vector the file does not give whole leaves the
 // request as it was.
 template <typename T>
-void ReaderMAT::convert_vector(rto_t& request, matvar_t& variable) {
+void ReaderMAT::convert_vector(rto_t& request, matvar_t& variable, library_t& library) {
   if (variable.rank != 2 || variable.dims == nullptr) return;
   const auto at = index.find(std::string(request.full_name));
   const std::uint64_t c = at == index.end() ? 0 : at->second;
@@ -393,22 +458,22 @@ void ReaderMAT::convert_vector(rto_t& request, matvar_t& variable) {
   sample_block_t y = allocate_touched_samples(n);
   const std::lock_guard lock(file_mutex_);
   if constexpr (std::is_same_v<T, double>) {
-    if (!read_elements<T>(variable, start, stride, n, y.get())) return;
+    if (!read_elements<T>(variable, start, stride, n, y.get(), library)) return;
   } else {
     const auto staged = std::make_unique_for_overwrite<T[]>(n);
-    if (!read_elements<T>(variable, start, stride, n, staged.get())) return;
+    if (!read_elements<T>(variable, start, stride, n, staged.get(), library)) return;
     double* out = y.get();
     for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<double>(staged[i]);
   }
   hand_over(request, n, std::move(y));
 }
 
-// A vector is read straight from the file. A matrix is read whole once and
-// kept while its vectors load, since a compressed variable can only be decoded
-// from its start. The library reads linear runs repeatably; a whole-variable
-// read would use up a compressed variable's stream.
+// A vector is read straight from the file; a matrix is read whole once and
+// kept while its vectors load. The library reads with the header the scan
+// kept, at the place it found, whatever handle it reads through.
 template <typename T>
-bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t stride, std::size_t n, T* out) {
+bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t stride, std::size_t n, T* out,
+                              library_t& library) {
   constexpr auto most = static_cast<std::size_t>(INT_MAX);
   const std::size_t d0 = variable.dims[0];
   const std::size_t d1 = variable.dims[1];
@@ -416,7 +481,7 @@ bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t
   if (packed != packed_at_.end()) return read_packed<T>(packed->second, variable, start, stride, n, out);
   if (!is_matrix(d0, d1)) {
     const std::size_t last = start + stride * (n - 1);
-    if (last > most || Mat_VarReadDataLinear(mat_file_, &variable, out, static_cast<int>(start),
+    if (last > most || Mat_VarReadDataLinear(library.get(), &variable, out, static_cast<int>(start),
                                              static_cast<int>(stride), static_cast<int>(n)) != 0) {
       return false;
     }
@@ -428,7 +493,9 @@ bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t
     std::size_t elements = 0;
     if (__builtin_mul_overflow(d0, d1, &elements) || elements > most) return false;
     auto data = std::make_unique_for_overwrite<unsigned char[]>(elements * sizeof(T));
-    if (Mat_VarReadDataLinear(mat_file_, &variable, data.get(), 0, 1, static_cast<int>(elements)) != 0) return false;
+    if (Mat_VarReadDataLinear(library.get(), &variable, data.get(), 0, 1, static_cast<int>(elements)) != 0) {
+      return false;
+    }
     check_library_read();
     whole_data_ = std::move(data);
     whole_ = &variable;
@@ -449,12 +516,12 @@ bool ReaderMAT::read_packed(const packed_var_t& packed, matvar_t& variable, std:
   packed_pick_t pick{0, start, stride, n};
   if (__builtin_mul_overflow(d0, d1, &pick.elements)) return false;
   if (packed.fields.empty() && !is_matrix(d0, d1)) {
-    return checked(read_packed_values<T>(plain_fd_, packed.place, swap_, pick, out), packed);
+    return checked(read_packed_values<T>(held_fd_, packed.place, swap_, pick, out), packed);
   }
   if (whole_ != packed.element) {
     drop_whole();
     inflated_t element;
-    if (!checked(inflate_element(plain_fd_, packed.place, swap_, element), packed)) return false;
+    if (!checked(inflate_element(held_fd_, packed.place, swap_, element), packed)) return false;
     whole_packed_ = std::move(element);
     whole_ = packed.element;
   }
@@ -482,7 +549,7 @@ bool ReaderMAT::checked(const packed_result_t& result, const packed_var_t& packe
 // read by several threads at once, each range into pages of its own.
 ReaderMAT::plain_read_t ReaderMAT::read_plain(std::uint64_t at, std::size_t start, std::size_t n, double* out) {
   unsigned char raw[8];
-  if (!read_exactly(plain_fd_, at, raw, sizeof raw)) return plain_read_t::cut;
+  if (!read_exactly(held_fd_, at, raw, sizeof raw)) return plain_read_t::cut;
   const std::uint64_t bytes = tag_word(raw + 4, false);
   if (tag_word(raw, false) != v5_double || bytes % sizeof(double) != 0 || start + n > bytes / sizeof(double)) {
     return plain_read_t::other_type;
@@ -493,7 +560,7 @@ ReaderMAT::plain_read_t ReaderMAT::read_plain(std::uint64_t at, std::size_t star
   run_chunks(ranges, std::min<std::size_t>(max_plain_readers, hardware_threads()), [&](std::size_t k) {
     const std::size_t begin = k * plain_range;
     const std::size_t count = std::min(n - begin, plain_range);
-    if (!read_exactly(plain_fd_, first + begin * sizeof(double), out + begin, count * sizeof(double))) whole = false;
+    if (!read_exactly(held_fd_, first + begin * sizeof(double), out + begin, count * sizeof(double))) whole = false;
   });
   return whole ? plain_read_t::read : plain_read_t::cut;
 }
