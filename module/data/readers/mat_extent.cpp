@@ -9,21 +9,7 @@ namespace morvit::rd {
 
 namespace {
 
-constexpr std::uint64_t v5_header_bytes = 128;
-constexpr std::uint32_t v5_compressed = 15;
-constexpr std::uint32_t v5_matrix = 14;
-constexpr std::uint32_t v5_class_sparse = 5;
-constexpr std::uint32_t v5_class_first_numeric = 6;
-constexpr std::uint32_t v5_class_last_numeric = 15;
-constexpr std::uint32_t v5_class_cell = 1;
-constexpr std::uint32_t v5_class_struct = 2;
-constexpr std::uint32_t v5_class_double = 6;
-constexpr std::uint32_t v5_double = 9;
-constexpr std::uint32_t v5_int8 = 1;
-constexpr std::uint32_t v5_int32 = 5;
-constexpr std::uint32_t v5_uint32 = 6;
-constexpr std::uint32_t v5_utf8 = 16;
-constexpr int v5_max_depth = 32;
+using namespace mat5;
 
 // A data element's tag: its type and the bytes of its data, which start at
 // data; next is where the following element starts.
@@ -69,14 +55,14 @@ class matrix_walk_t {
   // by the sizes it declares.
   bool fits(std::uint64_t begin, std::uint64_t end, int depth, std::uint32_t& mat_class) {
     v5_tag_t flags, dims, name;
-    if (depth > v5_max_depth) return true;
+    if (depth > max_depth) return true;
     if (!tag(begin, end, flags) || flags.bytes < 8 || !word(flags.data, mat_class)) return false;
     mat_class &= 0xff;
     // Dimensions and name the library reads only as miINT32 and miINT8 (the
     // retyped copy has them so): of any other type, it takes other bytes for
     // their sizes and allocates by those.
-    if (!tag(flags.next, end, dims) || (dims.type != v5_int32 && !(retyped_ && dims.type == v5_uint32))) return false;
-    if (mat_class == v5_class_sparse) return true;
+    if (!tag(flags.next, end, dims) || (dims.type != mi_int32 && !(retyped_ && dims.type == mi_uint32))) return false;
+    if (mat_class == class_sparse) return true;
     std::uint64_t elements = 1;
     for (std::uint64_t i = 0; i + 4 <= dims.bytes; i += 4) {
       std::uint32_t d = 0;
@@ -84,22 +70,22 @@ class matrix_walk_t {
       if (__builtin_mul_overflow(elements, static_cast<std::uint64_t>(d), &elements)) return false;
     }
     const std::uint64_t bytes = end - begin;
-    if (!tag(dims.next, end, name) || (name.type != v5_int8 && !(retyped_ && name.type == v5_utf8))) return false;
+    if (!tag(dims.next, end, name) || (name.type != mi_int8 && !(retyped_ && name.type == mi_utf8))) return false;
     headers_fit_ = depth == 0;
-    if (depth == 0 && mat_class == v5_class_double && name.bytes < 64) {
+    if (depth == 0 && mat_class == class_double && name.bytes < 64) {
       plain_.name.resize(name.bytes);
       plain_.at = name.next;
       if (!in_.read(name.data, plain_.name.data(), plain_.name.size())) plain_ = {};
     }
     if (elements > bytes) return false;
-    if (mat_class != v5_class_cell && mat_class != v5_class_struct) {
+    if (mat_class != class_cell && mat_class != class_struct) {
       // The data element, when there is one, must end inside the matrix too.
       v5_tag_t data;
       return name.next + sizeof(std::uint64_t) > end || tag(name.next, end, data);
     }
     std::uint64_t position = name.next;
     std::uint64_t children = elements;
-    if (mat_class == v5_class_struct) {
+    if (mat_class == class_struct) {
       v5_tag_t length, names;
       std::uint32_t name_length = 0;
       if (!tag(position, end, length) || !word(length.data, name_length) || name_length == 0) return false;
@@ -114,7 +100,7 @@ class matrix_walk_t {
       v5_tag_t child;
       if (!tag(position, end, child)) return false;
       std::uint32_t child_class = 0;
-      if (child.type == v5_matrix && !fits(child.data, child.data + child.bytes, depth + 1, child_class)) return false;
+      if (child.type == mi_matrix && !fits(child.data, child.data + child.bytes, depth + 1, child_class)) return false;
       position = child.next;
     }
     return true;
@@ -141,7 +127,7 @@ claim_t matrix_claim(tag_reader_t& in, std::uint64_t body, std::uint64_t bytes, 
     if (!swap && std::endian::native == std::endian::little) plain = walk.plain();
     return claim_t::fits;
   }
-  const bool numeric = mat_class >= v5_class_first_numeric && mat_class <= v5_class_last_numeric;
+  const bool numeric = mat_class >= class_double && mat_class <= class_uint64;
   return numeric && walk.headers_fit() ? claim_t::skip : claim_t::stop;
 }
 
@@ -150,13 +136,13 @@ claim_t matrix_claim(tag_reader_t& in, std::uint64_t body, std::uint64_t bytes, 
 extent_t v5_extent(int fd, bool retyped) {
   extent_t extent;
   tag_reader_t in(fd);
-  unsigned char header[v5_header_bytes];
+  unsigned char header[header_bytes];
   if (!in.read(0, header, sizeof header)) return extent;
   // The writer's "IM" read as "MI" means the other byte order.
   const bool swap = header[126] == 'M' && header[127] == 'I';
   extent.swap = swap;
   const std::uint64_t size = in.size();
-  std::uint64_t position = v5_header_bytes;
+  std::uint64_t position = header_bytes;
   while (position < size) {
     unsigned char tag[8];
     if (position + sizeof tag > size || !in.read(position, tag, sizeof tag)) {
@@ -171,12 +157,12 @@ extent_t v5_extent(int fd, bool retyped) {
       break;
     }
     plain_doubles_t plain;
-    extent.claims.push_back(type == v5_matrix ? matrix_claim(in, position + sizeof tag, bytes, swap, retyped, plain)
+    extent.claims.push_back(type == mi_matrix ? matrix_claim(in, position + sizeof tag, bytes, swap, retyped, plain)
                                               : claim_t::fits);
     extent.plain.push_back(std::move(plain));
-    extent.packed.push_back(type == v5_compressed ? packed_place_t{position + sizeof tag, bytes} : packed_place_t{});
+    extent.packed.push_back(type == mi_compressed ? packed_place_t{position + sizeof tag, bytes} : packed_place_t{});
     ++extent.complete;
-    position = type == v5_compressed ? end : (end + 7) / 8 * 8;
+    position = type == mi_compressed ? end : (end + 7) / 8 * 8;
   }
   return extent;
 }
@@ -227,7 +213,7 @@ extent_t v4_extent(int fd) {
 // Whether the file starts with the 128-byte header of versions 5 and 7.3,
 // whose last two bytes are "IM" in the writer's byte order.
 bool has_v5_header(int fd) {
-  unsigned char header[v5_header_bytes];
+  unsigned char header[header_bytes];
   if (!read_exactly(fd, 0, header, sizeof header)) return false;
   const unsigned char a = header[126], b = header[127];
   return (a == 'I' && b == 'M') || (a == 'M' && b == 'I');

@@ -14,18 +14,8 @@ namespace morvit::rd {
 
 namespace {
 
-constexpr std::uint32_t mi_int8 = 1;
-constexpr std::uint32_t mi_uint8 = 2;
-constexpr std::uint32_t mi_int16 = 3;
-constexpr std::uint32_t mi_uint16 = 4;
-constexpr std::uint32_t mi_int32 = 5;
-constexpr std::uint32_t mi_uint32 = 6;
-constexpr std::uint32_t mi_single = 7;
-constexpr std::uint32_t mi_double = 9;
-constexpr std::uint32_t mi_int64 = 12;
-constexpr std::uint32_t mi_uint64 = 13;
-constexpr std::uint32_t mi_matrix = 14;
-constexpr std::uint32_t class_struct = 2;
+using namespace mat5;
+
 // Compressed bytes read from the file at a time: few at first (a header needs
 // a few dozen), more as the element goes on.
 constexpr std::size_t first_read = 512;

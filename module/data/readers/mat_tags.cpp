@@ -70,16 +70,8 @@ bool tag_reader_t::read(std::uint64_t position, void* out, std::size_t n) {
 
 namespace {
 
-constexpr std::uint64_t header_bytes = 128;
-constexpr std::uint32_t mi_int8 = 1;
-constexpr std::uint32_t mi_int32 = 5;
-constexpr std::uint32_t mi_uint32 = 6;
-constexpr std::uint32_t mi_matrix = 14;
-constexpr std::uint32_t mi_compressed = 15;
-constexpr std::uint32_t mi_utf8 = 16;
-constexpr std::uint32_t class_cell = 1;
-constexpr std::uint32_t class_struct = 2;
-constexpr int max_depth = 32;
+using namespace mat5;
+
 // The most dimensions the library reads of a compressed variable.
 constexpr std::uint64_t max_rank = 13;
 // Inflated bytes looked at to decide whether a compressed element needs the
@@ -258,8 +250,6 @@ inflated_walk_t walk_inflated(const std::vector<unsigned char>& plain, bool swap
 // reads and steps over: tag, array flags, dimensions 0 x 0, name, real part;
 // padded to end on a multiple of 8, where an uncompressed element ends.
 std::vector<unsigned char> stand_in(bool swap, std::uint64_t at) {
-  constexpr std::uint32_t class_double = 6;
-  constexpr std::uint32_t mi_double = 9;
   constexpr std::uint32_t content = 48;
   const std::uint32_t padding = static_cast<std::uint32_t>((8 - (at + 8 + content) % 8) % 8);
   const std::uint32_t words[] = {

@@ -12,6 +12,32 @@
 
 namespace morvit::rd {
 
+// Numbers of the version 5 layout: data types (a tag's first word), array
+// classes (the low byte of a matrix's flags) and sizes.
+namespace mat5 {
+constexpr std::uint64_t header_bytes = 128;  // the file's header, versions 5 and 7.3
+constexpr std::uint32_t mi_int8 = 1;
+constexpr std::uint32_t mi_uint8 = 2;
+constexpr std::uint32_t mi_int16 = 3;
+constexpr std::uint32_t mi_uint16 = 4;
+constexpr std::uint32_t mi_int32 = 5;
+constexpr std::uint32_t mi_uint32 = 6;
+constexpr std::uint32_t mi_single = 7;
+constexpr std::uint32_t mi_double = 9;
+constexpr std::uint32_t mi_int64 = 12;
+constexpr std::uint32_t mi_uint64 = 13;
+constexpr std::uint32_t mi_matrix = 14;
+constexpr std::uint32_t mi_compressed = 15;
+constexpr std::uint32_t mi_utf8 = 16;
+constexpr std::uint32_t class_cell = 1;
+constexpr std::uint32_t class_struct = 2;
+constexpr std::uint32_t class_sparse = 5;
+constexpr std::uint32_t class_double = 6;   // the first numeric class
+constexpr std::uint32_t class_uint64 = 15;  // the last
+// Nesting walked at the most.
+constexpr int max_depth = 32;
+}  // namespace mat5
+
 // The 32-bit word at p (`swap`: stored in the other byte order).
 std::uint32_t tag_word(const unsigned char* p, bool swap);
 

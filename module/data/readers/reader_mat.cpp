@@ -39,7 +39,6 @@ constexpr std::size_t min_size = 5;
 // to so many threads: reading is memory-bound.
 constexpr std::size_t plain_range = std::size_t{1} << 18;
 constexpr std::size_t max_plain_readers = 4;
-constexpr std::uint32_t v5_double = 9;
 
 struct free_variable {
   void operator()(matvar_t* variable) const { Mat_VarFree(variable); }
@@ -551,7 +550,7 @@ ReaderMAT::plain_read_t ReaderMAT::read_plain(std::uint64_t at, std::size_t star
   unsigned char raw[8];
   if (!read_exactly(held_fd_, at, raw, sizeof raw)) return plain_read_t::cut;
   const std::uint64_t bytes = tag_word(raw + 4, false);
-  if (tag_word(raw, false) != v5_double || bytes % sizeof(double) != 0 || start + n > bytes / sizeof(double)) {
+  if (tag_word(raw, false) != mat5::mi_double || bytes % sizeof(double) != 0 || start + n > bytes / sizeof(double)) {
     return plain_read_t::other_type;
   }
   const std::uint64_t first = at + sizeof raw + start * sizeof(double);
