@@ -188,15 +188,13 @@ retyped_t write_copy(int fd, const std::filesystem::path& copy, const std::files
 
 }  // namespace
 
-std::filesystem::path ReaderMAT::library_source(std::vector<std::uint64_t>& unreadable) {
+void ReaderMAT::copy_for_library(std::vector<std::uint64_t>& unreadable) {
   const std::filesystem::path copy =
       trenka::sys::cache_path() /
       trenka::format("mat-{:d}-{:016x}.mat", static_cast<long>(::getpid()), trenka::num::create_id());
   retyped_t retyped = write_copy(held_fd_, copy, path);
   unreadable = std::move(retyped.unreadable);
-  if (!retyped.written) return descriptor_path(held_fd_);
-  copy_ = copy;
-  return copy_;
+  if (retyped.written) copy_ = copy;
 }
 
 // The held file is unchanged (the watch saw to it), so the copy comes out as
@@ -225,7 +223,7 @@ void ReaderMAT::scan() {
     }
   }
   std::vector<std::uint64_t> unreadable;
-  if (v5_header) library_source(unreadable);
+  if (v5_header) copy_for_library(unreadable);
   library_reads_held_ = copy_.empty();
   // The library lists the file; it is opened again for the loads that need it.
   library_t library(*this);

@@ -83,9 +83,9 @@ class ReaderMAT : public Reader {
   // lost bytes since scan: the library takes a short read for a whole one.
   void check_library_read();
   void drop_whole();
-  // The name the library opens: the retyped copy (written when the file needs
-  // one; unreadable: the elements it stands in for), else the held file.
-  std::filesystem::path library_source(std::vector<std::uint64_t>& unreadable);
+  // Writes the retyped copy that the library opens in place of the held file,
+  // when the file needs one (unreadable: the elements it stands in for).
+  void copy_for_library(std::vector<std::uint64_t>& unreadable);
   // Writes the copy again, when it is gone.
   void copy_again();
   void drop_copy();
