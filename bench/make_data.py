@@ -54,6 +54,19 @@ def main(out: pathlib.Path):
         scipy.io.savemat(vectors, {f"s{i}": rng.standard_normal(1_000_000) for i in range(10)},
                          do_compression=False, oned_as="column")
 
+    # The same layout compressed, and a compressed structure of 100 fields of
+    # 10^5 doubles.
+    vectors_z = out / "vectors_z.mat"
+    if not vectors_z.exists():
+        rng = np.random.default_rng(17)
+        scipy.io.savemat(vectors_z, {f"s{i}": rng.standard_normal(1_000_000) for i in range(10)},
+                         do_compression=True, oned_as="column")
+    fields_z = out / "fields_z.mat"
+    if not fields_z.exists():
+        rng = np.random.default_rng(19)
+        scipy.io.savemat(fields_z, {"s": {f"f{i:02d}": rng.standard_normal(100_000) for i in range(100)}},
+                         do_compression=True, oned_as="column")
+
     table = out / "table.parquet"
     if not table.exists():
         n = 10_000_000

@@ -14,25 +14,14 @@ namespace morvit::rd {
 
 namespace {
 
-constexpr std::uint32_t mi_int8 = 1;
-constexpr std::uint32_t mi_uint8 = 2;
-constexpr std::uint32_t mi_int16 = 3;
-constexpr std::uint32_t mi_uint16 = 4;
-constexpr std::uint32_t mi_int32 = 5;
-constexpr std::uint32_t mi_uint32 = 6;
-constexpr std::uint32_t mi_single = 7;
-constexpr std::uint32_t mi_double = 9;
-constexpr std::uint32_t mi_int64 = 12;
-constexpr std::uint32_t mi_uint64 = 13;
-constexpr std::uint32_t mi_matrix = 14;
-// Compressed bytes read from the file at a time.
-constexpr std::size_t read_block = std::size_t{1} << 16;
+using namespace mat5;
 
-std::uint32_t word(const unsigned char* p, bool swap) {
-  std::uint32_t v = 0;
-  std::memcpy(&v, p, sizeof v);
-  return swap ? __builtin_bswap32(v) : v;
-}
+// Compressed bytes read from the file at a time: few at first (a header needs
+// a few dozen), more as the element goes on.
+constexpr std::size_t first_read = 512;
+constexpr std::size_t read_block = std::size_t{1} << 16;
+// Numbers inflated at a time when they are converted on the way.
+constexpr std::size_t run_bytes = std::size_t{1} << 16;
 
 std::size_t size_of_type(std::uint32_t type) {
   switch (type) {
@@ -55,68 +44,119 @@ std::size_t size_of_type(std::uint32_t type) {
   }
 }
 
-// The inflated bytes of one compressed element, in order.
+// A data element's tag: its type and byte count; a small element's data (at
+// most 4 bytes) lie in the tag's second word.
+struct tag_t {
+  std::uint32_t type = 0;
+  std::uint32_t bytes = 0;
+  bool small = false;
+};
+
+tag_t parse_tag(const unsigned char* raw, bool swap) {
+  const std::uint32_t first = tag_word(raw, swap);
+  if ((first >> 16) != 0) return {first & 0xffff, first >> 16, true};
+  return {first, tag_word(raw + 4, swap), false};
+}
+
+// Whether the numbers picked lie among `count`.
+bool holds(const packed_pick_t& pick, std::size_t count) {
+  return pick.n > 0 && pick.stride > 0 && count == pick.elements && pick.start < count &&
+         (pick.n - 1) <= (count - 1 - pick.start) / pick.stride;
+}
+
+// The inflated bytes of one compressed element, in order, and how its stream
+// ended.
 class packed_reader_t {
  public:
-  packed_reader_t(int fd, const packed_place_t& place) : fd_(fd), place_(place) {}
+  packed_reader_t(int fd, const packed_place_t& place, bool swap) : fd_(fd), place_(place), swap_(swap) {
+    if (!stream_.ready()) fail(Z_MEM_ERROR);
+  }
 
   // The next n bytes into out, or past them when out is null; false when the
-  // element does not hold them.
+  // stream does not give them (see end).
   bool read(unsigned char* out, std::size_t n) {
-    if (!stream_.ready()) return false;
     z_stream& z = stream_.get();
     while (n > 0) {
-      if (ended_) return false;
+      if (state_ != state_t::open) return false;
       if (z.avail_in == 0 && !refill()) return false;
       unsigned char* to = out != nullptr ? out : skipped_;
       const std::size_t want = std::min<std::size_t>(n, out != nullptr ? UINT32_MAX : sizeof skipped_);
       z.next_out = to;
       z.avail_out = static_cast<uInt>(want);
       const int result = inflate(&z, Z_NO_FLUSH);
-      if (result != Z_OK && result != Z_STREAM_END) return false;
       const std::size_t got = want - z.avail_out;
+      inflated_ += got;
       if (out != nullptr) out += got;
       n -= got;
-      ended_ = result == Z_STREAM_END;
+      if (result == Z_STREAM_END) {
+        state_ = state_t::ended;
+      } else if (result != Z_OK) {
+        fail(result);
+      }
     }
     return true;
   }
 
-  // A data element's tag: its type and byte count; a small element's data
-  // (at most 4 bytes, inside the tag) go to small.
-  bool tag(std::uint32_t& type, std::uint32_t& bytes, bool& small, unsigned char (&data)[4]) {
+  bool tag(tag_t& out, unsigned char (&small_data)[4]) {
     unsigned char raw[8];
     if (!read(raw, sizeof raw)) return false;
-    const std::uint32_t first = word(raw, swap_);
-    small = (first >> 16) != 0;
-    if (small) {
-      type = first & 0xffff;
-      bytes = first >> 16;
-      std::memcpy(data, raw + 4, sizeof data);
-      return bytes <= sizeof data;
-    }
-    type = first;
-    bytes = word(raw + 4, swap_);
-    return true;
+    out = parse_tag(raw, swap_);
+    std::memcpy(small_data, raw + 4, sizeof small_data);
+    return !out.small || out.bytes <= sizeof small_data;
   }
 
   // Past the next data element, its padding included.
   bool skip_element() {
-    std::uint32_t type = 0, bytes = 0;
-    bool small = false;
+    tag_t t;
     unsigned char data[4];
-    if (!tag(type, bytes, small, data)) return false;
-    return small || read(nullptr, (std::uint64_t{bytes} + 7) / 8 * 8);
+    if (!tag(t, data)) return false;
+    return t.small || read(nullptr, (std::uint64_t{t.bytes} + 7) / 8 * 8);
   }
 
-  void set_swap(bool swap) { swap_ = swap; }
+  // Inflates what is left of the stream: how the read went, for an element
+  // whose layout asks for `declared` inflated bytes.
+  packed_result_t end(std::uint64_t declared) {
+    while (state_ == state_t::open) read(nullptr, sizeof skipped_);
+    switch (state_) {
+      case state_t::damaged:
+        return {packed_status_t::damaged, message_};
+      case state_t::cut:
+        return {packed_status_t::cut};
+      case state_t::exhausted:
+        return {packed_status_t::ends_early};
+      default:
+        return {inflated_ < declared ? packed_status_t::ends_early : packed_status_t::read};
+    }
+  }
+
+  // end, for a stream whose bytes did not hold what was asked of it.
+  packed_result_t end_other(std::uint64_t declared) {
+    packed_result_t result = end(declared);
+    if (result.status == packed_status_t::read) result.status = packed_status_t::other_layout;
+    return result;
+  }
 
  private:
+  enum class state_t : std::uint8_t { open, ended, damaged, exhausted, cut };
+
+  void fail(int result) {
+    state_ = state_t::damaged;
+    const char* text = stream_.get().msg;
+    message_ = text != nullptr ? text : zError(result);
+  }
+
   bool refill() {
-    if (taken_ >= place_.bytes) return false;
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block_, place_.bytes - taken_));
-    if (!read_exactly(fd_, place_.at + taken_, block_, n)) return false;
+    if (taken_ >= place_.bytes) {
+      state_ = state_t::exhausted;
+      return false;
+    }
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(next_read_, place_.bytes - taken_));
+    if (!read_exactly(fd_, place_.at + taken_, block_, n)) {
+      state_ = state_t::cut;
+      return false;
+    }
     taken_ += n;
+    next_read_ = std::min(next_read_ * 2, sizeof block_);
     z_stream& z = stream_.get();
     z.next_in = block_;
     z.avail_in = static_cast<uInt>(n);
@@ -126,9 +166,12 @@ class packed_reader_t {
   inflate_stream_t stream_;
   int fd_;
   packed_place_t place_;
-  bool swap_ = false;
-  bool ended_ = false;
-  std::uint64_t taken_ = 0;  // compressed bytes read from the file
+  bool swap_;
+  state_t state_ = state_t::open;
+  const char* message_ = nullptr;
+  std::uint64_t taken_ = 0;     // compressed bytes read from the file
+  std::uint64_t inflated_ = 0;  // bytes the stream gave
+  std::size_t next_read_ = first_read;
   unsigned char block_[read_block];
   unsigned char skipped_[read_block];
 };
@@ -157,13 +200,13 @@ T cast_to(S v) {
 }
 
 // Converts the stored elements [first, first + count) held at data, those of
-// them asked for (start, start + stride, ... n of them) into out.
+// them picked into out.
 template <typename S, typename T>
-void convert_run(const unsigned char* data, bool swap, std::size_t first, std::size_t count, std::size_t start,
-                 std::size_t stride, std::size_t n, T* out) {
-  std::size_t i = first <= start ? 0 : (first - start + stride - 1) / stride;
-  for (; i < n; ++i) {
-    const std::size_t e = start + i * stride;
+void convert_run(const unsigned char* data, bool swap, std::size_t first, std::size_t count, const packed_pick_t& pick,
+                 T* out) {
+  std::size_t i = first <= pick.start ? 0 : (first - pick.start + pick.stride - 1) / pick.stride;
+  for (; i < pick.n; ++i) {
+    const std::size_t e = pick.start + i * pick.stride;
     if (e >= first + count) break;
     out[i] = cast_to<T>(stored<S>(data + (e - first) * sizeof(S), swap));
   }
@@ -171,93 +214,174 @@ void convert_run(const unsigned char* data, bool swap, std::size_t first, std::s
 
 template <typename T>
 void convert_as(std::uint32_t type, const unsigned char* data, bool swap, std::size_t first, std::size_t count,
-                std::size_t start, std::size_t stride, std::size_t n, T* out) {
+                const packed_pick_t& pick, T* out) {
   switch (type) {
     case mi_int8:
-      return convert_run<std::int8_t>(data, swap, first, count, start, stride, n, out);
+      return convert_run<std::int8_t>(data, swap, first, count, pick, out);
     case mi_uint8:
-      return convert_run<std::uint8_t>(data, swap, first, count, start, stride, n, out);
+      return convert_run<std::uint8_t>(data, swap, first, count, pick, out);
     case mi_int16:
-      return convert_run<std::int16_t>(data, swap, first, count, start, stride, n, out);
+      return convert_run<std::int16_t>(data, swap, first, count, pick, out);
     case mi_uint16:
-      return convert_run<std::uint16_t>(data, swap, first, count, start, stride, n, out);
+      return convert_run<std::uint16_t>(data, swap, first, count, pick, out);
     case mi_int32:
-      return convert_run<std::int32_t>(data, swap, first, count, start, stride, n, out);
+      return convert_run<std::int32_t>(data, swap, first, count, pick, out);
     case mi_uint32:
-      return convert_run<std::uint32_t>(data, swap, first, count, start, stride, n, out);
+      return convert_run<std::uint32_t>(data, swap, first, count, pick, out);
     case mi_single:
-      return convert_run<float>(data, swap, first, count, start, stride, n, out);
+      return convert_run<float>(data, swap, first, count, pick, out);
     case mi_double:
-      return convert_run<double>(data, swap, first, count, start, stride, n, out);
+      return convert_run<double>(data, swap, first, count, pick, out);
     case mi_int64:
-      return convert_run<std::int64_t>(data, swap, first, count, start, stride, n, out);
+      return convert_run<std::int64_t>(data, swap, first, count, pick, out);
     case mi_uint64:
-      return convert_run<std::uint64_t>(data, swap, first, count, start, stride, n, out);
+      return convert_run<std::uint64_t>(data, swap, first, count, pick, out);
     default:
       return;
   }
 }
 
+// The data elements of an inflated matrix, in memory: each tag must lie, with
+// its data, inside the matrix.
+class matrix_view_t {
+ public:
+  matrix_view_t(const unsigned char* bytes, std::size_t begin, std::size_t end, bool swap)
+      : bytes_(bytes), position_(begin), end_(end), swap_(swap) {}
+
+  // The next element: its tag, and where its data start.
+  bool next(tag_t& tag, std::size_t& data) {
+    if (position_ > end_ || end_ - position_ < 8) return false;
+    tag = parse_tag(bytes_ + position_, swap_);
+    if (tag.small) {
+      if (tag.bytes > 4) return false;
+      data = position_ + 4;
+      position_ += 8;
+      return true;
+    }
+    data = position_ + 8;
+    if (tag.bytes > end_ - data) return false;
+    // Padding to 8 bytes may be missing after the matrix's last element.
+    position_ = std::min<std::size_t>(end_, data + (std::size_t{tag.bytes} + 7) / 8 * 8);
+    return true;
+  }
+
+  bool skip(int elements) {
+    tag_t tag;
+    std::size_t data = 0;
+    for (int k = 0; k < elements; ++k) {
+      if (!next(tag, data)) return false;
+    }
+    return true;
+  }
+
+  std::uint32_t word_at(std::size_t at) const { return tag_word(bytes_ + at, swap_); }
+
+ private:
+  const unsigned char* bytes_;
+  std::size_t position_;
+  std::size_t end_;
+  bool swap_;
+};
+
 }  // namespace
 
 template <typename T>
-bool read_packed_values(int fd, const packed_place_t& place, bool swap, std::size_t start, std::size_t stride,
-                        std::size_t n, T* out) {
-  if (n == 0) return true;
-  if (stride == 0) return false;
-  const auto in = std::make_unique<packed_reader_t>(fd, place);
-  in->set_swap(swap);
+packed_result_t read_packed_values(int fd, const packed_place_t& place, bool swap, const packed_pick_t& pick, T* out) {
+  const auto in = std::make_unique<packed_reader_t>(fd, place, swap);
   // The matrix tag; then array flags, dimensions and name, then the real part.
-  std::uint32_t type = 0, bytes = 0;
-  bool small = false;
+  tag_t tag;
   unsigned char small_data[4];
-  if (!in->tag(type, bytes, small, small_data) || small || type != mi_matrix) return false;
+  if (!in->tag(tag, small_data) || tag.small || tag.type != mi_matrix) return in->end_other(0);
+  const std::uint64_t declared = 8 + std::uint64_t{tag.bytes};
   for (int k = 0; k < 3; ++k) {
-    if (!in->skip_element()) return false;
+    if (!in->skip_element()) return in->end_other(declared);
   }
-  if (!in->tag(type, bytes, small, small_data)) return false;
-  const std::size_t size = size_of_type(type);
-  if (size == 0) return false;
-  const std::size_t count = bytes / size;
-  if (start >= count || (n - 1) > (count - 1 - start) / stride) return false;
-  if (small) {
-    convert_as(type, small_data, swap, 0, count, start, stride, n, out);
-    return true;
+  if (!in->tag(tag, small_data)) return in->end_other(declared);
+  const std::size_t size = size_of_type(tag.type);
+  if (size == 0 || !holds(pick, tag.bytes / size)) return in->end_other(declared);
+  if (tag.small) {
+    convert_as(tag.type, small_data, swap, 0, tag.bytes / size, pick, out);
+    return in->end(declared);
   }
-  // Inflated in runs of whole elements, up to the last one asked for.
-  const std::size_t last = start + (n - 1) * stride;
-  constexpr std::size_t run_bytes = std::size_t{1} << 16;
+  // Inflated in runs of whole elements, up to the last one picked.
+  const std::size_t last = pick.start + (pick.n - 1) * pick.stride;
   const std::size_t per_run = run_bytes / size;
-  const auto run = std::make_unique<unsigned char[]>(run_bytes);
+  const auto run = std::make_unique_for_overwrite<unsigned char[]>(run_bytes);
   for (std::size_t first = 0; first <= last; first += per_run) {
     const std::size_t m = std::min(per_run, last + 1 - first);
-    // Runs before the first element asked for are only stepped over.
-    if (first + m <= start) {
-      if (!in->read(nullptr, m * size)) return false;
+    // Runs before the first element picked are only stepped over.
+    if (first + m <= pick.start) {
+      if (!in->read(nullptr, m * size)) return in->end_other(declared);
       continue;
     }
-    if (!in->read(run.get(), m * size)) return false;
-    convert_as(type, run.get(), swap, first, m, start, stride, n, out);
+    if (!in->read(run.get(), m * size)) return in->end_other(declared);
+    convert_as(tag.type, run.get(), swap, first, m, pick, out);
   }
+  return in->end(declared);
+}
+
+packed_result_t inflate_element(int fd, const packed_place_t& place, bool swap, inflated_t& out) {
+  out = {};
+  const auto in = std::make_unique<packed_reader_t>(fd, place, swap);
+  // No more than the element's bytes can inflate to is allocated.
+  unsigned char raw[8];
+  if (!in->read(raw, sizeof raw)) return in->end_other(0);
+  const tag_t tag = parse_tag(raw, swap);
+  if (tag.small || tag.type != mi_matrix || tag.bytes > place.bytes * max_inflation) return in->end_other(0);
+  const std::size_t size = 8 + std::size_t{tag.bytes};
+  auto bytes = std::make_unique_for_overwrite<unsigned char[]>(size);
+  std::memcpy(bytes.get(), raw, sizeof raw);
+  if (!in->read(bytes.get() + 8, tag.bytes)) return in->end_other(size);
+  const packed_result_t result = in->end(size);
+  if (result.status == packed_status_t::read) out = {std::move(bytes), size};
+  return result;
+}
+
+template <typename T>
+bool read_inflated_values(const inflated_t& element, bool swap, std::span<const std::uint32_t> fields,
+                          const packed_pick_t& pick, T* out) {
+  if (element.size < 8) return false;
+  const unsigned char* bytes = element.bytes.get();
+  std::size_t begin = 8;
+  std::size_t end = element.size;
+  tag_t tag;
+  std::size_t data = 0;
+  for (const std::uint32_t field : fields) {
+    // A structure: flags, dimensions, name, the length of a field name, the
+    // names; then the first element's fields in order.
+    matrix_view_t matrix(bytes, begin, end, swap);
+    if (!matrix.next(tag, data) || tag.bytes < 8 || (matrix.word_at(data) & 0xff) != class_struct) return false;
+    if (!matrix.skip(2) || !matrix.next(tag, data) || tag.bytes < 4) return false;
+    const std::uint32_t name_length = matrix.word_at(data);
+    if (name_length == 0 || !matrix.next(tag, data) || field >= tag.bytes / name_length) return false;
+    for (std::uint32_t k = 0; k <= field; ++k) {
+      if (!matrix.next(tag, data)) return false;
+    }
+    if (tag.small || tag.type != mi_matrix) return false;
+    begin = data;
+    end = data + tag.bytes;
+  }
+  matrix_view_t matrix(bytes, begin, end, swap);
+  if (!matrix.skip(3) || !matrix.next(tag, data)) return false;
+  const std::size_t size = size_of_type(tag.type);
+  if (size == 0 || !holds(pick, tag.bytes / size)) return false;
+  convert_as(tag.type, bytes + data, swap, 0, tag.bytes / size, pick, out);
   return true;
 }
 
-template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t, std::int8_t*);
-template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t,
-                                 std::uint8_t*);
-template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t,
-                                 std::int16_t*);
-template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t,
-                                 std::uint16_t*);
-template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t,
-                                 std::int32_t*);
-template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t,
-                                 std::uint32_t*);
-template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t, float*);
-template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t, double*);
-template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t,
-                                 std::int64_t*);
-template bool read_packed_values(int, const packed_place_t&, bool, std::size_t, std::size_t, std::size_t,
-                                 std::uint64_t*);
+#define MORVIT_PACKED_VALUES(T)                                                                            \
+  template packed_result_t read_packed_values(int, const packed_place_t&, bool, const packed_pick_t&, T*); \
+  template bool read_inflated_values(const inflated_t&, bool, std::span<const std::uint32_t>, const packed_pick_t&, T*);
+MORVIT_PACKED_VALUES(std::int8_t)
+MORVIT_PACKED_VALUES(std::uint8_t)
+MORVIT_PACKED_VALUES(std::int16_t)
+MORVIT_PACKED_VALUES(std::uint16_t)
+MORVIT_PACKED_VALUES(std::int32_t)
+MORVIT_PACKED_VALUES(std::uint32_t)
+MORVIT_PACKED_VALUES(float)
+MORVIT_PACKED_VALUES(double)
+MORVIT_PACKED_VALUES(std::int64_t)
+MORVIT_PACKED_VALUES(std::uint64_t)
+#undef MORVIT_PACKED_VALUES
 
 }  // namespace morvit::rd

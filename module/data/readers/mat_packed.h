@@ -1,15 +1,24 @@
 #pragma once
-// The numbers of a compressed MAT 5 variable, inflated here rather than by the
-// MAT library, which keeps a copy of its stream for each read and loses it
-// when the stream is damaged. The element (a matrix tag, then array flags,
-// dimensions, name and the real part) is inflated through a stream that is
-// freed on every path, and its real part is converted as the library would.
+// The numbers of a compressed MAT 5 element, inflated here rather than by the
+// MAT library, which checks no stream and loses one that is damaged. Every read
+// inflates the element to its stream's end, so that zlib checks it against its
+// Adler-32 sum; the stream is freed on every path, and the numbers are
+// converted as the library would.
+//
+// An element is a matrix tag, then array flags, dimensions, name and either the
+// real part (a numeric array) or, for a structure, the field names and one
+// matrix per field of each element.
 #include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 
 namespace morvit::rd {
+
+// zlib inflates one byte to at most this many.
+constexpr std::uint64_t max_inflation = 1032;
 
 // A zlib stream that ends with its scope, whatever path leaves it.
 class inflate_stream_t {
@@ -35,14 +44,52 @@ struct packed_place_t {
   std::uint64_t bytes = 0;
 };
 
-// Elements start, start + stride, ... (n of them) of the real part of the
-// compressed matrix element at `place` of the open file fd, as T, each cast
-// from its stored type (`swap`: the file is in the other byte order). The
-// element is inflated as it is read, straight into out, up to the last element
-// asked for. False when it does not inflate to a matrix whose real part is of
-// a numeric type and holds them.
+// How the read of a compressed element ended.
+enum class packed_status_t : std::uint8_t {
+  read,          // the numbers asked for, from a stream sound to its end
+  other_layout,  // a sound stream that holds no such numbers
+  damaged,       // zlib refused the stream (message)
+  ends_early,    // the stream, or the element's bytes, end before the element does
+  cut,           // the file no longer holds the element's bytes
+};
+
+struct packed_result_t {
+  packed_status_t status = packed_status_t::read;
+  const char* message = nullptr;  // zlib's, when damaged
+};
+
+// The numbers asked of a numeric array that holds `elements` of them: those at
+// start, start + stride, ... (n of them).
+struct packed_pick_t {
+  std::size_t elements = 0;
+  std::size_t start = 0;
+  std::size_t stride = 1;
+  std::size_t n = 0;
+};
+
+// An element inflated whole, its tag included.
+struct inflated_t {
+  std::unique_ptr<unsigned char[]> bytes;
+  std::size_t size = 0;
+};
+
+// The numbers picked from the real part of the compressed matrix element at
+// `place` of the open file fd, as T, each cast from its stored type (`swap`:
+// the file is in the other byte order). They are inflated straight into out;
+// the rest of the element after them is inflated only to check the stream.
 template <typename T>
-bool read_packed_values(int fd, const packed_place_t& place, bool swap, std::size_t start, std::size_t stride,
-                        std::size_t n, T* out);
+packed_result_t read_packed_values(int fd, const packed_place_t& place, bool swap, const packed_pick_t& pick, T* out);
+
+// The compressed matrix element at `place` inflated whole into out, once its
+// stream checked to the end; out stays empty otherwise.
+packed_result_t inflate_element(int fd, const packed_place_t& place, bool swap, inflated_t& out);
+
+// The numbers picked from the numeric array that `fields` lead to in an
+// inflated element: field fields[0] of the first element of the element's
+// structure, then fields[1] of that one's, ...; the element's own array when
+// there are none. False when the element holds no such array.
+template <typename T>
+bool read_inflated_values(const inflated_t& element, bool swap, std::span<const std::uint32_t> fields,
+                          const packed_pick_t& pick, T* out);
 
 }  // namespace morvit::rd

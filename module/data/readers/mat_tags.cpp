@@ -26,6 +26,12 @@ constexpr std::size_t tag_block = 4096;
 
 }  // namespace
 
+std::uint32_t tag_word(const unsigned char* p, bool swap) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return swap ? __builtin_bswap32(v) : v;
+}
+
 bool read_exactly(int fd, std::uint64_t position, void* out, std::size_t n) {
   auto* into = static_cast<unsigned char*>(out);
   while (n > 0) {
@@ -38,13 +44,9 @@ bool read_exactly(int fd, std::uint64_t position, void* out, std::size_t n) {
   return true;
 }
 
-tag_reader_t::tag_reader_t(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+tag_reader_t::tag_reader_t(int fd) : fd_(fd) {
   struct stat info {};
   if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && info.st_size > 0) size_ = static_cast<std::uint64_t>(info.st_size);
-}
-
-tag_reader_t::~tag_reader_t() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 bool tag_reader_t::read(std::uint64_t position, void* out, std::size_t n) {
@@ -68,28 +70,15 @@ bool tag_reader_t::read(std::uint64_t position, void* out, std::size_t n) {
 
 namespace {
 
-constexpr std::uint64_t header_bytes = 128;
-constexpr std::uint32_t mi_int8 = 1;
-constexpr std::uint32_t mi_int32 = 5;
-constexpr std::uint32_t mi_uint32 = 6;
-constexpr std::uint32_t mi_matrix = 14;
-constexpr std::uint32_t mi_compressed = 15;
-constexpr std::uint32_t mi_utf8 = 16;
-constexpr std::uint32_t class_cell = 1;
-constexpr std::uint32_t class_struct = 2;
-constexpr int max_depth = 32;
-// Inflated bytes looked at to decide whether a compressed element needs the
-// retyping: its matrix's flags, dimensions and name.
-constexpr std::size_t compressed_head = 4096;
-// zlib inflates one byte to at most this many.
-constexpr std::uint64_t max_inflation = 1032;
-constexpr std::size_t copy_block = 1 << 20;
+using namespace mat5;
 
-std::uint32_t load_word(const unsigned char* p, bool swap) {
-  std::uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return swap ? __builtin_bswap32(v) : v;
-}
+// The most dimensions the library reads of a compressed variable.
+constexpr std::uint64_t max_rank = 13;
+// Inflated bytes looked at to decide whether a compressed element needs the
+// retyping, and whether the library can read its header: its matrix's flags,
+// dimensions and name.
+constexpr std::size_t compressed_head = 4096;
+constexpr std::size_t copy_block = 1 << 20;
 
 void store_word(unsigned char* p, std::uint32_t v, bool swap) {
   if (swap) v = __builtin_bswap32(v);
@@ -153,18 +142,28 @@ class walk_t {
     }
   }
 
+  // Whether the matrix's own header (flags, dimensions and name) lies whole
+  // in [begin, end), of the types the library reads there.
+  bool header(std::uint64_t begin, std::uint64_t end) {
+    tag_t flags, dims, name;
+    if (!tag(begin, end, flags) || flags.small || flags.bytes < 8) return false;
+    if (!tag(flags.next, end, dims) || (dims.type != mi_int32 && dims.type != mi_uint32)) return false;
+    if (dims.bytes / 4 > max_rank || !tag(dims.next, end, name)) return false;
+    return (name.type == mi_int8 || name.type == mi_utf8) && (name.small || name.next <= end);
+  }
+
   std::vector<fix_t> fixes;
 
  private:
   bool tag(std::uint64_t position, std::uint64_t end, tag_t& out) {
     unsigned char raw[8];
     if (position + sizeof raw > end || !read_(position, raw, sizeof raw)) return false;
-    const std::uint32_t first = load_word(raw, swap_);
+    const std::uint32_t first = tag_word(raw, swap_);
     if ((first >> 16) != 0) {  // small element: data in the tag's second word
       out = {first & 0xffff, first >> 16, position + 4, position + 8, true};
       return out.bytes <= 4;
     }
-    out = {first, load_word(raw + 4, swap_), position + 8, 0, false};
+    out = {first, tag_word(raw + 4, swap_), position + 8, 0, false};
     out.next = out.data + (out.bytes + 7) / 8 * 8;
     return out.data + out.bytes <= end;
   }
@@ -172,7 +171,7 @@ class walk_t {
   bool word(std::uint64_t position, std::uint32_t& out) {
     unsigned char raw[4];
     if (!read_(position, raw, sizeof raw)) return false;
-    out = load_word(raw, swap_);
+    out = tag_word(raw, swap_);
     return true;
   }
 
@@ -190,18 +189,20 @@ void apply(std::vector<unsigned char>& bytes, std::uint64_t base, const std::vec
   }
 }
 
-// Up to most inflated bytes of a compressed element; fewer when it ends or is
-// broken.
-std::vector<unsigned char> inflate_bytes(const std::vector<unsigned char>& packed, std::uint64_t most) {
-  std::vector<unsigned char> out;
+// Up to most inflated bytes of a compressed element, in out; fewer when it
+// ends or is broken. With `whole`, the stream is inflated to its end, and true
+// only when it ends there, sound, after at least most bytes.
+bool inflate_bytes(const std::vector<unsigned char>& packed, std::uint64_t most, std::vector<unsigned char>& out,
+                   bool whole = false) {
+  out.clear();
   inflate_stream_t stream;
-  if (!stream.ready()) return out;
+  if (!stream.ready()) return false;
   z_stream& z = stream.get();
   z.next_in = const_cast<unsigned char*>(packed.data());
   z.avail_in = static_cast<uInt>(packed.size());
   unsigned char block[1 << 14];
   int result = Z_OK;
-  while (result == Z_OK && out.size() < most) {
+  while (result == Z_OK && (whole || out.size() < most)) {
     z.next_out = block;
     z.avail_out = sizeof block;
     result = inflate(&z, Z_NO_FLUSH);
@@ -209,7 +210,7 @@ std::vector<unsigned char> inflate_bytes(const std::vector<unsigned char>& packe
     out.insert(out.end(), block, block + std::min<std::uint64_t>(got, most - out.size()));
     if (got == 0) break;
   }
-  return out;
+  return result == Z_STREAM_END && out.size() == most;
 }
 
 std::vector<unsigned char> deflate_bytes(const std::vector<unsigned char>& plain) {
@@ -222,18 +223,40 @@ std::vector<unsigned char> deflate_bytes(const std::vector<unsigned char>& plain
   return out;
 }
 
-// The fixes of an inflated element (its tag, then the matrix).
-std::vector<fix_t> fixes_of(const std::vector<unsigned char>& plain, bool swap) {
-  if (plain.size() < 8 || load_word(plain.data(), swap) != mi_matrix) return {};
+// What the walk of an inflated element (its tag, then the matrix) finds: the
+// fixes, and whether the library can read the matrix's header.
+struct inflated_walk_t {
+  std::vector<fix_t> fixes;
+  bool header = false;
+};
+
+inflated_walk_t walk_inflated(const std::vector<unsigned char>& plain, bool swap) {
+  if (plain.size() < 8 || tag_word(plain.data(), swap) != mi_matrix) return {};
   const read_t read = [&](std::uint64_t position, unsigned char* out, std::size_t n) {
     if (position + n > plain.size()) return false;
     std::memcpy(out, plain.data() + position, n);
     return true;
   };
   walk_t walk(read, swap);
-  const std::uint64_t end = std::min<std::uint64_t>(plain.size(), 8 + std::uint64_t{load_word(plain.data() + 4, swap)});
+  const std::uint64_t end = std::min<std::uint64_t>(plain.size(), 8 + std::uint64_t{tag_word(plain.data() + 4, swap)});
+  inflated_walk_t out;
+  out.header = walk.header(8, end);
   walk.matrix(8, end, 0);
-  return std::move(walk.fixes);
+  out.fixes = std::move(walk.fixes);
+  return out;
+}
+
+// An empty double matrix without a name, written at `at`, which the library
+// reads and steps over: tag, array flags, dimensions 0 x 0, name, real part;
+// padded to end on a multiple of 8, where an uncompressed element ends.
+std::vector<unsigned char> stand_in(bool swap, std::uint64_t at) {
+  constexpr std::uint32_t content = 48;
+  const std::uint32_t padding = static_cast<std::uint32_t>((8 - (at + 8 + content) % 8) % 8);
+  const std::uint32_t words[] = {
+      mi_matrix, content + padding, mi_uint32, 8, class_double, 0, mi_int32, 8, 0, 0, mi_int8, 0, mi_double, 0};
+  std::vector<unsigned char> out(sizeof words + padding);
+  for (std::size_t i = 0; i < std::size(words); ++i) store_word(out.data() + 4 * i, words[i], swap);
+  return out;
 }
 
 // One top-level element of the file and what it becomes in the copy.
@@ -242,20 +265,22 @@ struct element_t {
   std::uint64_t end = 0;              // of its bytes in the file, padding included
   std::vector<fix_t> fixes;           // file positions, for an uncompressed matrix
   std::vector<unsigned char> packed;  // the new bytes of a compressed element (tag included)
+  bool stand_in = false;              // an element the library cannot read, replaced
 };
 
 }  // namespace
 
-bool retype_mat_tags(const std::filesystem::path& path, const std::filesystem::path& copy) {
-  tag_reader_t in(path);
+retyped_t retype_mat_tags(int fd, const std::filesystem::path& copy) {
+  retyped_t out;
+  tag_reader_t in(fd);
   unsigned char header[header_bytes];
-  if (!in.read(0, header, sizeof header)) return false;
+  if (!in.read(0, header, sizeof header)) return out;
   const unsigned char a = header[126], b = header[127];
-  if (!((a == 'I' && b == 'M') || (a == 'M' && b == 'I'))) return false;
+  if (!((a == 'I' && b == 'M') || (a == 'M' && b == 'I'))) return out;
   const bool swap = a == 'M';
   const std::uint64_t size = in.size();
-  const read_t from_file = [&](std::uint64_t position, unsigned char* out, std::size_t n) {
-    return in.read(position, out, n);
+  const read_t from_file = [&](std::uint64_t position, unsigned char* into, std::size_t n) {
+    return in.read(position, into, n);
   };
 
   std::vector<element_t> elements;
@@ -263,11 +288,12 @@ bool retype_mat_tags(const std::filesystem::path& path, const std::filesystem::p
   for (std::uint64_t position = header_bytes; position + 8 <= size;) {
     unsigned char raw[8];
     if (!from_file(position, raw, sizeof raw)) break;
-    const std::uint32_t type = load_word(raw, swap);
-    const std::uint64_t bytes = load_word(raw + 4, swap);
+    const std::uint32_t type = tag_word(raw, swap);
+    const std::uint64_t bytes = tag_word(raw + 4, swap);
     const std::uint64_t data = position + 8;
     if ((type >> 16) != 0 || data + bytes > size) break;
-    element_t element{position, type == mi_compressed ? data + bytes : std::min(size, (data + bytes + 7) / 8 * 8)};
+    element_t element{
+        position, type == mi_compressed ? data + bytes : std::min(size, (data + bytes + 7) / 8 * 8), {}, {}};
     if (type == mi_matrix) {
       walk_t walk(from_file, swap);
       walk.matrix(data, data + bytes, 0);
@@ -276,46 +302,60 @@ bool retype_mat_tags(const std::filesystem::path& path, const std::filesystem::p
     } else if (type == mi_compressed) {
       std::vector<unsigned char> packed(std::min<std::uint64_t>(bytes, compressed_head));
       if (!from_file(data, packed.data(), packed.size())) break;
-      if (!fixes_of(inflate_bytes(packed, compressed_head), swap).empty()) {
+      std::vector<unsigned char> head;
+      inflate_bytes(packed, compressed_head, head);
+      const inflated_walk_t walked = walk_inflated(head, swap);
+      bool readable = walked.header;
+      if (readable && !walked.fixes.empty()) {
         packed.resize(bytes);
         if (!from_file(data, packed.data(), packed.size())) break;
-        // No more than the matrix declares: the library would allocate that much to read it.
-        const std::vector<unsigned char> head = inflate_bytes(packed, 8);
-        const std::uint64_t declared = head.size() == 8 ? 8 + std::uint64_t{load_word(head.data() + 4, swap)} : 0;
-        std::vector<unsigned char> plain = inflate_bytes(packed, std::min(declared, bytes * max_inflation));
-        apply(plain, 0, fixes_of(plain, swap), swap);
-        std::vector<unsigned char> again = deflate_bytes(plain);
-        element.packed.resize(8);
-        store_word(element.packed.data(), mi_compressed, swap);
-        store_word(element.packed.data() + 4, static_cast<std::uint32_t>(again.size()), swap);
-        element.packed.insert(element.packed.end(), again.begin(), again.end());
-        needed = true;
+        // The whole matrix as it declares itself (no more than its bytes can
+        // inflate to), from a stream sound to its end: a damaged element
+        // would otherwise be carried under a fresh checksum.
+        const std::uint64_t declared = 8 + std::uint64_t{tag_word(head.data() + 4, swap)};
+        std::vector<unsigned char> plain;
+        readable = declared <= bytes * max_inflation && inflate_bytes(packed, declared, plain, true);
+        if (readable) {
+          apply(plain, 0, walk_inflated(plain, swap).fixes, swap);
+          std::vector<unsigned char> again = deflate_bytes(plain);
+          element.packed.resize(8);
+          store_word(element.packed.data(), mi_compressed, swap);
+          store_word(element.packed.data() + 4, static_cast<std::uint32_t>(again.size()), swap);
+          element.packed.insert(element.packed.end(), again.begin(), again.end());
+        }
       }
+      if (!readable) out.unreadable.push_back(elements.size());
+      element.stand_in = !readable;
+      needed = needed || !element.packed.empty() || element.stand_in;
     }
     elements.push_back(std::move(element));
     position = elements.back().end;
   }
-  if (!needed) return false;
+  if (!needed) return out;
 
-  std::ofstream out(copy, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(header), sizeof header);
+  std::ofstream file(copy, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(header), sizeof header);
   std::vector<unsigned char> block;
+  std::uint64_t written = header_bytes;
   for (const element_t& element : elements) {
-    if (!element.packed.empty()) {
-      out.write(reinterpret_cast<const char*>(element.packed.data()),
-                static_cast<std::streamsize>(element.packed.size()));
+    if (!element.packed.empty() || element.stand_in) {
+      const std::vector<unsigned char> bytes = element.stand_in ? stand_in(swap, written) : element.packed;
+      file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      written += bytes.size();
       continue;
     }
     for (std::uint64_t at = element.begin; at < element.end; at += block.size()) {
       block.resize(std::min<std::uint64_t>(copy_block, element.end - at));
       if (!from_file(at, block.data(), block.size())) throw std::runtime_error("Could not read a MAT variable");
       apply(block, at, element.fixes, swap);
-      out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+      file.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+      written += block.size();
     }
   }
-  out.flush();
-  if (!out) throw std::runtime_error(trenka::format("Could not write '{:s}'", copy.string()));
-  return true;
+  file.flush();
+  if (!file) throw std::runtime_error(trenka::format("Could not write '{:s}'", copy.string()));
+  out.written = true;
+  return out;
 }
 
 }  // namespace morvit::rd

@@ -7,11 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <climits>
 #include <cstdint>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <type_traits>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "base/services/num.h"
 #include "base/services/sys.h"
 #include "module/data/buffers/sample_index.h"
+#include "module/data/readers/mat_extent.h"
 #include "module/data/readers/mat_packed.h"
 #include "module/data/readers/mat_tags.h"
 #include "module/data/readers/text_chunks.h"
@@ -35,16 +35,10 @@ namespace {
 // dimension (and not 1 in the other) it is a matrix.
 constexpr std::size_t min_size = 5;
 
-constexpr std::uint64_t v5_header_bytes = 128;
 // A plain vector is read in ranges of this many doubles (one huge page), on up
 // to so many threads: reading is memory-bound.
 constexpr std::size_t plain_range = std::size_t{1} << 18;
 constexpr std::size_t max_plain_readers = 4;
-constexpr std::uint32_t v5_compressed = 15;
-constexpr std::uint32_t v5_matrix = 14;
-constexpr std::uint32_t v5_class_sparse = 5;
-constexpr std::uint32_t v5_class_first_numeric = 6;
-constexpr std::uint32_t v5_class_last_numeric = 15;
 
 struct free_variable {
   void operator()(matvar_t* variable) const { Mat_VarFree(variable); }
@@ -86,9 +80,6 @@ matvar_t* first_field(const matvar_t& variable, std::uint32_t i) {
 // A matrix gives one series per vector along its shorter side.
 bool is_matrix(std::size_t d0, std::size_t d1) { return (d0 > min_size && d1 != 1) || (d1 > min_size && d0 != 1); }
 
-// zlib inflates one byte to at most this many.
-constexpr std::uint64_t max_inflation = 1032;
-
 // Whether every numeric array in the variable (struct fields included) claims
 // no more elements than `most`; a compressed variable can hold no more, since
 // each element takes at least one byte.
@@ -110,252 +101,8 @@ bool claims_within(const matvar_t& variable, std::uint64_t most, int depth = 0) 
   return elements <= most;
 }
 
-std::uint32_t word_at(const unsigned char* p, bool swap) {
-  std::uint32_t v = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                    static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-  return swap ? __builtin_bswap32(v) : v;
-}
-
-// How many top-level elements of a version 5 file lie wholly inside it, and
-// whether the last one runs past its end. The library stops quietly at such an
-// end, so this is the only sign of a cut file.
-// Also tells, per element, whether an uncompressed variable claims more than it
-// holds (see matrix_walk_t): the library would allocate that claim before
-// reading, so a small hostile file could ask for gigabytes.
-// A numeric array whose only fault is its element count can be stepped over by
-// reading its header alone; any other oversized variable ends the listing.
-enum class claim_t : std::uint8_t { fits, skip, stop };
-
-// Where a plain vector's doubles lie in the file, read there without the
-// library: an uncompressed double array of the file's own byte order, whose
-// name tells it from its neighbours.
-struct plain_doubles_t {
-  std::string name;
-  std::uint64_t at = 0;  // of its data element's tag; 0 when there is none such
-};
-
-struct extent_t {
-  std::uint64_t complete = 0;
-  bool truncated = false;
-  std::vector<claim_t> claims;         // one per complete element
-  std::vector<packed_place_t> packed;  // per complete element: its data when compressed, else none
-  std::vector<plain_doubles_t> plain;  // per complete element
-  bool claims_past_end = false;        // the first incomplete variable has a readable header
-  bool swap = false;                   // written in the other byte order
-};
-
-constexpr std::uint32_t v5_class_cell = 1;
-constexpr std::uint32_t v5_class_struct = 2;
-constexpr std::uint32_t v5_class_double = 6;
-constexpr std::uint32_t v5_double = 9;
-constexpr std::uint32_t v5_int8 = 1;
-constexpr std::uint32_t v5_int32 = 5;
-constexpr int v5_max_depth = 32;
-
-// A data element's tag: its type and the bytes of its data, which start at
-// data; next is where the following element starts.
-struct v5_tag_t {
-  std::uint32_t type = 0;
-  std::uint64_t bytes = 0;
-  std::uint64_t data = 0;
-  std::uint64_t next = 0;
-};
-
-// Walks the elements of one uncompressed matrix: true while every array in it
-// (struct fields and cells included) holds at least one byte per element its
-// dimensions claim, and the counts of fields and cells fit the bytes they need.
-class matrix_walk_t {
- public:
-  matrix_walk_t(tag_reader_t& in, bool swap) : in_(in), swap_(swap) {}
-
-  // Reads the tag at position, which must end before end.
-  bool tag(std::uint64_t position, std::uint64_t end, v5_tag_t& out) {
-    unsigned char raw[8];
-    if (position + sizeof raw > end || !in_.read(position, raw, sizeof raw)) return false;
-    const std::uint32_t first = word_at(raw, swap_);
-    if ((first >> 16) != 0) {  // small element: data in the tag's second word
-      out = {first & 0xffff, first >> 16, position + 4, position + 8};
-      return out.bytes <= 4;
-    }
-    out = {first, word_at(raw + 4, swap_), position + 8, 0};
-    out.next = out.data + (out.bytes + 7) / 8 * 8;
-    return out.data + out.bytes <= end;
-  }
-
-  bool word(std::uint64_t position, std::uint32_t& out) {
-    unsigned char raw[4];
-    if (!in_.read(position, raw, sizeof raw)) return false;
-    out = word_at(raw, swap_);
-    return true;
-  }
-
-  // The matrix whose data (array flags first) span [begin, end). A sub-element
-  // running past its matrix is an oversized claim too: the library allocates
-  // by the sizes it declares.
-  bool fits(std::uint64_t begin, std::uint64_t end, int depth, std::uint32_t& mat_class) {
-    v5_tag_t flags, dims, name;
-    if (depth > v5_max_depth) return true;
-    if (!tag(begin, end, flags) || flags.bytes < 8 || !word(flags.data, mat_class)) return false;
-    mat_class &= 0xff;
-    // Dimensions and name the library reads only as miINT32 and miINT8 (the
-    // retyped copy has them so): of any other type, it takes other bytes for
-    // their sizes and allocates by those.
-    if (!tag(flags.next, end, dims) || dims.type != v5_int32) return false;
-    if (mat_class == v5_class_sparse) return true;
-    std::uint64_t elements = 1;
-    for (std::uint64_t i = 0; i + 4 <= dims.bytes; i += 4) {
-      std::uint32_t d = 0;
-      if (!word(dims.data + i, d)) return false;
-      if (__builtin_mul_overflow(elements, static_cast<std::uint64_t>(d), &elements)) return false;
-    }
-    const std::uint64_t bytes = end - begin;
-    if (!tag(dims.next, end, name) || name.type != v5_int8) return false;
-    headers_fit_ = depth == 0;
-    if (depth == 0 && mat_class == v5_class_double && name.bytes < 64) {
-      plain_.name.resize(name.bytes);
-      plain_.at = name.next;
-      if (!in_.read(name.data, plain_.name.data(), plain_.name.size())) plain_ = {};
-    }
-    if (elements > bytes) return false;
-    if (mat_class != v5_class_cell && mat_class != v5_class_struct) {
-      // The data element, when there is one, must end inside the matrix too.
-      v5_tag_t data;
-      return name.next + sizeof(std::uint64_t) > end || tag(name.next, end, data);
-    }
-    std::uint64_t position = name.next;
-    std::uint64_t children = elements;
-    if (mat_class == v5_class_struct) {
-      v5_tag_t length, names;
-      std::uint32_t name_length = 0;
-      if (!tag(position, end, length) || !word(length.data, name_length) || name_length == 0) return false;
-      if (!tag(length.next, end, names)) return false;
-      const std::uint64_t fields = names.bytes / name_length;
-      if (__builtin_mul_overflow(children, fields, &children)) return false;
-      position = names.next;
-    }
-    constexpr std::uint64_t min_child_bytes = 8;  // a child is at least its tag
-    if (children > bytes / min_child_bytes) return false;
-    for (std::uint64_t i = 0; i < children; ++i) {
-      v5_tag_t child;
-      if (!tag(position, end, child)) return false;
-      std::uint32_t child_class = 0;
-      if (child.type == v5_matrix && !fits(child.data, child.data + child.bytes, depth + 1, child_class)) return false;
-      position = child.next;
-    }
-    return true;
-  }
-
-  // Whether the outermost matrix's flags, dimensions and name lie inside it.
-  bool headers_fit() const { return headers_fit_; }
-  // The outermost matrix's name and data tag, when it is of doubles.
-  const plain_doubles_t& plain() const { return plain_; }
-
- private:
-  tag_reader_t& in_;
-  bool swap_;
-  bool headers_fit_ = false;
-  plain_doubles_t plain_;
-};
-
-claim_t matrix_claim(tag_reader_t& in, std::uint64_t body, std::uint64_t bytes, bool swap, plain_doubles_t& plain) {
-  matrix_walk_t walk(in, swap);
-  std::uint32_t mat_class = 0;
-  if (walk.fits(body, body + bytes, 0, mat_class)) {
-    if (!swap && std::endian::native == std::endian::little) plain = walk.plain();
-    return claim_t::fits;
-  }
-  const bool numeric = mat_class >= v5_class_first_numeric && mat_class <= v5_class_last_numeric;
-  return numeric && walk.headers_fit() ? claim_t::skip : claim_t::stop;
-}
-
-extent_t v5_extent(const std::filesystem::path& path) {
-  extent_t extent;
-  tag_reader_t in(path);
-  unsigned char header[v5_header_bytes];
-  if (!in.read(0, header, sizeof header)) return extent;
-  // The writer's "IM" read as "MI" means the other byte order.
-  const bool swap = header[126] == 'M' && header[127] == 'I';
-  extent.swap = swap;
-  const std::uint64_t size = in.size();
-  std::uint64_t position = v5_header_bytes;
-  while (position < size) {
-    unsigned char tag[8];
-    if (position + sizeof tag > size || !in.read(position, tag, sizeof tag)) {
-      extent.truncated = true;
-      break;
-    }
-    const std::uint32_t type = word_at(tag, swap);
-    const std::uint64_t bytes = (type >> 16) != 0 ? 0 : word_at(tag + 4, swap);
-    const std::uint64_t end = position + sizeof tag + bytes;
-    if (end > size) {
-      extent.truncated = true;
-      break;
-    }
-    plain_doubles_t plain;
-    extent.claims.push_back(type == v5_matrix ? matrix_claim(in, position + sizeof tag, bytes, swap, plain)
-                                              : claim_t::fits);
-    extent.plain.push_back(std::move(plain));
-    extent.packed.push_back(type == v5_compressed ? packed_place_t{position + sizeof tag, bytes} : packed_place_t{});
-    ++extent.complete;
-    position = type == v5_compressed ? end : (end + 7) / 8 * 8;
-  }
-  return extent;
-}
-
-// How many version 4 variables lie wholly inside the file: each is a header of
-// five 32-bit words (type, rows, columns, imaginary flag, name length), the
-// name, then rows x columns elements (twice that with an imaginary part). The
-// library allocates a variable's claim before reading it.
-extent_t v4_extent(const std::filesystem::path& path) {
-  constexpr std::uint32_t max_type = 4052;
-  constexpr std::uint64_t element_bytes[] = {8, 4, 4, 2, 2, 1};
-  extent_t extent;
-  std::ifstream in(path, std::ios::binary);
-  in.seekg(0, std::ios::end);
-  const std::uint64_t size = static_cast<std::uint64_t>(in.tellg());
-  std::uint64_t position = 0;
-  while (position < size) {
-    unsigned char header[20];
-    in.seekg(static_cast<std::streamoff>(position));
-    if (position + sizeof header > size || !in.read(reinterpret_cast<char*>(header), sizeof header)) {
-      extent.truncated = true;
-      break;
-    }
-    // The type reads below max_type in the writer's byte order only.
-    bool swap = false;
-    std::uint32_t type = word_at(header, swap);
-    if (type > max_type) type = word_at(header, swap = true);
-    const std::uint32_t precision = type / 10 % 10;
-    if (type > max_type || precision >= std::size(element_bytes)) {
-      extent.truncated = true;
-      break;
-    }
-    std::uint64_t bytes = 0;
-    const std::uint64_t parts = word_at(header + 12, swap) != 0 ? 2 : 1;
-    const std::uint64_t name_bytes = word_at(header + 16, swap);
-    if (__builtin_mul_overflow(static_cast<std::uint64_t>(word_at(header + 4, swap)),
-                               static_cast<std::uint64_t>(word_at(header + 8, swap)), &bytes) ||
-        __builtin_mul_overflow(bytes, element_bytes[precision] * parts, &bytes) ||
-        bytes + name_bytes > size - position - sizeof header) {
-      extent.truncated = true;
-      extent.claims_past_end = true;
-      break;
-    }
-    ++extent.complete;
-    position += sizeof header + name_bytes + bytes;
-  }
-  return extent;
-}
-
-// Whether the file starts with the 128-byte header of versions 5 and 7.3,
-// whose last two bytes are "IM" in the writer's byte order.
-bool has_v5_header(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  unsigned char header[v5_header_bytes];
-  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
-  const unsigned char a = header[126], b = header[127];
-  return (a == 'I' && b == 'M') || (a == 'M' && b == 'I');
-}
+// The held file by a name of its own, whatever its path names now.
+std::filesystem::path descriptor_path(int fd) { return trenka::format("/proc/self/fd/{:d}", fd); }
 
 // Version 7.3 files are HDF5 files; the library hands out a handle even when
 // it could not open them as such.
@@ -372,14 +119,45 @@ bool hdf5_opens(const std::filesystem::path& path) {
 
 }  // namespace
 
+class ReaderMAT::library_t {
+ public:
+  explicit library_t(ReaderMAT& reader) : reader_(reader) {}
+  ~library_t() {
+    if (mat_ != nullptr) Mat_Close(mat_);
+  }
+  library_t(const library_t&) = delete;
+  library_t& operator=(const library_t&) = delete;
+
+  // The handle, opened at the first call; null when the library cannot open
+  // the file. Called with the reader's file mutex held.
+  mat_t* open() {
+    if (mat_ != nullptr) return mat_;
+    if (!reader_.copy_.empty()) {
+      reader_.copy_again();
+      mat_ = Mat_Open(reader_.copy_.c_str(), MAT_ACC_RDONLY);
+    } else {
+      mat_ = Mat_Open(descriptor_path(reader_.held_fd_).c_str(), MAT_ACC_RDONLY);
+    }
+    return mat_;
+  }
+
+  // open, or throws "Could not open MAT file".
+  mat_t* get() {
+    if (open() == nullptr) could_not_open(reader_.path);
+    return mat_;
+  }
+
+ private:
+  ReaderMAT& reader_;
+  mat_t* mat_ = nullptr;
+};
+
 ReaderMAT::ReaderMAT(std::filesystem::path p) : Reader(std::move(p)) {}
 
 ReaderMAT::~ReaderMAT() {
   drop_whole();
   mat_variables_.clear();
   for (matvar_t* variable : kept_) Mat_VarFree(variable);
-  if (mat_file_ != nullptr) Mat_Close(mat_file_);
-  if (plain_fd_ >= 0) ::close(plain_fd_);
   if (held_fd_ >= 0) ::close(held_fd_);
   drop_copy();
 }
@@ -391,20 +169,40 @@ void ReaderMAT::drop_copy() {
   copy_.clear();
 }
 
-// The file itself, or a copy with the tags the library cannot read retyped.
-std::filesystem::path ReaderMAT::readable_path() {
-  const std::filesystem::path copy =
-      trenka::sys::cache_path() /
-      trenka::format("mat-{:d}-{:016x}.mat", static_cast<long>(::getpid()), trenka::num::create_id());
+namespace {
+
+// Writes the copy of the file held as fd that the library reads, when the file
+// needs one (in the cache folder, made again when it was removed); a copy it
+// could not write leaves nothing behind.
+retyped_t write_copy(int fd, const std::filesystem::path& copy, const std::filesystem::path& path) {
   try {
-    if (!retype_mat_tags(path, copy)) return path;
+    std::error_code ec;
+    std::filesystem::create_directories(copy.parent_path(), ec);
+    return retype_mat_tags(fd, copy);
   } catch (const std::exception& e) {
     std::error_code ec;
     std::filesystem::remove(copy, ec);
     throw trenka::exc::error_t(trenka::format("Could not read MAT file '{:s}': {:s}", path.string(), e.what()));
   }
-  copy_ = copy;
-  return copy_;
+}
+
+}  // namespace
+
+void ReaderMAT::copy_for_library(std::vector<std::uint64_t>& unreadable) {
+  const std::filesystem::path copy =
+      trenka::sys::cache_path() /
+      trenka::format("mat-{:d}-{:016x}.mat", static_cast<long>(::getpid()), trenka::num::create_id());
+  retyped_t retyped = write_copy(held_fd_, copy, path);
+  unreadable = std::move(retyped.unreadable);
+  if (retyped.written) copy_ = copy;
+}
+
+// The held file is unchanged (the watch saw to it), so the copy comes out as
+// the scan's, byte for byte.
+void ReaderMAT::copy_again() {
+  std::error_code ec;
+  if (std::filesystem::exists(copy_, ec)) return;
+  write_copy(held_fd_, copy_, path);
 }
 
 void ReaderMAT::scan() {
@@ -415,35 +213,30 @@ void ReaderMAT::scan() {
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   // Without that header the library tries version 4 and allocates whatever the
   // first variable's header claims, so a few bytes could ask for gigabytes.
-  const bool v5_header = has_v5_header(path);
+  const bool v5_header = has_v5_header(held_fd_);
+  extent_t extent;
   if (!v5_header) {
-    const extent_t v4 = v4_extent(path);
-    if (v4.complete == 0 && v4.claims_past_end) {
+    extent = v4_extent(held_fd_);
+    if (extent.complete == 0 && extent.claims_past_end) {
       notice("File '{:s}' ends inside a variable; the variables from there on have been skipped", path.string());
       return;
     }
   }
-  const std::filesystem::path source = v5_header ? readable_path() : path;
-  library_reads_held_ = source == path;
-  mat_file_ = Mat_Open(source.c_str(), MAT_ACC_RDONLY);
-  // Plain vectors are read here, past the library; the copy's bytes stay readable through it.
-  if (mat_file_ != nullptr && Mat_GetVersion(mat_file_) == MAT_FT_MAT5)
-    plain_fd_ = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (mat_file_ != nullptr && Mat_GetVersion(mat_file_) == MAT_FT_MAT73 && !hdf5_opens(path)) {
-    Mat_Close(mat_file_);
-    mat_file_ = nullptr;
-  }
-  if (mat_file_ == nullptr) {
+  std::vector<std::uint64_t> unreadable;
+  if (v5_header) copy_for_library(unreadable);
+  library_reads_held_ = copy_.empty();
+  // The library lists the file; it is opened again for the loads that need it.
+  library_t library(*this);
+  mat_t* mat = library.open();
+  const int version = mat != nullptr ? Mat_GetVersion(mat) : 0;
+  if (mat == nullptr || (version == MAT_FT_MAT73 && !hdf5_opens(descriptor_path(held_fd_)))) {
     drop_copy();
     could_not_open(path);
   }
-
-  extent_t extent;
-  if (Mat_GetVersion(mat_file_) == MAT_FT_MAT5) extent = v5_extent(source);
+  // Positions in the held file, where the reader reads numbers itself.
+  if (version == MAT_FT_MAT5) extent = v5_extent(held_fd_, !copy_.empty());
+  if (version != MAT_FT_MAT5 && version != MAT_FT_MAT4) extent = {};
   swap_ = extent.swap;
-  if (Mat_GetVersion(mat_file_) == MAT_FT_MAT4) extent = v4_extent(source);
-  // The open handle keeps the copy's bytes; its name is no longer needed.
-  drop_copy();
   std::uint64_t read = 0;
   for (;; ++read) {
     const claim_t claim = read < extent.claims.size() ? extent.claims[read] : claim_t::fits;
@@ -454,7 +247,7 @@ void ReaderMAT::scan() {
     }
     if (claim == claim_t::skip) {
       // Its header alone is read, which moves the file on to the next variable.
-      variable_ptr skipped(Mat_VarReadNextInfo(mat_file_));
+      variable_ptr skipped(Mat_VarReadNextInfo(mat));
       notice("File '{:s}': variable {:d} claims more data than it holds and has been skipped", path.string(), read + 1);
       if (skipped == nullptr) break;
       continue;
@@ -463,12 +256,18 @@ void ReaderMAT::scan() {
     // library would allocate all it claims.
     if (extent.truncated && read >= extent.complete) break;
     // The header only: data are read when a series loads.
-    matvar_t* next = Mat_VarReadNextInfo(mat_file_);
-    if (next == nullptr) break;
-    variable_ptr variable(next);
+    variable_ptr variable(Mat_VarReadNextInfo(mat));
+    const packed_place_t packed = read < extent.packed.size() ? extent.packed[read] : packed_place_t{};
+    // A compressed variable whose header does not inflate: the library steps
+    // over it (over its stand-in in the copy, when it would lose its place).
+    const bool stand_in = std::binary_search(unreadable.begin(), unreadable.end(), read);
+    if (stand_in || (variable == nullptr && packed.bytes > 0)) {
+      notice("File '{:s}': variable {:d} cannot be read and has been skipped", path.string(), read + 1);
+      continue;
+    }
+    if (variable == nullptr) break;
     // Loads allocate what the header claims; a compressed variable holds no
     // more than its bytes inflate to.
-    const packed_place_t packed = read < extent.packed.size() ? extent.packed[read] : packed_place_t{};
     if (packed.bytes > 0 && !claims_within(*variable, packed.bytes * max_inflation)) {
       notice("File '{:s}': variable {:d} claims more data than it holds and has been skipped", path.string(), read + 1);
       continue;
@@ -478,12 +277,12 @@ void ReaderMAT::scan() {
     const bool plain = read < extent.plain.size() && extent.plain[read].at != 0 &&
                        extent.plain[read].name == variable->name && variable->class_type == MAT_C_DOUBLE;
     if (plain) plain_at_[variable.get()] = extent.plain[read].at;
-    if (packed.bytes > 0 && is_numeric(variable->class_type)) packed_at_[variable.get()] = packed;
-    if (add_variable(*variable, root, sibling_name(root, variable->name, {}))) {
+    const std::string name = sibling_name(root, variable->name, {});
+    const packed_var_t element{variable.get(), packed, name, {}};
+    if (add_variable(*variable, root, name, packed.bytes > 0 ? &element : nullptr)) {
       kept_.push_back(variable.release());
     } else {
       plain_at_.erase(variable.get());
-      packed_at_.erase(variable.get());
     }
   }
   if (extent.truncated) {
@@ -512,7 +311,7 @@ std::string ReaderMAT::sibling_name(const entry_t& parent, const std::string& gi
   return name;
 }
 
-bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent, const std::string& name) {
+bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent, const std::string& name, const packed_var_t* packed) {
   if (variable.class_type == MAT_C_STRUCT) {
     parent.children.push_back({name, join(parent.full_name, name), {}});
     entry_t& entry = parent.children.back();
@@ -526,7 +325,13 @@ bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent, const std::str
     }
     for (std::uint32_t i = 0; i < fields; ++i) {
       matvar_t* field = first_field(variable, i);
-      if (field != nullptr) add_variable(*field, entry, sibling_name(entry, own[i], own));
+      if (field == nullptr) continue;
+      std::optional<packed_var_t> in_element;
+      if (packed != nullptr) {
+        in_element = *packed;
+        in_element->fields.push_back(i);
+      }
+      add_variable(*field, entry, sibling_name(entry, own[i], own), in_element ? &*in_element : nullptr);
     }
     return true;
   }
@@ -549,6 +354,7 @@ bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent, const std::str
   parent.children.push_back({name, join(parent.full_name, name), {}});
   entry_t& entry = parent.children.back();
   mat_variables_[entry.full_name] = &variable;
+  if (packed != nullptr) packed_at_[&variable] = *packed;
   if (is_matrix(d0, d1)) add_vectors(variable, entry);
   return true;
 }
@@ -565,39 +371,57 @@ void ReaderMAT::add_vectors(matvar_t& variable, entry_t& entry) {
   }
 }
 
-// Matio gives the elements as the variable's class, whatever type the file
-// stores them in.
+file_watch_t::stamp_fn ReaderMAT::held_stamp() const {
+  return [this](const Reader* again) {
+    return stamp_now((again != nullptr ? static_cast<const ReaderMAT*>(again) : this)->held_fd_, path);
+  };
+}
+
 void ReaderMAT::load(rto_t& request) {
   const auto found = mat_variables_.find(std::string(request.full_name));
   if (found == mat_variables_.end()) return;
-  const auto held = [this](const Reader* again) {
-    return stamp_now((again != nullptr ? static_cast<const ReaderMAT*>(again) : this)->held_fd_, path);
-  };
-  if (const auto again = watch_.reader_for(request, path, held, same_reader(&ReaderMAT::watch_, path))) {
+  if (const auto again = watch_.reader_for(request, path, held_stamp(), same_reader(&ReaderMAT::watch_, path))) {
     return again->load(request);
   }
-  matvar_t& variable = *found->second;
+  library_t library(*this);
+  convert(request, *found->second, library);
+}
+
+void ReaderMAT::load_batch(std::vector<rto_t>& requests) {
+  if (const auto again = watch_.reader_for(requests, path, held_stamp(), same_reader(&ReaderMAT::watch_, path))) {
+    return again->load_batch(requests);
+  }
+  library_t library(*this);
+  for (rto_t& request : requests) {
+    const auto found = mat_variables_.find(std::string(request.full_name));
+    if (found != mat_variables_.end()) convert(request, *found->second, library);
+  }
+}
+
+// Matio gives the elements as the variable's class, whatever type the file
+// stores them in.
+void ReaderMAT::convert(rto_t& request, matvar_t& variable, library_t& library) {
   switch (variable.class_type) {
     case MAT_C_INT8:
-      return convert_vector<std::int8_t>(request, variable);
+      return convert_vector<std::int8_t>(request, variable, library);
     case MAT_C_UINT8:
-      return convert_vector<std::uint8_t>(request, variable);
+      return convert_vector<std::uint8_t>(request, variable, library);
     case MAT_C_INT16:
-      return convert_vector<std::int16_t>(request, variable);
+      return convert_vector<std::int16_t>(request, variable, library);
     case MAT_C_UINT16:
-      return convert_vector<std::uint16_t>(request, variable);
+      return convert_vector<std::uint16_t>(request, variable, library);
     case MAT_C_INT32:
-      return convert_vector<std::int32_t>(request, variable);
+      return convert_vector<std::int32_t>(request, variable, library);
     case MAT_C_UINT32:
-      return convert_vector<std::uint32_t>(request, variable);
+      return convert_vector<std::uint32_t>(request, variable, library);
     case MAT_C_SINGLE:
-      return convert_vector<float>(request, variable);
+      return convert_vector<float>(request, variable, library);
     case MAT_C_DOUBLE:
-      return convert_vector<double>(request, variable);
+      return convert_vector<double>(request, variable, library);
     case MAT_C_INT64:
-      return convert_vector<std::int64_t>(request, variable);
+      return convert_vector<std::int64_t>(request, variable, library);
     case MAT_C_UINT64:
-      return convert_vector<std::uint64_t>(request, variable);
+      return convert_vector<std::uint64_t>(request, variable, library);
     default:
       return;
   }
@@ -607,7 +431,7 @@ void ReaderMAT::load(rto_t& request) {
 // as columns, else row c. A vector the file does not give whole leaves the
 // request as it was.
 template <typename T>
-void ReaderMAT::convert_vector(rto_t& request, matvar_t& variable) {
+void ReaderMAT::convert_vector(rto_t& request, matvar_t& variable, library_t& library) {
   if (variable.rank != 2 || variable.dims == nullptr) return;
   const auto at = index.find(std::string(request.full_name));
   const std::uint64_t c = at == index.end() ? 0 : at->second;
@@ -631,35 +455,30 @@ void ReaderMAT::convert_vector(rto_t& request, matvar_t& variable) {
   sample_block_t y = allocate_touched_samples(n);
   const std::lock_guard lock(file_mutex_);
   if constexpr (std::is_same_v<T, double>) {
-    if (!read_elements<T>(variable, start, stride, n, y.get())) return;
+    if (!read_elements<T>(variable, start, stride, n, y.get(), library)) return;
   } else {
     const auto staged = std::make_unique_for_overwrite<T[]>(n);
-    if (!read_elements<T>(variable, start, stride, n, staged.get())) return;
+    if (!read_elements<T>(variable, start, stride, n, staged.get(), library)) return;
     double* out = y.get();
     for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<double>(staged[i]);
   }
   hand_over(request, n, std::move(y));
 }
 
-// A vector is read straight from the file. A matrix is read whole once and
-// kept while its vectors load, since a compressed variable can only be decoded
-// from its start. The library reads linear runs repeatably; a whole-variable
-// read would use up a compressed variable's stream.
+// A vector is read straight from the file; a matrix is read whole once and
+// kept while its vectors load. The library reads with the header the scan
+// kept, at the place it found, whatever handle it reads through.
 template <typename T>
-bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t stride, std::size_t n, T* out) {
+bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t stride, std::size_t n, T* out,
+                              library_t& library) {
   constexpr auto most = static_cast<std::size_t>(INT_MAX);
   const std::size_t d0 = variable.dims[0];
   const std::size_t d1 = variable.dims[1];
   const auto packed = packed_at_.find(&variable);
-  if (packed != packed_at_.end()) {
-    if (read_packed<T>(packed->second, variable, start, stride, n, out)) return true;
-    // Compressed bytes the file no longer holds, or that do not inflate.
-    if (stamp_now(plain_fd_, path).size < packed->second.at + packed->second.bytes) throw_shorter_file(path);
-    return false;
-  }
+  if (packed != packed_at_.end()) return read_packed<T>(packed->second, variable, start, stride, n, out);
   if (!is_matrix(d0, d1)) {
     const std::size_t last = start + stride * (n - 1);
-    if (last > most || Mat_VarReadDataLinear(mat_file_, &variable, out, static_cast<int>(start),
+    if (last > most || Mat_VarReadDataLinear(library.get(), &variable, out, static_cast<int>(start),
                                              static_cast<int>(stride), static_cast<int>(n)) != 0) {
       return false;
     }
@@ -671,7 +490,9 @@ bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t
     std::size_t elements = 0;
     if (__builtin_mul_overflow(d0, d1, &elements) || elements > most) return false;
     auto data = std::make_unique_for_overwrite<unsigned char[]>(elements * sizeof(T));
-    if (Mat_VarReadDataLinear(mat_file_, &variable, data.get(), 0, 1, static_cast<int>(elements)) != 0) return false;
+    if (Mat_VarReadDataLinear(library.get(), &variable, data.get(), 0, 1, static_cast<int>(elements)) != 0) {
+      return false;
+    }
     check_library_read();
     whole_data_ = std::move(data);
     whole_ = &variable;
@@ -681,37 +502,53 @@ bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t
   return true;
 }
 
-// A compressed variable is inflated here (mat_packed.h), a vector straight into
-// its samples; a matrix's numbers are kept whole while its vectors load.
+// A compressed variable is inflated here (mat_packed.h) to its stream's end: a
+// vector straight into its samples; a matrix, or a structure whose fields are
+// asked for, is kept inflated while its vectors and fields load.
 template <typename T>
-bool ReaderMAT::read_packed(const packed_place_t& place, matvar_t& variable, std::size_t start, std::size_t stride,
+bool ReaderMAT::read_packed(const packed_var_t& packed, matvar_t& variable, std::size_t start, std::size_t stride,
                             std::size_t n, T* out) {
   const std::size_t d0 = variable.dims[0];
   const std::size_t d1 = variable.dims[1];
-  if (!is_matrix(d0, d1)) return read_packed_values<T>(plain_fd_, place, swap_, start, stride, n, out);
-  if (whole_ != &variable) {
-    drop_whole();
-    std::size_t elements = 0;
-    if (__builtin_mul_overflow(d0, d1, &elements) || elements > SIZE_MAX / sizeof(T)) return false;
-    auto data = std::make_unique_for_overwrite<unsigned char[]>(elements * sizeof(T));
-    if (!read_packed_values<T>(plain_fd_, place, swap_, 0, 1, elements, reinterpret_cast<T*>(data.get()))) {
-      return false;
-    }
-    whole_data_ = std::move(data);
-    whole_ = &variable;
+  packed_pick_t pick{0, start, stride, n};
+  if (__builtin_mul_overflow(d0, d1, &pick.elements)) return false;
+  if (packed.fields.empty() && !is_matrix(d0, d1)) {
+    return checked(read_packed_values<T>(held_fd_, packed.place, swap_, pick, out), packed);
   }
-  const T* data = reinterpret_cast<const T*>(whole_data_.get());
-  for (std::size_t i = 0; i < n; ++i) out[i] = data[start + i * stride];
-  return true;
+  if (whole_ != packed.element) {
+    drop_whole();
+    inflated_t element;
+    if (!checked(inflate_element(held_fd_, packed.place, swap_, element), packed)) return false;
+    whole_packed_ = std::move(element);
+    whole_ = packed.element;
+  }
+  return read_inflated_values<T>(whole_packed_, swap_, packed.fields, pick, out);
+}
+
+bool ReaderMAT::checked(const packed_result_t& result, const packed_var_t& packed) const {
+  switch (result.status) {
+    case packed_status_t::read:
+      return true;
+    case packed_status_t::other_layout:
+      return false;
+    case packed_status_t::damaged:
+      throw trenka::exc::error_t(trenka::format("Cannot read file '{:s}': {:s}", path.string(), result.message));
+    case packed_status_t::ends_early:
+      throw trenka::exc::error_t(trenka::format("Cannot read file '{:s}': the compressed data of '{:s}' end early",
+                                                path.string(), packed.name));
+    case packed_status_t::cut:
+      break;
+  }
+  throw_shorter_file(path);
 }
 
 // The data element at `at` must hold the variable's doubles whole; the file
 // read by several threads at once, each range into pages of its own.
 ReaderMAT::plain_read_t ReaderMAT::read_plain(std::uint64_t at, std::size_t start, std::size_t n, double* out) {
   unsigned char raw[8];
-  if (!read_exactly(plain_fd_, at, raw, sizeof raw)) return plain_read_t::cut;
-  const std::uint64_t bytes = word_at(raw + 4, false);
-  if (word_at(raw, false) != v5_double || bytes % sizeof(double) != 0 || start + n > bytes / sizeof(double)) {
+  if (!read_exactly(held_fd_, at, raw, sizeof raw)) return plain_read_t::cut;
+  const std::uint64_t bytes = tag_word(raw + 4, false);
+  if (tag_word(raw, false) != mat5::mi_double || bytes % sizeof(double) != 0 || start + n > bytes / sizeof(double)) {
     return plain_read_t::other_type;
   }
   const std::uint64_t first = at + sizeof raw + start * sizeof(double);
@@ -720,7 +557,7 @@ ReaderMAT::plain_read_t ReaderMAT::read_plain(std::uint64_t at, std::size_t star
   run_chunks(ranges, std::min<std::size_t>(max_plain_readers, hardware_threads()), [&](std::size_t k) {
     const std::size_t begin = k * plain_range;
     const std::size_t count = std::min(n - begin, plain_range);
-    if (!read_exactly(plain_fd_, first + begin * sizeof(double), out + begin, count * sizeof(double))) whole = false;
+    if (!read_exactly(held_fd_, first + begin * sizeof(double), out + begin, count * sizeof(double))) whole = false;
   });
   return whole ? plain_read_t::read : plain_read_t::cut;
 }
@@ -732,6 +569,7 @@ void ReaderMAT::check_library_read() {
 void ReaderMAT::drop_whole() {
   whole_ = nullptr;
   whole_data_.reset();
+  whole_packed_ = {};
 }
 
 }  // namespace morvit::rd

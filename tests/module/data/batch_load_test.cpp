@@ -75,15 +75,16 @@ TEST_P(BatchOfKind, GivesWhatSingleLoadsGive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BatchOfKind,
-    ::testing::Values(kind_case_t{"hdf5", "tree.h5"}, kind_case_t{"mat", "v5.mat"}, kind_case_t{"mat", "v73.mat"},
-                      kind_case_t{"xlsx", "plain.xlsx"}, kind_case_t{"delimited", "comma.csv"},
-                      kind_case_t{"delimited", "iso_times.tsv"}, kind_case_t{"delimited", "leading_nan.txt"},
-                      kind_case_t{"parquet", "main_none.parquet"}, kind_case_t{"parquet", "null_time.parquet"},
-                      kind_case_t{"parquet", "null_first.parquet"}, kind_case_t{"parquet", "no_time.parquet"},
-                      kind_case_t{"parquet", "types.parquet"}, kind_case_t{"parquet", "corrupt_pages.parquet"},
-                      kind_case_t{"parquet", "dictionary.parquet"}, kind_case_t{"parquet", "date_fallback.parquet"},
-                      kind_case_t{"parquet", "two_doubles.parquet"}, kind_case_t{"ardupilot", "flight.bin"},
-                      kind_case_t{"ardupilot", "flight.log"}, kind_case_t{"wav", "pcm16_stereo.wav"}));
+    ::testing::Values(kind_case_t{"hdf5", "tree.h5"}, kind_case_t{"mat", "v5.mat"}, kind_case_t{"mat", "v5z.mat"},
+                      kind_case_t{"mat", "v4.mat"}, kind_case_t{"mat", "v73.mat"}, kind_case_t{"xlsx", "plain.xlsx"},
+                      kind_case_t{"delimited", "comma.csv"}, kind_case_t{"delimited", "iso_times.tsv"},
+                      kind_case_t{"delimited", "leading_nan.txt"}, kind_case_t{"parquet", "main_none.parquet"},
+                      kind_case_t{"parquet", "null_time.parquet"}, kind_case_t{"parquet", "null_first.parquet"},
+                      kind_case_t{"parquet", "no_time.parquet"}, kind_case_t{"parquet", "types.parquet"},
+                      kind_case_t{"parquet", "corrupt_pages.parquet"}, kind_case_t{"parquet", "dictionary.parquet"},
+                      kind_case_t{"parquet", "date_fallback.parquet"}, kind_case_t{"parquet", "two_doubles.parquet"},
+                      kind_case_t{"ardupilot", "flight.bin"}, kind_case_t{"ardupilot", "flight.log"},
+                      kind_case_t{"wav", "pcm16_stereo.wav"}));
 
 // Series of one batch whose readers hand them one x: writing into one
 // series' x in place (as an Array's item assignment does, after taking its own

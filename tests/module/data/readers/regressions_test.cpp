@@ -117,8 +117,7 @@ TEST_P(DamagedHdf5, IsReportedWithoutReadingItHere) {
     reader.scan();
     FAIL() << "scan succeeded";
   } catch (const trenka::exc::error_t& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "File '" + path.string() + "' is damaged: reading it failed in the HDF5 library");
+    EXPECT_EQ(std::string(e.what()), "File '" + path.string() + "' is damaged: reading it failed in the HDF5 library");
   }
   EXPECT_TRUE(reader.root.children.empty());
 }
@@ -177,23 +176,47 @@ TEST(DamagedHdf5Texts, FailWhileTheRestLoads) {
   }
 }
 
-// A compressed variable whose stream breaks inside its data: the load gives
-// nothing, and every zlib stream it opened is freed (the sanitizer's leak
-// check ends this program otherwise).
-TEST(FuzzRegressionMat, BrokenCompressedDataLeaveNothingBehind) {
+// Compressed variables whose streams fail zlib's checks: a stream that breaks
+// inside its data (found by fuzzing), and scipy's vector a = 1000 + i of
+// 20,000 doubles with one bit flipped at byte 986. Each is listed; its load
+// fails with zlib's message and the file's name and gives nothing, and every
+// zlib stream it opened is freed (the sanitizer's leak check ends this
+// program otherwise).
+struct damaged_stream_case_t {
+  const char* file;
+  const char* variable;
+  const char* message;
+};
+
+class DamagedCompressedMat : public ::testing::TestWithParam<damaged_stream_case_t> {};
+
+TEST_P(DamagedCompressedMat, FailsTheLoadWithZlibsMessage) {
+  const damaged_stream_case_t& c = GetParam();
+  const fs::path path = regression(c.file);
   for (int round = 0; round < 2; ++round) {
-    rd::ReaderMAT reader(regression("mat_leak.mat"));
+    rd::ReaderMAT reader(path);
     reader.scan();
     std::vector<std::string> listed;
     leaves(reader.root, listed);
-    ASSERT_EQ(listed, (std::vector<std::string>{"speed"}));
+    ASSERT_EQ(listed, (std::vector<std::string>{c.variable}));
     rd::rto_t request;
-    request.main_name = "speed";
-    request.full_name = "speed";
-    reader.load(request);
+    request.main_name = c.variable;
+    request.full_name = c.variable;
+    try {
+      reader.load(request);
+      ADD_FAILURE() << "the damaged stream loaded";
+    } catch (const trenka::exc::error_t& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot read file '" + path.string() + "': " + c.message);
+    }
     EXPECT_TRUE(request.y.empty());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, DamagedCompressedMat,
+    ::testing::Values(damaged_stream_case_t{"mat_leak.mat", "speed", "invalid distance too far back"},
+                      damaged_stream_case_t{"mat_compressed_bit_flipped.mat", "a", "incorrect data check"}),
+    [](const auto& info) { return fs::path(info.param.file).stem().string(); });
 
 // Inputs whose variables each load, or fail with an error or a refusal of
 // the memory budget (MemoryError to Python), and never end the program: a
