@@ -5,9 +5,10 @@ BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
 BUILD_TSAN ?= build-tsan
 # The test programs whose threads ThreadSanitizer checks, without the tests
-# that start the real interpreter (this build makes no Python module).
+# that start the real interpreter (this build makes no Python module). The
+# model run's real-module fixture skips by itself; these cases do not.
 TSAN_TESTS ?= test_ui_workspace_tree test_ui_modelbuilder test_ui_workspace_console
-TSAN_SKIP  ?= *RealModule*:ModelFile.SavedFileRunsInTheModule
+TSAN_SKIP  ?= TreeRealModule.*:ForeignObjectsRealModule.*:ModelFile.SavedFileRunsInTheModule
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 PY         := .venv/bin/python

@@ -36,7 +36,6 @@
 #include "module/api/functions.h"
 #include "module/api/guard.h"
 #include "module/api/messages.h"
-#include "module/api/native_waits.h"
 #include "module/api/timeseries_type.h"
 #include "module/data/container.h"
 #include "module/data/buffers/records.h"
@@ -383,11 +382,7 @@ void export_write(const char* path, char delimiter, double step, double tini, do
   objects.reserve(items.size());
   for (const export_item_t& item : items) objects.push_back(item.obj);
   timeseries_load_many(objects);
-  for (const export_item_t& item : items) {
-    PyObject* loaded = timeseries_load(item.obj);
-    if (loaded == nullptr) clear_unless_interrupt();
-    Py_XDECREF(loaded);
-  }
+  for (const export_item_t& item : items) (void)load_or_leave_out(item.obj);
   items_t kept;
   std::vector<column_t> columns;
   for (export_item_t& item : items) {

@@ -16,7 +16,6 @@
 #include "module/api/functions.h"
 #include "module/api/guard.h"
 #include "module/api/messages.h"
-#include "module/api/native_waits.h"
 #include "module/api/owned.h"
 #include "module/api/timeseries_ops.h"
 #include "module/api/timeseries_type.h"
@@ -134,12 +133,7 @@ PyObject* insight(PyObject*, PyObject* args, PyObject* kwargs) {
             if (o == event) continue;
             Py_INCREF(o);
             const owned_t strong{o};
-            PyObject* done = timeseries_load(o);
-            if (done == nullptr) {
-              clear_unless_interrupt();
-              continue;
-            }
-            Py_DECREF(done);
+            if (!load_or_leave_out(o)) continue;
             const pinned_t p = pinned_samples(o);
             insight_scan(s->main_name, p.x.data(), p.y.data(), p.n, edges, window, texts);
           }

@@ -31,6 +31,7 @@
 #include "module/data/buffers/changed_marks.h"
 #include "module/data/buffers/own_buffers.h"
 #include "module/data/buffers/records.h"
+#include "module/data/buffers/user_members.h"
 #include "module/data/report.h"
 #include "module/data/series.h"
 
@@ -108,6 +109,9 @@ PyObject* gain_offset(PyObject* o, PyObject* args) {
         const double a = float_of(PyTuple_GET_ITEM(args, 0));
         const double b = float_of(PyTuple_GET_ITEM(args, 1));
         TimeSeriesObject* self = record(o);
+        // A member the user set becomes the series' own first, so that the
+        // pair applies to it; the stored pair is for what the sources give.
+        if (self->series && holds_user_member(*self)) load_or_throw(o);
         if (const std::shared_ptr<TimeSeries> s = self->series) {
           // The pair is applied again by every later read of the source: the
           // values change, loaded or not.

@@ -5,7 +5,8 @@
 //   tp_new  -> id, flags 0x81, "ts{:05d}"
 //   tp_init -> (none | name | copy | x, y | id, tini, tend) -> tp_init_post
 //   tp_init_post -> series window, one attribute per child (recursive)
-//   load    -> series' load when the arrays are absent or were emptied
+//   load    -> series' load when the arrays are absent or were emptied, or a
+//              member the user set is to be taken (user_members.h)
 #include "module/api/timeseries_type.h"
 
 #include <structmember.h>
@@ -28,9 +29,11 @@
 #include "module/api/bound_name.h"
 #include "module/api/convert.h"
 #include "module/api/guard.h"
+#include "module/api/native_waits.h"
 #include "module/api/timeseries_analysis.h"
 #include "module/data/bank.h"
 #include "module/data/buffers/changed_marks.h"
+#include "module/data/buffers/user_members.h"
 #include "module/data/buffers/written_buffers.h"
 #include "module/data/readers/reader_detached.h"
 #include "module/data/report.h"
@@ -428,52 +431,96 @@ bool needs_arrays(TimeSeriesObject* self) {
   return absent || emptied;
 }
 
+// The sources give the axis the user did not set, when the series holds none.
+bool reads_sources(TimeSeriesObject* self) {
+  const TimeSeries& s = *self->series;
+  const bool both_set = set_by_user(*self, &TimeSeries::x) != nullptr && set_by_user(*self, &TimeSeries::y) != nullptr;
+  return !both_set && (s.x.empty() || s.y.empty());
+}
+
+enum class load_t { done, failed, members_differ };
+
+// Sets the error of the first axis without samples; false when none is empty.
+bool empty_axis(bool x_empty, bool y_empty) {
+  if (x_empty) raise_error(PyExc_Exception, "{:s}", "X-Axis data is empty");
+  if (!x_empty && y_empty) raise_error(PyExc_Exception, "{:s}", "Y-Axis data is empty");
+  return x_empty || y_empty;
+}
+
+// The load; a failure sets the Python error.
+load_t load_object(PyObject* o) {
+  TimeSeriesObject* self = record(o);
+  if (!self->series) return load_t::done;
+  // Loaded now or before, it stays loaded until the calling operation is over.
+  pin_for_operation(self->series);
+  const bool kept = holds_user_member(*self);
+  if (!kept && !needs_arrays(self)) return load_t::done;
+  std::shared_ptr<TimeSeries> s = self->series;
+  const std::string name = s->main_name;
+  trenka::utc::Timer timer(name, "load");
+  if ((self->flags & flag_loadable) == 0) {
+    raise_error(PyExc_Exception, "{:s}", "ombrix.TimeSeries object is not loadable");
+    return load_t::failed;
+  }
+  self->flags |= flag_load_attempted;
+  s->stamp = std::chrono::steady_clock::now();
+  if (reads_sources(self)) {
+    try {
+      s->load();
+      // Fresh from the sources: no write through an Array has reached them.
+      forget_written(s->x.stored());
+      forget_written(s->y.stored());
+      trenka::tag::load();
+    } catch (const python_error_t&) {
+      throw;
+    } catch (const std::bad_alloc&) {
+      throw;  // MemoryError, by the translator
+    } catch (const std::exception& e) {
+      raise_error(PyExc_Exception, "{:s}", e.what());
+      return load_t::failed;
+    }
+  }
+  if (kept) {
+    // The sources gave nothing for the other axis: the members stay as set.
+    const bool x_read = set_by_user(*self, &TimeSeries::x) == nullptr;
+    const bool y_read = set_by_user(*self, &TimeSeries::y) == nullptr;
+    if (empty_axis(x_read && s->x.empty(), y_read && s->y.empty())) return load_t::failed;
+    try {
+      take_user_members(*s, *self);
+    } catch (const members_differ_t& e) {
+      raise_error(PyExc_ValueError, "{:s}", e.what());
+      return load_t::members_differ;
+    }
+  }
+  // The object's own arrays: a write through them reaches the series.
+  PyObject* x = array_from_vector(s->x);
+  if (x != nullptr) as_array(x)->series_id = s->id;
+  Py_XSETREF(self->xdata, x);
+  PyObject* y = array_from_vector(s->y);
+  if (y != nullptr) as_array(y)->series_id = s->id;
+  Py_XSETREF(self->ydata, y);
+  return empty_axis(s->x.empty(), s->y.empty()) ? load_t::failed : load_t::done;
+}
+
 }  // namespace
 
 PyObject* timeseries_load(PyObject* o, PyObject*) {
   trace_scope traced("load");
   return guard(
       [&]() -> PyObject* {
-        TimeSeriesObject* self = record(o);
-        if (!self->series) Py_RETURN_NONE;
-        // Loaded now or before, it stays loaded until the calling operation is over.
-        pin_for_operation(self->series);
-        if (!needs_arrays(self)) Py_RETURN_NONE;
-        std::shared_ptr<TimeSeries> s = self->series;
-        const std::string name = s->main_name;
-        trenka::utc::Timer timer(name, "load");
-        if ((self->flags & flag_loadable) == 0) {
-          return raise_error(PyExc_Exception, "{:s}", "ombrix.TimeSeries object is not loadable");
-        }
-        self->flags |= flag_load_attempted;
-        s->stamp = std::chrono::steady_clock::now();
-        if (s->x.empty() || s->y.empty()) {
-          try {
-            s->load();
-            // Fresh from the sources: no write through an Array has reached them.
-            forget_written(s->x.stored());
-            forget_written(s->y.stored());
-            trenka::tag::load();
-          } catch (const python_error_t&) {
-            throw;
-          } catch (const std::bad_alloc&) {
-            throw;  // MemoryError, by the translator
-          } catch (const std::exception& e) {
-            return raise_error(PyExc_Exception, "{:s}", e.what());
-          }
-        }
-        // The object's own arrays: a write through them reaches the series.
-        PyObject* x = array_from_vector(s->x);
-        if (x != nullptr) as_array(x)->series_id = s->id;
-        Py_XSETREF(self->xdata, x);
-        PyObject* y = array_from_vector(s->y);
-        if (y != nullptr) as_array(y)->series_id = s->id;
-        Py_XSETREF(self->ydata, y);
-        if (s->x.empty()) return raise_error(PyExc_Exception, "{:s}", "X-Axis data is empty");
-        if (s->y.empty()) return raise_error(PyExc_Exception, "{:s}", "Y-Axis data is empty");
+        if (load_object(o) != load_t::done) return nullptr;
         Py_RETURN_NONE;
       },
       static_cast<PyObject*>(nullptr));
+}
+
+bool load_or_leave_out(PyObject* o) {
+  trace_scope traced("load");
+  const load_t result = guard([&] { return load_object(o); }, load_t::failed);
+  if (result == load_t::done) return true;
+  if (result == load_t::members_differ) throw python_error_t{};
+  clear_unless_interrupt();
+  return false;
 }
 
 void timeseries_load_many(const std::vector<PyObject*>& objects) {
@@ -481,7 +528,7 @@ void timeseries_load_many(const std::vector<PyObject*>& objects) {
   for (PyObject* o : objects) {
     TimeSeriesObject* self = record(o);
     if (!self->series || (self->flags & flag_loadable) == 0 || self->series->loaded()) continue;
-    if (needs_arrays(self)) list.push_back(self->series);
+    if ((needs_arrays(self) || holds_user_member(*self)) && reads_sources(self)) list.push_back(self->series);
   }
   if (list.size() < 2) return;
   try {
@@ -505,6 +552,8 @@ bool reload_if_unloaded(PyObject* o) {
   pin_for_operation(self->series);
   if (!self->series || (self->flags & flag_load_attempted) == 0) return true;
   if (self->xdata != nullptr && self->ydata != nullptr) return true;
+  // A member the user set reads as set until a load takes it.
+  if (holds_user_member(*self)) return true;
   PyObject* loaded = timeseries_load(o);
   if (loaded == nullptr) return false;
   Py_DECREF(loaded);

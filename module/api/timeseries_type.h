@@ -31,12 +31,18 @@ PyObject* check_timeseries(PyObject* o);
 double as_double(PyObject* o);
 // The load method: a new reference to None, or null with the error set.
 PyObject* timeseries_load(PyObject* self, PyObject* unused = nullptr);
+// The load for an operation that leaves out series it cannot read: true when
+// loaded; false, with the error cleared, when the read failed. A member the
+// user set of another length than the other member is the caller's error, as
+// is an interrupt: python_error_t with the error set.
+bool load_or_leave_out(PyObject* self);
 // Reads the series of several objects that need a load in one batch, so
 // that series of one reader are read together; their load then takes the
 // samples. Failures are left for each object's own load to report.
 void timeseries_load_many(const std::vector<PyObject*>& objects);
 // An object that was loaded and lost its arrays to memory pressure is read
-// again on access. False with the error set when that read fails.
+// again on access; one holding a member the user set is not (a load takes
+// it). False with the error set when that read fails.
 bool reload_if_unloaded(PyObject* self);
 // Marks the object's series as changed in memory: it is never unloaded again.
 void note_modified(PyObject* self);

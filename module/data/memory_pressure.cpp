@@ -5,7 +5,8 @@
 //   Python objects reachable without the interpreter lock? -> return (the next
 //                               reservation made under the lock does the work)
 //   candidates (under the Bank's lock): loaded series that can load again,
-//               unchanged in memory, not pinned, whose samples nobody holds but
+//               unchanged in memory, not pinned, with no member the user set
+//               on their object, whose samples nobody holds but
 //               series, their own Python objects and readers keeping a source
 //               buffer (a shared x is freed once its last series lets go)
 //   oldest stamp first (outside the lock): the object lets go of its arrays,
@@ -27,6 +28,7 @@
 #include "module/data/buffers/records.h"
 #include "module/data/buffers/sample_index.h"
 #include "module/data/buffers/source_buffers.h"
+#include "module/data/buffers/user_members.h"
 #include "module/data/buffers/written_buffers.h"
 #include "module/data/readers/live_source.h"
 #include "module/data/readers/reader.h"
@@ -89,6 +91,9 @@ bool candidate(TimeSeries& s, const holders_t& holders) {
   if (!s.loaded() || s.pins.load() > 0 || s.modified || !reloadable(s)) return false;
   // An object that may not load again keeps what it has.
   if (s.owner != nullptr && (s.owner->flags & flag_loadable) == 0) return false;
+  // The next read takes the member the user set on the object, and the series
+  // then counts as changed in memory: it stays loaded meanwhile.
+  if (s.owner != nullptr && holds_user_member(*s.owner)) return false;
   // Written through one of its Arrays: the sources no longer give these samples.
   if (was_written(s.x.stored()) || was_written(s.y.stored())) {
     s.modified = true;

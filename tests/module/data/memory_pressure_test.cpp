@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/services/mem.h"
 #include "module/data/bank.h"
 #include "module/data/buffers/records.h"
+#include "module/data/buffers/user_members.h"
 #include "module/data/buffers/written_buffers.h"
 #include "module/data/readers/live_source.h"
 #include "module/data/readers/reader_detached.h"
@@ -141,6 +143,101 @@ INSTANTIATE_TEST_SUITE_P(MemoryPressure, OwnArrays,
                          ::testing::Values(own_arrays_case_t{"object_only", 1, true},
                                            own_arrays_case_t{"held_by_user", 2, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A member the user set on the object (its own time vector, or values) after
+// the read: memory pressure leaves the series loaded while the member waits
+// for the next read, and after that read took it; a re-read from the sources
+// takes it again.
+struct user_member_case_t {
+  const char* name;
+  PyObject* TimeSeriesObject::*member;
+  PyObject* TimeSeriesObject::*other_member;
+  trenka::shared_vector<double> TimeSeries::*axis;
+  trenka::shared_vector<double> TimeSeries::*other;
+};
+
+void PrintTo(const user_member_case_t& c, std::ostream* os) { *os << c.name; }
+
+class UserMembers : public MemoryPressure, public ::testing::WithParamInterface<user_member_case_t> {};
+
+// An Array the object took from its series at a read: tagged with the
+// series' id, held by the object alone.
+void given_by_read(fake_array& a, const TimeSeries& s) {
+  a.record()->series_id = s.id;
+  Py_SET_REFCNT(a.object(), 1);
+}
+
+TEST_P(UserMembers, AreKeptByPressureAndByAReRead) {
+  const user_member_case_t& c = GetParam();
+  fake_types types;
+  types.array()->tp_dealloc = [](PyObject*) {};  // the fakes own their storage
+  auto s = loaded("a", 2s);
+  const doubles from_file = values((*s).*c.other);
+  doubles mine;
+  for (std::uint64_t i = 0; i < samples; ++i) mine.push_back(100.0 + 0.5 * static_cast<double>(i));
+  fake_array user(types.array(), vec(mine));
+  Py_SET_REFCNT(user.object(), 1);
+  fake_array kept(types.array(), (*s).*c.other);
+  given_by_read(kept, *s);
+  TimeSeriesObject owner{};
+  owner.flags = flags_new_series;
+  owner.series = s;
+  owner.*c.member = user.object();
+  owner.*c.other_member = kept.object();
+  s->owner = &owner;
+  ASSERT_TRUE(holds_user_member(owner));
+  exceed_budget_by(1);
+  rd::bank->on_memory_pressure();
+  ASSERT_TRUE(s->loaded());
+  EXPECT_EQ(owner.*c.member, user.object());
+
+  // The read takes a copy: the series' own buffer, with the user's values.
+  take_user_members(*s, owner);
+  EXPECT_TRUE(s->modified);
+  EXPECT_EQ(values((*s).*c.axis), mine);
+  EXPECT_FALSE(((*s).*c.axis).same_buffer(user.record()->data));
+  EXPECT_EQ(values((*s).*c.other), from_file);
+  fake_array own(types.array(), (*s).*c.axis);
+  given_by_read(own, *s);
+  owner.*c.member = own.object();
+  EXPECT_FALSE(holds_user_member(owner));
+  rd::bank->on_memory_pressure();
+  EXPECT_TRUE(s->loaded());
+
+  // Read again from the sources, the series takes the member again.
+  owner.*c.member = user.object();
+  s->x.reset();
+  s->y.reset();
+  ASSERT_EQ(s->load(), status_ok);
+  take_user_members(*s, owner);
+  EXPECT_EQ(values((*s).*c.axis), mine);
+  EXPECT_EQ(values((*s).*c.other), from_file);
+  EXPECT_EQ(values(user.record()->data), mine);
+  s->owner = nullptr;
+}
+
+TEST_F(MemoryPressure, AMemberOfAnotherLengthLeavesTheSeriesAsItWas) {
+  fake_types types;
+  auto s = loaded("a", 2s);
+  const doubles x = values(s->x);
+  const doubles y = values(s->y);
+  fake_array user(types.array(), vec({1, 2, 3}));
+  TimeSeriesObject owner{};
+  owner.series = s;
+  owner.xdata = user.object();
+  EXPECT_THROW(take_user_members(*s, owner), members_differ_t);
+  EXPECT_EQ(values(s->x), x);
+  EXPECT_EQ(values(s->y), y);
+  EXPECT_FALSE(s->modified);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MemoryPressure, UserMembers,
+    ::testing::Values(user_member_case_t{"time_vector", &TimeSeriesObject::xdata, &TimeSeriesObject::ydata,
+                                         &TimeSeries::x, &TimeSeries::y},
+                      user_member_case_t{"values", &TimeSeriesObject::ydata, &TimeSeriesObject::xdata, &TimeSeries::y,
+                                         &TimeSeries::x}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MemoryPressure, KeepsSeriesChangedInMemory) {
   auto changed = loaded("changed", 3s);

@@ -354,10 +354,15 @@ TEST_F(HeldRun, MarksOfAReplacedModelAreDropped) {
   EXPECT_EQ(shown(), "Algebraic loop detected.");
 }
 
-// The real interpreter and module, started once per test process.
+// The real interpreter and module, started once per test process. A build
+// that makes no module (the thread-sanitizer build) skips these cases; in any
+// other build a host that does not start fails them.
 class ModelRunRealModule : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef OMBRIX_NO_MODULE
+    GTEST_SKIP() << "this build makes no ombrix module";
+#endif
     host = ombrix::test::start_real_interpreter();
     ASSERT_NE(host, nullptr);
     ASSERT_TRUE(host->is_initialized());
