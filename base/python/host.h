@@ -112,5 +112,8 @@ std::string make_identifier(std::string_view text);
 bool is_python_identifier(std::string_view text);
 // Whether `text` is one of Python's hard keywords ("class", "None", ...).
 bool is_python_keyword(std::string_view text);
+// Whether a script may write `text` after a dot or bind it: an identifier that
+// is no keyword. Plain ASCII names are judged without the interpreter.
+bool is_attribute_name(std::string_view text);
 
 }  // namespace python

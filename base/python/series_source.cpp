@@ -7,7 +7,6 @@
 #include "base/python/host.h"
 #include "base/python/module_records.h"
 #include "base/python/module_types.h"
-#include "base/python/script_text.h"
 #include "base/python/wrap_object.h"
 
 namespace python {
@@ -26,8 +25,12 @@ PyObject* member_dict(PyObject* object) {
   return nullptr;
 }
 
+// A depth-first walk that calls `visit` for the series of id `wanted` (every
+// series when 0). Only those series' keys and the keys of groups it enters are
+// read as text, so a search costs a pass over the entries, not a text each.
 struct member_walk_t {
   const std::function<bool(std::uint64_t, const std::string&)>& visit;
+  std::uint64_t wanted = 0;
   std::unordered_set<PyObject*> entered;
 
   // True once `visit` asked to stop.
@@ -35,25 +38,30 @@ struct member_walk_t {
     PyObject* dict = member_dict(object);
     if (dict == nullptr || !PyDict_Check(dict) || depth >= max_member_depth) return false;
     if (!entered.insert(object).second) return false;
-    // A copy of the items: the checks below call into Python, which may
-    // change the dictionary.
-    std::vector<std::pair<std::string, PyObject*>> items;
+    // The entries that matter, held: reading keys below calls into Python.
+    std::vector<std::pair<PyObject*, PyObject*>> kept;
     Py_ssize_t position = 0;
     PyObject* key = nullptr;
     PyObject* value = nullptr;
     while (python::PyDict_Next(dict, &position, &key, &value) != 0) {
-      std::string text;
-      if (!is_module_object(value, module_type_t::timeseries) || !utf8_text(key, text)) continue;
+      if (!is_module_object(value, module_type_t::timeseries)) continue;
+      const auto* record = reinterpret_cast<const records::timeseries_t*>(value);
+      const bool match = wanted == 0 || record->id64 == wanted;
+      const bool group = record->dict != nullptr && PyDict_Check(record->dict) && python::PyDict_Size(record->dict) > 0;
+      if (!match && !group) continue;
+      python::Py_IncRef(key);
       python::Py_IncRef(value);
-      items.emplace_back(std::move(text), value);
+      kept.emplace_back(key, value);
     }
     bool stop = false;
-    for (auto& [name, child] : items) {
-      if (!stop && !is_python_keyword(name) && is_python_identifier(name)) {
+    for (auto& [name_object, child] : kept) {
+      std::string name;
+      if (!stop && utf8_text(name_object, name) && is_attribute_name(name)) {
         const std::string path = prefix.empty() ? name : prefix + "." + name;
-        const auto id = reinterpret_cast<records::timeseries_t*>(child)->id64;
-        stop = visit(id, path) || walk(child, path, depth + 1);
+        const auto id = reinterpret_cast<const records::timeseries_t*>(child)->id64;
+        stop = ((wanted == 0 || id == wanted) && visit(id, path)) || walk(child, path, depth + 1);
       }
+      python::Py_DecRef(name_object);
       python::Py_DecRef(child);
     }
     return stop;
@@ -64,18 +72,19 @@ struct member_walk_t {
 
 void walk_members(PyObject* container, const std::function<bool(std::uint64_t, const std::string&)>& visit) {
   if (python::Py_DecRef == nullptr || container == nullptr) return;
-  member_walk_t walk{visit, {}};
+  member_walk_t walk{visit, 0, {}};
   walk.walk(container, std::string(), 0);
 }
 
 std::string member_path(PyObject* container, std::uint64_t id) {
   std::string found;
-  if (id == 0) return found;
-  walk_members(container, [&](std::uint64_t member, const std::string& path) {
-    if (member != id) return false;
+  if (python::Py_DecRef == nullptr || container == nullptr || id == 0) return found;
+  const std::function<bool(std::uint64_t, const std::string&)> keep = [&found](std::uint64_t, const std::string& path) {
     found = path;
     return true;
-  });
+  };
+  member_walk_t walk{keep, id, {}};
+  walk.walk(container, std::string(), 0);
   return found;
 }
 

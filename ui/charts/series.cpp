@@ -14,15 +14,8 @@ namespace {
 
 std::uint64_t clamp_to_last(std::uint64_t index, std::uint64_t n) { return std::min(index, n - 1); }
 
-// A variable a script can bind and name as it is. Plain names need no
-// interpreter; others are Python's to judge.
-bool script_bindable(const std::string& root) {
-  const auto word = [](char c) { return c == '_' || std::isalnum(static_cast<unsigned char>(c)) != 0; };
-  const bool ascii = std::all_of(root.begin(), root.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii) return python::bindable_name(root);
-  return !root.empty() && std::isdigit(static_cast<unsigned char>(root.front())) == 0 &&
-         std::all_of(root.begin(), root.end(), word) && !python::is_python_keyword(root) && root != "ombrix";
-}
+// A variable a script can bind and name as it is.
+bool script_bindable(const std::string& root) { return python::is_attribute_name(root) && root != "ombrix"; }
 
 // A tree name as a Python expression: a variable that is no identifier (a
 // name set through globals()) is looked up by its text, so the statement
