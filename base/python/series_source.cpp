@@ -7,6 +7,7 @@
 #include "base/python/host.h"
 #include "base/python/module_records.h"
 #include "base/python/module_types.h"
+#include "base/python/object_ref.h"
 #include "base/python/wrap_object.h"
 
 namespace python {
@@ -39,7 +40,7 @@ struct member_walk_t {
     if (dict == nullptr || !PyDict_Check(dict) || depth >= max_member_depth) return false;
     if (!entered.insert(object).second) return false;
     // The entries that matter, held: reading keys below calls into Python.
-    std::vector<std::pair<PyObject*, PyObject*>> kept;
+    std::vector<std::pair<owned_t, owned_t>> kept;
     Py_ssize_t position = 0;
     PyObject* key = nullptr;
     PyObject* value = nullptr;
@@ -49,22 +50,16 @@ struct member_walk_t {
       const bool match = wanted == 0 || record->id64 == wanted;
       const bool group = record->dict != nullptr && PyDict_Check(record->dict) && python::PyDict_Size(record->dict) > 0;
       if (!match && !group) continue;
-      python::Py_IncRef(key);
-      python::Py_IncRef(value);
-      kept.emplace_back(key, value);
+      kept.emplace_back(hold(key), hold(value));
     }
-    bool stop = false;
-    for (auto& [name_object, child] : kept) {
+    for (const auto& [name_object, child] : kept) {
       std::string name;
-      if (!stop && utf8_text(name_object, name) && is_attribute_name(name)) {
-        const std::string path = prefix.empty() ? name : prefix + "." + name;
-        const auto id = reinterpret_cast<const records::timeseries_t*>(child)->id64;
-        stop = ((wanted == 0 || id == wanted) && visit(id, path)) || walk(child, path, depth + 1);
-      }
-      python::Py_DecRef(name_object);
-      python::Py_DecRef(child);
+      if (!utf8_text(name_object.get(), name) || !is_attribute_name(name)) continue;
+      const std::string path = prefix.empty() ? name : prefix + "." + name;
+      const auto id = reinterpret_cast<const records::timeseries_t*>(child.get())->id64;
+      if (((wanted == 0 || id == wanted) && visit(id, path)) || walk(child.get(), path, depth + 1)) return true;
     }
-    return stop;
+    return false;
   }
 };
 
