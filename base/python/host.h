@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/python/wrap_object.h"
+#include "base/services/ilc.h"
 #include "base/services/var.h"
 
 namespace trenka::ilc {
@@ -70,6 +71,19 @@ class IPythonWrap {
   // to hold another object (the script opens that container again under the
   // next free name, e.g. "sortie_1.Altitude__m_"); empty for any other series.
   virtual std::string superseded_series_name(std::uint64_t) { return {}; }
+  // The name under which the next workspace script written with containers
+  // opens the files of `source` (files, plug-in and window) for a series that
+  // no top-level container holds: the opening of a rebound container of the
+  // same files, plug-in and window when there is one, else an opening of its
+  // own named from the first file's stem ("ga_1"), free in the workspace and
+  // among the other openings; empty when the host cannot open it. Openings
+  // asked for are kept until begin_script and written by write_script before
+  // the recorded commands, in one list with the rebound containers'.
+  virtual std::string script_opening(const trenka::ilc::dto_source_t&) { return {}; }
+  // Starts a workspace script: the openings the charts asked for last time
+  // are forgotten, and an opening whose name a variable took since moves to
+  // the next free name.
+  virtual void begin_script() {}
 };
 
 // Holds a host's interpreter lock for a scope; nothing without a host.
@@ -98,5 +112,8 @@ std::string make_identifier(std::string_view text);
 bool is_python_identifier(std::string_view text);
 // Whether `text` is one of Python's hard keywords ("class", "None", ...).
 bool is_python_keyword(std::string_view text);
+// Whether a script may write `text` after a dot or bind it: an identifier that
+// is no keyword. Plain ASCII names are judged without the interpreter.
+bool is_attribute_name(std::string_view text);
 
 }  // namespace python

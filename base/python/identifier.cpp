@@ -129,4 +129,16 @@ bool is_python_keyword(std::string_view text) {
   return std::find(keywords.begin(), keywords.end(), text) != keywords.end();
 }
 
+bool is_attribute_name(std::string_view text) {
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  if (!std::all_of(text.begin(), text.end(), ascii)) return !is_python_keyword(text) && is_python_identifier(text);
+  return !text.empty() && !ascii_digit(static_cast<unsigned char>(text.front())) &&
+         std::all_of(text.begin(), text.end(),
+                     [](char c) {
+                       const auto u = static_cast<unsigned char>(c);
+                       return u == '_' || ascii_letter(u) || ascii_digit(u);
+                     }) &&
+         !is_python_keyword(text);
+}
+
 }  // namespace python

@@ -1,11 +1,24 @@
 #pragma once
 // A holder of one borrowed interpreter reference and two owned ones (results a
 // wrapper caches, such as a repr() object and its bytes).
+#include <memory>
 #include <string>
 
 #include "base/python/capi.h"
 
 namespace python {
+
+// Releases an owned reference; destroyed while the interpreter lock is held.
+struct release_t {
+  void operator()(PyObject* object) const { python::Py_DecRef(object); }
+};
+using owned_t = std::unique_ptr<PyObject, release_t>;
+
+// A new owned reference to a borrowed object.
+inline owned_t hold(PyObject* borrowed) {
+  python::Py_IncRef(borrowed);
+  return owned_t(borrowed);
+}
 
 class ObjectRef {
  public:

@@ -12,6 +12,7 @@
 #include "base/python/capi.h"
 #include "base/python/gil_scope.h"
 #include "base/python/kept_error.h"
+#include "base/python/object_ref.h"
 #include "base/python/plugin_check.h"
 #include "base/python/plugin_copy.h"
 #include "base/python/plugin_folder.h"
@@ -31,11 +32,7 @@ constexpr std::string_view python_suffix = ".py";
 constexpr std::uint32_t fnv_offset = 2166136261u;
 constexpr std::uint32_t fnv_prime = 16777619u;
 
-// Releases an owned reference; destroyed while the interpreter lock is held.
-struct release_t {
-  void operator()(PyObject* object) const { python::Py_DecRef(object); }
-};
-using owned_t = std::unique_ptr<PyObject, release_t>;
+using python::owned_t;
 
 // A compiled module (an extension module), as opposed to Python source.
 bool compiled(const std::filesystem::path& file) {

@@ -43,6 +43,8 @@ class PythonWrap final : public IPythonWrap {
   std::uint8_t run_text(std::string_view text, bool record) override;
   void write_script(FILE* stream, bool containers) override;
   std::string superseded_series_name(std::uint64_t id) override;
+  std::string script_opening(const trenka::ilc::dto_source_t& source) override;
+  void begin_script() override;
 
   // The recorded commands, oldest first; read under the interpreter lock.
   const std::vector<std::string>& history() const { return history_; }
@@ -56,17 +58,20 @@ class PythonWrap final : public IPythonWrap {
   // The namespace of __main__ (borrowed), looked up when import_modules did
   // not run. The caller holds the interpreter lock.
   PyObject* workspace();
-  // A file's container whose variable came to hold another object while no
-  // other variable held it: the workspace script opens it again under
-  // `script_name` and names its series by it. One entry per opening (paths,
-  // plug-in, limits): the same file superseded twice shares its entry.
-  struct superseded_t {
-    std::string name;  // the variable that held it
+  // A file the workspace script opens under a name of its own, one entry per
+  // opening (files, plug-in and window), written before the recorded
+  // commands:
+  // - a file's container whose variable (`name`) came to hold another object
+  //   while no other variable held it: its series go by `script_name` and
+  //   their place below the container; kept for every later script;
+  // - the file of series that no top-level container holds, asked for by the
+  //   charts of one script (`asked`, `name` the first file's stem as an
+  //   identifier); dropped when the next script begins.
+  struct opening_t {
+    std::string name;
     std::string script_name;
-    std::vector<std::string> paths;
-    std::string plugin;
-    double tini = 0.0;
-    double tend = 0.0;
+    trenka::ilc::dto_source_t source;  // files, plug-in and window
+    bool asked = false;
     // Series id -> its name below the container (".Altitude__m_").
     std::vector<std::pair<std::uint64_t, std::string>> series;
   };
@@ -75,8 +80,11 @@ class PythonWrap final : public IPythonWrap {
   // to another object. The caller holds the interpreter lock.
   void note_superseded(const wrap_list_t& before, PyObject* dict);
   // "<base>_<k>" for the smallest k >= 1 that no workspace variable and no
-  // other entry but `self` uses. The caller holds the interpreter lock.
-  std::string free_script_name(const std::string& base, const superseded_t* self);
+  // other opening but `self` uses. The caller holds the interpreter lock.
+  std::string free_script_name(const std::string& base, const opening_t* self);
+  // Moves every opening whose name a workspace variable took to a free name.
+  // The caller holds the interpreter lock.
+  void free_taken_names();
 
   // Makes an ombrix.Array of the block and sets it as `attribute` of
   // `parent`; frees the block when no array took it over.
@@ -88,7 +96,7 @@ class PythonWrap final : public IPythonWrap {
   text_callback_t stderr_callback_;
   text_callback_t stdout_callback_;
   std::vector<std::string> history_;
-  std::vector<superseded_t> superseded_;
+  std::vector<opening_t> openings_;
   runtime_t runtime_;
   PyTypeObject* module_type_ = nullptr;  // the runtime's module type
 };

@@ -1,8 +1,11 @@
-// The data part of the workspace script: one opening statement per container
-// (and one merge per further file), and the last recorded assignment of each
-// series and mesh. A file's container whose variable came to hold another
-// object (a second file of the same stem opened) is opened first, under the
-// next free name, so that the charts of its series come back too. Every text
+// The data part of the workspace script: the openings of files the script
+// opens under names of its own, one per opening (files, plug-in, window), then
+// one opening statement per container (and one merge per further file), and
+// the last recorded assignment of each series and mesh. A file's container
+// whose variable came to hold another object (a second file of the same stem
+// opened) is opened under the next free name, and so is the file of series
+// that the charts plot but no top-level container holds (opened in a loop,
+// kept in a list, deleted), so that their charts come back too. Every text
 // from outside (paths, plug-ins) is written as an escaped Python literal, and
 // only names that are plain identifiers, not keywords and not the module
 // itself are bound, so the script cannot be turned into other statements by a
@@ -11,6 +14,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -23,6 +27,7 @@
 #include "base/python/module_types.h"
 #include "base/python/python_wrap.h"
 #include "base/python/script_text.h"
+#include "base/python/series_source.h"
 #include "base/services/format.h"
 #include "base/services/log.h"
 
@@ -79,17 +84,6 @@ void write_container(FILE* stream, IPythonWrapObject& object, const std::string&
   put(stream, opening_text(name, paths, record->plugin, record->tini, record->tend));
 }
 
-// Every series below `object` with its name relative to the top (".a.b").
-void collect_series(IPythonWrapObject& object, std::size_t top_length,
-                    std::vector<std::pair<std::uint64_t, std::string>>& out) {
-  for (auto it = object.children_begin(); it != object.children_end(); ++it) {
-    IPythonWrapObject& child = **it;
-    const std::string name(child.get_name());
-    if (child.get_id() != 0 && name.size() > top_length) out.emplace_back(child.get_id(), name.substr(top_length));
-    collect_series(child, top_length, out);
-  }
-}
-
 // The last recorded assignment of `name`, under "# calculating ombrix.<type>".
 void write_series(FILE* stream, const std::vector<std::string>& history, const std::string& name,
                   std::string_view type) {
@@ -131,42 +125,55 @@ void PythonWrap::note_superseded(const wrap_list_t& before, PyObject* dict) {
     PyObject* value = nullptr;
     while (!held && python::PyDict_Next(dict, &position, &key, &value) != 0) held = value == object->get_object();
     if (held) continue;
-    const std::vector<std::string> paths = object->call_get_path();
-    if (paths.empty() || paths.front().empty() || !bindable_name(name)) continue;
-    auto same = std::find_if(superseded_.begin(), superseded_.end(), [&](const superseded_t& s) {
-      return s.paths == paths && s.plugin == record->plugin && s.tini == record->tini && s.tend == record->tend;
-    });
-    if (same == superseded_.end()) {
-      superseded_t entry;
+    trenka::ilc::dto_source_t opening;
+    if (!container_opening(object->get_object(), opening) || opening.paths.empty() || !bindable_name(name)) continue;
+    auto same = std::find_if(openings_.begin(), openings_.end(),
+                             [&](const opening_t& o) { return o.source.same_opening(opening); });
+    if (same == openings_.end()) {
+      opening_t entry;
       entry.name = name;
       entry.script_name = free_script_name(name, nullptr);
-      entry.paths = paths;
-      entry.plugin = record->plugin;
-      entry.tini = record->tini;
-      entry.tend = record->tend;
-      superseded_.push_back(std::move(entry));
-      same = superseded_.end() - 1;
+      entry.source = std::move(opening);
+      openings_.push_back(std::move(entry));
+      same = openings_.end() - 1;
     }
-    collect_series(*object, name.size(), same->series);
+    // Kept for later scripts now, whoever asked for it first.
+    same->asked = false;
+    // Its series by their place in its own tree, whichever variable the
+    // workspace walk met them by.
+    walk_members(object->get_object(), [&same](std::uint64_t id, const std::string& path) {
+      same->series.emplace_back(id, "." + path);
+      return false;
+    });
   }
 }
 
-std::string PythonWrap::free_script_name(const std::string& base, const superseded_t* self) {
+std::string PythonWrap::free_script_name(const std::string& base, const opening_t* self) {
   PyObject* dict = workspace();
   for (int k = 1;; ++k) {
     std::string chosen = trenka::format("{:s}_{:d}", base, k);
     if (dict != nullptr && python::PyDict_GetItemString(dict, chosen.c_str()) != nullptr) continue;
-    const bool used = std::any_of(superseded_.begin(), superseded_.end(), [&](const superseded_t& s) {
-      return &s != self && s.script_name == chosen;
+    const bool used = std::any_of(openings_.begin(), openings_.end(), [&](const opening_t& o) {
+      return &o != self && o.script_name == chosen;
     });
     if (!used) return chosen;
+  }
+}
+
+void PythonWrap::free_taken_names() {
+  PyObject* dict = workspace();
+  if (dict == nullptr) return;
+  for (opening_t& entry : openings_) {
+    // A variable bound to its name since takes it: the entry moves on.
+    if (python::PyDict_GetItemString(dict, entry.script_name.c_str()) != nullptr)
+      entry.script_name = free_script_name(entry.name, &entry);
   }
 }
 
 std::string PythonWrap::superseded_series_name(std::uint64_t id) {
   if (python::Py_DecRef == nullptr || id == 0) return {};
   gil_lock_t lock;
-  for (const superseded_t& entry : superseded_) {
+  for (const opening_t& entry : openings_) {
     for (const auto& [series_id, below] : entry.series) {
       if (series_id == id) return entry.script_name + below;
     }
@@ -174,17 +181,43 @@ std::string PythonWrap::superseded_series_name(std::uint64_t id) {
   return {};
 }
 
+std::string PythonWrap::script_opening(const trenka::ilc::dto_source_t& source) {
+  if (python::Py_DecRef == nullptr || source.paths.empty() || source.paths.front().empty()) return {};
+  gil_lock_t lock;
+  const auto same = std::find_if(openings_.begin(), openings_.end(),
+                                 [&](const opening_t& o) { return o.source.same_opening(source); });
+  if (same != openings_.end()) return same->script_name;
+  // The stem as one identifier: its dots would make an attribute path.
+  std::string stem = std::filesystem::path(source.paths.front()).stem().string();
+  std::replace(stem.begin(), stem.end(), '.', '_');
+  opening_t entry;
+  entry.name = make_identifier(stem);
+  entry.script_name = free_script_name(entry.name, nullptr);
+  if (!bindable_name(entry.script_name)) return {};
+  entry.source.paths = source.paths;
+  entry.source.plugin = source.plugin;
+  entry.source.tini = source.tini;
+  entry.source.tend = source.tend;
+  entry.asked = true;
+  openings_.push_back(std::move(entry));
+  return openings_.back().script_name;
+}
+
+void PythonWrap::begin_script() {
+  if (python::Py_DecRef == nullptr) return;
+  gil_lock_t lock;
+  std::erase_if(openings_, [](const opening_t& o) { return o.asked; });
+  free_taken_names();
+}
+
 void PythonWrap::write_script(FILE* stream, bool containers) {
   if (python::Py_DecRef == nullptr || stream == nullptr) return;
   gil_scope_t scope("write_script");
   if (containers) {
-    PyObject* dict = workspace();
-    for (superseded_t& entry : superseded_) {
-      // A variable bound to its name since takes it: the entry moves on.
-      if (dict != nullptr && python::PyDict_GetItemString(dict, entry.script_name.c_str()) != nullptr) {
-        entry.script_name = free_script_name(entry.name, &entry);
-      }
-      put(stream, opening_text(entry.script_name, entry.paths, entry.plugin, entry.tini, entry.tend));
+    free_taken_names();
+    for (const opening_t& entry : openings_) {
+      const trenka::ilc::dto_source_t& o = entry.source;
+      put(stream, opening_text(entry.script_name, o.paths, o.plugin, o.tini, o.tend));
     }
   }
   for (auto& object : objects_) {

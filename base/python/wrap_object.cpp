@@ -8,26 +8,12 @@
 #include "base/python/module_records.h"
 #include "base/python/module_types.h"
 #include "base/python/runtime.h"
+#include "base/python/series_source.h"
 #include "base/services/lasting.h"
 #include "base/services/log.h"
 
 namespace python {
 namespace {
-
-// UTF-8 text of a str (strict); false for anything else or a failed encoding.
-// A path is encoded with "surrogateescape": the module hands a file name that
-// is not UTF-8 back that way, and the bytes come back as they were.
-bool utf8_text(PyObject* object, std::string& text, const char* errors = "strict") {
-  if (object == nullptr || !PyUnicode_Check(object)) return false;
-  PyObject* bytes = python::PyUnicode_AsEncodedString(object, "UTF-8", errors);
-  if (bytes == nullptr) {
-    python::PyErr_Clear();
-    return false;
-  }
-  text = python::PyBytes_AsString(bytes);
-  python::Py_DecRef(bytes);
-  return true;
-}
 
 // An integer attribute, or false (the error, if any, cleared).
 bool integer_attribute(PyObject* object, const char* name, long long& value, bool is_unsigned) {
@@ -82,6 +68,38 @@ void report_flags_failure(const char* type_name) {
 }
 
 }  // namespace
+
+bool utf8_text(PyObject* object, std::string& text, const char* errors) {
+  if (object == nullptr || !PyUnicode_Check(object)) return false;
+  PyObject* bytes = python::PyUnicode_AsEncodedString(object, "UTF-8", errors);
+  if (bytes == nullptr) {
+    python::PyErr_Clear();
+    return false;
+  }
+  text = python::PyBytes_AsString(bytes);
+  python::Py_DecRef(bytes);
+  return true;
+}
+
+std::vector<std::string> call_get_path(PyObject* object) {
+  std::vector<std::string> paths;
+  if (python::Py_DecRef == nullptr || object == nullptr) return paths;
+  gil_scope_t scope("call_get_path");
+  PyObject* result = python::PyObject_CallMethod2(object, "get_path", nullptr);
+  if (result == nullptr) {
+    print_error();
+    return paths;
+  }
+  if (PyList_Check(result)) {
+    const Py_ssize_t count = python::PyList_Size(result);
+    for (Py_ssize_t i = 0; i < count; ++i) {
+      std::string text;
+      if (utf8_text(python::PyList_GetItem(result, i), text, "surrogateescape")) paths.push_back(std::move(text));
+    }
+  }
+  python::Py_DecRef(result);
+  return paths;
+}
 
 void wrap_walk_t::run() {
   while (!pending.empty()) {
@@ -254,21 +272,12 @@ PyObject* PythonWrapObject::call_method(const char* method, const char* format, 
   return result;
 }
 
-std::vector<std::string> PythonWrapObject::call_get_path() {
-  if (python::Py_DecRef == nullptr) return {};
-  gil_scope_t scope("call_get_path");
-  std::vector<std::string> paths;
-  PyObject* result = call_method("get_path");
-  if (result == nullptr) return paths;
-  if (PyList_Check(result)) {
-    const Py_ssize_t count = python::PyList_Size(result);
-    for (Py_ssize_t i = 0; i < count; ++i) {
-      std::string text;
-      if (utf8_text(python::PyList_GetItem(result, i), text, "surrogateescape")) paths.push_back(std::move(text));
-    }
-  }
-  python::Py_DecRef(result);
-  return paths;
+std::vector<std::string> PythonWrapObject::call_get_path() { return python::call_get_path(ref_.object); }
+
+bool PythonWrapObject::find_source(std::uint64_t id, trenka::ilc::dto_source_t& source) {
+  if (python::Py_DecRef == nullptr || ref_.object == nullptr) return false;
+  gil_lock_t lock;
+  return container_source(ref_.object, id, source);
 }
 
 void PythonWrapObject::call_axpb(double a, double b) {

@@ -17,6 +17,7 @@
 
 #include "base/python/capi.h"
 #include "base/python/object_ref.h"
+#include "base/services/ilc.h"
 #include "base/services/shared_vector.h"
 
 namespace python {
@@ -52,6 +53,11 @@ class IPythonWrapObject {
   virtual std::shared_ptr<IPythonWrapObject> find_child_by_id(std::uint64_t id) = 0;
   virtual std::shared_ptr<IPythonWrapObject> find_child_by_name(const char* name) = 0;
   virtual std::vector<std::string> call_get_path() = 0;
+  // When this object is a module Container whose own tree of module objects
+  // holds the series of id `id` (group under group, whichever variable the
+  // workspace walk met it by): true, with the container's opening and the
+  // series' attribute path in `source`.
+  virtual bool find_source(std::uint64_t id, trenka::ilc::dto_source_t& source) = 0;
   virtual std::int8_t call_load() = 0;
   virtual void call_pattern(double a, double b) = 0;
   virtual void call_axpb(double a, double b) = 0;
@@ -61,6 +67,15 @@ class IPythonWrapObject {
   virtual void call_rt_start() = 0;
   virtual void call_rt_stop() = 0;
 };
+
+// UTF-8 text of a str (strict); false for anything else or a failed encoding.
+// A path is encoded with "surrogateescape": the module hands a file name that
+// is not UTF-8 back that way, and the bytes come back as they were.
+bool utf8_text(PyObject* object, std::string& text, const char* errors = "strict");
+
+// The texts of the list that the object's get_path() returns (empty, the
+// error printed, when the call fails); the caller may hold the lock.
+std::vector<std::string> call_get_path(PyObject* object);
 
 // Which wrapper the host builds for a workspace object.
 enum class wrapper_kind_t { plain, mesh, timeseries };
@@ -119,6 +134,7 @@ class PythonWrapObject : public IPythonWrapObject {
   std::shared_ptr<IPythonWrapObject> find_child_by_id(std::uint64_t id) override;
   std::shared_ptr<IPythonWrapObject> find_child_by_name(const char* name) override;
   std::vector<std::string> call_get_path() override;
+  bool find_source(std::uint64_t id, trenka::ilc::dto_source_t& source) override;
   std::int8_t call_load() override { return 0; }
   void call_pattern(double, double) override {}
   void call_axpb(double a, double b) override;

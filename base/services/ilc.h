@@ -12,9 +12,11 @@
 // a terminating zero inside the field; readers still never read past it.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/services/shared_vector.h"
 #include "base/services/var.h"
@@ -112,6 +114,28 @@ struct dto_vector_t {
   std::uint64_t word[2] = {0, 0};
 };
 
+// Where a plotted series was read from, taken while its container lived: the
+// container's source files (one per reader, in reader order), plug-in and time
+// window, and the series' attribute path below the container ("air.alt"). A
+// series of a source that cannot be opened again (the clipboard, a live
+// source, a file whose path cannot be read) has no files and `lost` says why;
+// a series made in Python has neither.
+struct dto_source_t {
+  std::vector<std::string> paths;
+  std::string plugin;
+  double tini = std::numeric_limits<double>::lowest();
+  double tend = std::numeric_limits<double>::max();
+  std::string member;
+  std::string lost;
+
+  // Read from a source (one that can be opened again or not).
+  bool read() const { return !paths.empty() || !lost.empty(); }
+  // The same opening: files, plug-in and window.
+  bool same_opening(const dto_source_t& other) const {
+    return paths == other.paths && plugin == other.plugin && tini == other.tini && tend == other.tend;
+  }
+};
+
 struct dto_chart_t {
   std::uint64_t id = 0;
   std::int32_t ival[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
@@ -125,6 +149,7 @@ struct dto_chart_t {
   dto_vector_t x;
   dto_vector_t y;
   dto_vector_t z;
+  dto_source_t source;
 };
 
 struct dto_obj2d_t {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "base/python/host.h"
+#include "base/python/series_source.h"
 #include "base/services/format.h"
 #include "base/services/num.h"
 #include "base/services/sys.h"
@@ -26,6 +27,7 @@
 #include "module/api/timeseries_type.h"
 #include "module/data/bank.h"
 #include "module/data/buffers/records.h"
+#include "module/data/container.h"
 #include "module/data/report.h"
 #include "module/data/series.h"
 
@@ -142,6 +144,18 @@ void copy_whole(char (&field)[N], const char *text, const char *what) {
   ilc::copy_text(field, text);
 }
 
+// Where the plotted series was read from, taken now, while its container
+// lives: the container's files, plug-in and window and the series' place in
+// the container's own tree, so that the workspace script can open the file
+// again for it when no variable holds that container any more. Nothing for a
+// series made in Python, or one no container holds as an attribute.
+void take_source(ilc::dto_source_t &source, const TimeSeriesObject &ts) {
+  if (!ts.series || !rd::bank) return;
+  const std::shared_ptr<Container> container = rd::bank->container_of(*ts.series);
+  if (container && container->owner != nullptr)
+    python::container_source(reinterpret_cast<PyObject *>(container->owner), ts.id64, source);
+}
+
 PyObject *chart_command(std::uint32_t id, ilc::dto_chart_t &record, PyObject *id_object, PyObject *obj,
                         const char *name) {
   record.id = optional_u64(id_object);
@@ -191,6 +205,7 @@ PyObject *chart_dispatch(std::uint32_t msg_id, ilc::dto_chart_t &record, PyObjec
     record.id64 = ts->id64;
     share(record.x, x);
     share(record.y, y);
+    take_source(record.source, *ts);
   }
   record.id = trenka::num::check_id(record.id);
   post_message(msg_id, record);

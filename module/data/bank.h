@@ -45,6 +45,10 @@ class Bank {
   std::vector<std::shared_ptr<TimeSeries>> list_regex(const char* pattern) const;
   // A registered container holding at least `ratio` of the file's top-level names.
   std::shared_ptr<Container> find_compatible(std::string_view path, double ratio);
+  // The registered container whose readers read the series (a derived series
+  // through the series it is cut from); empty for a series made in Python and
+  // once its container was released.
+  std::shared_ptr<Container> container_of(const TimeSeries& s);
 
   // Container creators: the container, or empty after raising a Python error.
   std::shared_ptr<Container> create_container_from_file(std::string_view path, bool registered);

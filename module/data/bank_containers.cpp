@@ -3,12 +3,14 @@
 // is registered after a failure.
 #include <Python.h>
 
+#include <algorithm>
 #include <string>
 
 #include "module/data/bank.h"
 #include "module/data/container.h"
 #include "module/data/readers/reader.h"
 #include "module/data/readers/reader_clipboard.h"
+#include "module/data/readers/reader_unpacked.h"
 #include "module/data/report.h"
 #include "platform/clipboard/clipboard.h"
 
@@ -116,6 +118,40 @@ std::shared_ptr<Container> Bank::find_compatible(std::string_view path, double r
       if (!c->find(name).expired()) ++hits;
     }
     if (static_cast<double>(hits) / static_cast<double>(names.size()) >= ratio) return c;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// Derived series chains deeper than this are no unpack table's.
+constexpr int max_derived_depth = 16;
+
+// The series whose readers read a derived series' samples: the series it is
+// cut from, followed up; the series itself when it is not derived. Empty once
+// a source series is gone.
+std::shared_ptr<const TimeSeries> reading_series(const TimeSeries& s) {
+  std::shared_ptr<const TimeSeries> at(std::shared_ptr<const TimeSeries>(), &s);
+  for (int depth = 0; at && at->derived && depth < max_derived_depth; ++depth) {
+    const auto* unpacked =
+        at->readers.empty() ? nullptr : dynamic_cast<const ReaderUnpacked*>(at->readers.front().get());
+    if (unpacked == nullptr) break;
+    at = unpacked->source.lock();
+  }
+  return at;
+}
+
+}  // namespace
+
+std::shared_ptr<Container> Bank::container_of(const TimeSeries& s) {
+  const std::shared_ptr<const TimeSeries> reading = reading_series(s);
+  if (!reading || reading->readers.empty()) return nullptr;
+  std::lock_guard<std::mutex> held(lock);
+  for (const auto& [id, c] : containers) {
+    if (!c) continue;
+    for (const auto& reader : c->readers) {
+      if (std::find(reading->readers.begin(), reading->readers.end(), reader) != reading->readers.end()) return c;
+    }
   }
   return nullptr;
 }

@@ -55,6 +55,33 @@ std::shared_ptr<python::IPythonWrapObject> FakeObject::find_child_by_id(std::uin
   return nullptr;
 }
 
+namespace {
+
+// The attribute path of series `wanted` below `object` in its own tree: each
+// member by its key, else the last part of its name.
+std::string member_below(FakeObject& object, std::uint64_t wanted) {
+  for (auto& entry : object.own_members.empty() ? object.children : object.own_members) {
+    auto* child = dynamic_cast<FakeObject*>(entry.get());
+    if (child == nullptr) continue;
+    const std::string key = !child->key.empty() ? child->key : child->name.substr(child->name.rfind('.') + 1);
+    if (child->id == wanted) return key;
+    if (std::string below = member_below(*child, wanted); !below.empty()) return key + "." + below;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool FakeObject::find_source(std::uint64_t wanted, trenka::ilc::dto_source_t& source) {
+  if (type_name != "Container" || wanted == 0) return false;
+  std::string member = member_below(*this, wanted);
+  if (member.empty()) return false;
+  source = opening;
+  if (source.paths.empty() && source.lost.empty()) source.paths = path;
+  source.member = std::move(member);
+  return true;
+}
+
 std::shared_ptr<python::IPythonWrapObject> FakeObject::find_child_by_name(const char* wanted) {
   const std::string_view text = wanted != nullptr ? wanted : "";
   for (auto& child : children) {

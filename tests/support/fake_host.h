@@ -64,6 +64,11 @@ class FakeObject : public python::IPythonWrapObject {
   trenka::shared_vector<double> z;
   python::wrap_list_t children;
   std::vector<std::string> path;
+  // A container's own tree of series for find_source when it differs from
+  // the rows the workspace walk gave it (`children`), and its opening (files
+  // from `path` when none are set and nothing is lost).
+  python::wrap_list_t own_members;
+  trenka::ilc::dto_source_t opening;
   // What call_load returns, and what it does first (e.g. fill x and y).
   std::int8_t load_result = 0;
   std::function<void(FakeObject&)> on_load;
@@ -94,6 +99,7 @@ class FakeObject : public python::IPythonWrapObject {
   std::shared_ptr<IPythonWrapObject> find_child_by_id(std::uint64_t wanted) override;
   std::shared_ptr<IPythonWrapObject> find_child_by_name(const char* wanted) override;
   std::vector<std::string> call_get_path() override { return path; }
+  bool find_source(std::uint64_t wanted, trenka::ilc::dto_source_t& source) override;
   std::int8_t call_load() override;
   void call_pattern(double a, double b) override { record({"pattern", a, b}); }
   void call_axpb(double a, double b) override { record({"axpb", a, b}); }

@@ -20,27 +20,6 @@ app_window
 wait_settled
 field_y=$((HEIGHT - 52))
 
-# The clipboard holds $1 (printf format) until the next call takes it over.
-set_clipboard() {
-  printf "$1" >"$work/clip.txt"
-  xclip -selection clipboard -quiet -i "$work/clip.txt" >/dev/null 2>&1 &
-  _ui_pids+=($!)
-  for _ in $(seq 1 200); do
-    [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$(cat "$work/clip.txt")" ] && return 0
-    sleep 0.05
-  done
-  ui_fail "xclip did not take the clipboard"
-}
-
-# Ctrl+V in the box; returns once the pasted block ran.
-paste_block() {
-  local before
-  set_clipboard "$1"
-  before=$(count_log 'update_step1 \[leave\]')
-  xdo key ctrl+v
-  wait_more 'update_step1 \[leave\]' "$before" "$slow"
-}
-
 run_statement "$field_y" "acc = []"
 xdo mousemove --window "$wid" 300 "$field_y" click 1
 wait_frames

@@ -37,6 +37,10 @@
 #                                     apart are the same: layout and animations at rest
 #   wait_settled                      the same without keeping the picture
 #   ui_fail TEXT                      prints TEXT and the programs' output, then exits 1
+#   set_clipboard TEXT                the clipboard holds TEXT (a printf format), set with
+#                                     xclip, until the next call takes it over
+#   paste_block TEXT                  Ctrl+V of TEXT (set_clipboard) into the focused input
+#                                     box; returns once the pasted block ran
 #   save_script_through_dialog REGEX  the ribbon's Export to Python Script, its Select File
 #                                     (a preset dialog answer names the file) and SAVE, at
 #                                     scale 1 in the window's first size; waits for the
@@ -339,6 +343,26 @@ wait_frames() {
   [ -n "${wid:-}" ] || _app_wid
   "${XCAPTURE:?XCAPTURE names the capture tool}" --turns "$wid" "$turns" $((UI_TIMEOUT * 3)) ||
     ui_fail "the program's window did not go through $turns turns of its loop"
+}
+
+set_clipboard() {
+  [ -n "${_ui_clip:-}" ] || _ui_tempdir _ui_clip
+  printf "$1" >"$_ui_clip/clip.txt"
+  xclip -selection clipboard -quiet -i "$_ui_clip/clip.txt" >/dev/null 2>&1 &
+  _ui_pids+=($!)
+  for _ in $(seq 1 200); do
+    [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$(cat "$_ui_clip/clip.txt")" ] && return 0
+    sleep 0.05
+  done
+  ui_fail "xclip did not take the clipboard"
+}
+
+paste_block() {
+  local before
+  set_clipboard "$1"
+  before=$(count_log 'update_step1 \[leave\]')
+  xdo key ctrl+v
+  wait_more 'update_step1 \[leave\]' "$before" 120
 }
 
 save_script_through_dialog() {

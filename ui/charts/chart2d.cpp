@@ -57,7 +57,14 @@ std::vector<series_draw_t> draw_views(const series_list_t& list, std::int32_t th
 void write_series_lines(trenka::sys::File& file, series_list_t& list, const Chart& chart, bool full,
                         std::string_view keywords) {
   std::vector<series_script_t> lines;
-  for (const auto& s : list) lines.push_back({series_script_ref(*s, full) + std::string(keywords), s->side, s->style});
+  for (const auto& s : list) {
+    series_name_t named = series_script_name(*s, full);
+    if (!named.lost.empty()) {
+      lines.push_back({{}, s->side, s->style, script_lost_lines(*s, named.lost)});
+      continue;
+    }
+    lines.push_back({named.ref + std::string(keywords), s->side, s->style, {}});
+  }
   for (const auto& line : series_script_lines(chart.kind, chart.name, lines)) file.print("{:s}", line);
 }
 

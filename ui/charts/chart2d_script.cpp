@@ -25,6 +25,10 @@ std::vector<std::string> series_script_lines(std::string_view kind, std::string_
   std::vector<std::string> lines;
   if (kind.empty()) return lines;
   for (const auto& s : series) {
+    if (!s.instead.empty()) {
+      lines.insert(lines.end(), s.instead.begin(), s.instead.end());
+      continue;
+    }
     std::string line = "ombrix." + std::string(kind) + "(id=" + std::string(chart) + ", " + s.ref;
     if (s.side == 1) line += ", side='right'";
     if (s.style == style_bool) line += ", style='bool'";

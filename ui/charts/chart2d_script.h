@@ -17,10 +17,14 @@ struct series_script_t {
   std::string ref;         // the series' script reference: "name=..." or "obj=..., ..."
   std::uint64_t side = 0;  // 0 left, 1 right
   std::int32_t style = 0;  // 0 line, 1 Boolean, 2 dots
+  // Written in place of the line when not empty (a series the script cannot
+  // name: script_lost_lines).
+  std::vector<std::string> instead;
 };
 
 // "ombrix.<kind>(id=<chart>, <ref>[, side='right'][, style='bool'|'dots'])"
-// per series, in order; nothing for an empty kind.
+// per series, in order, or the series' `instead` lines; nothing for an empty
+// kind.
 std::vector<std::string> series_script_lines(std::string_view kind, std::string_view chart,
                                              std::span<const series_script_t> series);
 

@@ -323,7 +323,12 @@ void Chart2DHistogram::calc_range_y() {
 void Chart2DHistogram::write_script(trenka::sys::File &file, bool, bool full) {
   const std::string type = (flags & flag_bars) ? "bar" : "pie";
   for (const auto &s : sources) {
-    file.print("ombrix.hist(id={:s}, {:s}, nbins={:d}, type='{:s}')", name, series_script_ref(*s, full), bins, type);
+    const series_name_t named = series_script_name(*s, full);
+    if (!named.lost.empty()) {
+      for (const std::string &line : script_lost_lines(*s, named.lost)) file.print("{:s}", line);
+      continue;
+    }
+    file.print("ombrix.hist(id={:s}, {:s}, nbins={:d}, type='{:s}')", name, named.ref, bins, type);
   }
 }
 

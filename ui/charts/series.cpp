@@ -14,35 +14,30 @@ namespace {
 
 std::uint64_t clamp_to_last(std::uint64_t index, std::uint64_t n) { return std::min(index, n - 1); }
 
+// A variable a script can bind and name as it is.
+bool script_bindable(const std::string& root) { return python::is_attribute_name(root) && root != "ombrix"; }
+
 // A tree name as a Python expression: a variable that is no identifier (a
 // name set through globals()) is looked up by its text, so the statement
 // stays readable and its chart's guard reports the missing variable.
-bool ascii_identifier(std::string_view text) {
-  const auto word = [](char c) { return c == '_' || std::isalnum(static_cast<unsigned char>(c)) != 0; };
-  return !text.empty() && std::isdigit(static_cast<unsigned char>(text.front())) == 0 &&
-         std::all_of(text.begin(), text.end(), word);
-}
-
 std::string object_expression(std::string_view name) {
   const std::size_t dot = name.find('.');
   const std::string root(name.substr(0, dot));
-  const bool ascii = std::all_of(root.begin(), root.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  // Plain names need no interpreter; others are Python's to judge.
-  const bool bindable = ascii ? ascii_identifier(root) && !python::is_python_keyword(root) && root != "ombrix"
-                              : python::bindable_name(root);
-  if (bindable) return std::string(name);
+  if (script_bindable(root)) return std::string(name);
   return "globals()[" + python::python_literal(root) + "]" +
          (dot == std::string_view::npos ? std::string() : std::string(name.substr(dot)));
 }
 
-// The name of series `id` under the first top-level Container of the host's
-// list that holds it ("c.Speed__kt_", "n.air.alt"); empty when none does.
-std::string container_path(python::IPythonWrap& host, std::uint64_t id) {
+// The name of the first top-level Container of the host's list whose own
+// tree holds series `id`, with the container's opening and the series' place
+// in `source`; empty when none does.
+std::string holding_container(python::IPythonWrap& host, std::uint64_t id, trenka::ilc::dto_source_t& source) {
+  if (id == 0) return {};
   const python::host_lock_t lock(&host);
   for (const auto& object : host.objects()) {
     const char* type = object->get_type_name();
     if (type == nullptr || std::string_view(type) != "Container") continue;
-    if (auto found = object->find_child_by_id(id)) return std::string(found->get_name());
+    if (object->find_source(id, source)) return std::string(object->get_name());
   }
   return {};
 }
@@ -106,6 +101,7 @@ std::shared_ptr<dco_t> create_dco(const trenka::ilc::dto_chart_t& record) {
   series->x = record.x.data;
   series->y = record.y.data;
   series->z = record.z.data;
+  series->source = record.source;
   series->label = (record.flags & series_named_by_full_name) != 0 ? "name=" + python::python_literal(record.full_name)
                                                                   : "obj=" + record.name;
   return series;
@@ -130,6 +126,7 @@ std::shared_ptr<dco_t> create_dco_from_var(std::string_view name, python::IPytho
   record.x.data = object->get_xdata();
   record.y.data = object->get_ydata();
   record.z.data = object->get_zdata();
+  if (!record.full_name.empty()) holding_container(*host, record.id64, record.source);
   return create_dco(record);
 }
 
@@ -147,8 +144,8 @@ std::string series_script_label(const dco_t& series, python::IPythonWrap* host) 
   return renamed.empty() ? series.label : "obj=" + renamed;
 }
 
-std::string series_script_ref(dco_t& series, bool full, python::IPythonWrap* host) {
-  if (!full) return series_script_label(series, host);
+series_name_t series_script_name(dco_t& series, bool full, python::IPythonWrap* host) {
+  if (!full) return {series_script_label(series, host), {}};
   // Without a full name the object names itself: an empty name would make a
   // series that the chart commands refuse.
   const auto ref = [&series](std::string_view name) {
@@ -157,26 +154,49 @@ std::string series_script_ref(dco_t& series, bool full, python::IPythonWrap* hos
                ? trenka::format("obj={:s}", object)
                : trenka::format("obj={:s}, name={:s}", object, python::python_literal(series.full_name));
   };
+  const bool file_series = !series.full_name.empty();
   if (host != nullptr) {
     // A series of a container its variable no longer holds goes by the name
     // the script opens that container under (never cached: it can change).
     if (const std::string renamed = host->superseded_series_name(series.series_id); !renamed.empty())
-      return ref(renamed);
+      return {ref(renamed), {}};
     // A file's series goes by its place in the container that holds it, not
-    // by whichever other variable refers to it now: that one may be rebound
-    // before the script runs, or be a loop's variable the script never binds.
-    if (!series.full_name.empty() && series.series_id != 0) {
-      if (const std::string path = container_path(*host, series.series_id); !path.empty()) {
-        series.script_ref = ref(path);
-        return series.script_ref;
+    // by whichever other variable refers to it or to one of its groups now:
+    // that one may be rebound before the script runs, or be a loop's
+    // variable the script never binds.
+    if (file_series) {
+      trenka::ilc::dto_source_t held;
+      const std::string holder = holding_container(*host, series.series_id, held);
+      if (!holder.empty()) {
+        if (!held.lost.empty()) return {{}, held.lost};
+        series.script_ref = ref(holder + "." + held.member);
+        return {series.script_ref, {}};
+      }
+      // Held by no top-level container any more: the script opens the file
+      // under a name of its own.
+      const trenka::ilc::dto_source_t& source = series.source;
+      if (!source.paths.empty() && !source.member.empty()) {
+        const std::string opened = host->script_opening(source);
+        if (opened.empty()) return {{}, "its file cannot be opened under a name of its own"};
+        return {ref(opened + "." + source.member), {}};
       }
     }
   }
-  if (!series.script_ref.empty()) return series.script_ref;
+  if (file_series && !series.source.lost.empty()) return {{}, series.source.lost};
+  if (!series.script_ref.empty()) return {series.script_ref, {}};
   auto object = host != nullptr ? host->find_by_id(series.series_id) : nullptr;
-  if (!object) return series.label;
+  if (!object) return {series.label, {}};
   series.script_ref = ref(object->get_name());
-  return series.script_ref;
+  return {series.script_ref, {}};
+}
+
+std::string series_script_ref(dco_t& series, bool full, python::IPythonWrap* host) {
+  return series_script_name(series, full, host).ref;
+}
+
+std::vector<std::string> script_lost_lines(const dco_t& series, std::string_view lost) {
+  const std::string text = trenka::format("series '{:s}' cannot be opened again: {:s}", series.full_name, lost);
+  return {python::python_comment(text), "raise Exception(" + python::python_literal(text) + ")"};
 }
 
 }  // namespace selkar::tb4::ch

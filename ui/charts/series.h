@@ -11,12 +11,9 @@
 #include <vector>
 
 #include "base/python/host.h"
+#include "base/services/ilc.h"
 #include "base/services/shared_vector.h"
 #include "ui/charts/gfx.h"
-
-namespace trenka::ilc {
-struct dto_chart_t;
-}
 
 namespace selkar::tb4::ch {
 
@@ -51,6 +48,8 @@ struct dco_t {
   trenka::shared_vector<double> x;
   trenka::shared_vector<double> y;
   trenka::shared_vector<double> z;
+  // Where it was read from, taken when it was plotted.
+  trenka::ilc::dto_source_t source;
 
   // The visible window: samples first .. end - 1 (none while end <= first).
   std::uint64_t first = 0;
@@ -89,7 +88,8 @@ std::int64_t count_samples_in(double a, double b, const series_list_t& series);
 std::shared_ptr<dco_t> create_dco(const trenka::ilc::dto_chart_t& record);
 
 // A series of the interpreter variable `name` (loaded first); empty when the
-// name is unknown or the load fails (then with a line on the console).
+// name is unknown or the load fails (then with a line on the console). Its
+// source is taken from the first top-level Container that holds it.
 std::shared_ptr<dco_t> create_dco_from_var(std::string_view name, python::IPythonWrap* host = python::wrap());
 
 // True, with the "same size" line on the console, when x and y differ in size.
@@ -100,15 +100,40 @@ bool refuse_unequal_sizes(const dco_t& series);
 // another object (IPythonWrap::superseded_series_name).
 std::string series_script_label(const dco_t& series, python::IPythonWrap* host = python::wrap());
 
-// How generated Python names the series: series_script_label, or with `full`
-// the interpreter object and the full name ("obj=a, name='a.b'"; "obj=a"
-// without a full name). With `full`, in this order: a series of a container
-// its variable no longer holds takes the name the script opens that container
-// under; a series read from a file (full name not empty) that a top-level
-// Container holds takes its name under the first such container
-// ("obj=c.Speed__kt_, ..."), worked out at every call and cached in
-// `script_ref`; any other series takes the cached reference, else the object
-// found by id (cached), else the label.
+// How the workspace script names a series: `ref`, what goes into its chart
+// line ("obj=c.Speed__kt_, name='Speed [kt]'"), or, for a series whose source
+// the script cannot open again, `lost`, why not (the line is then written so
+// that the replay reports the chart as not restored; see script_lost_lines).
+struct series_name_t {
+  std::string ref;
+  std::string lost;
+};
+
+// Without `full`: series_script_label. With `full` (the backup script), in
+// this order:
+// 1. a series of a container its variable no longer holds goes by the name
+//    the script opens that container under;
+// 2. a file's series (full name not empty) that a top-level Container holds
+//    goes by its place in the container's own tree under the first such
+//    container of the host's list ("obj=n.gnd.alt, name='/gnd/alt/'"),
+//    whatever other variable refers to it or to one of its groups;
+// 3. a file's series that no top-level container holds goes by its place
+//    below the opening the script makes for its file
+//    (IPythonWrap::script_opening), from the source taken when it was plotted
+//    ("obj=ga_1.Altitude__m_, ...");
+// 4. a file's series whose source cannot be opened again (the clipboard, a
+//    live source, a path that cannot be read) is `lost`;
+// 5. any other series (made in Python or by the module, also one put into a
+//    container) takes the cached reference, else the object found by id
+//    (cached), else the label.
+series_name_t series_script_name(dco_t& series, bool full, python::IPythonWrap* host = python::wrap());
+
+// The reference of series_script_name; empty for a lost series.
 std::string series_script_ref(dco_t& series, bool full, python::IPythonWrap* host = python::wrap());
+
+// The lines that stand for the chart line of a lost series: the reason as a
+// comment, then a statement that raises it, so that the replay prints
+// "Chart ... not restored: ..." with it.
+std::vector<std::string> script_lost_lines(const dco_t& series, std::string_view lost);
 
 }  // namespace selkar::tb4::ch

@@ -13,6 +13,7 @@
 #include "base/python/module_types.h"
 #include "base/python/python_wrap.h"
 #include "base/python/runtime.h"
+#include "base/python/script_text.h"
 #include "base/services/sys.h"
 #include "tests/base/python/python_session.h"
 #include "tests/support/temp_home.h"
@@ -230,6 +231,21 @@ INSTANTIATE_TEST_SUITE_P(
                       identifier_case_t{"invalid_utf8", "a\xff", "a_"}, identifier_case_t{"keyword", "class", "class_"},
                       identifier_case_t{"keyword_part", "data.import", "data.import_"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Names a script may write after a dot, judged as Python does: each row's
+// answer is checked against str.isidentifier and keyword.iskeyword too.
+TEST(AttributeName, AgreesWithPython) {
+  OMBRIX_USE_SESSION();
+  auto& host = python_session();
+  for (const std::string text : {"alt", "_x1", "Altitude__m_", "1abc", "a b", "a.b", "", "class", "None", "\xce\x94p",
+                                 "a\xe2\x82\xac", "a\xff", "x-y"}) {
+    const bool expected = python::is_attribute_name(text);
+    const std::string check = "import keyword\nassert (" + python::python_literal(text) +
+                              ".isidentifier() and not keyword.iskeyword(" + python::python_literal(text) + ")) == " +
+                              (expected ? "True" : "False");
+    EXPECT_EQ(host.run_text(check, false), 0) << text;
+  }
+}
 
 TEST(MakeIdentifier, ResultsAreAssignable) {
   OMBRIX_USE_SESSION();

@@ -50,6 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "crossplot",
                    {{"name='x'", 0, 0}, {"name='y'", 0, 0}},
                    {"ombrix.crossplot(id=0x1f, name='x')", "ombrix.crossplot(id=0x1f, name='y')"}},
+        // A series the script cannot name: its own lines in its place.
+        SeriesCase{"lines_in_place_of_a_series",
+                   "plot",
+                   {{"obj=a", 0, 0, {}}, {"", 1, 2, {"# why", "raise Exception('why')"}}, {"obj=b", 0, 0, {}}},
+                   {"ombrix.plot(id=0x1f, obj=a)", "# why", "raise Exception('why')", "ombrix.plot(id=0x1f, obj=b)"}},
         SeriesCase{"no_kind_no_lines", "", {{"name='a'", 0, 0}}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 

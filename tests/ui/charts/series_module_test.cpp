@@ -6,6 +6,7 @@
 // the workspace resolves to that same series.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "base/python/host.h"
 #include "base/python/script_text.h"
+#include "base/services/format.h"
 #include "base/services/ilc.h"
 #include "tests/support/real_interpreter.h"
 #include "tests/support/temp_home.h"
@@ -49,7 +51,8 @@ TEST(SeriesRealModule, FileSeriesAreNamedByTheirContainerPath) {
                             "d = sys.argv[1]; t = np.arange(50) * 0.5; " +
                             "pd.DataFrame({'Time': t, 'Altitude [m]': 1000 + t, 'Speed [kt]': 100 + np.sin(t)})" +
                             ".to_csv(d + '/c.csv', index=False); f = h5py.File(d + '/n.h5', 'w'); " +
-                            "f['time'] = t; f['air/alt'] = np.cos(t); f.close()\" '" + dir.string() + "'";
+                            "f['time'] = t; f['air/alt'] = np.cos(t); f['air/eng/rpm'] = 2000 + t; f['gnd/alt'] = np.sin(t); " +
+                            "f.close()\" '" + dir.string() + "'";
   ASSERT_EQ(std::system(write.c_str()), 0);
   const std::string csv = "c = ombrix.Container(path=" + python::python_literal((dir / "c.csv").string()) + ")\n";
   const std::string h5 = "n = ombrix.Container(path=" + python::python_literal((dir / "n.h5").string()) + ")\n";
@@ -74,9 +77,18 @@ TEST(SeriesRealModule, FileSeriesAreNamedByTheirContainerPath) {
       {"container_alias", csv + "b = c\n", "c.Speed__kt_", "", "obj=c.Speed__kt_, name='Speed [kt]'", true},
       {"container_alias_left", csv + "b = c\n", "c.Speed__kt_", "del c\n", "obj=b.Speed__kt_, name='Speed [kt]'", true},
       {"hdf5_group", h5, "n.air.alt", "", "obj=n.air.alt, name='/air/alt/'", true},
-      {"sub_group_alias", h5 + "g = n.air\n", "g.alt", "", "obj=g.alt, name='/air/alt/'", true},
+      {"sub_group_alias", h5 + "g = n.air\n", "g.alt", "", "obj=n.air.alt, name='/air/alt/'", true},
+      // The loop's variable met the group before n's own row did.
+      {"group_loop_variable", h5 + "for grp in (n.air, n.gnd): pass\n", "grp.alt", "",
+       "obj=n.gnd.alt, name='/gnd/alt/'", true},
+      {"group_alias_deeper", h5 + "gr = n.air\n", "gr.eng.rpm", "", "obj=n.air.eng.rpm, name='/air/eng/rpm/'",
+       true},
       {"python_series_put_into_a_container", csv + "d = c.Speed__kt_ * 2\nc.d = d\n", "d", "", "obj=d", true},
-      {"no_container_holds_it", csv + "s = c.Speed__kt_\n", "s", "del c\n", "obj=s, name='Speed [kt]'", true},
+      // No top-level container holds it: the script opens its file itself.
+      {"no_container_holds_it", csv + "s = c.Speed__kt_\n", "s", "del c\n", "obj=c_1.Speed__kt_, name='Speed [kt]'",
+       false},
+      {"container_kept_in_a_list", "cs = [" + csv.substr(4, csv.size() - 5) + ", " + h5.substr(4, h5.size() - 5) + "]\n",
+       "cs[1].air.eng.rpm", "", "obj=n_1.air.eng.rpm, name='/air/eng/rpm/'", false},
       // The script opens the CSV again under the next free name.
       {"rebound_container", csv + "s = c.Speed__kt_\n", "s", h5 + "c = n\ndel n\n",
        "obj=c_1.Speed__kt_, name='Speed [kt]'", false},
@@ -97,11 +109,37 @@ TEST(SeriesRealModule, FileSeriesAreNamedByTheirContainerPath) {
       ASSERT_EQ(host->run_text(c.after, true), 0);
     }
     host->update();
+    host->begin_script();
     const std::string reference = ch::series_script_ref(*series, true, host);
     EXPECT_EQ(reference, c.reference);
-    if (!c.resolves) continue;
-    const std::string check = "assert (" + object_of(reference) + ").id64 == " + std::to_string(series->series_id);
-    EXPECT_EQ(host->run_text(check, false), 0) << check;
+    if (c.resolves) {
+      const std::string check = "assert (" + object_of(reference) + ").id64 == " + std::to_string(series->series_id);
+      EXPECT_EQ(host->run_text(check, false), 0) << check;
+      continue;
+    }
+    // The data part opens the file under the name written, and that name
+    // gives the same samples.
+    const std::filesystem::path part = dir / "data_part.py";
+    FILE* stream = std::fopen(part.c_str(), "w");
+    ASSERT_NE(stream, nullptr);
+    host->write_script(stream, true);
+    std::fclose(stream);
+    const std::string opened = object_of(reference).substr(0, object_of(reference).find('.'));
+    const std::string replay =
+        "import numpy as _np\n_ns = {'ombrix': ombrix}\n"
+        "for _line in open(" + python::python_literal(part.string()) + ").read().split('\\n\\n'):\n"
+        "    if _line.startswith('# opening'): exec(_line, _ns)\n"
+        "_s = eval(" + python::python_literal(object_of(reference)) + ", _ns)\n_s.load()\n"
+        "assert " + python::python_literal(opened) + " in _ns\n"
+        "assert _np.array_equal(_np.asarray(_s.ydata), _np.asarray(_series_y))\n";
+    std::string plotted_y;
+    for (const double v : series->y) plotted_y += trenka::format("{:.17g}\n", v);
+    ombrix::test::write_file(dir / "plotted_y.txt", plotted_y);
+    ASSERT_EQ(host->run_text("_series_y = [float(v) for v in open(" +
+                                 python::python_literal((dir / "plotted_y.txt").string()) + ").read().split()]",
+                             false),
+              0);
+    EXPECT_EQ(host->run_text(replay, false), 0) << replay;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/services/ilc.h"
@@ -182,6 +183,20 @@ TEST_F(FromVar, LoadCanFillTheBuffers) {
   EXPECT_EQ(series->y[1], 4.0);
 }
 
+// A series taken from the tree keeps where it was read from: the first
+// top-level container holding it, with its files and the series' place.
+TEST_F(FromVar, TakesItsSourceFromTheContainerHoldingIt) {
+  auto& engine = static_cast<FakeObject&>(*host.objects().front());
+  engine.path = {"/d/engine.csv"};
+  engine.opening.plugin = "/p/engine.so";
+  auto series = ch::create_dco_from_var("engine.rpm", &host);
+  ASSERT_TRUE(series);
+  EXPECT_EQ(series->source.paths, std::vector<std::string>{"/d/engine.csv"});
+  EXPECT_EQ(series->source.plugin, "/p/engine.so");
+  EXPECT_EQ(series->source.member, "rpm");
+  EXPECT_TRUE(series->source.lost.empty());
+}
+
 TEST_F(FromVar, NoHostGivesNoSeries) { EXPECT_FALSE(ch::create_dco_from_var("engine.rpm", nullptr)); }
 
 // A container's series is named where the container holds it at every
@@ -190,10 +205,10 @@ TEST_F(FromVar, ScriptReferenceOfAContainersSeriesFollowsItsPlace) {
   auto series = ch::create_dco_from_var("engine.rpm", &host);
   ASSERT_TRUE(series);
   EXPECT_EQ(ch::series_script_ref(*series, false, &host), "obj=engine");
-  EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=rpm, name='engine.rpm'");
+  EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=engine.rpm, name='engine.rpm'");
   rpm->name = "renamed";
-  EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=renamed, name='engine.rpm'");
-  EXPECT_EQ(series->script_ref, "obj=renamed, name='engine.rpm'");
+  EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=engine.renamed, name='engine.rpm'");
+  EXPECT_EQ(series->script_ref, "obj=engine.renamed, name='engine.rpm'");
 }
 
 // Outside every container the reference, once made, stays whatever becomes
@@ -289,6 +304,14 @@ std::shared_ptr<FakeObject> member(FakeObject& parent, const std::string& key, c
   child->name = parent.name + "." + key;
   child->full_name = full_name;
   return child;
+}
+
+// A group of the container's own tree, apart from the rows the workspace
+// walk gave it (which met the group by another variable first).
+FakeObject& own_group(FakeObject& container, const std::string& key) {
+  auto group = std::make_shared<FakeObject>(key, "object", 0);
+  container.own_members.push_back(group);
+  return *group;
 }
 
 // c = Container('c.csv'): Altitude__m_ (11) and Speed__kt_ (12), read from the file.
@@ -400,15 +423,17 @@ INSTANTIATE_TEST_SUITE_P(
                     12, "Speed [kt]", "s", nullptr, "obj=s, name='Speed [kt]'", false},
         path_case_t{"hdf5_group", [](FakeHost& h) { hdf5_container(h); }, 31, "air/alt", "n", nullptr,
                     "obj=n.air.alt, name='air/alt'", false},
-        // g = n.air: the group is walked under g, which is no container.
+        // g = n.air: the group is walked under g, which is no container; n's
+        // own tree still holds it.
         path_case_t{"sub_group_alias",
                     [](FakeHost& h) {
                       auto n = h.add("n", "Container", 30);
                       member(*n, "air", "object", 0);
                       auto g = h.add("g", "object", 0);
                       member(*g, "alt", "TimeSeries", 31, "air/alt");
+                      own_group(*n, "air").add_child(std::make_shared<FakeObject>("alt", "TimeSeries", 31));
                     },
-                    31, "air/alt", "g", nullptr, "obj=g.alt, name='air/alt'", false},
+                    31, "air/alt", "g", nullptr, "obj=n.air.alt, name='air/alt'", false},
         // d = c.Speed__kt_ * 2; c.d = d: made in Python, no full name.
         path_case_t{"python_series_put_into_a_container",
                     [](FakeHost& h) {
@@ -432,6 +457,204 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     12, "Speed [kt]", "s", nullptr, "obj=c_1.Speed__kt_, name='Speed [kt]'", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------- file series and their files
+
+// A host that opens a file for the script under one name per opening asked
+// for ("opened_1", ...), and names id 12 as a rebound container's series when
+// `superseded`.
+struct OpeningHost : FakeHost {
+  bool superseded = false;
+  std::vector<trenka::ilc::dto_source_t> asked;
+  std::string superseded_series_name(std::uint64_t id) override {
+    return superseded && id == 12 ? "c_1.Speed__kt_" : "";
+  }
+  std::string script_opening(const trenka::ilc::dto_source_t& source) override {
+    std::size_t k = 0;
+    while (k < asked.size() && !asked[k].same_opening(source)) ++k;
+    if (k == asked.size()) asked.push_back(source);
+    return "opened_" + std::to_string(k + 1);
+  }
+};
+
+trenka::ilc::dto_source_t file_source(std::vector<std::string> paths, const char* member) {
+  trenka::ilc::dto_source_t source;
+  source.paths = std::move(paths);
+  source.member = member;
+  return source;
+}
+
+trenka::ilc::dto_source_t lost_source(const char* why) {
+  trenka::ilc::dto_source_t source;
+  source.lost = why;
+  return source;
+}
+
+// n = Container('n.h5'), its own tree air/alt (31), air/eng/rpm (32) and
+// gnd/alt (33), its rows as the workspace walk left them after `grp` (the
+// loop over n.air and n.gnd) and `gr = n.air` met its groups first.
+void hdf5_groups(OpeningHost& h) {
+  auto n = h.add("n", "Container", 30);
+  n->path = {"/d/n.h5"};
+  member(*n, "air", "object", 0);
+  member(*n, "gnd", "object", 0);
+  FakeObject& air = own_group(*n, "air");
+  air.add_child(std::make_shared<FakeObject>("alt", "TimeSeries", 31));
+  air.add_child(std::make_shared<FakeObject>("eng", "object", 0))
+      ->add_child(std::make_shared<FakeObject>("rpm", "TimeSeries", 32));
+  own_group(*n, "gnd").add_child(std::make_shared<FakeObject>("alt", "TimeSeries", 33));
+  auto grp = h.add("grp", "object", 0);
+  member(*grp, "alt", "TimeSeries", 33, "/gnd/alt/");
+  auto gr = h.add("gr", "object", 0);
+  member(*gr, "alt", "TimeSeries", 31, "/air/alt/");
+  member(*member(*gr, "eng", "object", 0), "rpm", "TimeSeries", 32, "/air/eng/rpm/");
+}
+
+struct source_case_t {
+  const char* name;
+  void (*workspace)(OpeningHost&);
+  std::uint64_t id;
+  const char* full_name;
+  trenka::ilc::dto_source_t source;  // taken when it was plotted
+  const char* cached;                // a reference made by an earlier write, or nullptr
+  const char* reference;             // series_script_name's ref with `full`
+  const char* lost;                  // ... and its lost
+  std::size_t openings;              // files the host was asked to open
+  bool superseded = false;
+};
+
+void PrintTo(const source_case_t& c, std::ostream* os) { *os << c.name; }
+
+class ScriptSource : public ::testing::TestWithParam<source_case_t> {};
+
+TEST_P(ScriptSource, FileSeriesAreNamedFromTheirOwnFile) {
+  const source_case_t& c = GetParam();
+  OpeningHost host;
+  c.workspace(host);
+  host.superseded = c.superseded;
+  trenka::ilc::dto_chart_t r = record("s", 2, 2, 0);
+  r.full_name = c.full_name;
+  r.id64 = c.id;
+  r.source = c.source;
+  auto series = ch::create_dco(r);
+  ASSERT_TRUE(series);
+  EXPECT_EQ(series->source.member, c.source.member);
+  if (c.cached != nullptr) series->script_ref = c.cached;
+  for (int write = 0; write < 2; ++write) {
+    SCOPED_TRACE(write);
+    const ch::series_name_t named = ch::series_script_name(*series, true, &host);
+    EXPECT_EQ(named.ref, c.reference);
+    EXPECT_EQ(named.lost, c.lost);
+    EXPECT_EQ(host.asked.size(), c.openings);
+  }
+  if (c.openings == 1 && c.source.read()) EXPECT_TRUE(host.asked.front().same_opening(c.source));
+  // The template names it as the chart does.
+  const ch::series_name_t template_name = ch::series_script_name(*series, false, &host);
+  EXPECT_EQ(template_name.ref, ch::series_script_label(*series, &host));
+  EXPECT_TRUE(template_name.lost.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Series, ScriptSource,
+    ::testing::Values(
+        // for grp in (n.air, n.gnd): ombrix.plot(obj=grp.alt)
+        source_case_t{"group_loop_variable", hdf5_groups, 33, "/gnd/alt/", file_source({"/d/n.h5"}, "gnd.alt"),
+                      nullptr, "obj=n.gnd.alt, name='/gnd/alt/'", "", 0},
+        // gr = n.air: ombrix.plot(obj=gr.eng.rpm)
+        source_case_t{"group_alias", hdf5_groups, 32, "/air/eng/rpm/", file_source({"/d/n.h5"}, "air.eng.rpm"),
+                      nullptr, "obj=n.air.eng.rpm, name='/air/eng/rpm/'", "", 0},
+        // The first write named it by the alias; the container's place wins.
+        source_case_t{"group_alias_cached_before", hdf5_groups, 31, "/air/alt/", file_source({"/d/n.h5"}, "air.alt"),
+                      "obj=gr.alt, name='/air/alt/'", "obj=n.air.alt, name='/air/alt/'", "", 0},
+        // A top-level container holds it: its place there, no opening of its own.
+        source_case_t{"held_by_a_top_level_container", [](OpeningHost& h) { csv_container(h, "c"); }, 12,
+                      "Speed [kt]", file_source({"/d/c.csv"}, "Speed__kt_"), nullptr,
+                      "obj=c.Speed__kt_, name='Speed [kt]'", "", 0},
+        // for p in ('ga.csv', 'gb.csv'): c = ombrix.Container(path=p); ...:
+        // c holds gb now, ga's series goes by an opening of ga.
+        source_case_t{"file_opened_in_a_loop", [](OpeningHost& h) { csv_container(h, "c"); }, 41, "Altitude [m]",
+                      file_source({"/d/ga.csv"}, "Altitude__m_"), nullptr,
+                      "obj=opened_1.Altitude__m_, name='Altitude [m]'", "", 1},
+        // cs = [ombrix.Container(path=p) for p in paths]: lists are not walked.
+        source_case_t{"container_kept_in_a_list", [](OpeningHost& h) { h.add("cs", "list", 0); }, 42,
+                      "/air/eng/rpm/", file_source({"/d/la.h5"}, "air.eng.rpm"), nullptr,
+                      "obj=opened_1.air.eng.rpm, name='/air/eng/rpm/'", "", 1},
+        // Written as e.Speed__kt_, then del e: never the cached reference.
+        source_case_t{"container_deleted_after_a_write", [](OpeningHost&) {}, 12, "Speed [kt]",
+                      file_source({"/d/e.csv"}, "Speed__kt_"), "obj=e.Speed__kt_, name='Speed [kt]'",
+                      "obj=opened_1.Speed__kt_, name='Speed [kt]'", "", 1},
+        // Merged files, a plug-in and a window: one opening with all of them.
+        source_case_t{"merged_files_with_a_window",
+                      [](OpeningHost&) {},
+                      12,
+                      "Speed [kt]",
+                      [] {
+                        auto s = file_source({"/d/a.dfd", "/d/b.dfd"}, "Speed__kt_");
+                        s.plugin = "/p/dfd.so";
+                        s.tini = 5;
+                        s.tend = 50;
+                        return s;
+                      }(),
+                      nullptr,
+                      "obj=opened_1.Speed__kt_, name='Speed [kt]'",
+                      "",
+                      1},
+        // A holder no script can bind: named through globals(), so that the
+        // replay says which variable it misses.
+        source_case_t{"holder_no_script_binds", [](OpeningHost& h) { csv_container(h, "x y"); }, 12, "Speed [kt]",
+                      file_source({"/d/c.csv"}, "Speed__kt_"), nullptr,
+                      "obj=globals()['x y'].Speed__kt_, name='Speed [kt]'", "", 0},
+        // A rebound container's name comes first.
+        source_case_t{"rebound_container_first", [](OpeningHost&) {}, 12, "Speed [kt]",
+                      file_source({"/d/c.csv"}, "Speed__kt_"), nullptr, "obj=c_1.Speed__kt_, name='Speed [kt]'", "",
+                      0, true},
+        // The clipboard's table held by a top-level container: never a plot by name.
+        source_case_t{"clipboard_table_held_at_top_level",
+                      [](OpeningHost& h) {
+                        auto c = csv_container(h, "c");
+                        c->opening.lost = "it was read from the clipboard";
+                      },
+                      12, "Speed [kt]", lost_source("it was read from the clipboard"), nullptr, "",
+                      "it was read from the clipboard", 0},
+        source_case_t{"live_source", [](OpeningHost&) {}, 12, "Speed [kt]", lost_source("it comes from a live source"),
+                      nullptr, "", "it comes from a live source", 0},
+        // Never the cached reference either.
+        source_case_t{"path_that_cannot_be_read", [](OpeningHost& h) { h.add("s", "TimeSeries", 12); }, 12,
+                      "Speed [kt]", lost_source("the path of its file cannot be read"), "obj=s, name='Speed [kt]'", "",
+                      "the path of its file cannot be read", 0},
+        // d = c.Speed__kt_ * 2; c.d = d: made in Python, named as before.
+        source_case_t{"python_series_put_into_a_container",
+                      [](OpeningHost& h) {
+                        auto c = csv_container(h, "c");
+                        member(*c, "d", "TimeSeries", 20);
+                        h.add("d", "TimeSeries", 20);
+                      },
+                      20, "", {}, nullptr, "obj=d", "", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two series of one file plotted in a loop: one opening for both.
+TEST(ScriptSourceOpenings, OneOpeningPerFilePluginAndWindow) {
+  OpeningHost host;
+  std::vector<std::shared_ptr<ch::dco_t>> plotted;
+  for (const auto& [id, member, file, tend] :
+       std::vector<std::tuple<std::uint64_t, const char*, const char*, double>>{
+           {1, "Altitude__m_", "/d/ga.csv", 1e300}, {2, "Speed__kt_", "/d/ga.csv", 1e300},
+           {3, "Speed__kt_", "/d/gb.csv", 1e300}, {4, "Speed__kt_", "/d/ga.csv", 60}}) {
+    trenka::ilc::dto_chart_t r = record("s", 2, 2, 0);
+    r.id64 = id;
+    r.full_name = member;
+    r.source = file_source({file}, member);
+    r.source.tend = tend;
+    plotted.push_back(ch::create_dco(r));
+  }
+  std::vector<std::string> refs;
+  for (auto& s : plotted) refs.push_back(ch::series_script_ref(*s, true, &host));
+  EXPECT_EQ(refs, (std::vector<std::string>{"obj=opened_1.Altitude__m_, name='Altitude__m_'",
+                                            "obj=opened_1.Speed__kt_, name='Speed__kt_'",
+                                            "obj=opened_2.Speed__kt_, name='Speed__kt_'",
+                                            "obj=opened_3.Speed__kt_, name='Speed__kt_'"}));
+  EXPECT_EQ(host.asked.size(), 3u);
+}
 
 // ------------------------------------------------------------- generated Python
 
@@ -466,6 +689,38 @@ TEST(Series, HostileFullNamesStayOneKeywordValue) {
       "got=''.join(k.value.value+chr(31) for s in t.body for k in s.value.keywords if k.arg=='name'); "
       "sys.exit(0 if got==open(sys.argv[2],encoding='utf-8',newline='').read() else 3)\" '" +
       script_path.string() + "' '" + expected_path.string() + "'";
+  EXPECT_EQ(std::system(check.c_str()), 0) << script;
+}
+
+// The lines of a series the script cannot name: one comment line and one
+// raise of the reason, whatever the full name holds.
+TEST(Series, LostLinesRaiseTheirReasonWithHostileFullNames) {
+  const std::vector<std::string> names = {"it's", "a\"b", "back\\slash", "line\nbreak", "cr\rtab\t",
+                                          "x'); import os; ('", "ünïcode €", std::string("nul\0byte", 8)};
+  std::string script;
+  std::string expected;
+  for (const std::string& name : names) {
+    trenka::ilc::dto_chart_t r = record("v", 2, 2, 0);
+    r.full_name = name;
+    auto series = ch::create_dco(r);
+    ASSERT_TRUE(series);
+    const std::vector<std::string> lines = ch::script_lost_lines(*series, "it comes from a live source");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("# ", 0), 0u);
+    EXPECT_EQ(lines[0].find('\n'), std::string::npos);
+    script += lines[0] + "\n" + lines[1] + "\n";
+    expected += "series '" + name + "' cannot be opened again: it comes from a live source" + '\x1f';
+  }
+  const auto dir = ombrix::test::scratch_dir("series_lost");
+  ombrix::test::write_file(dir / "lost.py", script);
+  ombrix::test::write_file(dir / "expected.bin", expected);
+  const std::string check =
+      std::string(OMBRIX_PYTHON) +
+      " -c \"import ast,sys; t=ast.parse(open(sys.argv[1],encoding='utf-8').read()); "
+      "got=''.join(s.exc.args[0].value+chr(31) for s in t.body if isinstance(s, ast.Raise)); "
+      "sys.exit(0 if len(t.body)==" + std::to_string(names.size()) +
+      " and got==open(sys.argv[2],encoding='utf-8',newline='').read() else 3)\" '" + (dir / "lost.py").string() +
+      "' '" + (dir / "expected.bin").string() + "'";
   EXPECT_EQ(std::system(check.c_str()), 0) << script;
 }
 
