@@ -34,13 +34,10 @@ PY
 csv="$work/h"$'\xff'"2.csv"
 printf '%s\n' "$work/workspace.py" >"$work/answers.txt"
 export OMBRIX_TEST_DIALOG_ANSWERS=$work/answers.txt
-echo 0 >"$work/clock"
-export OMBRIX_TEST_AUTOSAVE_CLOCK=$work/clock
-_ui_tempdir config
-printf '{"general": {"log": "Trace", "autosave": "Every 1 minute"}}' >"$config/config.dat"
+autosave_each_minute
 
 xvfb_start
-APP_CONFIG=$config/config.dat app_start "$OMBRIX_BIN/ombrix_app" --data "$csv"
+app_start "$OMBRIX_BIN/ombrix_app" --data "$csv"
 wait_log 'Main loop is ready to start' "$slow"
 wait_log 'ombrix Text-1 ## trace ## update_step1 \[leave\]' "$slow"
 log=$(log_file)
@@ -59,15 +56,12 @@ wait_settled
 save_script_through_dialog "$work/workspace\.py"
 grep -qF "## warn ## $note" "$log" || ui_fail "the export's log does not name the changed series"
 # Then the autosave.
-echo 60 >"$work/clock.next"
-mv -f "$work/clock.next" "$work/clock"
-wait_log 'Saved to .*/autosave_[0-9_]+\.py\.' "$slow"
-autosave=$(grep -E 'Saved to .*/autosave_[0-9_]+\.py\.' "$log" | tail -n 1 | sed -E 's/.* Saved to (.*)\.$/\1/')
+autosave_now
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
 
 # Each script replayed by a fresh Python in module mode, each chart saved.
-for script in "$work/workspace.py" "$autosave"; do
+for script in "$work/workspace.py" "$AUTOSAVE"; do
   name=$(basename "$script" .py)
   mkdir -p "$work/$name-home"
   HOME="$work/$name-home" PYTHONPATH="$OMBRIX_BIN" DISPLAY= "$PYTHON" - "$script" "$work/$name" \

@@ -30,13 +30,10 @@ pd.DataFrame({"Time": t, "Altitude [m]": 1500 + 40 * np.sin(t / 8),
 PY
 printf '%s\n' "$work/first.py" "$work/second.py" >"$work/answers.txt"
 export OMBRIX_TEST_DIALOG_ANSWERS=$work/answers.txt
-echo 0 >"$work/clock"
-export OMBRIX_TEST_AUTOSAVE_CLOCK=$work/clock
-_ui_tempdir config
-printf '{"general": {"log": "Trace", "autosave": "Every 1 minute"}}' >"$config/config.dat"
+autosave_each_minute
 
 xvfb_start
-APP_CONFIG=$config/config.dat app_start "$OMBRIX_BIN/ombrix_app"
+app_start "$OMBRIX_BIN/ombrix_app"
 wait_log 'Main loop is ready to start' "$slow"
 log=$(log_file)
 app_window
@@ -56,17 +53,14 @@ save_script_through_dialog "$work/first\.py"
 run_statement "$field_y" "s = c.Altitude__m_ * 0.3048"
 save_script_through_dialog "$work/second\.py"
 # Then the autosave.
-echo 60 >"$work/clock.next"
-mv -f "$work/clock.next" "$work/clock"
-wait_log 'Saved to .*/autosave_[0-9_]+\.py\.' "$slow"
-autosave=$(grep -E 'Saved to .*/autosave_[0-9_]+\.py\.' "$log" | tail -n 1 | sed -E 's/.* Saved to (.*)\.$/\1/')
+autosave_now
 if grep -q 'append_stderr' "$log"; then
   ui_fail "a line failed: $(grep -B3 'append_stderr' "$log" | head -20)"
 fi
 kill -TERM "$APP_PID"
 wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
 
-for script in "$work/first.py" "$work/second.py" "$autosave"; do
+for script in "$work/first.py" "$work/second.py" "$AUTOSAVE"; do
   name=$(basename "$script" .py)
   mkdir -p "$work/$name-home"
   HOME="$work/$name-home" PYTHONPATH="$OMBRIX_BIN" DISPLAY= "$PYTHON" - "$script" "$work/c.csv" "$work/$name" \

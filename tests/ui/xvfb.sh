@@ -45,6 +45,11 @@
 #                                     (a preset dialog answer names the file) and SAVE, at
 #                                     scale 1 in the window's first size; waits for the
 #                                     "Saved to" line matching REGEX
+#   autosave_each_minute              settings (APP_CONFIG) with the autosave every minute and
+#                                     the log at Trace, and the autosave's clock (a file,
+#                                     OMBRIX_TEST_AUTOSAVE_CLOCK) at 0 s
+#   autosave_now                      the clock a minute on; waits for the autosave's "Saved
+#                                     to" line and sets AUTOSAVE to the script it names
 #
 # XCAPTURE names the capture tool (built with the tests); UI_TIMEOUT the default wait.
 
@@ -379,4 +384,22 @@ save_script_through_dialog() {
   xdo mousemove $(at 386 277) click 1
   wait_frames
   wait_log "Saved to $1\." 120
+}
+
+autosave_each_minute() {
+  _ui_tempdir _ui_autosave
+  echo 0 >"$_ui_autosave/clock"
+  export OMBRIX_TEST_AUTOSAVE_CLOCK=$_ui_autosave/clock
+  printf '{"general": {"log": "Trace", "autosave": "Every 1 minute"}}' >"$_ui_autosave/config.dat"
+  APP_CONFIG=$_ui_autosave/config.dat
+}
+
+autosave_now() {
+  local saved='Saved to .*/autosave_[0-9_]+\.py\.' clock=${OMBRIX_TEST_AUTOSAVE_CLOCK:?autosave_each_minute sets the clock} before
+  before=$(count_log "$saved")
+  # The clock file is replaced whole, never read half-written.
+  echo $(($(cat "$clock") + 60)) >"$clock.next"
+  mv -f "$clock.next" "$clock"
+  wait_more "$saved" "$before" 120
+  AUTOSAVE=$(grep -E "$saved" "$(log_file)" | tail -n 1 | sed -E 's/.* Saved to (.*)\.$/\1/')
 }
