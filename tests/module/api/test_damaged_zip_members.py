@@ -8,7 +8,6 @@ workbook part damaged so fails the workbook's open."""
 import io
 import pathlib
 import re
-import shutil
 import sys
 import zipfile
 import zlib
@@ -77,18 +76,13 @@ def test_a_flipped_bit_fails_where_zipfile_refuses_and_loads_its_values_elsewher
         same(y, want[name].astype(float).tolist())
 
 
-def test_a_member_that_inflates_short_fails_its_extraction(om, tmp_path):  # noqa: F811
-    path = tmp_path / "short.zip"
-    path.write_bytes(flip_bit(ARCHIVE, short_ending_flip(ARCHIVE, MEMBER)))
-    assert peer_read(path, MEMBER) is None
-    with pytest.raises(Exception, match=re.escape(f"'{path}'") + ".*" +
-                       re.escape(f"Error processing zip internal file {MEMBER}: {SIZE_DIFFERS}")):
-        om.Container(path=str(path))
-
-
-def test_the_found_damaged_member_fails_its_extraction(om, tmp_path):  # noqa: F811
-    path = tmp_path / "zip_member_damaged.zip"
-    shutil.copy(REGRESSIONS / "zip_member_damaged.zip", path)
+@pytest.mark.parametrize("name, damaged", [
+    ("short.zip", lambda: flip_bit(ARCHIVE, short_ending_flip(ARCHIVE, MEMBER))),
+    ("zip_member_damaged.zip", lambda: (REGRESSIONS / "zip_member_damaged.zip").read_bytes()),
+], ids=["inflates_short", "found_file"])
+def test_a_member_that_inflates_short_fails_its_extraction(om, tmp_path, name, damaged):  # noqa: F811
+    path = tmp_path / name
+    path.write_bytes(damaged())
     assert peer_read(path, MEMBER) is None
     with pytest.raises(Exception, match=re.escape(f"'{path}'") + ".*" +
                        re.escape(f"Error processing zip internal file {MEMBER}: {SIZE_DIFFERS}")):
