@@ -3,6 +3,7 @@
 #define GLFW_EXPOSE_NATIVE_X11
 #include <GLFW/glfw3.h>
 #include <GLFW/glfw3native.h>
+#include <X11/Xlibint.h>  // XESetWireToEvent
 
 #include <utility>
 
@@ -17,14 +18,18 @@ struct atoms_t {
   Atom leave = 0;
 };
 
-// What the predicate reads: it may call no Xlib function.
-struct look_t {
-  Window window;
-  const atoms_t* atoms;
-  drag_point_t* drag;
+// The window watched and its display's reader of client messages, which the
+// watch calls first.
+using wire_to_event_t = Bool (*)(Display*, XEvent*, xEvent*);
+struct watch_t {
+  Display* display = nullptr;
+  Window window = 0;
+  const atoms_t* atoms = nullptr;
+  wire_to_event_t read = nullptr;
 };
 
 drag_point_t window_drag;
+watch_t watched;
 
 const atoms_t& atoms_of(Display* display) {
   static atoms_t atoms;
@@ -38,26 +43,28 @@ const atoms_t& atoms_of(Display* display) {
   return atoms;
 }
 
-// Notes one queued event and keeps it queued (False: no match).
-Bool note(Display*, XEvent* event, XPointer arg) {
-  const auto& look = *reinterpret_cast<const look_t*>(arg);
-  if (event->type != ClientMessage || event->xclient.window != look.window || event->xclient.format != 32) {
-    return False;
+// Runs inside Xlib, with the display locked, as each client message is read
+// into the queue: it may call no Xlib function.
+Bool note(Display* display, XEvent* event, xEvent* wire) {
+  const Bool kept = watched.read(display, event, wire);
+  if (kept == False || event->type != ClientMessage || event->xclient.window != watched.window ||
+      event->xclient.format != 32) {
+    return kept;
   }
   const Atom type = event->xclient.message_type;
-  const atoms_t& a = *look.atoms;
+  const atoms_t& a = *watched.atoms;
   if (type == a.enter) {
-    look.drag->enter();
+    window_drag.enter();
   } else if (type == a.position) {
     // The root point as x << 16 | y.
     const long packed = event->xclient.data.l[2];
-    look.drag->position({static_cast<int>((packed >> 16) & 0xffff), static_cast<int>(packed & 0xffff)});
+    window_drag.position({static_cast<int>((packed >> 16) & 0xffff), static_cast<int>(packed & 0xffff)});
   } else if (type == a.drop) {
-    look.drag->drop();
+    window_drag.drop();
   } else if (type == a.leave) {
-    look.drag->leave();
+    window_drag.leave();
   }
-  return False;
+  return kept;
 }
 
 }  // namespace
@@ -78,20 +85,26 @@ void drag_point_t::leave() { last_.reset(); }
 
 std::optional<point_2i> drag_point_t::take() { return std::exchange(dropped_, std::nullopt); }
 
-void look_ahead(GLFWwindow* window) {
+void watch(GLFWwindow* window) {
   if (window == nullptr) return;
   Display* display = glfwGetX11Display();
   if (display == nullptr) return;
-  // What has arrived so far is read into the queue first: the poll that
-  // follows handles those events, and the look covers them.
-  if (XEventsQueued(display, QueuedAfterReading) == 0) return;
-  look_t look{glfwGetX11Window(window), &atoms_of(display), &window_drag};
-  XEvent unused;
-  XCheckIfEvent(display, &unused, note, reinterpret_cast<XPointer>(&look));
+  watched.window = glfwGetX11Window(window);
+  if (watched.display == display) return;
+  // The atoms are interned here: the watch itself may not ask Xlib.
+  watched.atoms = &atoms_of(display);
+  const wire_to_event_t read = XESetWireToEvent(display, ClientMessage, note);
+  if (read != note) watched.read = read;
+  watched.display = display;
 }
 
 std::optional<point_2i> take_drop_point() { return window_drag.take(); }
 
-void forget() { window_drag = drag_point_t{}; }
+void forget() {
+  window_drag = drag_point_t{};
+  // The display is closed: the next one is watched anew.
+  watched.display = nullptr;
+  watched.window = 0;
+}
 
 }  // namespace selkar::xdnd

@@ -3,9 +3,9 @@
 // message as a plain cursor move and gives no callback for the drop message:
 // it asks the drag source for the file list there and calls the drop callback
 // only once the answer arrives, by when pointer motion queued before the
-// answer has moved the cursor on. So before each event poll the window's
-// queued X events are looked through, none taken (look_ahead): the last
-// position message's point is noted and frozen at the drop message, for the
+// answer has moved the cursor on. So every drag message for the window is
+// noted as Xlib reads it off the connection, whichever call reads it (watch):
+// the last position message's point is frozen at the drop message, for the
 // drop callback to take.
 #include <optional>
 
@@ -32,9 +32,9 @@ class drag_point_t {
   std::optional<point_2i> dropped_;
 };
 
-// Notes the drag messages for `window` among the events queued on GLFW's
-// display, leaving them all for glfwPollEvents. Nothing without a window.
-void look_ahead(GLFWwindow* window);
+// From now on notes the drag messages for `window` as GLFW's display reads
+// them, leaving every event to GLFW. Nothing without a window.
+void watch(GLFWwindow* window);
 // The window's frozen drop point on the root window, once (drag_point_t::take).
 std::optional<point_2i> take_drop_point();
 // Forgets the window's drag (the window is gone).

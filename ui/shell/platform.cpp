@@ -232,6 +232,7 @@ void Platform::initialize() {
   glfwSetCharCallback(window, on_char);
   glfwSetCursorPosCallback(window, on_cursor);
   glfwSetDropCallback(window, on_drop);
+  xdnd::watch(window);
   trenka::log::write(trenka::log::trace, "Platform initialized successfully");
 }
 
@@ -254,7 +255,6 @@ void Platform::shutdown() {
 }
 
 void Platform::poll_events() {
-  xdnd::look_ahead(window);
   glfwPollEvents();
 }
 

@@ -1,6 +1,7 @@
 // The drag's own drop point on a real X server: drag messages sent to the
-// window from a second connection, as a drag source sends them, are noted
-// before the poll and still reach GLFW; a drop then takes the point of the
+// window from a second connection, as a drag source sends them, are noted as
+// they are read, by the window's poll or by any other call of GLFW that reads
+// the connection, and still reach GLFW; a drop then takes the point of the
 // last position before the drop message, in window coordinates.
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/imgui_headless.h"
@@ -49,7 +51,13 @@ struct case_t {
   point_2i cursor;                     // the last position GLFW reported
 };
 
-class DragDropPoint : public ::testing::TestWithParam<case_t> {
+// The call that reads the messages off the connection and hands them to GLFW.
+struct reader_t {
+  const char* name;
+  void (*read)();
+};
+
+class DragDropPoint : public ::testing::TestWithParam<std::tuple<case_t, reader_t>> {
  protected:
   void SetUp() override {
     window_.open();
@@ -77,14 +85,15 @@ class DragDropPoint : public ::testing::TestWithParam<case_t> {
     e.xclient.data.l[4] = l4;
     XSendEvent(source_, target, False, NoEventMask, &e);
   }
-  // Polls the window until it answered a ping sent after everything before.
-  bool poll_through() {
+  // Reads the window's events until it answered a ping sent after everything
+  // before.
+  bool read_through(void (*read)()) {
     const ping::atoms_t atoms = ping::atoms(source_);
     const long tag = ping::tag_of(++pings_);
     ping::send(source_, glfwGetX11Window(Platform::window), atoms, tag);
     return ping::wait_answer(source_, atoms, tag, std::chrono::steady_clock::now() + answer_limit,
-                             std::chrono::milliseconds(5), [] {
-                               Platform::poll_events();
+                             std::chrono::milliseconds(5), [read] {
+                               read();
                                return false;
                              });
   }
@@ -96,7 +105,7 @@ class DragDropPoint : public ::testing::TestWithParam<case_t> {
 };
 
 TEST_P(DragDropPoint, TheDropTakesTheLastPositionBeforeIt) {
-  const case_t& c = GetParam();
+  const auto& [c, reader] = GetParam();
   glfwSetCursorPosCallback(Platform::window, [](GLFWwindow* w, double x, double y) {
     cursor_seen = point_2i{static_cast<int>(x), static_cast<int>(y)};
     Platform::on_cursor(w, x, y);
@@ -118,7 +127,7 @@ TEST_P(DragDropPoint, TheDropTakesTheLastPositionBeforeIt) {
       case message_t::leave: send(target, "XdndLeave", 0, 0, 0, 0); break;
     }
   }
-  ASSERT_TRUE(poll_through());
+  ASSERT_TRUE(read_through(reader.read));
   // GLFW handled every message: none was taken from its queue.
   EXPECT_EQ(cursor_seen, c.cursor);
 
@@ -141,20 +150,28 @@ message_t leave() { return {message_t::leave, {}}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DragDropPoint,
-    ::testing::Values(
-        case_t{"LastPositionBeforeTheDrop",
-               {enter(), position(40, 30), position(700, 450), drop()},
-               point_2i{700, 450},
-               {700, 450}},
-        // Positions after the drop message (a source that misbehaves) move the
-        // cursor but not the drop.
-        case_t{"PositionAfterTheDropMovesOnlyTheCursor",
-               {enter(), position(120, 80), drop(), position(500, 300)},
-               point_2i{120, 80},
-               {500, 300}},
-        // Without a drop message, the drop goes by the cursor, as GLFW left it.
-        case_t{"NoDropMessageGoesByTheCursor", {enter(), position(200, 100)}, std::nullopt, {200, 100}},
-        case_t{"ALeftDragGoesByTheCursor", {enter(), position(200, 100), leave(), drop()}, std::nullopt, {200, 100}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            case_t{"LastPositionBeforeTheDrop",
+                   {enter(), position(40, 30), position(700, 450), drop()},
+                   point_2i{700, 450},
+                   {700, 450}},
+            // Positions after the drop message (a source that misbehaves) move the
+            // cursor but not the drop.
+            case_t{"PositionAfterTheDropMovesOnlyTheCursor",
+                   {enter(), position(120, 80), drop(), position(500, 300)},
+                   point_2i{120, 80},
+                   {500, 300}},
+            // Without a drop message, the drop goes by the cursor, as GLFW left it.
+            case_t{"NoDropMessageGoesByTheCursor", {enter(), position(200, 100)}, std::nullopt, {200, 100}},
+            case_t{"ALeftDragGoesByTheCursor", {enter(), position(200, 100), leave(), drop()}, std::nullopt, {200, 100}}),
+        // The main loop's poll, and a wait for events: the messages are noted
+        // whichever call reads them, also one that reads and handles them at
+        // once.
+        ::testing::Values(reader_t{"Poll", [] { Platform::poll_events(); }},
+                          reader_t{"Wait", [] { glfwWaitEventsTimeout(0.001); }})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 }  // namespace
