@@ -113,6 +113,5 @@ wait_log 'ombrix File-1 ## trace ## run_file \[leave\]'
 text=$(copy_console)
 printf '%s\n' "$text" | grep -qx 'from a file 42' || ui_fail "Run Python File did not run the script: '$text'"
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "console app: ok"

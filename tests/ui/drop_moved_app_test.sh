@@ -126,13 +126,10 @@ fi
 
 ((${#wrong[@]} == 0)) || ui_fail "$(printf '%s; ' "${wrong[@]}")"
 
-if grep -q 'append_stderr' "$log"; then
-  ui_fail "a line failed: $(grep -B3 'append_stderr' "$log" | head -20)"
-fi
+no_failed_line
 if ((busy)); then
   : >"$work/stop"
   wait_line "$work/stopped.txt" '^stopped$' "$slow"
 fi
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "drop where let go (busy=$busy): ok"

@@ -80,10 +80,7 @@ wait_log "Status: $nothing" "$slow"
 wait_log "## warn ## $nothing" "$slow"
 wait_frames
 (($(count_log 'Python\.open_file \[enter\]') == opened)) || ui_fail "a file dropped on the chart area was opened"
-if grep -q 'append_stderr' "$log"; then
-  ui_fail "a line failed: $(grep -B3 'append_stderr' "$log" | head -20)"
-fi
+no_failed_line
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "drop order app (${XVFB_SCREEN}): ok"

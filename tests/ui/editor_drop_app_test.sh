@@ -90,6 +90,5 @@ expect_text tree_undone "$typed"
 
 log=$(log_file)
 if grep -q 'Nothing took the dropped file' "$log"; then ui_fail "a drop was taken by nothing"; fi
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "editor drop app: ok"

@@ -296,6 +296,5 @@ echo "tick labels: $window_labels"
 # No error on the way; an unset unpack table is logged on every open, as meant.
 errors=$(grep '## error ##' "$log" | grep -v 'cannot get file time')
 [ -z "$errors" ] || ui_fail "errors in the log: $errors"
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "end to end: ok"

@@ -36,8 +36,7 @@ wait_line "$work/report.txt" '^scenario done '
 wait_line "$work/frames.txt" ' chart\.save'
 # The frames the reader checks, however slowly a loaded machine draws them.
 wait_lines "$work/frames.txt" '^[0-9]' 10
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 
 PYTHONPATH="$OMBRIX_SOURCE_DIR/bench/window" "$PYTHON" - "$work" <<'PY' || ui_fail "frame lines"
 import sys

@@ -89,6 +89,5 @@ grep -q "Executed 'time'.'load'" "$log" || ui_fail "the series row's click did n
 ! grep -E "H5Dopen2|Error while loading variable|hydraulics/?'\.'load'" "$log" "$APP_OUT" ||
   ui_fail "a click on a group row loaded it"
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "input app: ok"

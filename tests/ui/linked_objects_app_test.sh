@@ -71,6 +71,5 @@ last=$(tree_total)
 ((last == chain + 1)) || ui_fail "after x_new the tree has $last rows, not $((chain + 1))"
 no_failure
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "linked objects app: ok ($base, $web3, $web4, $chain, $last rows; $rss0 -> $rss1 KiB)"

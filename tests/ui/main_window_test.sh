@@ -43,6 +43,5 @@ done
 wait_log 'Settings\.on_load_safe \[enter\]'
 wait_log 'Recent\.rebuild \[enter\]'
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "main window: ok"

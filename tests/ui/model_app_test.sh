@@ -80,6 +80,5 @@ t, outputs = rows[5]
 assert t == 2.5 and any(math.isclose(v, 3.0, abs_tol=1e-9) for v in outputs), rows[5]
 PY
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "model app: ok"

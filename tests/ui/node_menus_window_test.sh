@@ -189,6 +189,5 @@ menu_at 6 $menu_x 57
 choose
 wait_log 'on_menu_inspect \[leave\]'
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "node menus: ok"

@@ -127,6 +127,5 @@ wait_frames
 xdo mouseup 1
 wait_log 'ombrix Main ## trace ## create_mark \[leave\]'
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "page app (theme $theme): ok"

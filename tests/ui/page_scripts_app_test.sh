@@ -54,6 +54,5 @@ probe "$work/l3.png" 5959b2 "page l3 saved"
 probe "$work/l4.png" b25959 "page l4 saved"
 capture_settled "$work/window.png"
 probe "$work/window.png" 0000b2 "the shown page l3"
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "page scripts app: ok"

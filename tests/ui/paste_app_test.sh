@@ -36,10 +36,7 @@ wait_line "$work/state.txt" '^' "$slow"
 state=$(cat "$work/state.txt")
 [ "$state" = "(1, 2, 1, [0, 1, 2], 5)" ] || ui_fail "after the pastes (p1, p2, x, acc, keep) is $state"
 log=$(log_file)
-if grep -q 'append_stderr' "$log"; then
-  ui_fail "a line failed: $(grep -B3 'append_stderr' "$log" | head -20)"
-fi
+no_failed_line
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "paste app: ok"

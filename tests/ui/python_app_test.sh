@@ -49,6 +49,5 @@ log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1)
 if grep -q 'Could not\|Error while setting up communication' "$log"; then
   ui_fail "the interpreter did not start cleanly: $(grep 'Could not\|Error while' "$log")"
 fi
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "python app: ok"

@@ -107,6 +107,5 @@ got=$(printf '%s\n' "$text" | grep -Fx -e "${expected[0]}" -e "${expected[1]}" -
 want=$(printf '%s\n' "${expected[@]}")
 [ "$got" = "$want" ] || ui_fail "the console shows '$text', expected the lines '$want'"
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "python environment app: ok"

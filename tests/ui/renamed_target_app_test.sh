@@ -95,6 +95,5 @@ export_through() {
 export_through 373 700 171 py 1079 277 "$work/notes.py" "$work/report.py"
 # Export to Image File, PDF: notes.txt while notes.pdf exists.
 export_through 340 500 255 pdf 689 336 "$work/notes.pdf"
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "renamed target app: ok"

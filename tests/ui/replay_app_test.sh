@@ -45,8 +45,7 @@ start_window() {
   log=$(log_file)
 }
 stop_window() {
-  kill -TERM "$APP_PID"
-  wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+  app_close
 }
 no_failure() {
   if grep -Eq 'append_stderr|Traceback' "$log"; then

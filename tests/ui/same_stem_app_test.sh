@@ -73,8 +73,7 @@ wait_more 'on_dialog \[leave\]' "$dialogs"
 wait_frames
 click 386 277
 wait_log "Saved to .*/workspace\.py\." "$slow"
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 
 # The script opens both files, the CSV under the next free name, and plots
 # each chart from the container that holds its file.
@@ -118,6 +117,5 @@ for cell in 0 1; do
     ui_fail "cannot probe replay.png"
   ((n >= 300)) || ui_fail "chart $((cell + 1)) of the replayed page shows $n pixels of its series"
 done
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "same stem app: ok"

@@ -57,8 +57,7 @@ save_script_through_dialog "$work/workspace\.py"
 grep -qF "## warn ## $note" "$log" || ui_fail "the export's log does not name the changed series"
 # Then the autosave.
 autosave_now
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 
 # Each script replayed by a fresh Python in module mode, each chart saved.
 for script in "$work/workspace.py" "$AUTOSAVE"; do

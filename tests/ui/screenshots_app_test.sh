@@ -41,6 +41,5 @@ elif data[:2] == b"BM":
   [ "$size" = "${WIDTH}x${HEIGHT}" ] || ui_fail "$f is $size, the window ${WIDTH}x${HEIGHT}"
 done
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "screenshots app: ok"

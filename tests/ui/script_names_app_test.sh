@@ -54,11 +54,8 @@ run_statement "$field_y" "s = c.Altitude__m_ * 0.3048"
 save_script_through_dialog "$work/second\.py"
 # Then the autosave.
 autosave_now
-if grep -q 'append_stderr' "$log"; then
-  ui_fail "a line failed: $(grep -B3 'append_stderr' "$log" | head -20)"
-fi
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+no_failed_line
+app_close
 
 for script in "$work/first.py" "$work/second.py" "$AUTOSAVE"; do
   name=$(basename "$script" .py)

@@ -27,6 +27,5 @@ if [ -n "${SETTINGS_PICTURE:-}" ]; then
   wait_frames
   capture "$SETTINGS_PICTURE"
 fi
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "settings tab: ok"

@@ -64,6 +64,5 @@ xdo mousemove $(at 800 5)
 wait_borders "${border[to]}"
 grep -q "\"live\": $to" "$APP_HOME/.ombrix/config.dat" || ui_fail "the theme was not stored"
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "theme switch $from to $to: ok"

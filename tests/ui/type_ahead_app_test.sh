@@ -44,10 +44,7 @@ wait_line "$work/seen.txt" '^' "$slow"
 # Every line ran as a job of its own, one after the other.
 wait_lines "$log" 'ombrix Text-[0-9]+ ## trace ## update_step1 \[leave\]' "${#lines[@]}" "$slow"
 # Nothing reached Python's standard error (a traceback, a syntax error).
-if grep -q 'append_stderr' "$log"; then
-  ui_fail "a line failed: $(grep -B3 'append_stderr' "$log" | head -20)"
-fi
+no_failed_line
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "type-ahead app: ok"

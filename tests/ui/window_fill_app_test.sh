@@ -46,6 +46,5 @@ capture_settled "$work/hidden.png"
 left=$("$XCAPTURE" --count $(at "${preview[0]}" "${preview[1]}") "${preview[2]}" "${preview[3]}" "$text" 40 "$work/hidden.png")
 ((left == 0)) || ui_fail "the click on the right-hand bar's last button did not hide the preview"
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "window fill app (${XVFB_SCREEN}, dpi ${dpi:-unset}): ok"

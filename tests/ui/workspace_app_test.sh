@@ -25,6 +25,5 @@ log=$(ls -t "$APP_HOME"/.ombrix/logs/*.txt | head -n 1)
 if grep -q 'Traceback\|Error while setting up communication' "$log"; then
   ui_fail "the scenario failed: $(grep -A3 'Traceback\|Error while' "$log")"
 fi
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "workspace app: ok"

@@ -138,6 +138,5 @@ count_reaches 40 80 $((W - 380)) $((H - 105 - 80)) $series_blue 300 ||
   ui_fail "the page does not show the dragged Altitude ($pixel_count pixels)"
 count_reaches 40 80 $((W - 380)) $((H - 105 - 80)) $series_green 300 || ui_fail "the page does not show the dragged Flaps ($pixel_count pixels)"
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "workspace window: ok"

@@ -45,6 +45,9 @@
 #                                     (a preset dialog answer names the file) and SAVE, at
 #                                     scale 1 in the window's first size; waits for the
 #                                     "Saved to" line matching REGEX
+#   no_failed_line                    fails when a Python line the program ran failed (its
+#                                     newest log holds append_stderr)
+#   app_close                         SIGTERM to the program; fails unless it closes in order
 #   autosave_each_minute              settings (APP_CONFIG) with the autosave every minute and
 #                                     the log at Trace, and the autosave's clock (a file,
 #                                     OMBRIX_TEST_AUTOSAVE_CLOCK) at 0 s
@@ -402,4 +405,17 @@ autosave_now() {
   mv -f "$clock.next" "$clock"
   wait_more "$saved" "$before" 120
   AUTOSAVE=$(grep -E "$saved" "$(log_file)" | tail -n 1 | sed -E 's/.* Saved to (.*)\.$/\1/')
+}
+
+no_failed_line() {
+  local log
+  log=$(log_file)
+  if grep -q 'append_stderr' "$log"; then
+    ui_fail "a line failed: $(grep -B3 'append_stderr' "$log" | head -20)"
+  fi
+}
+
+app_close() {
+  kill -TERM "$APP_PID"
+  wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
 }

@@ -103,6 +103,5 @@ model_run
 status=$MODEL_STATUS
 [[ $status == *'Model executed successfully.'* ]] || ui_fail "the run of the deep model: $status"
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "deep model app: ok"

@@ -86,6 +86,5 @@ if window != module:
     sys.exit(f"window {window} against module {module}")
 PY
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "deep run app: ok"

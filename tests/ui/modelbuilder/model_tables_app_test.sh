@@ -95,6 +95,5 @@ pairs=()
 for ((k = 1; k <= runs; k++)); do pairs+=("$work/window.json.$k" "$work/module.json.$k"); done
 "$PYTHON" "$here/modelbuilder/same_results.py" "${pairs[@]}" || ui_fail "the window's results differ from module mode's"
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "model tables app: ok"

@@ -68,6 +68,5 @@ PY
 "$PYTHON" "$here/modelbuilder/same_results.py" "$work/window.json" "$work/module.json" ||
   ui_fail "the window's run differs from module mode's"
 
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "model times app: ok"

@@ -93,6 +93,5 @@ print(f"frame CPU at rest {turn:.1f} ms over {len(rest)} frames, the drop's fram
 if len(rest) < 5 or len(drop) != 1 or drop[0] > 2.5 * turn:
     sys.exit(f"rest {rest}, drop {drop}")
 PY
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 echo "wide level app: ok"

@@ -57,8 +57,7 @@ PY
   touch "$SCENARIO_GO"
   wait_line "$SCENARIO_REPORT" '^scenario done$'
   capture_settled "$SHOTS_DIR/$file"
-  kill -TERM "$APP_PID"
-  wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+  app_close
 }
 
 for dpi in 96 144; do

@@ -42,8 +42,7 @@ pictures() {
   wait_log 'on_menu_stats \[leave\]'
   xdo mousemove 0 0
   capture_settled "$SHOTS_DIR/chart_panels$suffix.png"
-  kill -TERM "$APP_PID"
-  wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+  app_close
 }
 
 pictures 0 ""

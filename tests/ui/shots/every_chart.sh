@@ -77,8 +77,7 @@ pictures() {
     xdo mousemove "$((X + WIDTH - 5))" "$((Y + HEIGHT - 5))"
     capture_settled "$SHOTS_DIR/every_chart_${pages[i]}_$name.png"
   done
-  kill -TERM "$APP_PID"
-  wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+  app_close
 }
 
 pictures 0 dark

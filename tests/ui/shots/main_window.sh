@@ -27,5 +27,4 @@ wait_frames
 xdo mousemove --window "$wid" $((WIDTH - 89 + 22 + 13)) 19 click 1
 wait_log 'About\.open \[enter\]'
 capture_settled "$SHOTS_DIR/about.png"
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close

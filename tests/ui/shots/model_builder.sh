@@ -84,11 +84,9 @@ model_run
   ui_fail "RUN of the falling table said: $MODEL_STATUS"
 xdo mousemove --window "$MODEL_WID" 900 700
 capture_settled "$SHOTS_DIR/model_builder_refused.png"
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close
 unset OMBRIX_TEST_SCRIPT
 
 xvfb_start 144
 MODEL_SCALE=1.5 run_model _144
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close

@@ -65,8 +65,7 @@ pictures() {
   right_click $((marker_x + 150)) "$bar_y"
   capture_settled "$SHOTS_DIR/page${suffix}_timebar.png"
   close_popup
-  kill -TERM "$APP_PID"
-  wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+  app_close
 }
 
 pictures 0 "" 9a8127

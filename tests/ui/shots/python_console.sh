@@ -28,5 +28,4 @@ wait_settled
 xdo mousemove $((X + 20)) $((Y + 60 + 22 + 11)) click 1
 xdo mousemove $((X + 600)) $((Y + 400))
 capture_settled "$SHOTS_DIR/python_console.png"
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close

@@ -98,5 +98,4 @@ run_line 'print("climb", 0.5 * 9.81 * 12 ** 2)'
 sleep 11
 run_line 'phases = {"climb": (0, 40)}; phases["landing"]'
 capture_settled "$SHOTS_DIR/python_console_output.png"
-kill -TERM "$APP_PID"
-wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+app_close

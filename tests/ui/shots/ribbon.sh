@@ -46,6 +46,5 @@ for theme in 0 1; do
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   capture_settled "$SHOTS_DIR/ribbon_${theme}_6_narrow.png"
 
-  kill -TERM "$APP_PID"
-  wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+  app_close
 done

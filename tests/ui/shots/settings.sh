@@ -39,6 +39,5 @@ for dpi in 96 144; do
   xdo key --window "$WID" F2
   wait_log 'TB2\.on_visible \[leave\]'
   capture_settled "$SHOTS_DIR/plugins$suffix.png"
-  kill -TERM "$APP_PID"
-  wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+  app_close
 done

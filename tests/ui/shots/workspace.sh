@@ -41,6 +41,5 @@ for theme in 0 1; do
   xdo mousemove $(at 600 400)
   capture_settled "$SHOTS_DIR/workspace_${theme}_3_hidden.png"
 
-  kill -TERM "$APP_PID"
-  wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+  app_close
 done
