@@ -11,15 +11,6 @@ namespace {
 
 using namespace mat5;
 
-// A data element's tag: its type and the bytes of its data, which start at
-// data; next is where the following element starts.
-struct v5_tag_t {
-  std::uint32_t type = 0;
-  std::uint64_t bytes = 0;
-  std::uint64_t data = 0;
-  std::uint64_t next = 0;
-};
-
 // Walks the elements of one uncompressed matrix: true while every array in it
 // (struct fields and cells included) holds at least one byte per element its
 // dimensions claim, and the counts of fields and cells fit the bytes they need.
@@ -33,14 +24,8 @@ class matrix_walk_t {
   bool tag(std::uint64_t position, std::uint64_t end, v5_tag_t& out) {
     unsigned char raw[8];
     if (position + sizeof raw > end || !in_.read(position, raw, sizeof raw)) return false;
-    const std::uint32_t first = tag_word(raw, swap_);
-    if ((first >> 16) != 0) {  // small element: data in the tag's second word
-      out = {first & 0xffff, first >> 16, position + 4, position + 8};
-      return out.bytes <= 4;
-    }
-    out = {first, tag_word(raw + 4, swap_), position + 8, 0};
-    out.next = out.data + (out.bytes + 7) / 8 * 8;
-    return out.data + out.bytes <= end;
+    out = tag_at(raw, position, swap_);
+    return tag_fits(out, end);
   }
 
   bool word(std::uint64_t position, std::uint32_t& out) {

@@ -44,20 +44,6 @@ std::size_t size_of_type(std::uint32_t type) {
   }
 }
 
-// A data element's tag: its type and byte count; a small element's data (at
-// most 4 bytes) lie in the tag's second word.
-struct tag_t {
-  std::uint32_t type = 0;
-  std::uint32_t bytes = 0;
-  bool small = false;
-};
-
-tag_t parse_tag(const unsigned char* raw, bool swap) {
-  const std::uint32_t first = tag_word(raw, swap);
-  if ((first >> 16) != 0) return {first & 0xffff, first >> 16, true};
-  return {first, tag_word(raw + 4, swap), false};
-}
-
 // Whether the numbers picked lie among `count`.
 bool holds(const packed_pick_t& pick, std::size_t count) {
   return pick.n > 0 && pick.stride > 0 && count == pick.elements && pick.start < count &&
@@ -97,17 +83,17 @@ class packed_reader_t {
     return true;
   }
 
-  bool tag(tag_t& out, unsigned char (&small_data)[4]) {
+  bool tag(v5_tag_t& out, unsigned char (&small_data)[4]) {
     unsigned char raw[8];
     if (!read(raw, sizeof raw)) return false;
-    out = parse_tag(raw, swap_);
+    out = tag_at(raw, 0, swap_);
     std::memcpy(small_data, raw + 4, sizeof small_data);
     return !out.small || out.bytes <= sizeof small_data;
   }
 
   // Past the next data element, its padding included.
   bool skip_element() {
-    tag_t t;
+    v5_tag_t t;
     unsigned char data[4];
     if (!tag(t, data)) return false;
     return t.small || read(nullptr, (std::uint64_t{t.bytes} + 7) / 8 * 8);
@@ -248,28 +234,20 @@ class matrix_view_t {
   matrix_view_t(const unsigned char* bytes, std::size_t begin, std::size_t end, bool swap)
       : bytes_(bytes), position_(begin), end_(end), swap_(swap) {}
 
-  // The next element: its tag, and where its data start.
-  bool next(tag_t& tag, std::size_t& data) {
+  // The next element's tag, its data's place in the matrix's bytes.
+  bool next(v5_tag_t& tag) {
     if (position_ > end_ || end_ - position_ < 8) return false;
-    tag = parse_tag(bytes_ + position_, swap_);
-    if (tag.small) {
-      if (tag.bytes > 4) return false;
-      data = position_ + 4;
-      position_ += 8;
-      return true;
-    }
-    data = position_ + 8;
-    if (tag.bytes > end_ - data) return false;
+    tag = tag_at(bytes_ + position_, position_, swap_);
+    if (!tag_fits(tag, end_)) return false;
     // Padding to 8 bytes may be missing after the matrix's last element.
-    position_ = std::min<std::size_t>(end_, data + (std::size_t{tag.bytes} + 7) / 8 * 8);
+    position_ = std::min<std::size_t>(end_, tag.next);
     return true;
   }
 
   bool skip(int elements) {
-    tag_t tag;
-    std::size_t data = 0;
+    v5_tag_t tag;
     for (int k = 0; k < elements; ++k) {
-      if (!next(tag, data)) return false;
+      if (!next(tag)) return false;
     }
     return true;
   }
@@ -289,7 +267,7 @@ template <typename T>
 packed_result_t read_packed_values(int fd, const packed_place_t& place, bool swap, const packed_pick_t& pick, T* out) {
   const auto in = std::make_unique<packed_reader_t>(fd, place, swap);
   // The matrix tag; then array flags, dimensions and name, then the real part.
-  tag_t tag;
+  v5_tag_t tag;
   unsigned char small_data[4];
   if (!in->tag(tag, small_data) || tag.small || tag.type != mi_matrix) return in->end_other(0);
   const std::uint64_t declared = 8 + std::uint64_t{tag.bytes};
@@ -326,7 +304,7 @@ packed_result_t inflate_element(int fd, const packed_place_t& place, bool swap, 
   // No more than the element's bytes can inflate to is allocated.
   unsigned char raw[8];
   if (!in->read(raw, sizeof raw)) return in->end_other(0);
-  const tag_t tag = parse_tag(raw, swap);
+  const v5_tag_t tag = tag_at(raw, 0, swap);
   if (tag.small || tag.type != mi_matrix || tag.bytes > place.bytes * max_inflation) return in->end_other(0);
   const std::size_t size = 8 + std::size_t{tag.bytes};
   auto bytes = std::make_unique_for_overwrite<unsigned char[]>(size);
@@ -344,28 +322,27 @@ bool read_inflated_values(const inflated_t& element, bool swap, std::span<const 
   const unsigned char* bytes = element.bytes.get();
   std::size_t begin = 8;
   std::size_t end = element.size;
-  tag_t tag;
-  std::size_t data = 0;
+  v5_tag_t tag;
   for (const std::uint32_t field : fields) {
     // A structure: flags, dimensions, name, the length of a field name, the
     // names; then the first element's fields in order.
     matrix_view_t matrix(bytes, begin, end, swap);
-    if (!matrix.next(tag, data) || tag.bytes < 8 || (matrix.word_at(data) & 0xff) != class_struct) return false;
-    if (!matrix.skip(2) || !matrix.next(tag, data) || tag.bytes < 4) return false;
-    const std::uint32_t name_length = matrix.word_at(data);
-    if (name_length == 0 || !matrix.next(tag, data) || field >= tag.bytes / name_length) return false;
+    if (!matrix.next(tag) || tag.bytes < 8 || (matrix.word_at(tag.data) & 0xff) != class_struct) return false;
+    if (!matrix.skip(2) || !matrix.next(tag) || tag.bytes < 4) return false;
+    const std::uint32_t name_length = matrix.word_at(tag.data);
+    if (name_length == 0 || !matrix.next(tag) || field >= tag.bytes / name_length) return false;
     for (std::uint32_t k = 0; k <= field; ++k) {
-      if (!matrix.next(tag, data)) return false;
+      if (!matrix.next(tag)) return false;
     }
     if (tag.small || tag.type != mi_matrix) return false;
-    begin = data;
-    end = data + tag.bytes;
+    begin = tag.data;
+    end = tag.data + tag.bytes;
   }
   matrix_view_t matrix(bytes, begin, end, swap);
-  if (!matrix.skip(3) || !matrix.next(tag, data)) return false;
+  if (!matrix.skip(3) || !matrix.next(tag)) return false;
   const std::size_t size = size_of_type(tag.type);
   if (size == 0 || !holds(pick, tag.bytes / size)) return false;
-  convert_as(tag.type, bytes + data, swap, 0, tag.bytes / size, pick, out);
+  convert_as(tag.type, bytes + tag.data, swap, 0, tag.bytes / size, pick, out);
   return true;
 }
 

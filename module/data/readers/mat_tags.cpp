@@ -32,6 +32,13 @@ std::uint32_t tag_word(const unsigned char* p, bool swap) {
   return swap ? __builtin_bswap32(v) : v;
 }
 
+v5_tag_t tag_at(const unsigned char* raw, std::uint64_t position, bool swap) {
+  const std::uint32_t first = tag_word(raw, swap);
+  if ((first >> 16) != 0) return {first & 0xffff, first >> 16, position + 4, position + 8, true};
+  const std::uint64_t bytes = tag_word(raw + 4, swap);
+  return {first, bytes, position + 8, position + 8 + (bytes + 7) / 8 * 8, false};
+}
+
 bool read_exactly(int fd, std::uint64_t position, void* out, std::size_t n) {
   auto* into = static_cast<unsigned char*>(out);
   while (n > 0) {
@@ -95,14 +102,6 @@ struct fix_t {
   std::uint32_t word;
 };
 
-struct tag_t {
-  std::uint32_t type = 0;
-  std::uint64_t bytes = 0;
-  std::uint64_t data = 0;
-  std::uint64_t next = 0;
-  bool small = false;
-};
-
 class walk_t {
  public:
   walk_t(const read_t& read, bool swap) : read_(read), swap_(swap) {}
@@ -110,7 +109,7 @@ class walk_t {
   // The matrix whose data (array flags first) span [begin, end); stops
   // quietly where the bytes end or make no sense.
   void matrix(std::uint64_t begin, std::uint64_t end, int depth) {
-    tag_t flags, dims, name;
+    v5_tag_t flags, dims, name;
     std::uint32_t mat_class = 0;
     if (depth > max_depth || !tag(begin, end, flags) || flags.bytes < 8 || !word(flags.data, mat_class)) return;
     mat_class &= 0xff;
@@ -127,7 +126,7 @@ class walk_t {
     std::uint64_t position = name.next;
     std::uint64_t children = elements;
     if (mat_class == class_struct) {
-      tag_t length, names;
+      v5_tag_t length, names;
       std::uint32_t name_length = 0;
       if (!tag(position, end, length) || !word(length.data, name_length) || name_length == 0) return;
       if (!tag(length.next, end, names)) return;
@@ -135,7 +134,7 @@ class walk_t {
       position = names.next;
     }
     for (std::uint64_t i = 0; i < children && position < end; ++i) {
-      tag_t child;
+      v5_tag_t child;
       if (!tag(position, end, child)) return;
       if (child.type == mi_matrix) matrix(child.data, child.data + child.bytes, depth + 1);
       position = child.next;
@@ -145,7 +144,7 @@ class walk_t {
   // Whether the matrix's own header (flags, dimensions and name) lies whole
   // in [begin, end), of the types the library reads there.
   bool header(std::uint64_t begin, std::uint64_t end) {
-    tag_t flags, dims, name;
+    v5_tag_t flags, dims, name;
     if (!tag(begin, end, flags) || flags.small || flags.bytes < 8) return false;
     if (!tag(flags.next, end, dims) || (dims.type != mi_int32 && dims.type != mi_uint32)) return false;
     if (dims.bytes / 4 > max_rank || !tag(dims.next, end, name)) return false;
@@ -155,17 +154,11 @@ class walk_t {
   std::vector<fix_t> fixes;
 
  private:
-  bool tag(std::uint64_t position, std::uint64_t end, tag_t& out) {
+  bool tag(std::uint64_t position, std::uint64_t end, v5_tag_t& out) {
     unsigned char raw[8];
     if (position + sizeof raw > end || !read_(position, raw, sizeof raw)) return false;
-    const std::uint32_t first = tag_word(raw, swap_);
-    if ((first >> 16) != 0) {  // small element: data in the tag's second word
-      out = {first & 0xffff, first >> 16, position + 4, position + 8, true};
-      return out.bytes <= 4;
-    }
-    out = {first, tag_word(raw + 4, swap_), position + 8, 0, false};
-    out.next = out.data + (out.bytes + 7) / 8 * 8;
-    return out.data + out.bytes <= end;
+    out = tag_at(raw, position, swap_);
+    return tag_fits(out, end);
   }
 
   bool word(std::uint64_t position, std::uint32_t& out) {
@@ -175,7 +168,7 @@ class walk_t {
     return true;
   }
 
-  void retype(std::uint64_t at, const tag_t& tag, std::uint32_t type) {
+  void retype(std::uint64_t at, const v5_tag_t& tag, std::uint32_t type) {
     fixes.push_back({at, tag.small ? static_cast<std::uint32_t>(tag.bytes << 16) | type : type});
   }
 

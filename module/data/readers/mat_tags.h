@@ -41,6 +41,24 @@ constexpr int max_depth = 32;
 // The 32-bit word at p (`swap`: stored in the other byte order).
 std::uint32_t tag_word(const unsigned char* p, bool swap);
 
+// A data element's tag: its type and the bytes of its data, which start at
+// data; next is where the following element starts, padding included. A small
+// element (at most 4 bytes) holds its data in the tag's second word.
+struct v5_tag_t {
+  std::uint32_t type = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t data = 0;
+  std::uint64_t next = 0;
+  bool small = false;
+};
+
+// The tag whose 8 bytes are raw, found at position.
+v5_tag_t tag_at(const unsigned char* raw, std::uint64_t position, bool swap);
+// Whether the element of `tag` holds its data, inside [.., end) when it is not small.
+inline bool tag_fits(const v5_tag_t& tag, std::uint64_t end) {
+  return tag.small ? tag.bytes <= 4 : tag.data + tag.bytes <= end;
+}
+
 // Reads the n bytes at position of the open file fd into out, on any thread;
 // false when the file does not hold them all.
 bool read_exactly(int fd, std::uint64_t position, void* out, std::size_t n);
