@@ -501,14 +501,12 @@ void ReaderXLSX::read_sheet(void* archive, const layout_t& layout, std::uint64_t
 void ReaderXLSX::notice_header_rows(const layout_t& layout) const {
   if (layout.header_rows_from == 0) return;
   if (layout.header_rows_from == layout.header_rows_to) {
-    notice("{:s}", trenka::format("Row {:d} of file '{:s}' is read as a header row: its first cell is not a number or "
-                                  "a time",
-                                  layout.header_rows_from, path.string()));
+    notice("Row {:d} of file '{:s}' is read as a header row: its first cell is not a number or a time",
+           layout.header_rows_from, path.string());
     return;
   }
-  notice("{:s}", trenka::format("Rows {:d}–{:d} of file '{:s}' are read as header rows: their first cell is not a "
-                                "number or a time",
-                                layout.header_rows_from, layout.header_rows_to, path.string()));
+  notice("Rows {:d}–{:d} of file '{:s}' are read as header rows: their first cell is not a number or a time",
+         layout.header_rows_from, layout.header_rows_to, path.string());
 }
 
 void ReaderXLSX::scan() {
