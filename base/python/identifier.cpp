@@ -130,15 +130,16 @@ bool is_python_keyword(std::string_view text) {
 }
 
 bool is_attribute_name(std::string_view text) {
+  if (is_python_keyword(text)) return false;
   const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-  if (!std::all_of(text.begin(), text.end(), ascii)) return !is_python_keyword(text) && is_python_identifier(text);
+  // Beyond ASCII, Python's own rule decides.
+  if (!std::all_of(text.begin(), text.end(), ascii)) return is_python_identifier(text);
+  const auto word = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u == '_' || ascii_letter(u) || ascii_digit(u);
+  };
   return !text.empty() && !ascii_digit(static_cast<unsigned char>(text.front())) &&
-         std::all_of(text.begin(), text.end(),
-                     [](char c) {
-                       const auto u = static_cast<unsigned char>(c);
-                       return u == '_' || ascii_letter(u) || ascii_digit(u);
-                     }) &&
-         !is_python_keyword(text);
+         std::all_of(text.begin(), text.end(), word);
 }
 
 }  // namespace python
