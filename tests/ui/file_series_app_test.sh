@@ -88,9 +88,7 @@ app_close
 
 for script in "$work/first.py" "$work/second.py" "$AUTOSAVE"; do
   name=$(basename "$script" .py)
-  mkdir -p "$work/$name-home"
-  HOME="$work/$name-home" PYTHONPATH="$OMBRIX_BIN" DISPLAY= "$PYTHON" - "$script" "$work" "$work/$name" \
-    >"$work/$name.txt" 2>&1 <<'PY' || ui_fail "replaying $script: $(cat "$work/$name.txt")"
+  replay_script "$script" "$work/$name" "$work" <<'PY'
 import ast, sys
 import h5py
 import numpy as np
@@ -133,11 +131,6 @@ for chart, series in want.items():
         np.testing.assert_array_equal(np.asarray(s.xdata), x, err_msg=obj)
         np.testing.assert_allclose(np.asarray(s.ydata), y, rtol=1e-12, atol=0, err_msg=obj)
 PY
-  if grep -q 'not restored' "$work/$name.txt"; then
-    ui_fail "$name: a chart was not restored: $(cat "$work/$name.txt")"
-  fi
-  for chart in 41 42 43 51 52 55 56 57 58; do
-    [ -s "$work/$name-$chart.png" ] || ui_fail "$name: chart 0x$chart did not come back: $(cat "$work/$name.txt")"
-  done
+  restored_charts "$work/$name" 41 42 43 51 52 55 56 57 58
 done
 echo "file series app: ok"

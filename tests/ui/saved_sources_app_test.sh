@@ -62,9 +62,7 @@ app_close
 # Each script replayed by a fresh Python in module mode, each chart saved.
 for script in "$work/workspace.py" "$AUTOSAVE"; do
   name=$(basename "$script" .py)
-  mkdir -p "$work/$name-home"
-  HOME="$work/$name-home" PYTHONPATH="$OMBRIX_BIN" DISPLAY= "$PYTHON" - "$script" "$work/$name" \
-    >"$work/$name.txt" 2>&1 <<'PY' || ui_fail "replaying $script: $(cat "$work/$name.txt")"
+  replay_script "$script" "$work/$name" <<'PY'
 import sys
 import ombrix
 script, out = sys.argv[1], sys.argv[2]
@@ -72,13 +70,8 @@ exec(compile(open(script, encoding="utf-8").read(), script, "exec"))
 for chart in (0x21, 0x31):
     ombrix.save("%s-%x.png" % (out, chart), id=chart)
 PY
-  if grep -q 'not restored' "$work/$name.txt"; then
-    ui_fail "$name: a chart was not restored: $(cat "$work/$name.txt")"
-  fi
   grep -qxF "$note" "$work/$name.txt" || ui_fail "$name does not say the series is drawn as loaded: $(cat "$work/$name.txt")"
-  for chart in 21 31; do
-    [ -s "$work/$name-$chart.png" ] || ui_fail "$name: chart 0x$chart did not come back: $(cat "$work/$name.txt")"
-  done
+  restored_charts "$work/$name" 21 31
   "$PYTHON" - "$script" "$csv" <<'PY' || ui_fail "$name does not open the CSV under its name: $(cat "$script")"
 import ast, os, sys
 tree = ast.parse(open(sys.argv[1], encoding="utf-8").read())

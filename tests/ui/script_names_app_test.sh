@@ -59,9 +59,7 @@ app_close
 
 for script in "$work/first.py" "$work/second.py" "$AUTOSAVE"; do
   name=$(basename "$script" .py)
-  mkdir -p "$work/$name-home"
-  HOME="$work/$name-home" PYTHONPATH="$OMBRIX_BIN" DISPLAY= "$PYTHON" - "$script" "$work/c.csv" "$work/$name" \
-    >"$work/$name.txt" 2>&1 <<'PY' || ui_fail "replaying $script: $(cat "$work/$name.txt")"
+  replay_script "$script" "$work/$name" "$work/c.csv" <<'PY'
 import ast, sys
 import numpy as np
 import pandas as pd
@@ -91,11 +89,6 @@ for chart, series in plotted.items():
         np.testing.assert_allclose(np.asarray(s.xdata), frame["Time"], rtol=0, atol=0, err_msg=obj)
         np.testing.assert_allclose(np.asarray(s.ydata), y, rtol=1e-12, atol=0, err_msg=obj)
 PY
-  if grep -q 'not restored' "$work/$name.txt"; then
-    ui_fail "$name: a chart was not restored: $(cat "$work/$name.txt")"
-  fi
-  for chart in 21 22 23; do
-    [ -s "$work/$name-$chart.png" ] || ui_fail "$name: chart 0x$chart did not come back: $(cat "$work/$name.txt")"
-  done
+  restored_charts "$work/$name" 21 22 23
 done
 echo "script names app: ok"

@@ -48,6 +48,11 @@
 #   no_failed_line                    fails when a Python line the program ran failed (its
 #                                     newest log holds append_stderr)
 #   app_close                         SIGTERM to the program; fails unless it closes in order
+#   replay_script SCRIPT OUT [ARGS...] < CHECK.py
+#                                     runs CHECK.py (Python, on stdin) as `- SCRIPT ARGS... OUT`
+#                                     in module mode with a fresh HOME (OUT-home), its output in
+#                                     OUT.txt; fails when it fails or says a chart was not restored
+#   restored_charts OUT ID...         fails unless each chart 0xID was saved as OUT-ID.png
 #   autosave_each_minute              settings (APP_CONFIG) with the autosave every minute and
 #                                     the log at Trace, and the autosave's clock (a file,
 #                                     OMBRIX_TEST_AUTOSAVE_CLOCK) at 0 s
@@ -418,4 +423,24 @@ no_failed_line() {
 app_close() {
   kill -TERM "$APP_PID"
   wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+}
+
+replay_script() {
+  local script=$1 out=$2 name
+  shift 2
+  name=$(basename "$out")
+  mkdir -p "$out-home"
+  HOME="$out-home" PYTHONPATH="$OMBRIX_BIN" DISPLAY= "$PYTHON" - "$script" "$@" "$out" >"$out.txt" 2>&1 ||
+    ui_fail "replaying $script: $(cat "$out.txt")"
+  if grep -q 'not restored' "$out.txt"; then
+    ui_fail "$name: a chart was not restored: $(cat "$out.txt")"
+  fi
+}
+
+restored_charts() {
+  local out=$1 chart
+  shift
+  for chart in "$@"; do
+    [ -s "$out-$chart.png" ] || ui_fail "$(basename "$out"): chart 0x$chart did not come back: $(cat "$out.txt")"
+  done
 }
