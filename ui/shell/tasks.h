@@ -31,4 +31,15 @@ void drain(std::chrono::nanoseconds budget, const now_t& now = {});
 // Number of queued tasks (any thread).
 std::size_t pending();
 
+// Closing the window waits for the tasks queued now and for the tasks those
+// push while they run, but not for tasks other threads push later. Marks the
+// queued tasks (each task is marked at most once, so calling again only adds
+// what came since) and returns how many of them have not run yet. Main
+// thread, outside a drain.
+std::size_t hold_queued();
+
+// Of the held tasks, how many have not run yet; a task that threw has run.
+// Main thread.
+std::size_t held();
+
 }  // namespace selkar::tasks

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <stdexcept>
@@ -148,6 +149,65 @@ TEST(Tasks, DrainNeverWaitsForALockAPusherHolds) {
   EXPECT_EQ(tasks::pending(), 10u);
   drain_all();
 }
+
+// What a close of the window waits for, in the order things happen: 'q'
+// queues a task from outside (a job), 'c' a task that queues one more while
+// it runs, 't' a task that throws, 'h' holds what is queued, 'd' runs one
+// task. `held` is tasks::held() after each step.
+struct held_case_t {
+  const char *name;
+  const char *steps;
+  std::vector<std::size_t> held;
+};
+
+void PrintTo(const held_case_t &c, std::ostream *os) { *os << c.name; }
+
+class Held : public ::testing::TestWithParam<held_case_t> {
+ protected:
+  void TearDown() override {
+    while (tasks::pending() > 0) {
+      try {
+        tasks::drain();
+      } catch (const std::runtime_error &) {
+      }
+    }
+  }
+};
+
+TEST_P(Held, CountsTheQueuedTasksAndWhatTheyQueue) {
+  const held_case_t &c = GetParam();
+  // Each reading an hour on: a drain runs one task.
+  std::chrono::steady_clock::time_point now{};
+  const auto one_task = [&now] { return now += std::chrono::hours(1); };
+  std::function<void()> queues_one = [] { tasks::push([] {}); };
+  std::vector<std::size_t> held;
+  for (const char *step = c.steps; *step != '\0'; ++step) {
+    switch (*step) {
+      case 'q': tasks::push([] {}); break;
+      case 'c': tasks::push([&] { queues_one(); }); break;
+      case 't': tasks::push([] { throw std::runtime_error("task failed"); }); break;
+      case 'h': tasks::hold_queued(); break;
+      default:
+        try {
+          tasks::drain(std::chrono::nanoseconds(1), one_task);
+        } catch (const std::runtime_error &) {
+        }
+    }
+    held.push_back(tasks::held());
+  }
+  EXPECT_EQ(held, c.held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tasks, Held,
+    ::testing::Values(held_case_t{"nothing_queued", "hd", {0, 0}},
+                      held_case_t{"queued_before", "qqhddd", {0, 0, 2, 1, 0, 0}},
+                      held_case_t{"queued_after_by_others_not_held", "qhqqd", {0, 1, 1, 1, 0}},
+                      held_case_t{"queued_by_held_tasks_held", "cqhddd", {0, 0, 2, 2, 1, 0}},
+                      held_case_t{"queued_by_later_tasks_not_held", "qhcdd", {0, 1, 1, 0, 0}},
+                      held_case_t{"throwing_task_has_run", "tqhdd", {0, 0, 2, 1, 0}},
+                      held_case_t{"held_once_however_often_asked", "qqhhqhddd", {0, 0, 2, 2, 2, 3, 2, 1, 0}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 class Undo : public ::testing::Test {
  protected:
