@@ -5,9 +5,12 @@
 #include <imgui.h>
 
 #include <csignal>
+#include <cstdint>
 #include <exception>
+#include <string>
 #include <thread>
 
+#include "base/services/format.h"
 #include "base/services/log.h"
 #include "ui/shell/app_window.h"
 #include "ui/shell/fonts.h"
@@ -17,6 +20,9 @@
 #include "ui/shell/platform.h"
 #include "ui/shell/redraw.h"
 #include "ui/shell/screenshot.h"
+#include "ui/shell/singletons.h"
+#include "ui/shell/status.h"
+#include "ui/shell/tasks.h"
 
 namespace selkar {
 
@@ -43,8 +49,16 @@ main_loop_t::main_loop_t(loop_host_t& host, const loop_clock_t& clock)
 
 turn_result_t main_loop_t::turn() {
   host_.poll_events();
-  if (host_.should_close()) return turn_result_t::closed;
-  if (!host_.usable()) {
+  if (host_.should_close()) {
+    if (!closing_) {
+      closing_ = true;
+      host_.begin_close();
+    }
+    if (host_.held_tasks() == 0) return turn_result_t::closed;
+  }
+  // A closing window finishes its held tasks even while it cannot be drawn.
+  const bool usable = host_.usable();
+  if (!usable && !closing_) {
     frame_limiter_t limiter(clock_);
     return turn_result_t::unusable;
   }
@@ -59,7 +73,7 @@ turn_result_t main_loop_t::turn() {
       host_.rescale();
       raise_frames_2();
     }
-    if (frames_to_draw.load(std::memory_order_relaxed) > 0) {
+    if (usable && frames_to_draw.load(std::memory_order_relaxed) > 0) {
       frame_stats::begin();
       host_.new_frame();
       host_.frame(true);
@@ -97,6 +111,17 @@ class window_host_t final : public loop_host_t {
     if (close_requested.load()) glfwSetWindowShouldClose(Platform::window, GLFW_TRUE);
     return glfwWindowShouldClose(Platform::window) != 0;
   }
+  void begin_close() override {
+    Platform::ignore_input();
+    stop_feeding();
+    if (const std::size_t held = tasks::hold_queued(); held > 0) {
+      const std::string text =
+          trenka::format("Finishing queued work before closing ({:d} tasks)", static_cast<std::uint64_t>(held));
+      trenka::log::write(trenka::log::info, text);
+      Status::show_text_done(text);
+    }
+  }
+  std::size_t held_tasks() override { return tasks::held(); }
   bool usable() override { return Platform::usable; }
   bool update_dpi() override { return Platform::update_dpi(); }
   void rescale() override {

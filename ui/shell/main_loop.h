@@ -1,13 +1,19 @@
 #pragma once
 // The event-driven main loop of the windowed application. One turn:
-//   poll events; leave when the window should close (or a close was asked for
-//   by a signal); an unusable window only sleeps 50 ms; otherwise store the
-//   frame time, handle a DPI change and run a rendering pass (while
-//   frames_to_draw is above zero) or a non-rendering pass paced to 50 ms.
+//   poll events; when the window should close (or a close was asked for by a
+//   signal): the first time, begin the close (the host holds the queued
+//   tasks), then leave once no held task is left; an unusable window only
+//   sleeps 50 ms, unless it is closing; otherwise store the frame time,
+//   handle a DPI change and run a rendering pass (while frames_to_draw is
+//   above zero and the window is usable) or a non-rendering pass paced to
+//   50 ms.
+// So a close finishes the work queued before it, frame by frame with the
+// usual budget, while the window goes on answering its events.
 // An exception in a pass recovers the ImGui frame, leaves one error line and
 // the next turn goes on. The host and the clock are injectable for tests.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -45,6 +51,12 @@ class loop_host_t {
   virtual ~loop_host_t() = default;
   virtual void poll_events() = 0;
   virtual bool should_close() = 0;
+  // Once, at the first turn that finds the window asked to close: stops what
+  // feeds the queue from outside, ignores the user's input from now on and
+  // holds the queued tasks (tasks::hold_queued).
+  virtual void begin_close() = 0;
+  // Held tasks not yet run (tasks::held).
+  virtual std::size_t held_tasks() = 0;
   virtual bool usable() = 0;
   virtual bool update_dpi() = 0;
   // Metrics, fonts and the main window's scale after a DPI change.
@@ -75,6 +87,7 @@ class main_loop_t {
   loop_host_t& host_;
   const loop_clock_t& clock_;
   loop_time_t previous_;
+  bool closing_ = false;
 };
 
 // The host of the real window (GLFW, ImGui, OpenGL 3).

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
@@ -49,6 +50,7 @@ struct input_state_t {
   bool cursor_known = false;
   double cursor_x = 0.0;
   double cursor_y = 0.0;
+  bool ignored = false;  // the user's input reaches nothing (ignore_input)
 };
 input_state_t input;
 
@@ -79,6 +81,12 @@ void hand_input() {
   // takes every click where it happened.
   const bool mouse_seen = ImGui::IsMousePosValid(&io.MousePos);
   const double mouse_x = mouse_seen ? input.mouse_x : std::nan("");
+  if (input.ignored) {
+    input.queue.clear();
+    std::fill(std::begin(input.buttons), std::end(input.buttons), false);
+    std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
+    io.KeyCtrl = io.KeyShift = io.KeyAlt = io.KeySuper = false;
+  }
   input_frame_t taken = input.queue.take_frame(mouse_x, input.mouse_y);
   const std::vector<input_event_t>& frame = taken.events;
   if (!taken.dropped.empty()) {
@@ -264,6 +272,16 @@ void Platform::new_frame() {
   hand_input();
   ImGui::NewFrame();
   caret_rule();
+}
+
+void Platform::ignore_input() {
+  input.ignored = true;
+  // The back end's pointer and wheel go too: ImGui clears them every frame.
+  if (ImGui::GetCurrentContext() != nullptr) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NoMouse;
+    io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+  }
 }
 
 void Platform::caret_rule() {

@@ -8,7 +8,8 @@
 //   poll_events: the drag's queued messages noted (drag_drop_point.h), then
 //               GLFW's poll, which calls the callbacks
 //   new_frame:  back-end frames, the next frame's queued input (the loop kept
-//               awake while more waits), ImGui::NewFrame, caret rule
+//               awake while more waits; none once input is ignored),
+//               ImGui::NewFrame, caret rule
 //   update_dpi: content scale x 96 (X11: Xft.dpi, fixed for the run)
 //   shutdown:   geometry saved to the settings, back ends and window gone
 //
@@ -79,6 +80,10 @@ class Platform {
   // noted first (drag_drop_point.h).
   static void poll_events();
   static void new_frame();
+  // From now on the user's keys, characters, mouse and drops reach nothing:
+  // queued and later ones are dropped and held ones released (a closing
+  // window). Until shutdown.
+  static void ignore_input();
   // The caret rule alone (new_frame applies it after ImGui::NewFrame).
   static void caret_rule();
   static bool update_dpi();

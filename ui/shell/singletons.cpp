@@ -82,14 +82,18 @@ void initialize_singletons() {
   Platform::last_dpi = dpi_unseen;
 }
 
-bool finalize_singletons() {
-  trace_t trace("finalize_singletons");
-  // Jobs still queued never start; the one running is awaited below.
+void stop_feeding() {
   if (const std::size_t dropped = Python::drop_queued_jobs(); dropped > 0) {
     trenka::log::write_format(trenka::log::warn, "{:d} queued Python job(s) dropped at shut-down",
                               static_cast<int>(dropped));
   }
   trenka::rtd::set_offline();
+}
+
+bool finalize_singletons() {
+  trace_t trace("finalize_singletons");
+  // Jobs still queued never start; the one running is awaited below.
+  stop_feeding();
   if (trenka::is_app()) {
     tb3::setup_as_main();
     tb3::model_builder.ground.reset();

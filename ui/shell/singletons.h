@@ -16,6 +16,12 @@ void initialize_singletons();
 // interpreter was left alone and the caller must end the process (_exit).
 bool finalize_singletons();
 
+// What feeds the main thread from outside stops: the queued user jobs that
+// have not started are dropped (one log line says how many) and the live
+// sources go offline. The close of the window begins with it; the shut-down
+// does it again.
+void stop_feeding();
+
 inline std::chrono::milliseconds jobs_wait{3000};
 
 }  // namespace selkar

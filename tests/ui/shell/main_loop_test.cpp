@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +41,14 @@ class fake_host_t : public selkar::loop_host_t {
     note("close?");
     return close;
   }
+  void begin_close() override {
+    note("begin_close");
+    ++closes_begun;
+  }
+  std::size_t held_tasks() override {
+    note("held?");
+    return held;
+  }
   bool usable() override {
     note("usable?");
     return is_usable;
@@ -53,6 +62,8 @@ class fake_host_t : public selkar::loop_host_t {
   void frame(bool render) override {
     note(render ? "frame(1)" : "frame(0)");
     clock_.time += frame_cost;
+    // The frame's drain runs one held task.
+    if (held > 0) --held;
     if (throws) {
       throws = false;
       throw std::runtime_error("frame failed");
@@ -67,6 +78,8 @@ class fake_host_t : public selkar::loop_host_t {
   bool is_usable = true;
   bool dpi_changes = false;
   bool throws = false;
+  std::size_t held = 0;
+  int closes_begun = 0;
   std::chrono::nanoseconds frame_cost{0};
   std::string calls;
 
@@ -92,7 +105,7 @@ struct turn_case {
 };
 
 const turn_case turn_cases[] = {
-    {"closing", true, true, false, 5, 0ns, turn_result_t::closed, "poll close?", {}, 5},
+    {"closing", true, true, false, 5, 0ns, turn_result_t::closed, "poll close? begin_close held?", {}, 5},
     {"unusable_sleeps_only", false, false, true, 5, 0ns, turn_result_t::unusable, "poll close? usable?", {50}, 5},
     {"dpi_change_renders",
      false,
@@ -225,6 +238,71 @@ TEST(MainLoop, RunsUntilTheWindowCloses) {
   main_loop_t(closing, clock.clock).run();
   EXPECT_EQ(turns, 4);
   EXPECT_EQ(clock.sleeps, (std::vector<long>{50, 50, 50}));
+}
+
+struct close_case {
+  const char* name;
+  bool usable;
+  int frames_to_draw;
+  std::size_t held;
+  std::vector<turn_result_t> turns;  // until the loop leaves
+  std::vector<long> sleeps;
+};
+
+void PrintTo(const close_case& c, std::ostream* os) { *os << c.name; }
+
+class Close : public ::testing::TestWithParam<close_case> {
+ protected:
+  void TearDown() override { frames_to_draw = 0; }
+};
+
+// A close finishes the held tasks frame by frame; the close begins once,
+// whatever the turns after it find, and an unusable window runs idle passes
+// rather than only sleeping.
+TEST_P(Close, TurnsUntilNoHeldTaskIsLeft) {
+  const close_case& c = GetParam();
+  fake_clock_t clock;
+  fake_host_t host(clock);
+  host.is_usable = c.usable;
+  host.held = c.held;
+  host.close = true;
+  frames_to_draw = c.frames_to_draw;
+  main_loop_t loop(host, clock.clock);
+  std::vector<turn_result_t> turns;
+  do {
+    turns.push_back(loop.turn());
+  } while (turns.back() != turn_result_t::closed && turns.size() < 20);
+  EXPECT_EQ(turns, c.turns);
+  EXPECT_EQ(clock.sleeps, c.sleeps);
+  EXPECT_EQ(host.closes_begun, 1);
+  EXPECT_EQ(host.held, 0u);
+}
+
+using r = turn_result_t;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Close,
+    ::testing::Values(
+        close_case{"nothing_held_closes_at_once", true, 2, 0, {r::closed}, {}},
+        close_case{"held_tasks_drawn", true, 100, 3, {r::rendered, r::rendered, r::rendered, r::closed}, {}},
+        close_case{"held_tasks_on_a_still_window", true, 0, 2, {r::idle, r::idle, r::closed}, {50, 50}},
+        close_case{"unusable_window_still_finishes", false, 5, 2, {r::idle, r::idle, r::closed}, {50, 50}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MainLoop, ASecondCloseRequestSkipsNothing) {
+  fake_clock_t clock;
+  fake_host_t host(clock);
+  host.close = true;
+  host.held = 2;
+  frames_to_draw = 100;
+  main_loop_t loop(host, clock.clock);
+  EXPECT_EQ(loop.turn(), turn_result_t::rendered);
+  host.calls.clear();
+  // Asked again: the turn goes on with the held task.
+  EXPECT_EQ(loop.turn(), turn_result_t::rendered);
+  EXPECT_EQ(host.calls, "poll close? held? usable? dpi? new_frame frame(1) render present");
+  EXPECT_EQ(loop.turn(), turn_result_t::closed);
+  EXPECT_EQ(host.closes_begun, 1);
+  frames_to_draw = 0;
 }
 
 struct limiter_case {
