@@ -22,6 +22,7 @@
 #include "ui/shell/redraw.h"
 #include "ui/shell/status.h"
 #include "ui/shell/trace.h"
+#include "ui/shell/x_errors.h"
 
 namespace selkar {
 namespace {
@@ -241,6 +242,9 @@ void Platform::initialize() {
   glfwSetCursorPosCallback(window, on_cursor);
   glfwSetDropCallback(window, on_drop);
   xdnd::watch(window);
+  // After GLFW's own checks around the window and the context, which put
+  // Xlib's default handler back when they end.
+  x_errors::install(window);
   trenka::log::write(trenka::log::trace, "Platform initialized successfully");
 }
 

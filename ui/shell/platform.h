@@ -4,7 +4,8 @@
 //
 //   initialize: GLFW, hints, clamped size, window, centred on its monitor,
 //               context, back ends, our callbacks (keys, mouse buttons and
-//               characters queued: input_queue.h)
+//               characters queued: input_queue.h), our X error handlers
+//               (x_errors.h)
 //   poll_events: the drag's queued messages noted (drag_drop_point.h), then
 //               GLFW's poll, which calls the callbacks
 //   new_frame:  back-end frames, the next frame's queued input (the loop kept
