@@ -297,6 +297,9 @@ std::string get_error() {
   PyObject* value = nullptr;
   PyObject* traceback = nullptr;
   python::PyErr_Fetch(&type, &value, &traceback);
+  // An error raised in C may still be its arguments (a syntax error's tuple):
+  // its text is the exception's own.
+  if (python::PyErr_NormalizeException != nullptr) python::PyErr_NormalizeException(&type, &value, &traceback);
   std::string text;
   if (value != nullptr) {
     try {

@@ -138,4 +138,18 @@ std::string python_comment(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> python_guard(const std::vector<std::string>& statements, std::string_view subject,
+                                      std::string_view name, std::string_view outcome) {
+  std::vector<std::string> lines{"try:"};
+  for (const std::string& statement : statements) lines.push_back(statement.empty() ? statement : "    " + statement);
+  lines.emplace_back("except Exception as error:");
+  lines.push_back("    " + python_report(subject, name, outcome, "error"));
+  return lines;
+}
+
+std::string python_report(std::string_view subject, std::string_view name, std::string_view outcome,
+                          std::string_view error) {
+  return trenka::format("print('{:s} %r {:s}: %s' % ({:s}, {:s}))", subject, outcome, python_literal(name), error);
+}
+
 }  // namespace python

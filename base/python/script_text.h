@@ -6,6 +6,7 @@
 // arguments turn the text back into the same bytes.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace python {
 
@@ -21,6 +22,20 @@ std::string python_number(double value);
 // A comment "# text" that stays on its one line: line breaks and other control
 // characters become spaces.
 std::string python_comment(std::string_view text);
+
+// Statements in a guard of their own, one element a line: "try:", every
+// statement with its first line indented (the lines that continue it stay as
+// written and in its element, for they may lie inside a string; an empty one
+// stays empty), then an except clause that prints
+// "<subject> '<name>' <outcome>: <error>" and lets the script go on.
+// `subject` and `outcome` are plain words.
+std::vector<std::string> python_guard(const std::vector<std::string>& statements, std::string_view subject,
+                                      std::string_view name, std::string_view outcome);
+
+// The line a guard prints, "print('<subject> %r <outcome>: %s' % (<name>, <error>))",
+// with `error` given as Python code (the caught error, or a literal).
+std::string python_report(std::string_view subject, std::string_view name, std::string_view outcome,
+                          std::string_view error);
 
 // True when a script may bind `name`: a Python identifier, not a keyword and
 // not "ombrix". The caller holds the interpreter lock.

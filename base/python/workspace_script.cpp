@@ -12,6 +12,7 @@
 // file name.
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -25,7 +26,9 @@
 #include "base/python/gil_scope.h"
 #include "base/python/module_records.h"
 #include "base/python/module_types.h"
+#include "base/python/object_ref.h"
 #include "base/python/python_wrap.h"
+#include "base/python/runtime.h"
 #include "base/python/script_text.h"
 #include "base/python/series_source.h"
 #include "base/services/format.h"
@@ -42,19 +45,27 @@ void put(FILE* stream, std::string_view text) {
   }
 }
 
-// "<name> = ombrix.Container(...)" and a merge per further file.
+// Statements in their guard, as lines of text.
+std::string guard_text(const std::vector<std::string>& statements, std::string_view subject, const std::string& name,
+                       std::string_view outcome) {
+  std::string text;
+  for (const std::string& line : python_guard(statements, subject, name, outcome)) text += line + "\n";
+  return text;
+}
+
+// "<name> = ombrix.Container(...)" and a merge per further file, in a guard
+// of their own: a file moved or deleted since says so, and the script goes on.
 std::string opening_text(const std::string& name, const std::vector<std::string>& paths, const std::string& plugin,
                          double tini, double tend) {
-  std::string text = "# opening ombrix.Container\n";
-  text += trenka::format("{:s} = ombrix.Container(path={:s}", name, python_literal(paths.front()));
-  if (!plugin.empty()) text += trenka::format(", plugin={:s}", python_literal(plugin));
-  if (tini != std::numeric_limits<double>::lowest()) text += ", tini=" + python_number(tini);
-  if (tend != std::numeric_limits<double>::max()) text += ", tend=" + python_number(tend);
-  text += ")\n";
+  std::string open = trenka::format("{:s} = ombrix.Container(path={:s}", name, python_literal(paths.front()));
+  if (!plugin.empty()) open += trenka::format(", plugin={:s}", python_literal(plugin));
+  if (tini != std::numeric_limits<double>::lowest()) open += ", tini=" + python_number(tini);
+  if (tend != std::numeric_limits<double>::max()) open += ", tend=" + python_number(tend);
+  open += ")";
+  std::vector<std::string> statements{std::move(open)};
   for (std::size_t i = 1; i < paths.size(); ++i)
-    text += trenka::format("{:s}.merge(path={:s})\n", name, python_literal(paths[i]));
-  text += "\n";
-  return text;
+    statements.push_back(trenka::format("{:s}.merge(path={:s})", name, python_literal(paths[i])));
+  return "# opening ombrix.Container\n" + guard_text(statements, "File", name, "not opened again") + "\n";
 }
 
 // The container record of a file's container; null for other objects and for
@@ -84,6 +95,106 @@ void write_container(FILE* stream, IPythonWrapObject& object, const std::string&
   put(stream, opening_text(name, paths, record->plugin, record->tini, record->tend));
 }
 
+// The lines of a recorded command, whatever line ends it was typed with.
+std::vector<std::string> command_lines(std::string_view command) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = command.find_first_of("\r\n", start);
+    lines.emplace_back(command.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) return lines;
+    start = end + (command.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+}
+
+std::string joined(std::vector<std::string>::const_iterator first, std::vector<std::string>::const_iterator last) {
+  std::string text;
+  for (auto it = first; it != last; ++it) text += (it == first ? "" : "\n") + *it;
+  return text;
+}
+
+// The text of the error a failed call left, which it clears. The caller
+// holds the interpreter lock.
+std::string failure() {
+  std::string text = get_error();
+  return text.empty() ? std::string("it cannot be compiled") : text;
+}
+
+// `text` as a Python str (owned; null with the error set).
+owned_t python_text(const std::string& text) {
+  return owned_t(python::PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict"));
+}
+
+// Why `text` does not compile as a module; empty when it does. The caller
+// holds the interpreter lock.
+std::string compile_error(const std::string& text) {
+  owned_t builtins(python::PyImport_ImportModule("builtins"));
+  owned_t source = python_text(text);
+  if (!builtins || !source) return failure();
+  owned_t code(
+      python::PyObject_CallMethod2(builtins.get(), "compile", "Oss", source.get(), "<recorded command>", "exec"));
+  return code ? std::string() : failure();
+}
+
+// An int attribute of a node; 0 when it has none.
+long line_of(PyObject* node, const char* attribute) {
+  owned_t value(python::PyObject_GetAttrString(node, attribute));
+  const long line = value ? python::PyLong_AsLong(value.get()) : 0;
+  if (python::PyErr_Occurred() != nullptr) python::PyErr_Clear();
+  return line;
+}
+
+// How many lines the command's first statement takes, with the statements
+// after it on its last line: a statement pasted over several lines is kept
+// whole. 0, with `error` set, when the command does not parse. The caller
+// holds the interpreter lock.
+std::size_t first_statement_lines(const std::string& command, std::string& error) {
+  owned_t ast(python::PyImport_ImportModule("ast"));
+  owned_t source = python_text(command);
+  owned_t tree(ast && source ? python::PyObject_CallMethod2(ast.get(), "parse", "Os", source.get(),
+                                                           "<recorded command>")
+                             : nullptr);
+  owned_t body(tree ? python::PyObject_GetAttrString(tree.get(), "body") : nullptr);
+  const Py_ssize_t count = body ? python::PyList_Size(body.get()) : -1;
+  if (count < 0) {
+    error = failure();
+    return 0;
+  }
+  long last = 0;
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    PyObject* statement = python::PyList_GetItem(body.get(), i);
+    if (statement == nullptr || (last != 0 && line_of(statement, "lineno") > last)) break;
+    last = std::max(last, line_of(statement, "end_lineno"));
+  }
+  if (python::PyErr_Occurred() != nullptr) python::PyErr_Clear();
+  return static_cast<std::size_t>(std::max(last, 0L));
+}
+
+// A recorded command as the script holds it: its first statement in a guard
+// of its own, so that a name the script never binds (a factor, an import, a
+// helper function of the session) costs this series only. A statement that
+// does not compile in its guard is written as comments and the line that says
+// so, for the script is compiled whole before any of it runs.
+std::string recorded_text(const std::string& command, const std::string& name, std::string_view subject) {
+  const std::vector<std::string> lines = command_lines(command);
+  std::string error;
+  const std::size_t count = std::min(first_statement_lines(joined(lines.begin(), lines.end()), error), lines.size());
+  const auto last = count == 0 ? lines.end() : lines.begin() + static_cast<std::ptrdiff_t>(count);
+  const std::string statement = joined(lines.begin(), last);
+  std::string text;
+  if (error.empty()) {
+    text = guard_text({statement}, subject, name, "not restored");
+    error = compile_error(text);
+    if (error.empty()) return text;
+    // The statement's own error names its own line.
+    if (std::string own = compile_error(statement); !own.empty()) error = std::move(own);
+  }
+  trenka::log::write_format(trenka::log::warn, "Workspace script: '{:s}' is not restored: {:s}", name, error);
+  text.clear();
+  for (auto it = lines.begin(); it != last; ++it) text += python_comment(*it) + "\n";
+  return text + python_report(subject, name, "not restored", python_literal(error)) + "\n";
+}
+
 // The last recorded assignment of `name`, under "# calculating ombrix.<type>".
 void write_series(FILE* stream, const std::vector<std::string>& history, const std::string& name,
                   std::string_view type) {
@@ -94,13 +205,11 @@ void write_series(FILE* stream, const std::vector<std::string>& history, const s
     if (command.size() < name.size() + min_extra || command.compare(0, name.size(), name) != 0) continue;
     const std::string_view after = std::string_view(command).substr(name.size(), equal_window);
     if (after.find('=') == std::string_view::npos) continue;
-    const std::string line = command.substr(0, command.find_first_of("\r\n"));
-    if (line.empty()) return;
     put(stream, "# calculating ombrix.");
     put(stream, type);
     put(stream, "\n");
-    put(stream, line);
-    put(stream, "\n\n");
+    put(stream, recorded_text(command, name, type == "Mesh" ? "Mesh" : "Series"));
+    put(stream, "\n");
     return;
   }
 }

@@ -286,11 +286,7 @@ std::vector<std::string> guarded_chart(ch::Chart& chart, bool details, bool back
   const bool statements =
       std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return !line.empty() && line[0] != '#'; });
   if (!statements) return lines;
-  std::vector<std::string> guarded{"try:"};
-  for (const std::string& line : lines) guarded.push_back(line.empty() ? line : "    " + line);
-  guarded.emplace_back("except Exception as error:");
-  guarded.push_back(trenka::format("    print('Chart %r not restored: %s' % ({:s}, error))",
-                                   python::python_literal(chart.name)));
+  std::vector<std::string> guarded = python::python_guard(lines, "Chart", chart.name, "not restored");
   guarded.emplace_back();
   return guarded;
 }

@@ -180,6 +180,19 @@ TEST(Errors, GetErrorConsumesThePendingError) {
   host.gil_release();
 }
 
+// An error raised in C with its arguments only (a syntax error's tuple) reads
+// as the exception does.
+TEST(Errors, GetErrorGivesTheExceptionsOwnText) {
+  OMBRIX_USE_SESSION();
+  auto& host = python_session();
+  host.gil_ensure();
+  PyObject* main = python::PyImport_AddModule("__main__");
+  PyObject* dict = python::PyModule_GetDict(main);
+  EXPECT_EQ(python::PyRun_StringFlags("x = (", Py_file_input, dict, dict, nullptr), nullptr);
+  EXPECT_EQ(python::get_error(), "'(' was never closed (<string>, line 1)");
+  host.gil_release();
+}
+
 struct file_case_t {
   const char* name;
   std::string content;

@@ -97,6 +97,74 @@ INSTANTIATE_TEST_SUITE_P(Texts, ScriptComment,
                                            comment_case_t{"stray_byte", "caf\xe9", "# caf\\udce9"}),
                          [](const auto& info) { return info.param.name; });
 
+// A guard runs its statements and, when one fails, prints one line naming
+// what it held and goes on; a statement's continuation lines stay as written.
+struct guard_case_t {
+  std::string name;
+  std::vector<std::string> statements;
+  std::string subject;
+  std::string held;  // the name the printed line gives
+  std::string outcome;
+  std::vector<std::string> lines;
+  std::string printed;  // what running the guard, then print(repr(x)), prints
+};
+
+class ScriptGuard : public ::testing::TestWithParam<guard_case_t> {};
+
+TEST_P(ScriptGuard, RunsItsStatementsOrSaysWhyNot) {
+  const guard_case_t& c = GetParam();
+  const std::vector<std::string> lines = python::python_guard(c.statements, c.subject, c.held, c.outcome);
+  EXPECT_EQ(lines, c.lines);
+  std::string script = "x = None\n";
+  for (const std::string& line : lines) script += line + "\n";
+  script += "print(repr(x))\n";
+  const auto dir = ombrix::test::scratch_dir("script_guard");
+  ombrix::test::write_file(dir / "guard.py", script);
+  const auto run = ombrix::os::run_and_collect(OMBRIX_PYTHON, {(dir / "guard.py").string()});
+  ASSERT_EQ(run.failed_step, nullptr);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, c.printed) << script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ScriptGuard,
+    ::testing::Values(
+        guard_case_t{"runs",
+                     {"x = 2", "", "x = x * 3"},
+                     "Chart",
+                     "0x81",
+                     "not restored",
+                     {"try:", "    x = 2", "", "    x = x * 3", "except Exception as error:",
+                      "    print('Chart %r not restored: %s' % ('0x81', error))"},
+                     "6\n"},
+        guard_case_t{"name_never_bound",
+                     {"x = 0.5 / k"},
+                     "Series",
+                     "alt_ft",
+                     "not restored",
+                     {"try:", "    x = 0.5 / k", "except Exception as error:",
+                      "    print('Series %r not restored: %s' % ('alt_ft', error))"},
+                     "Series 'alt_ft' not restored: name 'k' is not defined\nNone\n"},
+        // The lines after the first stay inside the string as they were.
+        guard_case_t{"string_over_lines",
+                     {"x = '''a\n  b'''.upper()"},
+                     "Series",
+                     "x",
+                     "not restored",
+                     {"try:", "    x = '''a\n  b'''.upper()", "except Exception as error:",
+                      "    print('Series %r not restored: %s' % ('x', error))"},
+                     "'A\\n  B'\n"},
+        guard_case_t{"hostile_name",
+                     {"x = open('/nonexistent/fa.csv')"},
+                     "File",
+                     "it's\n'); import os; ('",
+                     "not opened again",
+                     {"try:", "    x = open('/nonexistent/fa.csv')", "except Exception as error:",
+                      "    print('File %r not opened again: %s' % ('it\\'s\\n\\'); import os; (\\'', error))"},
+                     "File \"it's\\n'); import os; ('\" not opened again: [Errno 2] No such file or directory: "
+                     "'/nonexistent/fa.csv'\nNone\n"}),
+    [](const auto& info) { return info.param.name; });
+
 struct number_case_t {
   double value;
   std::string text;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/python/capi.h"
@@ -418,11 +419,13 @@ PyObject* write_script(PyObject*, PyObject* args) {
   return result;
 }
 
+// The text whole, a NUL included, as the window hands a job over.
 PyObject* run_text(PyObject*, PyObject* args) {
   const char* code = nullptr;
+  Py_ssize_t size = 0;
   int record = 0;
-  if (!PyArg_ParseTuple(args, "s|p", &code, &record)) return nullptr;
-  return PyLong_FromLong(python::wrap()->run_text(code, record != 0));
+  if (!PyArg_ParseTuple(args, "s#|p", &code, &size, &record)) return nullptr;
+  return PyLong_FromLong(python::wrap()->run_text(std::string_view(code, static_cast<std::size_t>(size)), record != 0));
 }
 
 double* block_of(PyObject* values, std::uint64_t& n) {

@@ -55,7 +55,7 @@ def test_three_charts_rebuild_from_their_workspace_script(tmp_path):
     assert calls.count("plot3d") == 2 and calls.count("mesh") == 1 and calls.count("synoptic") == 2
     # The surface chart comes back under a new key: its legend follows it there.
     assert "    mesh_chart = ombrix.mesh(obj=m)\n    ombrix.legend(chart=mesh_chart, x=55, y=66," in script
-    assert "# calculating ombrix.Mesh\nm = ombrix.create_mesh_sinc()\n" in script
+    assert "# calculating ombrix.Mesh\ntry:\n    m = ombrix.create_mesh_sinc()\n" in script
 
     kinds = [chart["kind"] for chart in original[0]["charts"]]
     assert kinds == ["line3d", "mesh", "synoptic"]

@@ -109,7 +109,7 @@ def test_every_chart_comes_back(tmp_path, case):
     tree = ast.parse(text)
     opened = [
         (node.targets[0].id, ast.literal_eval(node.value.keywords[0].value))
-        for node in tree.body
+        for node in ast.walk(tree)
         if isinstance(node, ast.Assign) and isinstance(node.value, ast.Call) and node.value.func.attr == "Container"
     ]
     assert opened == [(name, path_of[kind]) for name, kind in want_opened], text

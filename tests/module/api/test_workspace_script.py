@@ -66,8 +66,10 @@ def test_containers_replay_with_hostile_names(tmp_path, file_name):
     code = f"c = ombrix.Container(path={str(path)!r}, tini=0.5, tend=1.5)\n"
     script = export(code, tmp_path)
     tree = ast.parse(script)
-    assigned = [node for node in tree.body if isinstance(node, ast.Assign)]
-    assert len(assigned) == 1 and len(tree.body) == 1
+    # One opening, in its guard.
+    assert len(tree.body) == 1 and isinstance(tree.body[0], ast.Try)
+    assigned = [node for node in tree.body[0].body if isinstance(node, ast.Assign)]
+    assert len(assigned) == 1 and len(tree.body[0].body) == 1
     assert "# opening ombrix.Container" in script
     assert replay(script, ["c"], tmp_path) == original(code, ["c"], tmp_path)
 
@@ -83,7 +85,7 @@ def test_merged_files_and_recorded_series(tmp_path):
     )
     script = export(code, tmp_path)
     ast.parse(script)
-    assert "t = ombrix.TimeSeries([0, 1], [7, 8])\n" in script
+    assert "\n    t = ombrix.TimeSeries([0, 1], [7, 8])\n" in script
     assert "[4, 5, 6]" not in script and "u =" not in script
     assert script.count(".merge(path=") == 1
     replayed = replay(script, ["c", "t"], tmp_path)
@@ -104,13 +106,13 @@ def test_keywords_and_the_module_are_never_rebound(tmp_path):
     )
     script = export(code, tmp_path)
     tree = ast.parse(script)
-    targets = [t.id for node in tree.body if isinstance(node, ast.Assign) for t in node.targets]
+    targets = [t.id for node in ast.walk(tree) if isinstance(node, ast.Assign) for t in node.targets]
     assert targets == ["good"]
 
 
 def test_whole_range_windows_are_left_out(tmp_path):
     path = csv(tmp_path / "w.csv")
     script = export(f"c = ombrix.Container(path={str(path)!r})\n", tmp_path)
-    call = ast.parse(script).body[0].value
+    call = ast.parse(script).body[0].body[0].value
     assert [k.arg for k in call.keywords] == ["path"]
     assert ast.literal_eval(call.keywords[0].value) == str(path)
