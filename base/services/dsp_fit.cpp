@@ -1,7 +1,9 @@
 #include "base/services/dsp_fit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,7 +15,8 @@ namespace {
 fit_t make_fit(size_t coefs, size_t n) {
   fit_t r;
   r.coef = std::make_unique<double[]>(coefs);
-  r.fitted = std::make_unique<double[]>(n);
+  // Every fit writes each fitted value.
+  r.fitted = std::make_unique_for_overwrite<double[]>(n);
   r.count = n;
   return r;
 }
@@ -32,59 +35,111 @@ class Augmented {
   std::vector<double> cells_;
 };
 
+// Mean of v[0, n); 0 for no samples. The fits take x from its mean, so that
+// their sums keep the digits of the spread of x and not those of its offset
+// (times in Unix seconds).
+double mean_of(const double* v, size_t n) {
+  if (n == 0) return 0.0;
+  // Four partial sums: one chain of additions would wait on each sum.
+  double s[4] = {0.0, 0.0, 0.0, 0.0};
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    for (size_t k = 0; k < 4; ++k) s[k] += v[i + k];
+  }
+  for (; i < n; ++i) s[0] += v[i];
+  return ((s[0] + s[2]) + (s[1] + s[3])) / static_cast<double>(n);
+}
+
+// Pearson's correlation of data d and fitted values f, each taken from its
+// own mean (md, mf); the sums of what those means leave correct the products,
+// so means that are off by rounding cost nothing.
+class Pearson {
+ public:
+  Pearson(double md, double mf) : md_(md), mf_(mf) {}
+  void add(double d, double f) {
+    const double a = d - md_, b = f - mf_;
+    ed_ += a;
+    ef_ += b;
+    p_ += a * b;
+    qd_ += a * a;
+    qf_ += b * b;
+  }
+  double r(size_t n) const {
+    const double c = static_cast<double>(n);
+    const double p = p_ - ed_ * ef_ / c, qd = qd_ - ed_ * ed_ / c, qf = qf_ - ef_ * ef_ / c;
+    return p / (std::sqrt(qf) * std::sqrt(qd));
+  }
+
+ private:
+  double md_, mf_;
+  double ed_ = 0.0, ef_ = 0.0, p_ = 0.0, qd_ = 0.0, qf_ = 0.0;
+};
+
 }  // namespace
 
 double fit_correlation(const double* d, const double* f, size_t n) {
-  double sd = 0.0, sf = 0.0, p = 0.0, qd = 0.0, qf = 0.0;
-  for (size_t i = 0; i < n; ++i) {
-    sd += d[i];
-    sf += f[i];
-    p += d[i] * f[i];
-    qd += d[i] * d[i];
-    qf += f[i] * f[i];
-  }
-  const double c = static_cast<double>(n);
-  return (c * p - sd * sf) / std::sqrt((c * qf - sf * sf) * (c * qd - sd * sd));
+  Pearson pearson(mean_of(d, n), mean_of(f, n));
+  for (size_t i = 0; i < n; ++i) pearson.add(d[i], f[i]);
+  return pearson.r(n);
 }
 
 fit_t fit_lin(const double* x, const double* y, size_t n) {
   fit_t r = make_fit(2, n);
-  double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+  const double ref = mean_of(x, n);
+  double su = 0.0, sy = 0.0, suu = 0.0, suy = 0.0;
   for (size_t i = 0; i < n; ++i) {
-    sx += x[i];
+    const double u = x[i] - ref;
+    su += u;
     sy += y[i];
-    sxx += x[i] * x[i];
-    sxy += x[i] * y[i];
+    suu += u * u;
+    suy += u * y[i];
   }
   const double c = static_cast<double>(n);
-  const double b = (c * sxy - sy * sx) / (c * sxx - sx * sx);
-  const double a = (sy - sx * b) / c;
+  const double b = (c * suy - sy * su) / (c * suu - su * su);
+  const double at_ref = (sy - su * b) / c;
   r.coef[0] = b;
-  r.coef[1] = a;
-  for (size_t i = 0; i < n; ++i) r.fitted[i] = x[i] * b + a;
-  r.r = fit_correlation(y, r.fitted.get(), n);
+  r.coef[1] = std::fma(-b, ref, at_ref);
+  // The fitted values' mean follows from the sums: one pass fits and correlates.
+  Pearson pearson(sy / c, su / c * b + at_ref);
+  for (size_t i = 0; i < n; ++i) {
+    r.fitted[i] = (x[i] - ref) * b + at_ref;
+    pearson.add(y[i], r.fitted[i]);
+  }
+  r.r = pearson.r(n);
   return r;
 }
 
 fit_t fit_exp(const double* x, const double* y, size_t n) {
   fit_t r = make_fit(2, n);
-  double sx = 0.0, sl = 0.0, sxx = 0.0, sxl = 0.0;
+  const double ref = mean_of(x, n);
+  double su = 0.0, sl = 0.0, suu = 0.0, sul = 0.0, sy = 0.0;
   for (size_t i = 0; i < n; ++i) {
+    const double u = x[i] - ref;
     const double l = std::log(std::fabs(y[i]));
-    sx += x[i];
+    su += u;
     sl += l;
-    sxx += x[i] * x[i];
-    sxl += x[i] * l;
+    sy += y[i];
+    suu += u * u;
+    sul += u * l;
   }
   const double c = static_cast<double>(n);
-  const double d = c * sxx - sx * sx;
-  double a = std::exp((sxx * sl - sxl * sx) / d);
-  const double b = (c * sxl - sx * sl) / d;
-  if (n > 0 && y[0] < 0.0) a = -a;
-  r.coef[0] = a;
+  const double d = c * suu - su * su;
+  // ln|y| of the line at the reference, and its slope.
+  const double at_ref = (suu * sl - sul * su) / d;
+  const double b = (c * sul - su * sl) / d;
+  const double sign = n > 0 && y[0] < 0.0 ? -1.0 : 1.0;
+  // A may leave the range of doubles where the reference is far from 0; the
+  // fitted values come from the reference and stay exact.
+  r.coef[0] = sign * std::exp(std::fma(-b, ref, at_ref));
   r.coef[1] = b;
-  for (size_t i = 0; i < n; ++i) r.fitted[i] = a * std::exp(b * x[i]);
-  r.r = fit_correlation(y, r.fitted.get(), n);
+  double sf = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    r.fitted[i] = sign * std::exp(at_ref + b * (x[i] - ref));
+    sf += r.fitted[i];
+  }
+  Pearson pearson(sy / c, sf / c);
+  for (size_t i = 0; i < n; ++i) pearson.add(y[i], r.fitted[i]);
+  r.r = pearson.r(n);
   return r;
 }
 
@@ -100,13 +155,31 @@ fit_t fit_pol(const double* x, const double* y, size_t n, size_t order) {
     return r;
   }
 
+  // The system is solved in u = (x - ref) / half, u in [-1, 1], where the
+  // powers of u neither lose the spread of x nor grow with its offset. With
+  // every x equal there is no spread to keep and x is taken as it is.
+  double ref = mean_of(x, n);
+  double lo = x[0], hi = x[0];
+  for (size_t i = 1; i < n; ++i) {
+    lo = std::min(lo, x[i]);
+    hi = std::max(hi, x[i]);
+  }
+  double half = (hi - lo) / 2.0;
+  if (!(half > 0.0) || !std::isfinite(half)) {
+    ref = 0.0;
+    half = 1.0;
+  }
+  const auto u = [&](size_t i) { return (x[i] - ref) / half; };
+
   std::vector<double> s(2 * m + 1, 0.0);
   std::vector<double> t(m + 1, 0.0);
   for (size_t i = 0; i < n; ++i) {
+    const double ui = u(i);
+    double p = 1.0;
     for (size_t k = 0; k <= 2 * m; ++k) {
-      const double p = std::pow(x[i], static_cast<double>(k));
       s[k] += p;
       if (k <= m) t[k] += p * y[i];
+      p *= ui;
     }
   }
 
@@ -138,13 +211,28 @@ fit_t fit_pol(const double* x, const double* y, size_t n, size_t order) {
     c[i] /= a.at(i, i);
   }
 
-  for (size_t k = 0; k <= m; ++k) r.coef[k] = c[k];
+  // The fitted values' mean follows from the power sums of u.
+  double fitted_sum = 0.0;
+  for (size_t k = 0; k <= m; ++k) fitted_sum += c[k] * s[k];
+  Pearson pearson(t[0] / static_cast<double>(n), fitted_sum / static_cast<double>(n));
   for (size_t i = 0; i < n; ++i) {
-    double v = 0.0;
-    for (size_t k = 0; k <= m; ++k) v += c[k] * std::pow(x[i], static_cast<double>(k));
+    const double ui = u(i);
+    double v = c[m];
+    for (size_t k = m; k-- > 0;) v = v * ui + c[k];
     r.fitted[i] = v;
+    pearson.add(y[i], v);
   }
-  r.r = fit_correlation(y, r.fitted.get(), n);
+  r.r = pearson.r(n);
+
+  // Back to powers of x: c[k] / half^k multiplies (x - ref)^k, and a Taylor
+  // shift by -ref expands those powers.
+  for (size_t k = 1; k <= m; ++k) {
+    for (size_t j = 0; j < k; ++j) c[k] /= half;
+  }
+  for (size_t i = 0; i < m; ++i) {
+    for (size_t k = m; k-- > i;) c[k] = std::fma(-ref, c[k + 1], c[k]);
+  }
+  for (size_t k = 0; k <= m; ++k) r.coef[k] = c[k];
   return r;
 }
 

@@ -7,7 +7,10 @@
 namespace trenka::dsp {
 
 // Coefficients of a least-squares fit, the fitted value at each input x and
-// the correlation r of the data with the fit.
+// the correlation r of the data with the fit. The fits work on x taken from
+// its mean; `fitted` comes from that form, and stays exact where the
+// coefficients, taken at x = 0, cannot be evaluated well in doubles (x at
+// Unix time).
 struct fit_t {
   array_t coef;
   array_t fitted;

@@ -211,13 +211,15 @@ double time_between(const double* x, const double* y, std::uint64_t n, double lo
 }
 
 // Wrong argument counts and mismatched arrays give None, the way callers of
-// these methods test for "no answer".
+// these methods test for "no answer". The series is read first, as for the
+// average: one not read yet, or unloaded under memory pressure, has no arrays.
 template <typename Compute>
 PyObject* time_method(PyObject* o, PyObject* args, const char* refusal_name, Py_ssize_t expected, Compute compute) {
   return guard(
       [&]() -> PyObject* {
         refuse_when_online(refusal_name);
         if (PyTuple_GET_SIZE(args) != expected) Py_RETURN_NONE;
+        load_or_throw(o);
         TimeSeriesObject* self = record(o);
         const vector_t x = pinned(self->xdata);
         const vector_t y = pinned(self->ydata);

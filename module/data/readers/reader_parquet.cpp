@@ -10,6 +10,7 @@
 #include <parquet/schema.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -73,8 +74,6 @@ bool is_time_candidate(int id) { return id >= kind_date32 && id <= kind_time64; 
 
 constexpr double seconds_per_day = 86400.0;
 constexpr double milli = 1e-3;
-constexpr double micro = 1e-6;
-constexpr double nano = 1e-9;
 
 double date_factor(arrow::DateUnit unit) {
   if (unit == arrow::DateUnit::DAY) return seconds_per_day;
@@ -82,17 +81,44 @@ double date_factor(arrow::DateUnit unit) {
   return 1.0;
 }
 
-double time_factor(arrow::TimeUnit::type unit) {
+// Counts per second of a time unit.
+std::int64_t per_second(arrow::TimeUnit::type unit) {
   switch (unit) {
     case arrow::TimeUnit::SECOND:
-      return 1.0;
+      return 1;
     case arrow::TimeUnit::MILLI:
-      return milli;
+      return 1'000;
     case arrow::TimeUnit::MICRO:
-      return micro;
+      return 1'000'000;
     default:
-      return nano;
+      return 1'000'000'000;
   }
+}
+
+// n / per as the nearest double, for n past 2^53 and per from 10^3 to 10^9.
+// The quotient is then at least 2^23 and below 2^54: it is taken to 55 bits
+// in integers, and a last bit set when the rest is not zero stands for that
+// rest, so that the one rounding of the conversion is that of the exact
+// quotient.
+double nearest_quotient(std::uint64_t n, std::uint64_t per) {
+  constexpr int kept = 55;
+  const std::uint64_t whole = n / per, rest = n % per;
+  const int shift = kept - static_cast<int>(std::bit_width(whole));
+  const std::uint64_t scaled = rest << shift;
+  const std::uint64_t bits = (whole << shift) + scaled / per;
+  const std::uint64_t sticky = scaled % per != 0 ? 1 : 0;
+  return std::ldexp(static_cast<double>(bits | sticky), -shift);
+}
+
+// A count of the unit as seconds: the double nearest to count / per. A
+// product with 10^-k rounds twice (10^-k has no exact double) and puts times
+// one ulp off the stamp.
+double count_seconds(std::int64_t count, std::int64_t per) {
+  constexpr std::int64_t exact = std::int64_t{1} << 53;
+  if (per == 1 || (count >= -exact && count <= exact)) return static_cast<double>(count) / static_cast<double>(per);
+  const std::uint64_t magnitude = count < 0 ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
+  const double seconds = nearest_quotient(magnitude, static_cast<std::uint64_t>(per));
+  return count < 0 ? -seconds : seconds;
 }
 
 // IEEE 754 half precision to double.
@@ -117,8 +143,8 @@ struct time_check_t {
 
 // Writes every chunk's rows, in order, as seconds (NaN for nulls), checking
 // them on the way.
-template <typename T>
-time_check_t fill_time(const arrow::ChunkedArray& column, double factor, double* out) {
+template <typename T, typename Seconds>
+time_check_t fill_time(const arrow::ChunkedArray& column, Seconds seconds, double* out) {
   using array_t = typename arrow::TypeTraits<T>::ArrayType;
   time_check_t check;
   double previous = nan;
@@ -129,14 +155,14 @@ time_check_t fill_time(const arrow::ChunkedArray& column, double factor, double*
     const std::int64_t length = array.length();
     if (array.null_count() == 0) {
       for (std::int64_t j = 0; j < length; ++j) {
-        const double t = static_cast<double>(raw[j]) * factor;
+        const double t = seconds(raw[j]);
         falls |= previous > t;
         out[j] = previous = t;
       }
     } else {
       check.gaps = true;
       for (std::int64_t j = 0; j < length; ++j) {
-        const double t = array.IsValid(j) ? static_cast<double>(raw[j]) * factor : nan;
+        const double t = array.IsValid(j) ? seconds(raw[j]) : nan;
         falls |= previous > t;
         out[j] = previous = t;
       }
@@ -150,23 +176,28 @@ time_check_t fill_time(const arrow::ChunkedArray& column, double factor, double*
 // One part of a temporal column as seconds at out; false for other types.
 bool fill_time_part(const arrow::ChunkedArray& part, double* out, time_check_t& check) {
   const arrow::DataType& type = *part.type();
+  const auto dates = [](double factor) { return [factor](auto count) { return static_cast<double>(count) * factor; }; };
+  const auto times = [](arrow::TimeUnit::type unit) {
+    return [per = per_second(unit)](auto count) { return count_seconds(count, per); };
+  };
   switch (type.id()) {
     case arrow::Type::DATE32:
-      check = fill_time<arrow::Date32Type>(part, date_factor(static_cast<const arrow::DateType&>(type).unit()), out);
+      check =
+          fill_time<arrow::Date32Type>(part, dates(date_factor(static_cast<const arrow::DateType&>(type).unit())), out);
       return true;
     case arrow::Type::DATE64:
-      check = fill_time<arrow::Date64Type>(part, date_factor(static_cast<const arrow::DateType&>(type).unit()), out);
+      check =
+          fill_time<arrow::Date64Type>(part, dates(date_factor(static_cast<const arrow::DateType&>(type).unit())), out);
       return true;
     case arrow::Type::TIMESTAMP:
       // Timestamps are UTC whatever time zone they are annotated with.
-      check = fill_time<arrow::TimestampType>(part, time_factor(static_cast<const arrow::TimestampType&>(type).unit()),
-                                              out);
+      check = fill_time<arrow::TimestampType>(part, times(static_cast<const arrow::TimestampType&>(type).unit()), out);
       return true;
     case arrow::Type::TIME32:
-      check = fill_time<arrow::Time32Type>(part, time_factor(static_cast<const arrow::TimeType&>(type).unit()), out);
+      check = fill_time<arrow::Time32Type>(part, times(static_cast<const arrow::TimeType&>(type).unit()), out);
       return true;
     case arrow::Type::TIME64:
-      check = fill_time<arrow::Time64Type>(part, time_factor(static_cast<const arrow::TimeType&>(type).unit()), out);
+      check = fill_time<arrow::Time64Type>(part, times(static_cast<const arrow::TimeType&>(type).unit()), out);
       return true;
     default:
       return false;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "base/services/dsp_internal.h"
@@ -51,6 +52,85 @@ INSTANTIATE_TEST_SUITE_P(Dsp, FitOracle,
                                            FitCase{"pol_order0", 1e-12}, FitCase{"pol_order2", 1e-9},
                                            FitCase{"pol_order3_exact", 1e-9}, FitCase{"pol_order5", 1e-7},
                                            FitCase{"pol_negative_x", 1e-7}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FarCase {
+  const char* name;
+};
+
+std::ostream& operator<<(std::ostream& os, const FarCase& c) { return os << c.name; }
+
+class FitFar : public ::testing::TestWithParam<FarCase> {};
+
+dsp::fit_t run_fit(const std::string& kind, size_t order, const std::vector<double>& x, const std::vector<double>& y) {
+  if (kind == "lin") return dsp::fit_lin(x.data(), y.data(), x.size());
+  if (kind == "exp") return dsp::fit_exp(x.data(), y.data(), x.size());
+  return dsp::fit_pol(x.data(), y.data(), x.size(), order);
+}
+
+// Samples at Unix time (seconds or milliseconds) and values far from 0: the
+// fitted values are the exact least-squares curve of the doubles given, r is
+// numpy's correlation of the data with it, and the same row taken from 0
+// gives the same fit.
+TEST_P(FitFar, FitsTheExactCurve) {
+  const auto c = oracle::oracle_case("fit_far", GetParam().name);
+  ASSERT_FALSE(c.empty());
+  const auto x = oracle::numbers(c.at("x"));
+  const auto y = oracle::numbers(c.at("y"));
+  const auto kind = c.at("kind").get<std::string>();
+  const auto order = c.at("order").get<size_t>();
+  const double x0 = c.at("x0").get<double>();
+  const auto& e = c.at("expect");
+  const auto fitted = oracle::numbers(e.at("fitted"));
+  const double largest = oracle::largest_magnitude(y);
+  constexpr double fitted_share = 1e-9;
+
+  const dsp::fit_t r = run_fit(kind, order, x, y);
+  oracle::expect_array(r.fitted.get(), fitted, r.count, fitted_share * largest, 0.0, "fitted");
+  if (c.at("exact").get<bool>()) {
+    EXPECT_NEAR(r.r, 1.0, 1e-12) << "r";
+  } else {
+    EXPECT_NEAR(r.r, oracle::number(e.at("r")), 1e-9) << "r";
+  }
+  const auto& coef = e.at("coef");
+  if (kind == "lin" && !coef.empty()) {
+    const double slope = oracle::number(coef.at(0));
+    EXPECT_NEAR(r.coef[0], slope, 1e-12 * std::fabs(slope)) << "slope";
+    EXPECT_NEAR(r.coef[1], oracle::number(coef.at(1)), 1e-6) << "intercept";
+  }
+  if (kind == "exp") {
+    const double rate = oracle::number(coef.at(1));
+    EXPECT_NEAR(r.coef[1], rate, 1e-9 * std::fabs(rate)) << "B";
+  }
+
+  if (x0 == 0.0) return;
+  std::vector<double> from_zero;
+  for (double v : x) from_zero.push_back(v - x0);  // exact: x lies within a factor 2 of x0
+  const dsp::fit_t z = run_fit(kind, order, from_zero, y);
+  for (size_t i = 0; i < x.size(); ++i)
+    EXPECT_NEAR(r.fitted[i], z.fitted[i], fitted_share * largest) << "fitted from 0 [" << i << "]";
+  EXPECT_NEAR(r.r, z.r, 1e-12) << "r from 0";
+}
+
+std::vector<FarCase> far_cases() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const char* start : {"zero", "unix_s", "unix_ms"}) {
+      for (const char* span : {"minute", "ten_minutes", "day"}) {
+        const std::string tail = std::string("_") + start + "_" + span;
+        for (const char* kind : {"lin", "pol2", "pol3", "pol4", "pol5", "exp"}) out.push_back(kind + tail);
+      }
+    }
+    for (const char* extra : {"lin_noisy_near_1e6", "pol3_noisy_near_1e8", "lin_exact_near_1e10"})
+      out.emplace_back(extra);
+    return out;
+  }();
+  std::vector<FarCase> cases;
+  for (const auto& n : names) cases.push_back(FarCase{n.c_str()});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dsp, FitFar, ::testing::ValuesIn(far_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DspFit, ExactLineHasCorrelationOne) {

@@ -1,13 +1,15 @@
 """fftdata, histdata, heatmapdata and the three fits against numpy and scipy:
 windows, bin and cell limits, refusals and the printed formulas."""
+import json
 import math
 import sys
 
 import numpy as np
+import pandas as pd
 import pytest
 import scipy.stats
 
-from module_api_support import om, probe, session_home  # noqa: F401 (fixtures)
+from module_api_support import om, probe, run_python, session_home  # noqa: F401 (fixtures)
 
 LOWEST = -sys.float_info.max
 HIGHEST = sys.float_info.max
@@ -344,6 +346,81 @@ def test_fit_polynomial_needs_pivoting_by_magnitude(om):
     r, *coef = om.fit_polynomial(series(om, x, 2 - 2 * x**2), 2)
     assert coef == pytest.approx([2.0, 0.0, -2.0], abs=1e-12)
     assert r == pytest.approx(1.0)
+
+
+# A logger's CSV at Unix time: one sample a second from 2024-05-06 10:00:00.
+def csv_log(tmp_path, seconds, values):
+    stamps = pd.date_range("2024-05-06 10:00:00", periods=seconds, freq="s")
+    path = tmp_path / f"log{seconds}.csv"
+    pd.DataFrame({"time": stamps.strftime("%Y-%m-%d %H:%M:%S"), "temp": values(np.arange(seconds))}).to_csv(
+        path, index=False)
+    return path
+
+
+@pytest.mark.parametrize("seconds", [60, 600, 86400])
+def test_fit_linear_of_a_log_at_unix_time(om, capsys, tmp_path, seconds):
+    c = om.Container(path=str(csv_log(tmp_path, seconds, lambda k: 20 + 0.01 * k)))
+    c.temp.load()
+    x = np.asarray(c.temp.xdata)
+    assert x[0] > 1.7e9
+    capsys.readouterr()
+    r, a, b = om.fit_linear(c.temp)
+    assert a == pytest.approx(0.01, rel=1e-12)
+    assert a * x[0] + b == pytest.approx(20.0, abs=1e-6)
+    assert a * x[-1] + b == pytest.approx(20 + 0.01 * (seconds - 1), abs=1e-6)
+    assert r == pytest.approx(1.0, abs=1e-12)
+    assert capsys.readouterr().out == "Y = %g * X + %g, r = %g\n" % (a, b, r)
+    assert "Y = 0.01 * X + " in "Y = %g * X + %g" % (a, b)
+
+
+def test_fit_exp_of_a_log_at_unix_time(om, tmp_path):
+    c = om.Container(path=str(csv_log(tmp_path, 7200, lambda k: 30 * np.exp(-k / 3600))))
+    r, a, b = om.fit_exp(c.temp)
+    # A = 30 e^(t0 / 3600) is past the largest double; the rate and r are exact.
+    assert b == pytest.approx(-1 / 3600, rel=1e-9)
+    assert r == pytest.approx(1.0, abs=1e-12)
+
+
+def test_fit_polynomial_of_a_log_at_unix_time(om, tmp_path):
+    c = om.Container(path=str(csv_log(tmp_path, 600, lambda k: 20 + 0.5 * (k / 600) - 2 * (k / 600) ** 2)))
+    r, *coef = om.fit_polynomial(c.temp, 2)
+    assert len(coef) == 3
+    assert r == pytest.approx(1.0, abs=1e-12)
+
+
+CHART_FIT = """
+import json, ombrix, _workspace_probe as w
+c = ombrix.Container(path={path!r})
+ombrix.new_page(id=0x70, name='log')
+ombrix.plot(id=0x201, obj=c.temp)
+ombrix.set_chart(id=0x201, fit='linear')
+r, a, b = ombrix.fit_linear(c.temp)
+print(json.dumps({{"fit": [r, a, b], "drawing": w.drawing(0)}}))
+"""
+
+
+def test_chart_fit_of_a_log_at_unix_time(tmp_path):
+    path = csv_log(tmp_path, 600, lambda k: 20 + 0.01 * k)
+    result = run_python(CHART_FIT.format(path=str(path)), tmp_path)
+    shown = json.loads(result.stdout.strip().splitlines()[-1])
+    r, a, b = shown["fit"]
+    text = "Y = %gX + %g, r = %g" % (a, b, r)
+    assert text.startswith("Y = 0.01X + ") and text.endswith(", r = 1")
+    calls = shown["drawing"].splitlines()
+    at = next(i for i, call in enumerate(calls) if call.startswith("text ") and f'"{text}"' in call)
+    colour = calls[at].split()[1]
+    # The series' own line, drawn before the fit's text, and the fit's markers after it.
+    segments = [[float(v) for v in call.split()[2:6]] for call in calls[:at]
+                if call.startswith(f"line {colour} ")]
+    markers = [[float(v) for v in call.split()[2:6]] for call in calls[at:]
+               if call.startswith(f"fill_rectangle {colour} ")]
+    assert len(segments) > 100 and len(markers) == 11
+    xs = [seg[0] for seg in segments] + [segments[-1][2]]
+    ys = [seg[1] for seg in segments] + [segments[-1][3]]
+    for left, top, width, height in markers:
+        # Each marker sits on the drawn data (the data lie on the line).
+        centre_x, centre_y = left + width / 2, top + height / 2
+        assert centre_y == pytest.approx(float(np.interp(centre_x, xs, ys)), abs=0.05)
 
 
 @pytest.mark.parametrize("call, text", [

@@ -304,6 +304,25 @@ def test_list_export_read_back_by_pandas(om, out_dir):
     assert texts["Time"].tolist() == [f"{t:.3f}" for t in grid]
 
 
+@pytest.mark.parametrize("unit", ["ms", "us", "ns"])
+def test_export_of_a_parquet_log_at_unix_time_takes_pandas_sample(om, out_dir, unit):
+    # 50 Hz for ten minutes with a DatetimeIndex, as pandas writes it.
+    start, n = 1_777_887_000, 30_000
+    index = pd.date_range(pd.Timestamp(start, unit="s", tz="UTC"), periods=n, freq="20ms").as_unit(unit)
+    frame = pd.DataFrame({"v": 50 + np.arange(n) * 1e-4 + np.sin(np.arange(n) * 0.1)}, index=index.rename("time"))
+    path = out_dir / "log.parquet"
+    frame.to_parquet(path)
+    c = om.Container(path=str(path))
+    out = out_dir / "log.tsv"
+    om.export_to_file(str(out), "\t", 0.1, float(start), start + 10.0, [(c.v, "v")])
+    # The first sample at or after each grid time, on pandas' own stamps.
+    grid = pd.Timestamp(start, unit="s", tz="UTC") + pd.to_timedelta(np.arange(101) * 100, unit="ms")
+    at = frame.index.searchsorted(grid, "left")
+    texts = pd.read_csv(out, sep="\t", dtype=str)
+    assert len(texts) == 101
+    assert texts["v"].tolist() == [f"{v:f}" for v in frame["v"].to_numpy()[at]]
+
+
 def test_container_export(om, out_dir):
     h5py = pytest.importorskip("h5py")
     h5 = out_dir / "tree.h5"

@@ -116,11 +116,62 @@ def test_levels_of_short_series_are_zero(om, x, y):
     assert ts.time_gt(0) == 0.0 and ts.time_bt(0, 9) == 0.0 and ts.avg() == 0.0
 
 
-def test_levels_do_not_load(om, tmp_path):
-    _, ts = csv_series(om, tmp_path, X4, Y4)
-    assert ts.time_gt(1) == 0.0 and ts.xdata is None
+LEVEL_CALLS = [("time_gt", (2,)), ("time_lt", (2,)), ("time_eq", (3,)), ("time_ne", (3,)), ("time_bt", (0, 3))]
+
+
+def squeezed(om, probe, ts):
+    """The series read, then unloaded under a budget of one byte (restored)."""
     ts.load()
-    assert ts.time_gt(1) == 3.0
+    old = probe.set_memory_budget(1)
+    try:
+        om.create_array_zeros(8)
+    finally:
+        probe.set_memory_budget(old)
+    assert repr(ts) == "ombrix.TimeSeries hasn't been loaded yet"
+    return ts
+
+
+def mat_series(om, tmp_path, x, y):
+    """A MAT file's series whose x the user set from the file's time variable, not read yet."""
+    scipy_io = pytest.importorskip("scipy.io")
+    path = tmp_path / f"levels{uuid.uuid4().hex[:8]}.mat"
+    scipy_io.savemat(str(path), {"t": np.asarray(x).reshape(-1, 1), "p": np.asarray(y).reshape(-1, 1)})
+    c = om.Container(path=str(path))
+    c.t.load()
+    c.p.xdata = c.t.ydata
+    return c, c.p
+
+
+@pytest.mark.parametrize("method, args", LEVEL_CALLS)
+@pytest.mark.parametrize("source", ["csv_not_read", "mat_user_x_not_read", "unloaded_by_memory_pressure"])
+def test_levels_read_the_series_first(om, probe, tmp_path, source, method, args):
+    x, y = stepped()
+    if source == "mat_user_x_not_read":
+        c, ts = mat_series(om, tmp_path, x, y)
+    else:
+        c, ts = csv_series(om, tmp_path, x, y)
+        if source == "unloaded_by_memory_pressure":
+            squeezed(om, probe, ts)
+    assert getattr(ts, method)(*args) == pytest.approx(np_time(x, y, method, *args), rel=1e-12, abs=0)
+
+
+@pytest.mark.parametrize("method, args", [("time_gt", (1, 2)), ("time_bt", (1,)), ("time_ne", ())])
+def test_level_argument_counts_give_none_without_reading(om, tmp_path, method, args):
+    _, ts = csv_series(om, tmp_path, X4, Y4)
+    assert getattr(ts, method)(*args) is None
+    assert ts.xdata is None
+
+
+@pytest.mark.parametrize("method, args", LEVEL_CALLS)
+def test_levels_of_a_file_that_no_longer_reads_raise_the_load_error(om, tmp_path, method, args):
+    _, ts = csv_series(om, tmp_path, X4, Y4)
+    for f in tmp_path.glob("*.csv"):
+        f.unlink()
+    with pytest.raises(Exception) as load_error:
+        ts.load()
+    with pytest.raises(type(load_error.value)) as level_error:
+        getattr(ts, method)(*args)
+    assert str(level_error.value) == str(load_error.value)
 
 
 def test_average_like_numpy(om):

@@ -70,7 +70,7 @@ TEST_P(ParquetReads, MatchesPyarrow) {
     ASSERT_EQ(got.x.size(), x.size()) << name;
     ASSERT_EQ(got.y.size(), y.size()) << name;
     for (std::size_t k = 0; k < x.size(); ++k) {
-      EXPECT_DOUBLE_EQ(got.x[k], x[k]) << name << " row " << k;
+      EXPECT_EQ(got.x[k], x[k]) << name << " row " << k;  // the double nearest to the stamp
       EXPECT_DOUBLE_EQ(got.y[k], y[k]) << name << " row " << k;
     }
   }
