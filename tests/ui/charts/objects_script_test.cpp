@@ -167,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
         gauge_case_t{"backup_of_a_live_source", ch::series_named_by_full_name, "Speed [kt]", "name='Speed [kt]'",
                      "it comes from a live source", true,
                      "# series 'Speed [kt]' cannot be opened again: it comes from a live source\n"
-                     "raise Exception('series \\'Speed [kt]\\' cannot be opened again: it comes from a live source')\n"},
+                     "raise Exception('series \\'Speed [kt]\\' cannot be opened again: it comes from a live "
+                     "source')\n"},
         gauge_case_t{"backup_of_a_series_made_in_python", 0, "", "obj=v", "", true,
                      "ombrix.synoptic(id=0x2a, obj=v" + gauge_box}),
     [](const auto& info) { return std::string(info.param.name); });
