@@ -16,6 +16,7 @@
 #include "base/python/host.h"
 #include "base/python/series_source.h"
 #include "base/services/format.h"
+#include "base/services/ilc.h"
 #include "base/services/num.h"
 #include "base/services/sys.h"
 #include "module/api/array_type.h"
@@ -144,16 +145,22 @@ void copy_whole(char (&field)[N], const char *text, const char *what) {
   ilc::copy_text(field, text);
 }
 
-// Where the plotted series was read from, taken now, while its container
-// lives: the container's files, plug-in and window and the series' place in
-// the container's own tree, so that the workspace script can open the file
-// again for it when no variable holds that container any more. Nothing for a
-// series made in Python, or one no container holds as an attribute.
+// Where the plotted series was read from, so that the workspace script can
+// open the file again for it when no variable holds its container any more.
+// A live container that holds it comes first (it may have been merged or
+// given another window since the series was read): its files, plug-in and
+// window and the series' place in its own tree. Else the opening the series
+// was bound with, kept by the series itself: the container was freed, or its
+// Python object is gone. Nothing for a series made in Python.
 void take_source(ilc::dto_source_t &source, const TimeSeriesObject &ts) {
   if (!ts.series || !rd::bank) return;
   const std::shared_ptr<Container> container = rd::bank->container_of(*ts.series);
-  if (container && container->owner != nullptr)
-    python::container_source(reinterpret_cast<PyObject *>(container->owner), ts.id64, source);
+  if (container && container->owner != nullptr &&
+      python::container_source(reinterpret_cast<PyObject *>(container->owner), ts.id64, source))
+    return;
+  if (!ts.series->opening) return;
+  source = *ts.series->opening;
+  source.member = ts.series->member;
 }
 
 PyObject *chart_command(std::uint32_t id, ilc::dto_chart_t &record, PyObject *id_object, PyObject *obj,

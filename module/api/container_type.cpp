@@ -9,13 +9,17 @@
 
 #include <structmember.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 
+#include "base/python/series_source.h"
+#include "base/services/ilc.h"
 #include "base/services/num.h"
 #include "base/services/rtd.h"
 #include "module/api/array_type.h"
@@ -226,6 +230,30 @@ int keep_displaced(PyObject* o, const std::string& attribute) {
   }
 }
 
+// The container's opening as it stands now becomes one record for the
+// series of its tree that read its newest reader: at construction all of
+// them; after a merge the series it added and those it merged the new file
+// into, so that the record names every file they read. The other series keep
+// the record they have (naming the files they read), and series made in
+// Python and put into the container get none.
+void note_opening(PyObject* o) {
+  const ContainerObject* self = record(o);
+  if (!self->held || self->held->readers.empty() || !rd::bank) return;
+  auto opening = std::make_shared<trenka::ilc::dto_source_t>();
+  if (!python::container_opening(o, *opening)) return;
+  const std::shared_ptr<const trenka::ilc::dto_source_t> shared = std::move(opening);
+  const std::shared_ptr<rd::Reader>& newest = self->held->readers.back();
+  python::walk_members(o, [&](std::uint64_t id, const std::string& path) {
+    const std::shared_ptr<TimeSeries> s = rd::bank->find(id);
+    const std::shared_ptr<const TimeSeries> reading = s ? rd::reading_series(*s) : nullptr;
+    if (reading && std::find(reading->readers.begin(), reading->readers.end(), newest) != reading->readers.end()) {
+      s->opening = shared;
+      s->member = path;
+    }
+    return false;
+  });
+}
+
 }  // namespace
 
 extern PyMethodDef container_methods[];
@@ -260,6 +288,7 @@ int container_init_post(PyObject* o) {
         if (!renamed.empty()) {
           notice("File '{:s}': names a Container has already are bound with a suffix: {:s}", self->path, renamed);
         }
+        note_opening(o);
         return 0;
       },
       -1);

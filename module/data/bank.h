@@ -75,6 +75,11 @@ class Bank {
   void register_container(const std::shared_ptr<Container>& c);
 };
 
+// The series whose readers read a derived series' samples: the series it is
+// cut from, followed up; the series itself when it is not derived. Empty once
+// a source series is gone.
+std::shared_ptr<const TimeSeries> reading_series(const TimeSeries& s);
+
 // Made by the module's start-up, destroyed by its clean-up; the holder is
 // lasting (base/services/lasting.h): objects freed at exit find the bank, or none.
 extern std::unique_ptr<Bank>& bank;

@@ -127,9 +127,8 @@ namespace {
 // Derived series chains deeper than this are no unpack table's.
 constexpr int max_derived_depth = 16;
 
-// The series whose readers read a derived series' samples: the series it is
-// cut from, followed up; the series itself when it is not derived. Empty once
-// a source series is gone.
+}  // namespace
+
 std::shared_ptr<const TimeSeries> reading_series(const TimeSeries& s) {
   std::shared_ptr<const TimeSeries> at(std::shared_ptr<const TimeSeries>(), &s);
   for (int depth = 0; at && at->derived && depth < max_derived_depth; ++depth) {
@@ -140,8 +139,6 @@ std::shared_ptr<const TimeSeries> reading_series(const TimeSeries& s) {
   }
   return at;
 }
-
-}  // namespace
 
 std::shared_ptr<Container> Bank::container_of(const TimeSeries& s) {
   const std::shared_ptr<const TimeSeries> reading = reading_series(s);

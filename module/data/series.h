@@ -19,6 +19,10 @@
 
 #include "base/services/shared_vector.h"
 
+namespace trenka::ilc {
+struct dto_source_t;
+}  // namespace trenka::ilc
+
 namespace morvit {
 
 namespace rd {
@@ -100,6 +104,13 @@ class TimeSeries : public std::enable_shared_from_this<TimeSeries> {
   bool modified = false;
   // A new x given while not loaded, taken at the next load.
   trenka::shared_vector<double> pending_x;
+  // The opening of the container that bound it (files, plug-in, window),
+  // shared with the series bound with it, and its attribute path below that
+  // container: where a script opens it again once no container holds it.
+  // Only strings: neither the container nor its files stay open for it.
+  // Empty for a series no container bound (made in Python).
+  std::shared_ptr<const trenka::ilc::dto_source_t> opening;
+  std::string member;
 
  private:
   void take_pending_x();

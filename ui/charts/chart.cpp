@@ -195,10 +195,10 @@ void Chart::calc_x_data_range(const series_list_t& list) {
   }
 }
 
-void Chart::write_objects(trenka::sys::File& file, std::string_view chart_ref) {
+void Chart::write_objects(trenka::sys::File& file, std::string_view chart_ref, bool full) {
   const std::string_view ref = chart_ref.empty() ? std::string_view(name) : chart_ref;
-  if ((flags & flag_legend_offered) != 0) legend.write_script(file, ref);
-  for (const auto& object : objects) object->write_script(file, ref);
+  if ((flags & flag_legend_offered) != 0) legend.write_script(file, ref, full);
+  for (const auto& object : objects) object->write_script(file, ref, full);
   if (!file.stage.empty()) {
     std::string pending = std::exchange(file.stage, {});
     if (pending.back() == '\n') pending.pop_back();

@@ -146,8 +146,9 @@ class Chart : public Item, public std::enable_shared_from_this<Chart> {
   // The smallest first x and the largest last x of the list.
   void calc_x_data_range(const series_list_t& list);
   // The legend's line (when offered), each object's, then an empty line; the
-  // statements name the chart by `chart_ref` (its name when empty).
-  void write_objects(trenka::sys::File& file, std::string_view chart_ref = {});
+  // statements name the chart by `chart_ref` (its name when empty); `full`
+  // as for write_script.
+  void write_objects(trenka::sys::File& file, std::string_view chart_ref = {}, bool full = false);
   void draw(gfx::Painter& painter);
   // Places the shown panels in an area of width x height in the order
   // legend, statistics, fit, then the objects' list (place_panels). They are

@@ -71,7 +71,7 @@ void Chart1DSynop::remove_series_at(std::size_t index) {
   series.erase(series.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-void Chart1DSynop::write_script(trenka::sys::File& file, bool, bool) { write_objects(file); }
+void Chart1DSynop::write_script(trenka::sys::File& file, bool, bool full) { write_objects(file, {}, full); }
 
 void Chart1DSynop::reset_view_x() {
   scaler_x->set_data_range(0.0, x_span);

@@ -150,7 +150,7 @@ void ObjectDataTip::snap(double px, double py, double width, double height) {
   update_text();
 }
 
-void ObjectDataTip::write_script(trenka::sys::File& file, std::string_view chart_ref) {
+void ObjectDataTip::write_script(trenka::sys::File& file, std::string_view chart_ref, bool) {
   if (series == nullptr) return;
   // The module names the series by its full name, else by the name the chart
   // shows, which the replayed chart finds it by.

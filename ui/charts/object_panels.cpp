@@ -136,10 +136,16 @@ void ObjectGauge::draw(gfx::Painter& painter) {
 
 void ObjectGauge::move_by(double, double) { move_pixels(); }
 
-void ObjectGauge::write_script(trenka::sys::File& file, std::string_view chart_ref) {
+void ObjectGauge::write_script(trenka::sys::File& file, std::string_view chart_ref, bool full) {
   if (!series) return;
-  const std::string named =
-      series->label.empty() ? "name=" + python::python_literal(series->full_name) : series_script_label(*series);
+  // A series the backup cannot name stops its chart's statements with the
+  // reason, as a chart line does.
+  const series_name_t by = series_script_name(*series, full);
+  if (!by.lost.empty()) {
+    for (const std::string& line : script_lost_lines(*series, by.lost)) file.print("{:s}", line);
+    return;
+  }
+  const std::string named = by.ref.empty() ? "name=" + python::python_literal(series->full_name) : by.ref;
   // The module takes the box as whole pixels.
   file.print("ombrix.synoptic(id={:s}, {:s}, x={:d}, y={:d}, width={:d}, min={:s}, max={:s}{:s})", chart_ref, named,
              whole(geometry->px), whole(geometry->py), whole(geometry->pw), python::python_number(geometry->x),
@@ -330,7 +336,7 @@ void ObjectLegend::interact_rows(double x0, double y0) {
   }
 }
 
-void ObjectLegend::write_script(trenka::sys::File& file, std::string_view chart_ref) {
+void ObjectLegend::write_script(trenka::sys::File& file, std::string_view chart_ref, bool) {
   file.print("ombrix.legend(chart={:s}, x={:s}, y={:s}, full={:s}, visible=True)", chart_ref,
              python::python_number(geometry->px), python::python_number(geometry->py),
              geometry->flag != 0 ? "True" : "False");

@@ -90,7 +90,7 @@ Object::Object(Chart* chart, const gfx::rgba_t& color)
   geometry->color = geometry->has_color != 0 ? own_color(color) : color;
 }
 
-void Object::write_script(trenka::sys::File&, std::string_view) {}
+void Object::write_script(trenka::sys::File&, std::string_view, bool) {}
 void Object::draw(gfx::Painter&) {}
 void Object::mark_deleted() { geometry->deleted = 1; }
 void Object::grab(double, double) {}
@@ -149,7 +149,7 @@ ObjectCircle::ObjectCircle(Chart* chart, const gfx::rgba_t& color, double x, dou
   value_labels = {"X [eu]", "Y [eu]", "Radius [eu]", ""};
 }
 
-void ObjectCircle::write_script(trenka::sys::File& file, std::string_view chart_ref) {
+void ObjectCircle::write_script(trenka::sys::File& file, std::string_view chart_ref, bool) {
   file.print("ombrix.circle(chart={:s}, xcenter={:s}, ycenter={:s}, diameter={:s}{:s})", chart_ref,
              python::python_number(geometry->x), python::python_number(geometry->y),
              python::python_number(2.0 * geometry->w), color_suffix());
@@ -181,7 +181,7 @@ ObjectQuad::ObjectQuad(Chart* chart, const gfx::rgba_t& color, double x, double 
   value_labels = {"X [eu]", "Y [eu]", "Width [eu]", "Height [eu]"};
 }
 
-void ObjectQuad::write_script(trenka::sys::File& file, std::string_view chart_ref) {
+void ObjectQuad::write_script(trenka::sys::File& file, std::string_view chart_ref, bool) {
   // The keywords carry the top-left corner the rectangle is stored with.
   file.print("ombrix.rectangle(chart={:s}, xcenter={:s}, ycenter={:s}, width={:s}, height={:s}{:s})", chart_ref,
              python::python_number(geometry->x), python::python_number(geometry->y), python::python_number(geometry->w),
@@ -213,7 +213,7 @@ ObjectText::ObjectText(Chart* chart, const gfx::rgba_t& color, double x, double 
   text_label = "Text";
 }
 
-void ObjectText::write_script(trenka::sys::File& file, std::string_view chart_ref) {
+void ObjectText::write_script(trenka::sys::File& file, std::string_view chart_ref, bool) {
   file.print("ombrix.text(chart={:s}, x={:s}, y={:s}, text={:s}{:s})", chart_ref, python::python_number(geometry->x),
              python::python_number(geometry->y), python::python_literal(geometry->text), color_suffix());
 }
@@ -244,7 +244,7 @@ ObjectFlagEW::ObjectFlagEW(Chart* chart, const gfx::rgba_t& color, double y, std
   text_label = "Text";
 }
 
-void ObjectFlagEW::write_script(trenka::sys::File& file, std::string_view chart_ref) {
+void ObjectFlagEW::write_script(trenka::sys::File& file, std::string_view chart_ref, bool) {
   file.print("ombrix.flag(chart={:s}, y={:s}, text={:s}{:s})", chart_ref, python::python_number(geometry->y),
              python::python_literal(geometry->text), color_suffix());
 }

@@ -92,7 +92,9 @@ class Object : public Item {
 
   // The slots, in order after the destructor.
   virtual int layer() const = 0;
-  virtual void write_script(trenka::sys::File& file, std::string_view chart_ref);
+  // The object's statements; with `full` (the backup script) a series is
+  // named as the chart lines name theirs (series_script_name).
+  virtual void write_script(trenka::sys::File& file, std::string_view chart_ref, bool full);
   virtual void draw(gfx::Painter& painter);
   // Sets `deleted`; the panels and the gauge act on their chart instead.
   virtual void mark_deleted();
@@ -161,7 +163,7 @@ class ObjectCircle : public Object {
  public:
   ObjectCircle(Chart* chart, const gfx::rgba_t& color, double x, double y, double radius);
   int layer() const override { return layer_shapes; }
-  void write_script(trenka::sys::File& file, std::string_view chart_ref) override;
+  void write_script(trenka::sys::File& file, std::string_view chart_ref, bool full) override;
   void draw(gfx::Painter& painter) override;
   void move_by(double width, double height) override;
   void layout(gfx::Painter& painter, double width, double height) override;
@@ -172,7 +174,7 @@ class ObjectQuad : public Object {
  public:
   ObjectQuad(Chart* chart, const gfx::rgba_t& color, double x, double y, double w, double h);
   int layer() const override { return layer_shapes; }
-  void write_script(trenka::sys::File& file, std::string_view chart_ref) override;
+  void write_script(trenka::sys::File& file, std::string_view chart_ref, bool full) override;
   void draw(gfx::Painter& painter) override;
   void move_by(double width, double height) override;
   void layout(gfx::Painter& painter, double width, double height) override;
@@ -183,7 +185,7 @@ class ObjectText : public Object {
  public:
   ObjectText(Chart* chart, const gfx::rgba_t& color, double x, double y, std::string_view text);
   int layer() const override { return layer_shapes; }
-  void write_script(trenka::sys::File& file, std::string_view chart_ref) override;
+  void write_script(trenka::sys::File& file, std::string_view chart_ref, bool full) override;
   void draw(gfx::Painter& painter) override;
   void move_by(double width, double height) override;
   void layout(gfx::Painter& painter, double width, double height) override;
@@ -195,7 +197,7 @@ class ObjectFlagEW : public Object {
   ObjectFlagEW(Chart* chart, const gfx::rgba_t& color, double y, std::string_view text);
   int layer() const override { return layer_flags; }
   gfx::rgba_t unset_color(int theme) const override { return flag_color(theme); }
-  void write_script(trenka::sys::File& file, std::string_view chart_ref) override;
+  void write_script(trenka::sys::File& file, std::string_view chart_ref, bool full) override;
   void draw(gfx::Painter& painter) override;
   void move_by(double width, double height) override;
   void layout(gfx::Painter& painter, double width, double height) override;
@@ -236,7 +238,7 @@ class ObjectDataTip : public Object {
   ObjectDataTip(Chart* chart, const gfx::rgba_t& color, double x, dco_t* series);
   int layer() const override { return layer_datatips; }
   gfx::rgba_t unset_color(int) const override { return datatip_color; }
-  void write_script(trenka::sys::File& file, std::string_view chart_ref) override;
+  void write_script(trenka::sys::File& file, std::string_view chart_ref, bool full) override;
   void draw(gfx::Painter& painter) override;
   void move_by(double width, double height) override;
   void layout(gfx::Painter& painter, double width, double height) override;
@@ -277,7 +279,7 @@ class ObjectGauge : public Object {
               std::shared_ptr<dco_t> series);
   int layer() const override { return layer_shapes; }
   gfx::rgba_t unset_color(int) const override { return default_color; }
-  void write_script(trenka::sys::File& file, std::string_view chart_ref) override;
+  void write_script(trenka::sys::File& file, std::string_view chart_ref, bool full) override;
   void draw(gfx::Painter& painter) override;
   void move_by(double width, double height) override;
   void layout(gfx::Painter& painter, double width, double height) override;
@@ -324,7 +326,7 @@ class ObjectLegend : public Object {
  public:
   explicit ObjectLegend(Chart* chart);
   int layer() const override { return layer_panels; }
-  void write_script(trenka::sys::File& file, std::string_view chart_ref) override;
+  void write_script(trenka::sys::File& file, std::string_view chart_ref, bool full) override;
   void draw(gfx::Painter& painter) override;
   void move_by(double width, double height) override;
   void layout(gfx::Painter& painter, double width, double height) override;

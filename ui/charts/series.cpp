@@ -12,6 +12,10 @@
 namespace selkar::tb4::ch {
 namespace {
 
+// Why a file's series that no container holds and that carries no opening of
+// its own is not named.
+constexpr std::string_view source_not_found = "no container holds it and the file it was read from is not known";
+
 std::uint64_t clamp_to_last(std::uint64_t index, std::uint64_t n) { return std::min(index, n - 1); }
 
 // A variable a script can bind and name as it is.
@@ -184,7 +188,12 @@ series_name_t series_script_name(dco_t& series, bool full, python::IPythonWrap* 
   }
   if (file_series && !series.source.lost.empty()) return {{}, series.source.lost};
   if (!series.script_ref.empty()) return {series.script_ref, {}};
-  auto object = host != nullptr ? host->find_by_id(series.series_id) : nullptr;
+  // Id 0 is no object's own: any object of the workspace without one has it.
+  auto object = host != nullptr && series.series_id != 0 ? host->find_by_id(series.series_id) : nullptr;
+  // A file's series by its full name alone would plot whichever series of
+  // that name the replay finds first, another file's too.
+  if (!object && file_series && (series.series_flags & series_named_by_full_name) != 0)
+    return {{}, std::string(source_not_found)};
   if (!object) return {series.label, {}};
   series.script_ref = ref(object->get_name());
   return {series.script_ref, {}};

@@ -125,7 +125,8 @@ struct series_name_t {
 //    live source, a path that cannot be read) is `lost`;
 // 5. any other series (made in Python or by the module, also one put into a
 //    container) takes the cached reference, else the object found by id
-//    (cached), else the label.
+//    (cached), else the label; but a file's series is never named by its
+//    full name alone: with no source and no object it is `lost`.
 series_name_t series_script_name(dco_t& series, bool full, python::IPythonWrap* host = python::wrap());
 
 // The reference of series_script_name; empty for a lost series.

@@ -696,7 +696,7 @@ INSTANTIATE_TEST_SUITE_P(
 class StatementObject : public TextObject {
  public:
   using TextObject::TextObject;
-  void write_script(trenka::sys::File& file, std::string_view chart_ref) override {
+  void write_script(trenka::sys::File& file, std::string_view chart_ref, bool) override {
     file.print("ombrix.text(chart={:s}, text={:s})", chart_ref, geometry->text);
   }
 };

@@ -178,7 +178,7 @@ TEST_F(ObjectFrames, PopupColourGoesIntoTheObjectAndItsStatement) {
   const auto path = ombrix::test::scratch_dir("popup_colour") / "objects.py";
   {
     trenka::sys::File file(path, trenka::sys::File::mode_write);
-    circle->write_script(file, "0x2a");
+    circle->write_script(file, "0x2a", false);
   }
   EXPECT_EQ(ombrix::test::read_file(path),
             "ombrix.circle(chart=0x2a, xcenter=5, ycenter=5, diameter=2" + circle->color_suffix() + ")\n");

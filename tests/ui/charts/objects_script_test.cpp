@@ -61,7 +61,7 @@ TEST_P(Statement, OneLinePerKind) {
   MockChart chart(0x2a);
   chart.series.push_back(series_named("c.speed"));
   auto object = GetParam().make(&chart);
-  EXPECT_EQ(statements([&](trenka::sys::File& f) { object->write_script(f, "0x2a"); }), GetParam().want);
+  EXPECT_EQ(statements([&](trenka::sys::File& f) { object->write_script(f, "0x2a", false); }), GetParam().want);
 }
 
 // A series without a full name is written by the name its chart shows, which
@@ -70,7 +70,7 @@ TEST(Statement, ADataTipOnASeriesWithoutAFullNameNamesItsShownName) {
   MockChart chart(0x2a);
   chart.series.push_back(series_named(""));
   ch::ObjectDataTip tip(&chart, ch::no_color, 0, chart.series[0].get());
-  EXPECT_EQ(statements([&](trenka::sys::File& f) { tip.write_script(f, "0x2a"); }),
+  EXPECT_EQ(statements([&](trenka::sys::File& f) { tip.write_script(f, "0x2a", false); }),
             "ombrix.datatip(chart=0x2a, name='v', x=1.5)\n");
 }
 
@@ -125,6 +125,54 @@ INSTANTIATE_TEST_SUITE_P(
                          [](ch::Chart* c) { return std::make_unique<ch::ObjectStatistics>(c); }, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A synoptic gauge names its series as a chart line does: in the backup a
+// file's series is never named by its full name alone, and one the backup
+// cannot name stops its chart's statements with the reason; the template
+// keeps the label. No interpreter runs, so no variable holds any series.
+struct gauge_case_t {
+  const char* name;
+  std::uint64_t flags;    // a series the module made from a file's id, or not
+  const char* full_name;
+  const char* label;
+  const char* lost;       // the reason in the source taken at the plot, or ""
+  bool full;
+  std::string want;
+};
+
+class GaugeScript : public ::testing::TestWithParam<gauge_case_t> {};
+
+TEST_P(GaugeScript, NamesItsSeriesAsChartLinesDo) {
+  const gauge_case_t& c = GetParam();
+  MockChart chart(0x2a);
+  auto s = series_named(c.full_name);
+  s->series_flags = c.flags;
+  s->label = c.label;
+  s->source.lost = c.lost;
+  ch::ObjectGauge gauge(&chart, ch::no_color, 10, 20, 100, 0, 300, s);
+  EXPECT_EQ(statements([&](trenka::sys::File& f) { gauge.write_script(f, "0x2a", c.full); }), c.want);
+}
+
+const std::string gauge_box = ", x=10, y=20, width=100, min=0, max=300, red=54, green=123, blue=245)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Object, GaugeScript,
+    ::testing::Values(
+        gauge_case_t{"template_keeps_the_full_name_label", ch::series_named_by_full_name, "Speed [kt]",
+                     "name='Speed [kt]'", "", false, "ombrix.synoptic(id=0x2a, name='Speed [kt]'" + gauge_box},
+        gauge_case_t{"backup_of_a_file_series_no_one_holds", ch::series_named_by_full_name, "Speed [kt]",
+                     "name='Speed [kt]'", "", true,
+                     "# series 'Speed [kt]' cannot be opened again: no container holds it and the file it was read "
+                     "from is not known\nraise Exception('series \\'Speed [kt]\\' cannot be opened again: no container "
+                     "holds it and the file it was read from is not known')\n"},
+        gauge_case_t{"backup_of_a_live_source", ch::series_named_by_full_name, "Speed [kt]", "name='Speed [kt]'",
+                     "it comes from a live source", true,
+                     "# series 'Speed [kt]' cannot be opened again: it comes from a live source\n"
+                     "raise Exception('series \\'Speed [kt]\\' cannot be opened again: it comes from a live "
+                     "source')\n"},
+        gauge_case_t{"backup_of_a_series_made_in_python", 0, "", "obj=v", "", true,
+                     "ombrix.synoptic(id=0x2a, obj=v" + gauge_box}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Every kind with hostile names and texts: the script parses, runs against
 // the recording module, and the texts come back unchanged.
 TEST(ObjectScript, HostileTextsRunAgainstTheModule) {
@@ -135,16 +183,16 @@ TEST(ObjectScript, HostileTextsRunAgainstTheModule) {
   const std::string script = statements([&](trenka::sys::File& f) {
     f.print("import ombrix");
     for (const auto& t : texts) {
-      ch::ObjectText(&chart, own, 1, 2, t).write_script(f, "0x1f3a");
-      ch::ObjectFlagEW(&chart, ch::no_color, 3, t).write_script(f, "0x1f3a");
+      ch::ObjectText(&chart, own, 1, 2, t).write_script(f, "0x1f3a", false);
+      ch::ObjectFlagEW(&chart, ch::no_color, 3, t).write_script(f, "0x1f3a", false);
       auto s = series_named(t);
-      ch::ObjectDataTip(&chart, own, 0, s.get()).write_script(f, "0x1f3a");
-      ch::ObjectGauge(&chart, ch::no_color, 1, 2, 3, 0, 1, s).write_script(f, "0x1f3a");
+      ch::ObjectDataTip(&chart, own, 0, s.get()).write_script(f, "0x1f3a", false);
+      ch::ObjectGauge(&chart, ch::no_color, 1, 2, 3, 0, 1, s).write_script(f, "0x1f3a", false);
       want += t + '\x1f' + t + '\x1f' + t + '\x1f' + t + '\x1f';
     }
-    ch::ObjectCircle(&chart, own, 1, 2, 3).write_script(f, "0x1f3a");
-    ch::ObjectQuad(&chart, ch::no_color, 1, 2, 3, 4).write_script(f, "0x1f3a");
-    ch::ObjectLegend(&chart).write_script(f, "0x1f3a");
+    ch::ObjectCircle(&chart, own, 1, 2, 3).write_script(f, "0x1f3a", false);
+    ch::ObjectQuad(&chart, ch::no_color, 1, 2, 3, 4).write_script(f, "0x1f3a", false);
+    ch::ObjectLegend(&chart).write_script(f, "0x1f3a", false);
   });
   const auto dir = ombrix::test::scratch_dir("object_script");
   const auto path = dir / "script.py";

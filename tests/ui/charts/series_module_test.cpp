@@ -2,8 +2,9 @@
 // and module: files written by pandas and h5py are opened and referred to
 // the ways a user does (a loop's variable, aliases, a group of an HDF5 file,
 // a series made in Python and put into a container, a container deleted or
-// rebound) and plotted with ombrix.plot; the name written must be the one
-// the workspace resolves to that same series.
+// rebound, or freed before the plot) and plotted with ombrix.plot or shown
+// as a synoptic gauge; the name written must be the one the workspace
+// resolves to that same series.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,8 +18,10 @@
 #include "base/python/script_text.h"
 #include "base/services/format.h"
 #include "base/services/ilc.h"
+#include "base/services/sys.h"
 #include "tests/support/real_interpreter.h"
 #include "tests/support/temp_home.h"
+#include "ui/charts/chart_synop.h"
 #include "ui/charts/series.h"
 
 namespace {
@@ -32,6 +35,7 @@ struct module_case_t {
   std::string after;    // statements run after
   const char* reference;
   bool resolves;  // the workspace itself resolves the object written
+  bool gauge = false;  // shown by ombrix.synoptic, named by the gauge's statement
 };
 
 // Every variable of the user's gone: the next case starts on an empty list.
@@ -45,6 +49,23 @@ std::string object_of(const std::string& reference) {
   return rest.substr(0, rest.find(", name="));
 }
 
+// What the backup's statement of a synoptic chart's gauge names its series by.
+std::string gauge_reference(const std::shared_ptr<ch::dco_t>& series) {
+  ch::Chart1DSynop chart(0x22);
+  chart.add_series(series);
+  const std::filesystem::path path = ombrix::test::scratch_dir("gauge") / "gauge.py";
+  {
+    trenka::sys::File file(path, trenka::sys::File::mode_write);
+    chart.write_script(file, true, true);
+  }
+  const std::string text = ombrix::test::read_file(path);
+  const std::string head = "ombrix.synoptic(id=0x22, ";
+  const std::size_t at = text.find(head);
+  if (at != 0) return "not one gauge statement: " + text;
+  const std::size_t end = text.find(", x=", at);
+  return end == std::string::npos ? text : text.substr(head.size(), end - head.size());
+}
+
 TEST(SeriesRealModule, FileSeriesAreNamedByTheirContainerPath) {
   const std::filesystem::path dir = ombrix::test::scratch_dir("files");
   const std::string write = std::string(OMBRIX_PYTHON) + " -c \"import sys, numpy as np, pandas as pd, h5py; " +
@@ -52,10 +73,16 @@ TEST(SeriesRealModule, FileSeriesAreNamedByTheirContainerPath) {
                             "pd.DataFrame({'Time': t, 'Altitude [m]': 1000 + t, 'Speed [kt]': 100 + np.sin(t)})" +
                             ".to_csv(d + '/c.csv', index=False); f = h5py.File(d + '/n.h5', 'w'); " +
                             "f['time'] = t; f['air/alt'] = np.cos(t); f['air/eng/rpm'] = 2000 + t; f['gnd/alt'] = np.sin(t); " +
-                            "f.close()\" '" + dir.string() + "'";
+                            "f.close(); " +
+                            "pd.DataFrame({'Time': t + 3, 'Altitude [m]': 11000 - t, 'Speed [kt]': 300 - t})" +
+                            ".to_csv(d + '/t.csv', index=False)\" '" + dir.string() + "'";
   ASSERT_EQ(std::system(write.c_str()), 0);
   const std::string csv = "c = ombrix.Container(path=" + python::python_literal((dir / "c.csv").string()) + ")\n";
   const std::string h5 = "n = ombrix.Container(path=" + python::python_literal((dir / "n.h5").string()) + ")\n";
+  // t.csv has c.csv's layout; c stays open while t's container is freed.
+  const std::string t_csv = python::python_literal((dir / "t.csv").string());
+  const std::string loader = csv + "def alt_of(p): return ombrix.Container(path=p).Altitude__m_\n";
+  const std::string loaded = "alt_of(" + t_csv + ")";
 
   python::IPythonWrap* host = ombrix::test::start_real_interpreter();
   ASSERT_NE(host, nullptr);
@@ -63,7 +90,7 @@ TEST(SeriesRealModule, FileSeriesAreNamedByTheirContainerPath) {
   // The line chart's command record, as the window's handler gets it.
   std::shared_ptr<trenka::ilc::dto_chart_t> plotted;
   host->set_callback_morvit([&plotted](std::shared_ptr<trenka::ilc::msgdata_t> message) {
-    if (message && message->id == trenka::ilc::id::chart2d_line)
+    if (message && (message->id == trenka::ilc::id::chart2d_line || message->id == trenka::ilc::id::chart1d_synoptic))
       plotted = std::make_shared<trenka::ilc::dto_chart_t>(
           *static_cast<const trenka::ilc::dto_chart_t*>(message->data.get()));
   });
@@ -92,6 +119,16 @@ TEST(SeriesRealModule, FileSeriesAreNamedByTheirContainerPath) {
       // The script opens the CSV again under the next free name.
       {"rebound_container", csv + "s = c.Speed__kt_\n", "s", h5 + "c = n\ndel n\n",
        "obj=c_1.Speed__kt_, name='Speed [kt]'", false},
+      // The container is freed before the plot: the opening its series kept.
+      {"container_freed_in_a_function", loader, loaded.c_str(), "", "obj=t_1.Altitude__m_, name='Altitude [m]'",
+       false},
+      {"containers_freed_in_a_list_comprehension",
+       csv + "spds = [ombrix.Container(path=p).Speed__kt_ for p in (" + t_csv + ",)]\n", "spds[0]", "",
+       "obj=t_1.Speed__kt_, name='Speed [kt]'", false},
+      // Gauges take the chart lines' names.
+      {"gauge_of_a_container_variable", csv, "c.Speed__kt_", "", "obj=c.Speed__kt_, name='Speed [kt]'", true, true},
+      {"gauge_of_a_freed_container", loader, loaded.c_str(), "", "obj=t_1.Altitude__m_, name='Altitude [m]'", false,
+       true},
   };
   for (const module_case_t& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,7 +138,10 @@ TEST(SeriesRealModule, FileSeriesAreNamedByTheirContainerPath) {
     ASSERT_EQ(host->run_text(c.before, true), 0);
     host->update();
     plotted.reset();
-    ASSERT_EQ(host->run_text(std::string("ombrix.plot(id=0x21, obj=") + c.plotted + ")", true), 0);
+    const std::string shown = c.gauge ? std::string("ombrix.synoptic(id=0x22, obj=") + c.plotted +
+                                            ", x=10, y=10, width=200, min=0, max=300)"
+                                      : std::string("ombrix.plot(id=0x21, obj=") + c.plotted + ")";
+    ASSERT_EQ(host->run_text(shown, true), 0);
     ASSERT_TRUE(plotted);
     auto series = ch::create_dco(*plotted);
     ASSERT_TRUE(series);
@@ -110,7 +150,7 @@ TEST(SeriesRealModule, FileSeriesAreNamedByTheirContainerPath) {
     }
     host->update();
     host->begin_script();
-    const std::string reference = ch::series_script_ref(*series, true, host);
+    const std::string reference = c.gauge ? gauge_reference(series) : ch::series_script_ref(*series, true, host);
     EXPECT_EQ(reference, c.reference);
     if (c.resolves) {
       const std::string check = "assert (" + object_of(reference) + ").id64 == " + std::to_string(series->series_id);

@@ -521,6 +521,7 @@ struct source_case_t {
   const char* lost;                  // ... and its lost
   std::size_t openings;              // files the host was asked to open
   bool superseded = false;
+  std::uint64_t flags = 0;  // the record's flags (a series the module made from a file's id)
 };
 
 void PrintTo(const source_case_t& c, std::ostream* os) { *os << c.name; }
@@ -536,6 +537,7 @@ TEST_P(ScriptSource, FileSeriesAreNamedFromTheirOwnFile) {
   r.full_name = c.full_name;
   r.id64 = c.id;
   r.source = c.source;
+  r.flags = c.flags;
   auto series = ch::create_dco(r);
   ASSERT_TRUE(series);
   EXPECT_EQ(series->source.member, c.source.member);
@@ -622,6 +624,22 @@ INSTANTIATE_TEST_SUITE_P(
         source_case_t{"path_that_cannot_be_read", [](OpeningHost& h) { h.add("s", "TimeSeries", 12); }, 12,
                       "Speed [kt]", lost_source("the path of its file cannot be read"), "obj=s, name='Speed [kt]'", "",
                       "the path of its file cannot be read", 0},
+        // def alt_of(p): return ombrix.Container(path=p).Altitude__m_, plotted
+        // as alt_of('ta.csv') with c.csv of the same layout open: the opening
+        // its series kept, never c's series of that name.
+        source_case_t{"container_freed_before_the_plot", [](OpeningHost& h) { csv_container(h, "c"); }, 51,
+                      "Altitude [m]", file_source({"/d/ta.csv"}, "Altitude__m_"), nullptr,
+                      "obj=opened_1.Altitude__m_, name='Altitude [m]'", "", 1, false, ch::series_named_by_full_name},
+        // A file's series with no source and no object: not restored, with
+        // the reason, never a plot by its full name alone.
+        source_case_t{"file_series_without_a_source", [](OpeningHost& h) { csv_container(h, "c"); }, 51,
+                      "Altitude [m]", {}, nullptr, "",
+                      "no container holds it and the file it was read from is not known", 0, false,
+                      ch::series_named_by_full_name},
+        // ... but a variable that holds it still names it.
+        source_case_t{"file_series_without_a_source_held_by_a_variable",
+                      [](OpeningHost& h) { h.add("s", "TimeSeries", 51); }, 51, "Altitude [m]", {}, nullptr,
+                      "obj=s, name='Altitude [m]'", "", 0, false, ch::series_named_by_full_name},
         // d = c.Speed__kt_ * 2; c.d = d: made in Python, named as before.
         source_case_t{"python_series_put_into_a_container",
                       [](OpeningHost& h) {
