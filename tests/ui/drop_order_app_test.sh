@@ -18,13 +18,7 @@ slow=120
 _ui_tempdir work
 cp "$OMBRIX_SOURCE_DIR/examples/flight.csv" "$work/flight.csv" || ui_fail "cannot copy flight.csv"
 
-xvfb_start
-app_start "$OMBRIX_BIN/ombrix_app"
-wait_log 'Main loop is ready to start' "$slow"
-app_window
-wait_settled
-log=$(log_file)
-field_y=$((HEIGHT - 52))
+input_app_start
 tree_x=$((WIDTH - 250))
 
 drop_at() {

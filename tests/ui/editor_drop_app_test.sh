@@ -25,12 +25,7 @@ export OMBRIX_TEST_DIALOG_ANSWERS=$work/answers.txt
 # The dropped file's text as the editor reads it: every line ends with LF.
 file_text=$'import math\nprint(math.pi)\n'
 
-xvfb_start
-app_start "$OMBRIX_BIN/ombrix_app"
-wait_log 'Main loop is ready to start' "$slow"
-app_window
-wait_settled
-field_y=$((HEIGHT - 52))
+input_app_start
 tree_x=$((WIDTH - 250))
 
 click() {

@@ -44,31 +44,18 @@ printf '%s\n' "$work/first.py" "$work/second.py" >"$work/answers.txt"
 export OMBRIX_TEST_DIALOG_ANSWERS=$work/answers.txt
 autosave_each_minute
 
-xvfb_start
-app_start "$OMBRIX_BIN/ombrix_app"
-wait_log 'Main loop is ready to start' "$slow"
-log=$(log_file)
-app_window
-wait_settled
-field_y=$((HEIGHT - 52))
-
-# A block of lines pasted into the input box, run as one job.
-paste_job() {
-  xdo mousemove --window "$wid" 300 "$field_y" click 1
-  wait_frames
-  paste_block "$1"
-}
+input_app_start
 
 run_statement "$field_y" "n = ombrix.Container(path=r'$work/n.h5')"
-paste_job 'for grp in (n.air, n.gnd):\n    ombrix.plot(id=0x41, obj=grp.alt)\n'
+paste_statement "$field_y" 'for grp in (n.air, n.gnd):\n    ombrix.plot(id=0x41, obj=grp.alt)\n'
 run_statement "$field_y" "ombrix.plot(id=0x42, obj=n.gnd.alt)"
 run_statement "$field_y" "gr = n.air"
 run_statement "$field_y" "ombrix.plot(id=0x43, obj=gr.alt)"
 run_statement "$field_y" "ombrix.plot(id=0x43, obj=gr.eng.rpm)"
-paste_job "for p in (r'$work/ga.csv', r'$work/gb.csv'):\n    c = ombrix.Container(path=p)\n    ombrix.plot(id=0x51, obj=c.Altitude__m_)\n    ombrix.plot(id=0x52, obj=c.Speed__kt_)\n"
+paste_statement "$field_y" "for p in (r'$work/ga.csv', r'$work/gb.csv'):\n    c = ombrix.Container(path=p)\n    ombrix.plot(id=0x51, obj=c.Altitude__m_)\n    ombrix.plot(id=0x52, obj=c.Speed__kt_)\n"
 run_statement "$field_y" "cs = [ombrix.Container(path=p) for p in (r'$work/la.csv', r'$work/lb.csv')]"
-paste_job 'for k in range(2):\n    ombrix.plot(id=0x55, obj=cs[k].Speed__kt_)\n'
-paste_job "r = ombrix.Container(path=r'$work/r1.csv')\nombrix.plot(id=0x56, obj=r.Altitude__m_)\nr = ombrix.Container(path=r'$work/r2.csv')\nombrix.plot(id=0x56, obj=r.Altitude__m_)\nr = ombrix.Container(path=r'$work/r3.csv')\n"
+paste_statement "$field_y" 'for k in range(2):\n    ombrix.plot(id=0x55, obj=cs[k].Speed__kt_)\n'
+paste_statement "$field_y" "r = ombrix.Container(path=r'$work/r1.csv')\nombrix.plot(id=0x56, obj=r.Altitude__m_)\nr = ombrix.Container(path=r'$work/r2.csv')\nombrix.plot(id=0x56, obj=r.Altitude__m_)\nr = ombrix.Container(path=r'$work/r3.csv')\n"
 run_statement "$field_y" "e = ombrix.Container(path=r'$work/e.csv')"
 run_statement "$field_y" "ombrix.plot(id=0x57, obj=e.Speed__kt_)"
 run_statement "$field_y" "del e"

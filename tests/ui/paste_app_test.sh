@@ -13,12 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 slow=120
 _ui_tempdir work
 
-xvfb_start
-app_start "$OMBRIX_BIN/ombrix_app"
-wait_log 'Main loop is ready to start' "$slow"
-app_window
-wait_settled
-field_y=$((HEIGHT - 52))
+input_app_start
 
 run_statement "$field_y" "acc = []"
 xdo mousemove --window "$wid" 300 "$field_y" click 1

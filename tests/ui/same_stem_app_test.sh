@@ -35,13 +35,7 @@ click() {
   wait_frames
 }
 
-xvfb_start
-app_start "$OMBRIX_BIN/ombrix_app"
-wait_log 'Main loop is ready to start' "$slow"
-log=$(log_file)
-app_window
-wait_settled
-field_y=$((HEIGHT - 52))
+input_app_start
 tree_x=$((WIDTH - 250))
 
 open_by_drop() {

@@ -32,13 +32,7 @@ printf '%s\n' "$work/first.py" "$work/second.py" >"$work/answers.txt"
 export OMBRIX_TEST_DIALOG_ANSWERS=$work/answers.txt
 autosave_each_minute
 
-xvfb_start
-app_start "$OMBRIX_BIN/ombrix_app"
-wait_log 'Main loop is ready to start' "$slow"
-log=$(log_file)
-app_window
-wait_settled
-field_y=$((HEIGHT - 52))
+input_app_start
 run_statement "$field_y" "c = ombrix.Container(path=r'$work/c.csv')"
 run_statement "$field_y" "for s in (c.Altitude__m_, c.Speed__kt_): s.load(); ombrix.plot(id=0x21, obj=s)"
 run_statement "$field_y" "ombrix.fft(id=0x22, obj=c.Speed__kt_)"

@@ -8,6 +8,11 @@
 #                                     log at Trace (or a copy of APP_CONFIG when set) and
 #                                     the files of APP_PLUGINS in its plug-ins folder;
 #                                     sets APP_PID, APP_HOME, APP_OUT
+#   input_app_start                   xvfb_start, then app_start of $OMBRIX_BIN/ombrix_app;
+#                                     returns once its main loop runs and its window is at
+#                                     rest (wait_settled); sets log (log_file), the window's
+#                                     place and size (app_window) and field_y, the height of
+#                                     its input box in the window
 #   wait_line FILE REGEX [SECONDS]    waits until a line of FILE matches (extended regex)
 #   wait_log REGEX [SECONDS]          the same for the newest log file under APP_HOME
 #   wait_lines FILE REGEX N [SECONDS] waits until N lines of FILE match
@@ -41,6 +46,8 @@
 #                                     xclip, until the next call takes it over
 #   paste_block TEXT                  Ctrl+V of TEXT (set_clipboard) into the focused input
 #                                     box; returns once the pasted block ran
+#   paste_statement Y TEXT            a click into the input box at height Y of the window
+#                                     (app_window), then paste_block TEXT
 #   save_script_through_dialog REGEX  the ribbon's Export to Python Script, its Select File
 #                                     (a preset dialog answer names the file) and SAVE, at
 #                                     scale 1 in the window's first size; waits for the
@@ -148,6 +155,16 @@ app_start() {
   APP_PID=$!
   wid=  # the new program's window is found again
   _ui_pids+=("$APP_PID")
+}
+
+input_app_start() {
+  xvfb_start
+  app_start "${OMBRIX_BIN:?}/ombrix_app"
+  wait_log 'Main loop is ready to start' 120
+  log=$(log_file)
+  app_window
+  wait_settled
+  field_y=$((HEIGHT - 52))
 }
 
 wait_line() {
@@ -376,6 +393,12 @@ paste_block() {
   before=$(count_log 'update_step1 \[leave\]')
   xdo key ctrl+v
   wait_more 'update_step1 \[leave\]' "$before" 120
+}
+
+paste_statement() {
+  xdo mousemove --window "$wid" 300 "$1" click 1
+  wait_frames
+  paste_block "$2"
 }
 
 save_script_through_dialog() {
