@@ -266,6 +266,14 @@ void ReaderMAT::scan() {
       continue;
     }
     if (variable == nullptr) break;
+    // Compressed numbers are read here, at the places the walk found: a
+    // compressed variable where it found none is of another version of a file
+    // written while it was listed.
+    if (packed.bytes == 0 && version == MAT_FT_MAT5 && variable->compression == MAT_COMPRESSION_ZLIB) {
+      if (watch_.follows()) throw changed_while_read_t{};
+      notice("File '{:s}': variable {:d} cannot be read and has been skipped", path.string(), read + 1);
+      continue;
+    }
     // Loads allocate what the header claims; a compressed variable holds no
     // more than its bytes inflate to.
     if (packed.bytes > 0 && !claims_within(*variable, packed.bytes * max_inflation)) {
