@@ -285,7 +285,7 @@ bool header_is(const unsigned char* bytes, std::size_t begin, std::size_t end, b
   matrix_view_t matrix(bytes, begin, end, swap);
   v5_tag_t flags, dims, name;
   if (!matrix.next(flags) || flags.bytes < 8 || (matrix.word_at(flags.data) & 0xff) != header.mat_class) return false;
-  if (!matrix.next(dims) || (dims.type != mi_int32 && dims.type != mi_uint32) || dims.bytes != 4 * header.dims.size()) {
+  if (!matrix.next(dims) || (dims.type != mi_int32 && dims.type != mi_uint32) || dims.bytes / 4 != header.dims.size()) {
     return false;
   }
   for (std::size_t k = 0; k < header.dims.size(); ++k) {
