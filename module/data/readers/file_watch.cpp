@@ -76,7 +76,30 @@ std::shared_ptr<const file_watch_t::again_t> file_watch_t::current(const std::fi
 
 void file_watch_t::forget(const std::shared_ptr<Reader>& again) {
   const std::lock_guard lock(mutex_);
-  if (again_ && again_->reader == again) again_.reset();
+  if (!again) {
+    // No file has this stamp: the next load lists the file again.
+    scanned_ = {};
+    again_.reset();
+  } else if (again_ && again_->reader == again) {
+    again_.reset();
+  }
+}
+
+void file_watch_t::load_current(std::span<rto_t> requests, const std::filesystem::path& path, const stamp_fn& stamp,
+                                const rescan_fn& rescan, const read_fn& read) {
+  std::size_t done = 0;
+  for (int round = 0; round < max_change_rounds; ++round) {
+    std::shared_ptr<Reader> again;
+    try {
+      again = reader_for(requests.subspan(done), path, stamp, rescan);
+      read(again.get(), requests, done);
+      return;
+    } catch (const changed_while_read_t&) {
+      forget(again);
+    }
+  }
+  throw trenka::exc::error_t(
+      trenka::format("Cannot read file '{:s}': it kept changing while it was read", path.string()));
 }
 
 void file_watch_t::listed(const again_t& again, const rto_t& request, const std::filesystem::path& path) {

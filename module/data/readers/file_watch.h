@@ -14,6 +14,10 @@
 //                   (a name it does not list: "Variable '…' is no longer in file '…'";
 //                   a listing that fails: "Cannot read file '…': " and the
 //                   reader's own text, unless that names the file already)
+//
+// A reader that checks what it reads against its listing loads through
+// load_current: a read that finds the file changed under it has the file
+// listed again and reads once more, for at most max_change_rounds rounds.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,6 +33,15 @@
 
 namespace morvit::rd {
 
+// Listings and reads of a file that changed each time while it was read.
+constexpr int max_change_rounds = 8;
+
+// Thrown by a read (or a listing again) that found the file is no longer as its
+// reader listed it: another element at a listed place, or a stamp that moved
+// while it read. load_current catches it; it is no std::exception, so that
+// nothing on the way takes it for a failure of the file.
+struct changed_while_read_t {};
+
 // trenka::exc::error_t "Variable '…' is no longer in file '…'".
 [[noreturn]] void throw_no_longer_in_file(std::string_view name, const std::filesystem::path& path);
 // trenka::exc::error_t "File '…' is shorter than when it was opened": a read
@@ -43,6 +56,9 @@ class file_watch_t {
   // A new reader of the owner's kind and file, whose watch follows (see
   // follow); reader_for scans it.
   using rescan_fn = std::function<std::shared_ptr<Reader>()>;
+  // Loads requests[done], requests[done + 1], ... with `reader` (null: the
+  // owner), moving done past each one loaded.
+  using read_fn = std::function<void(Reader* reader, std::span<rto_t> requests, std::size_t& done)>;
 
   // At scan, before the file is read: the stamp of the file held, or of the
   // file at path. A file without one (gone, or no regular file) fails the
@@ -52,6 +68,7 @@ class file_watch_t {
   // The watch of a reader that lists the file again for another reader,
   // which takes the stamps: its loads take none.
   void follow() { follows_ = true; }
+  bool follows() const { return follows_; }
 
   // The reader that loads the requests from the file as it is: null for the
   // owner itself while the file keeps the scan's stamp. Names asked for quietly
@@ -67,8 +84,15 @@ class file_watch_t {
                                      const rescan_fn& rescan);
   // The next reader_for lists the file again when `again`, which it gave,
   // is still the reader of the file as it is: that reader found it no longer
-  // reads the file as it is now.
+  // reads the file as it is now. Null: the owner found so, whatever the stamp
+  // says.
   void forget(const std::shared_ptr<Reader>& again);
+  // reader_for, then `read` with that reader; while a read or a listing
+  // throws changed_while_read_t, the file is listed again and the requests
+  // not yet loaded are read there. After max_change_rounds such rounds:
+  // trenka::exc::error_t "Cannot read file '…': it kept changing while it was read".
+  void load_current(std::span<rto_t> requests, const std::filesystem::path& path, const stamp_fn& stamp,
+                    const rescan_fn& rescan, const read_fn& read);
 
  private:
   // The file listed again: its reader, the stamp of the file that reader

@@ -11,14 +11,12 @@
 #include "base/services/exc.h"
 #include "base/services/format.h"
 #include "base/services/lasting.h"
+#include "module/data/readers/file_watch.h"
 #include "module/data/readers/hdf5_check.h"
 
 namespace morvit::rd::hdf5 {
 
 namespace {
-
-// Checks and opens of a file that changed each time before it was opened.
-constexpr int max_rounds = 8;
 
 // Runs a wait with the interpreter lock let go when this thread holds it: a
 // load waited for may need that lock to end (a notice, the tag table's wait).
@@ -193,7 +191,8 @@ void shared_file_t::close() {
 }
 
 opened_t open_shared(const std::filesystem::path& path) {
-  for (int round = 0; round < max_rounds; ++round) {
+  // Checks and opens of a file that changed each time before it was opened.
+  for (int round = 0; round < max_change_rounds; ++round) {
     // No stamp: the check passed a file that had none when it began.
     const std::optional<file_stamp_t> checked = check_hdf5_file(path);
     opened_t opened;

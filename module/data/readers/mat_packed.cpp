@@ -6,7 +6,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "module/data/readers/mat_tags.h"
 
@@ -22,6 +24,9 @@ constexpr std::size_t first_read = 512;
 constexpr std::size_t read_block = std::size_t{1} << 16;
 // Numbers inflated at a time when they are converted on the way.
 constexpr std::size_t run_bytes = std::size_t{1} << 16;
+// A header's flags, dimensions or name element longer than this (beyond the
+// listed dimensions) is no listed variable's.
+constexpr std::size_t max_header_element = std::size_t{1} << 16;
 
 std::size_t size_of_type(std::uint32_t type) {
   switch (type) {
@@ -91,12 +96,18 @@ class packed_reader_t {
     return !out.small || out.bytes <= sizeof small_data;
   }
 
-  // Past the next data element, its padding included.
-  bool skip_element() {
-    v5_tag_t t;
-    unsigned char data[4];
-    if (!tag(t, data)) return false;
-    return t.small || read(nullptr, (std::uint64_t{t.bytes} + 7) / 8 * 8);
+  // The next data element, its padding included, appended to out; false
+  // when the stream does not give it or it holds more than `most` bytes.
+  bool copy_element(std::vector<unsigned char>& out, std::size_t most) {
+    const std::size_t at = out.size();
+    out.resize(at + 8);
+    if (!read(out.data() + at, 8)) return false;
+    const v5_tag_t t = tag_at(out.data() + at, 0, swap_);
+    if (t.small) return t.bytes <= 4;
+    if (t.bytes > most) return false;
+    const std::size_t padded = (static_cast<std::size_t>(t.bytes) + 7) / 8 * 8;
+    out.resize(at + 8 + padded);
+    return read(out.data() + at + 8, padded);
   }
 
   // Inflates what is left of the stream: how the read went, for an element
@@ -261,19 +272,44 @@ class matrix_view_t {
   bool swap_;
 };
 
+// The text of a name element: its bytes up to the first NUL.
+std::string_view name_text(const unsigned char* bytes, const v5_tag_t& tag) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes + tag.data), tag.bytes);
+  return text.substr(0, text.find('\0'));
+}
+
+// Whether the matrix data in [begin, end) of bytes (array flags first) begin
+// with the header listed.
+bool header_is(const unsigned char* bytes, std::size_t begin, std::size_t end, bool swap,
+               const packed_header_t& header) {
+  matrix_view_t matrix(bytes, begin, end, swap);
+  v5_tag_t flags, dims, name;
+  if (!matrix.next(flags) || flags.bytes < 8 || (matrix.word_at(flags.data) & 0xff) != header.mat_class) return false;
+  if (!matrix.next(dims) || (dims.type != mi_int32 && dims.type != mi_uint32) || dims.bytes / 4 != header.dims.size()) {
+    return false;
+  }
+  for (std::size_t k = 0; k < header.dims.size(); ++k) {
+    if (matrix.word_at(dims.data + 4 * k) != header.dims[k]) return false;
+  }
+  return matrix.next(name) && name_text(bytes, name) == header.name;
+}
+
 }  // namespace
 
 template <typename T>
-packed_result_t read_packed_values(int fd, const packed_place_t& place, bool swap, const packed_pick_t& pick, T* out) {
+packed_result_t read_packed_values(int fd, const packed_place_t& place, bool swap, const packed_header_t& header,
+                                   const packed_pick_t& pick, T* out) {
   const auto in = std::make_unique<packed_reader_t>(fd, place, swap);
   // The matrix tag; then array flags, dimensions and name, then the real part.
   v5_tag_t tag;
   unsigned char small_data[4];
   if (!in->tag(tag, small_data) || tag.small || tag.type != mi_matrix) return in->end_other(0);
   const std::uint64_t declared = 8 + std::uint64_t{tag.bytes};
+  std::vector<unsigned char> head;
   for (int k = 0; k < 3; ++k) {
-    if (!in->skip_element()) return in->end_other(declared);
+    if (!in->copy_element(head, max_header_element + 4 * header.dims.size())) return in->end_other(declared);
   }
+  if (!header_is(head.data(), 0, head.size(), swap, header)) return {packed_status_t::other_element};
   if (!in->tag(tag, small_data)) return in->end_other(declared);
   const std::size_t size = size_of_type(tag.type);
   if (size == 0 || !holds(pick, tag.bytes / size)) return in->end_other(declared);
@@ -298,7 +334,8 @@ packed_result_t read_packed_values(int fd, const packed_place_t& place, bool swa
   return in->end(declared);
 }
 
-packed_result_t inflate_element(int fd, const packed_place_t& place, bool swap, inflated_t& out) {
+packed_result_t inflate_element(int fd, const packed_place_t& place, bool swap, const packed_header_t& header,
+                                inflated_t& out) {
   out = {};
   const auto in = std::make_unique<packed_reader_t>(fd, place, swap);
   // No more than the element's bytes can inflate to is allocated.
@@ -310,45 +347,51 @@ packed_result_t inflate_element(int fd, const packed_place_t& place, bool swap, 
   auto bytes = std::make_unique_for_overwrite<unsigned char[]>(size);
   std::memcpy(bytes.get(), raw, sizeof raw);
   if (!in->read(bytes.get() + 8, tag.bytes)) return in->end_other(size);
+  if (!header_is(bytes.get(), 8, size, swap, header)) return {packed_status_t::other_element};
   const packed_result_t result = in->end(size);
   if (result.status == packed_status_t::read) out = {std::move(bytes), size};
   return result;
 }
 
 template <typename T>
-bool read_inflated_values(const inflated_t& element, bool swap, std::span<const std::uint32_t> fields,
-                          const packed_pick_t& pick, T* out) {
-  if (element.size < 8) return false;
+packed_status_t read_inflated_values(const inflated_t& element, bool swap, std::span<const packed_field_t> fields,
+                                     const packed_pick_t& pick, T* out) {
+  constexpr packed_status_t other = packed_status_t::other_layout;
+  if (element.size < 8) return other;
   const unsigned char* bytes = element.bytes.get();
   std::size_t begin = 8;
   std::size_t end = element.size;
   v5_tag_t tag;
-  for (const std::uint32_t field : fields) {
+  for (const packed_field_t& field : fields) {
     // A structure: flags, dimensions, name, the length of a field name, the
     // names; then the first element's fields in order.
     matrix_view_t matrix(bytes, begin, end, swap);
-    if (!matrix.next(tag) || tag.bytes < 8 || (matrix.word_at(tag.data) & 0xff) != class_struct) return false;
-    if (!matrix.skip(2) || !matrix.next(tag) || tag.bytes < 4) return false;
+    if (!matrix.next(tag) || tag.bytes < 8 || (matrix.word_at(tag.data) & 0xff) != class_struct) return other;
+    if (!matrix.skip(2) || !matrix.next(tag) || tag.bytes < 4) return other;
     const std::uint32_t name_length = matrix.word_at(tag.data);
-    if (name_length == 0 || !matrix.next(tag) || field >= tag.bytes / name_length) return false;
-    for (std::uint32_t k = 0; k <= field; ++k) {
-      if (!matrix.next(tag)) return false;
+    if (name_length == 0 || !matrix.next(tag) || field.index >= tag.bytes / name_length) return other;
+    const v5_tag_t name{tag.type, name_length, tag.data + std::uint64_t{field.index} * name_length};
+    if (name_text(bytes, name) != field.name) return packed_status_t::other_element;
+    for (std::uint32_t k = 0; k <= field.index; ++k) {
+      if (!matrix.next(tag)) return other;
     }
-    if (tag.small || tag.type != mi_matrix) return false;
+    if (tag.small || tag.type != mi_matrix) return other;
     begin = tag.data;
     end = tag.data + tag.bytes;
   }
   matrix_view_t matrix(bytes, begin, end, swap);
-  if (!matrix.skip(3) || !matrix.next(tag)) return false;
+  if (!matrix.skip(3) || !matrix.next(tag)) return other;
   const std::size_t size = size_of_type(tag.type);
-  if (size == 0 || !holds(pick, tag.bytes / size)) return false;
+  if (size == 0 || !holds(pick, tag.bytes / size)) return other;
   convert_as(tag.type, bytes + tag.data, swap, 0, tag.bytes / size, pick, out);
-  return true;
+  return packed_status_t::read;
 }
 
-#define MORVIT_PACKED_VALUES(T)                                                                            \
-  template packed_result_t read_packed_values(int, const packed_place_t&, bool, const packed_pick_t&, T*); \
-  template bool read_inflated_values(const inflated_t&, bool, std::span<const std::uint32_t>, const packed_pick_t&, T*);
+#define MORVIT_PACKED_VALUES(T)                                                                           \
+  template packed_result_t read_packed_values(int, const packed_place_t&, bool, const packed_header_t&,   \
+                                              const packed_pick_t&, T*);                                  \
+  template packed_status_t read_inflated_values(const inflated_t&, bool, std::span<const packed_field_t>, \
+                                                const packed_pick_t&, T*);
 MORVIT_PACKED_VALUES(std::int8_t)
 MORVIT_PACKED_VALUES(std::uint8_t)
 MORVIT_PACKED_VALUES(std::int16_t)

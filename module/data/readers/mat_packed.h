@@ -7,13 +7,17 @@
 //
 // An element is a matrix tag, then array flags, dimensions, name and either the
 // real part (a numeric array) or, for a structure, the field names and one
-// matrix per field of each element.
+// matrix per field of each element. Every read checks that the element is the
+// variable listed at its place: a file written over in place may hold another
+// there by now.
 #include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace morvit::rd {
 
@@ -44,13 +48,30 @@ struct packed_place_t {
   std::uint64_t bytes = 0;
 };
 
+// The variable listed at a place, as the element's matrix must begin: its
+// class, dimensions and name, compared as values (dimensions stored as 32-bit
+// numbers of either sign, a name of either text type, up to a NUL).
+struct packed_header_t {
+  std::uint32_t mat_class = 0;
+  std::span<const std::size_t> dims;
+  std::string_view name;
+};
+
+// A field of a structure's first element: its place among the fields and its
+// listed name.
+struct packed_field_t {
+  std::uint32_t index = 0;
+  std::string name;
+};
+
 // How the read of a compressed element ended.
 enum class packed_status_t : std::uint8_t {
-  read,          // the numbers asked for, from a stream sound to its end
-  other_layout,  // a sound stream that holds no such numbers
-  damaged,       // zlib refused the stream (message)
-  ends_early,    // the stream, or the element's bytes, end before the element does
-  cut,           // the file no longer holds the element's bytes
+  read,           // the numbers asked for, from a stream sound to its end
+  other_element,  // the element (or field) there is not the variable listed
+  other_layout,   // a sound stream that holds no such numbers
+  damaged,        // zlib refused the stream (message)
+  ends_early,     // the stream, or the element's bytes, end before the element does
+  cut,            // the file no longer holds the element's bytes
 };
 
 struct packed_result_t {
@@ -74,22 +95,27 @@ struct inflated_t {
 };
 
 // The numbers picked from the real part of the compressed matrix element at
-// `place` of the open file fd, as T, each cast from its stored type (`swap`:
-// the file is in the other byte order). They are inflated straight into out;
-// the rest of the element after them is inflated only to check the stream.
+// `place` of the open file fd, whose header must be `header`, as T, each cast
+// from its stored type (`swap`: the file is in the other byte order). They are
+// inflated straight into out; the rest of the element after them is inflated
+// only to check the stream.
 template <typename T>
-packed_result_t read_packed_values(int fd, const packed_place_t& place, bool swap, const packed_pick_t& pick, T* out);
+packed_result_t read_packed_values(int fd, const packed_place_t& place, bool swap, const packed_header_t& header,
+                                   const packed_pick_t& pick, T* out);
 
-// The compressed matrix element at `place` inflated whole into out, once its
-// stream checked to the end; out stays empty otherwise.
-packed_result_t inflate_element(int fd, const packed_place_t& place, bool swap, inflated_t& out);
+// The compressed matrix element at `place`, whose header must be `header`,
+// inflated whole into out, once its stream checked to the end; out stays
+// empty otherwise.
+packed_result_t inflate_element(int fd, const packed_place_t& place, bool swap, const packed_header_t& header,
+                                inflated_t& out);
 
 // The numbers picked from the numeric array that `fields` lead to in an
 // inflated element: field fields[0] of the first element of the element's
 // structure, then fields[1] of that one's, ...; the element's own array when
-// there are none. False when the element holds no such array.
+// there are none. read; other_element when a field there has another name;
+// other_layout when the element holds no such array.
 template <typename T>
-bool read_inflated_values(const inflated_t& element, bool swap, std::span<const std::uint32_t> fields,
-                          const packed_pick_t& pick, T* out);
+packed_status_t read_inflated_values(const inflated_t& element, bool swap, std::span<const packed_field_t> fields,
+                                     const packed_pick_t& pick, T* out);
 
 }  // namespace morvit::rd

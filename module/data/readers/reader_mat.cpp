@@ -266,6 +266,14 @@ void ReaderMAT::scan() {
       continue;
     }
     if (variable == nullptr) break;
+    // Compressed numbers are read here, at the places the walk found: a
+    // compressed variable where it found none is of another version of a file
+    // written while it was listed.
+    if (packed.bytes == 0 && version == MAT_FT_MAT5 && variable->compression == MAT_COMPRESSION_ZLIB) {
+      if (watch_.follows()) throw changed_while_read_t{};
+      notice("File '{:s}': variable {:d} cannot be read and has been skipped", path.string(), read + 1);
+      continue;
+    }
     // Loads allocate what the header claims; a compressed variable holds no
     // more than its bytes inflate to.
     if (packed.bytes > 0 && !claims_within(*variable, packed.bytes * max_inflation)) {
@@ -288,6 +296,11 @@ void ReaderMAT::scan() {
   if (extent.truncated) {
     notice("File '{:s}' ends inside a variable; the variables from there on have been skipped", path.string());
   }
+  // Listed again while it changed, a file may pair places of one version with
+  // headers of another.
+  const bool packs = std::any_of(extent.packed.begin(), extent.packed.end(),
+                                 [](const packed_place_t& place) { return place.bytes > 0; });
+  if (packs && watch_.follows() && stamp_now(held_fd_, path) != held_) throw changed_while_read_t{};
 }
 
 // Structures list the fields of their first element. Numeric variables of rank
@@ -329,7 +342,7 @@ bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent, const std::str
       std::optional<packed_var_t> in_element;
       if (packed != nullptr) {
         in_element = *packed;
-        in_element->fields.push_back(i);
+        in_element->fields.push_back({i, own[i]});
       }
       add_variable(*field, entry, sibling_name(entry, own[i], own), in_element ? &*in_element : nullptr);
     }
@@ -378,21 +391,23 @@ file_watch_t::stamp_fn ReaderMAT::held_stamp() const {
 }
 
 void ReaderMAT::load(rto_t& request) {
-  const auto found = mat_variables_.find(std::string(request.full_name));
-  if (found == mat_variables_.end()) return;
-  if (const auto again = watch_.reader_for(request, path, held_stamp(), same_reader(&ReaderMAT::watch_, path))) {
-    return again->load(request);
-  }
-  library_t library(*this);
-  convert(request, *found->second, library);
+  if (!mat_variables_.contains(std::string(request.full_name))) return;
+  load_current(std::span<rto_t>(&request, 1));
 }
 
-void ReaderMAT::load_batch(std::vector<rto_t>& requests) {
-  if (const auto again = watch_.reader_for(requests, path, held_stamp(), same_reader(&ReaderMAT::watch_, path))) {
-    return again->load_batch(requests);
-  }
+void ReaderMAT::load_batch(std::vector<rto_t>& requests) { load_current(requests); }
+
+void ReaderMAT::load_current(std::span<rto_t> requests) {
+  watch_.load_current(requests, path, held_stamp(), same_reader(&ReaderMAT::watch_, path),
+                      [this](Reader* again, std::span<rto_t> all, std::size_t& done) {
+                        (again != nullptr ? static_cast<ReaderMAT&>(*again) : *this).load_listed(all, done);
+                      });
+}
+
+void ReaderMAT::load_listed(std::span<rto_t> requests, std::size_t& done) {
   library_t library(*this);
-  for (rto_t& request : requests) {
+  for (; done < requests.size(); ++done) {
+    rto_t& request = requests[done];
     const auto found = mat_variables_.find(std::string(request.full_name));
     if (found != mat_variables_.end()) convert(request, *found->second, library);
   }
@@ -512,20 +527,36 @@ bool ReaderMAT::read_packed(const packed_var_t& packed, matvar_t& variable, std:
   const std::size_t d1 = variable.dims[1];
   packed_pick_t pick{0, start, stride, n};
   if (__builtin_mul_overflow(d0, d1, &pick.elements)) return false;
+  const matvar_t& element = *packed.element;
+  const packed_header_t header{static_cast<std::uint32_t>(element.class_type),
+                               {element.dims, static_cast<std::size_t>(element.rank)},
+                               element.name != nullptr ? element.name : ""};
   if (packed.fields.empty() && !is_matrix(d0, d1)) {
-    return checked(read_packed_values<T>(held_fd_, packed.place, swap_, pick, out), packed);
+    const file_stamp_t before = stamp_now(held_fd_, path);
+    return checked(read_packed_values<T>(held_fd_, packed.place, swap_, header, pick, out), packed, before);
   }
   if (whole_ != packed.element) {
     drop_whole();
-    inflated_t element;
-    if (!checked(inflate_element(held_fd_, packed.place, swap_, element), packed)) return false;
-    whole_packed_ = std::move(element);
+    const file_stamp_t before = stamp_now(held_fd_, path);
+    inflated_t inflated;
+    if (!checked(inflate_element(held_fd_, packed.place, swap_, header, inflated), packed, before)) return false;
+    whole_packed_ = std::move(inflated);
     whole_ = packed.element;
   }
-  return read_inflated_values<T>(whole_packed_, swap_, packed.fields, pick, out);
+  const packed_status_t status = read_inflated_values<T>(whole_packed_, swap_, packed.fields, pick, out);
+  if (status == packed_status_t::read) return true;
+  // The element read is the one listed, its fields are not the listed ones.
+  if (status == packed_status_t::other_element || stamp_now(held_fd_, path) != held_) throw changed_while_read_t{};
+  return false;
 }
 
-bool ReaderMAT::checked(const packed_result_t& result, const packed_var_t& packed) const {
+bool ReaderMAT::checked(const packed_result_t& result, const packed_var_t& packed, const file_stamp_t& before) const {
+  const bool read = result.status == packed_status_t::read;
+  if (result.status == packed_status_t::other_element) throw changed_while_read_t{};
+  const file_stamp_t after = stamp_now(held_fd_, path);
+  // Numbers read while the file changed, or a failed read of a file changed
+  // since it was listed, are read again from the file as it is.
+  if (after != before || (!read && after != held_)) throw changed_while_read_t{};
   switch (result.status) {
     case packed_status_t::read:
       return true;
@@ -536,6 +567,7 @@ bool ReaderMAT::checked(const packed_result_t& result, const packed_var_t& packe
     case packed_status_t::ends_early:
       throw trenka::exc::error_t(trenka::format("Cannot read file '{:s}': the compressed data of '{:s}' end early",
                                                 path.string(), packed.name));
+    case packed_status_t::other_element:
     case packed_status_t::cut:
       break;
   }

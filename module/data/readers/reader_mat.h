@@ -9,11 +9,14 @@
 // the file at the path is listed again (file_watch.h). It reads plain and
 // compressed numbers itself, at the places the scan found; the MAT library is
 // opened for a load that needs it, on the held file or the retyped copy, and
-// reads with the variables' headers kept from the scan.
+// reads with the variables' headers kept from the scan. A compressed element
+// read must be the one listed at its place, and the file must keep its stamp
+// while it is read; else the file is listed again and read once more.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -48,8 +51,13 @@ class ReaderMAT : public Reader {
     const matvar_t* element = nullptr;
     packed_place_t place;
     std::string name;
-    std::vector<std::uint32_t> fields;
+    std::vector<packed_field_t> fields;
   };
+
+  // The requests from done on, read here as listed; done moves past each one.
+  void load_listed(std::span<rto_t> requests, std::size_t& done);
+  // load_listed through the watch: here, or with the reader of the file as it is.
+  void load_current(std::span<rto_t> requests);
 
   // Lists the variable under parent (packed: where it lies when compressed);
   // false when nothing of it was kept.
@@ -73,7 +81,10 @@ class ReaderMAT : public Reader {
                    T* out);
   // True for numbers read; false for a sound element that does not hold them;
   // throws for one that does not inflate to its end, or is no longer there.
-  bool checked(const packed_result_t& result, const packed_var_t& packed) const;
+  // Throws changed_while_read_t for another element at the place, numbers
+  // read while the file's stamp moved from `before`, or nothing read of a
+  // file changed since it was listed.
+  bool checked(const packed_result_t& result, const packed_var_t& packed, const file_stamp_t& before) const;
   // Reads doubles start, start + 1, ... (n of them) of the plain vector whose
   // data element's tag is at `at`: other_type when the element holds another
   // type (the library converts it), cut when the file no longer holds them.

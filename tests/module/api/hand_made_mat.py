@@ -35,8 +35,9 @@ def matrix(name, values=(), dims=None, mat_class=CLASS_DOUBLE, dims_kind=MI_INT3
     return element(MI_MATRIX, body)
 
 
-def compressed(matrix_bytes):
-    packed = zlib.compress(matrix_bytes)
+def compressed(matrix_bytes, level=-1):
+    """level 0 stores the bytes: the element's length follows the matrix's alone."""
+    packed = zlib.compress(matrix_bytes, level)
     return struct.pack("<II", MI_COMPRESSED, len(packed)) + packed
 
 

@@ -7,8 +7,10 @@ error naming the file, or (a damaged header) the variable is not listed and a
 notice names the file; every other variable loads what scipy reads from the
 sound file, and no load ever gives other values. A child rewriting a
 compressed file in place races loads here: each gives one version's values or
-an error naming the file."""
+an error naming the file, also when every element moves with each rewrite."""
 import io
+import os
+import re
 import struct
 import subprocess
 import sys
@@ -52,12 +54,14 @@ def elements(data):
 def entries(name, value):
     """The series a variable gives here, by full name: a vector whole, a
     matrix's vector c (its column c, or row c when it is wider), a structure
-    its fields."""
+    its fields, a text none."""
     if value.dtype.names:
         out = {}
         for field in value.dtype.names:
             out.update(entries(f"{name}.{field}", value[field][0, 0]))
         return out
+    if value.dtype.kind not in "biuf":
+        return {}  # a text: no series
     d0, d1 = value.shape
     flat = value.flatten(order="F").astype(float)
     vector = [flat[c * d0:(c + 1) * d0] if d0 >= d1 else flat[c::d0] for c in range(min(d0, d1))]
@@ -180,22 +184,46 @@ def race_version(seed):
     return out.getvalue(), {"a": numbers["a"].ravel().astype(float), "s.f": numbers["s"]["f"].ravel().astype(float)}
 
 
-REWRITER = """
+# The child's writing of a version over the file in place: from its start, in
+# blocks, then cut to the version's length.
+WRITE_OVER = """
 import os, sys
+def write_over(path, data, block):
+    with open(path, "r+b") as f:
+        for at in range(0, len(data), block):
+            f.write(data[at:at + block])
+            f.flush()
+        f.truncate()
+"""
+
+# Writes the versions in turn, without pause, until the stop file exists.
+REWRITER = WRITE_OVER + """
 path, stop, first, second = sys.argv[1:]
 versions = [open(first, "rb").read(), open(second, "rb").read()]
-ready = stop + ".ready"
 k = 0
 while not os.path.exists(stop):
-    data = versions[k % 2]
-    with open(path, "r+b") as f:
-        for at in range(0, len(data), 4096):
-            f.write(data[at:at + 4096])
-            f.flush()
+    write_over(path, versions[k % 2], 4096)
     k += 1
     if k == 2:
-        open(ready, "w").close()
+        open(stop + ".ready", "w").close()
 """
+
+# Writes the next version for each byte on its input, until that ends.
+PACED_REWRITER = WRITE_OVER + """
+path, first, second = sys.argv[1:]
+versions = [open(first, "rb").read(), open(second, "rb").read()]
+k = 0
+while sys.stdin.buffer.read(1):
+    write_over(path, versions[k % 2], 1 << 16)
+    k += 1
+"""
+
+
+def versions_at(tmp_path, first, second):
+    """The two versions' files, for the child."""
+    (tmp_path / "first.mat").write_bytes(first)
+    (tmp_path / "second.mat").write_bytes(second)
+    return [str(tmp_path / "first.mat"), str(tmp_path / "second.mat")]
 
 
 def find(container, full_name):
@@ -215,12 +243,10 @@ def test_loads_racing_a_rewrite_in_place_give_one_version_or_name_the_file(om, t
                                  if [count for _, count in elements(v[0])] == sizes)
     path = tmp_path / "rewritten.mat"
     path.write_bytes(first)
-    (tmp_path / "first.mat").write_bytes(first)
-    (tmp_path / "second.mat").write_bytes(second)
     stop = tmp_path / "stop"
     named = f"'{path}'"
-    child = subprocess.Popen([sys.executable, "-c", REWRITER, str(path), str(stop), str(tmp_path / "first.mat"),
-                              str(tmp_path / "second.mat")])
+    child = subprocess.Popen([sys.executable, "-c", REWRITER, str(path), str(stop),
+                              *versions_at(tmp_path, first, second)])
     outcomes = {"first": 0, "second": 0, "refused": 0}
     try:
         while not (tmp_path / "stop.ready").exists():
@@ -256,3 +282,158 @@ def test_loads_racing_a_rewrite_in_place_give_one_version_or_name_the_file(om, t
         stop.touch()
         child.wait(timeout=60)
     assert sum(outcomes.values()) == 400
+
+
+# Two versions of 40 series of 20,000 doubles whose compressed elements all
+# change length with each rewrite: random numbers, and other random numbers
+# rounded to quarters (far shorter once deflated). As top-level vectors, or as
+# the fields of 20 structures of 2.
+MOVING_SERIES = 40
+MOVING_FIELDS = 2
+MOVING_ROWS = 20000
+# Containers opened on the first version, each of which loads every series once.
+MOVING_CONTAINERS = 10
+
+
+def moving_version(seed, quantum, structured):
+    """The file's bytes and scipy's series of it."""
+    rng = np.random.default_rng(seed)
+    numbers = [rng.standard_normal(MOVING_ROWS) for _ in range(MOVING_SERIES)]
+    if quantum:
+        numbers = [np.round(v / quantum) * quantum for v in numbers]
+    if structured:
+        variables = {f"s{k:02d}": {f"f{j}": numbers[k * MOVING_FIELDS + j].reshape(1, -1) for j in range(MOVING_FIELDS)}
+                     for k in range(MOVING_SERIES // MOVING_FIELDS)}
+    else:
+        variables = {f"v{k:02d}": v.reshape(1, -1) for k, v in enumerate(numbers)}
+    out = io.BytesIO()
+    scipy.io.savemat(out, variables, do_compression=True)
+    return out.getvalue(), peer(out.getvalue())
+
+
+@pytest.mark.parametrize("structured", [False, True], ids=["vectors", "structure_fields"])
+def test_loads_racing_a_rewrite_that_moves_every_element_give_one_version_or_name_the_file(om, tmp_path,  # noqa: F811
+                                                                                            structured):
+    """Each load starts the child writing the next version, so that it races
+    the listing again and the read that the load makes."""
+    first, first_values = moving_version(3, 0, structured)
+    second, second_values = moving_version(4, 0.25, structured)
+    assert all(a != b for (_, a), (_, b) in zip(elements(first), elements(second), strict=True))
+    path = tmp_path / "moving.mat"
+    path.write_bytes(first)
+    named = f"'{path}'"
+    containers = [om.Container(path=str(path)) for _ in range(MOVING_CONTAINERS)]
+    names = sorted(first_values)
+    assert len(names) == MOVING_SERIES
+    child = subprocess.Popen([sys.executable, "-c", PACED_REWRITER, str(path), *versions_at(tmp_path, first, second)],
+                             stdin=subprocess.PIPE)
+    outcomes = {"read": 0, "refused": 0}
+    try:
+        while containers:
+            container = containers.pop()
+            for name in names:
+                series = find(container, name)
+                child.stdin.write(b"w")
+                child.stdin.flush()
+                try:
+                    series.load()
+                except Exception as error:  # noqa: BLE001
+                    assert named in str(error), (name, str(error))
+                    outcomes["refused"] += 1
+                    continue
+                got = np.asarray(series)[:, 1]
+                a, b = first_values[name], second_values[name]
+                assert len(got) == MOVING_ROWS, name
+                # Each sample of one version or the other: a file torn while
+                # it was read may mix them, never take another series' numbers.
+                neither = np.flatnonzero((got != a) & (got != b))
+                assert neither.size == 0, (name, neither[:5], got[neither[:5]])
+                outcomes["read"] += 1
+    finally:
+        child.stdin.close()
+        child.wait(timeout=60)
+    assert sum(outcomes.values()) == MOVING_CONTAINERS * MOVING_SERIES
+    assert outcomes["read"] > 0
+
+
+# A version written over the file in place that keeps the size and time of the
+# one listed again before it, so that its stamp is that one's: the listing's
+# places now hold other variables (another name, other dimensions, another
+# class, a structure's fields in another order), each as long as the one
+# listed there. A load finds so, lists the file again and loads the variable
+# where it is now, or names the file when it is no longer a series there.
+# Names of miUTF8 and dimensions of miUINT32, read through the retyped copy,
+# pass the check as the values they stand for.
+MI_UINT16, CLASS_CHAR, CLASS_UINT16 = 4, 4, 11
+
+
+def codes(name, values, mat_class):
+    """A 1 x N matrix of 16-bit codes: numbers, or the characters of a text."""
+    body = hm.element(hm.MI_UINT32, struct.pack("<II", mat_class, 0))
+    body += hm.element(hm.MI_INT32, struct.pack("<ii", 1, len(values)))
+    body += hm.element(hm.MI_INT8, name.encode())
+    body += hm.element(MI_UINT16, struct.pack(f"<{len(values)}H", *values))
+    return hm.element(hm.MI_MATRIX, body)
+
+
+def numbers(first, n=64):
+    return [first + 0.5 * k for k in range(n)]
+
+
+def stored(*matrices):
+    return hm.mat_file(*(hm.compressed(m, level=0) for m in matrices))
+
+
+LISTED = stored(
+    hm.matrix("alpha", numbers(100), name_kind=hm.MI_UTF8),
+    hm.matrix("bravo", numbers(200), dims_kind=hm.MI_UINT32),
+    hm.matrix("delta", numbers(300)),
+    hm.matrix("omega", numbers(400)),
+    codes("kappa", range(500, 564), CLASS_UINT16),
+    hm.matrix("s", dims=(1, 1), mat_class=hm.CLASS_STRUCT,
+              fields=[("f", hm.matrix("", numbers(600))), ("g", hm.matrix("", numbers(700)))]),
+    hm.matrix("zulu", numbers(800)))
+MOVED = stored(
+    hm.matrix("delta", numbers(1300)),
+    hm.matrix("alpha", numbers(1100), name_kind=hm.MI_UTF8),
+    hm.matrix("bravo", numbers(1200), dims_kind=hm.MI_UINT32),
+    hm.matrix("omega", numbers(1400), dims=(2, 32)),
+    codes("kappa", [ord(c) for c in ("kappa is a text now " * 4)[:64]], CLASS_CHAR),
+    hm.matrix("s", dims=(1, 1), mat_class=hm.CLASS_STRUCT,
+              fields=[("g", hm.matrix("", numbers(1700))), ("f", hm.matrix("", numbers(1600)))]),
+    hm.matrix("zulu", numbers(1800)))
+# (full name, what it loads from the moved version: None where it is no series
+# there): what its listed place holds there differs in name, dimensions, class
+# or a field's name.
+MOVED_LOADS = [("alpha", "alpha"), ("bravo", "bravo"), ("delta", "delta"), ("omega", "omega"), ("kappa", None),
+               ("s.f", "s.f"), ("s.g", "s.g")]
+
+
+@pytest.mark.parametrize("listed_again", [False, True], ids=["as_opened", "listed_again"])
+@pytest.mark.parametrize("full_name, now", MOVED_LOADS, ids=[name for name, _ in MOVED_LOADS])
+def test_a_rewrite_keeping_the_stamp_that_moves_variables_is_listed_again(om, tmp_path, full_name, now,  # noqa: F811
+                                                                           listed_again):
+    """The stamp kept is the one the container opened, or the one of a version
+    listed again since."""
+    assert [count for _, count in elements(LISTED)] == [count for _, count in elements(MOVED)]
+    path = tmp_path / "moved.mat"
+    path.write_bytes(LISTED)
+    listed_at = path.stat().st_mtime_ns
+    c = om.Container(path=str(path))
+    if listed_again:
+        os.utime(path, ns=(listed_at, listed_at + 10**9))
+        listed_at = path.stat().st_mtime_ns
+        first = c["zulu"]
+        first.load()
+        np.testing.assert_array_equal(np.asarray(first)[:, 1], numbers(800))
+    # The other version over it, of the same size and time.
+    with open(path, "r+b") as f:
+        f.write(MOVED)
+    os.utime(path, ns=(listed_at, listed_at))
+    series = find(c, full_name)
+    if now is None:
+        with pytest.raises(Exception, match=re.escape(f"Variable '{full_name}' is no longer in file '{path}'")):
+            series.load()
+        return
+    series.load()
+    np.testing.assert_array_equal(np.asarray(series)[:, 1], peer(MOVED)[now])

@@ -11,8 +11,10 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/services/exc.h"
 #include "module/data/report.h"
@@ -168,6 +170,128 @@ TEST(FileWatchFollows, TakesNoStamp) {
   ASSERT_EQ(request.y.size(), 1u);
   EXPECT_EQ(request.y[0], 2);
 }
+
+// Lists the lines of its file like LinesReader, and checks each read against
+// its listing: the line it listed for the name must still hold the name, else
+// the file changed under it. `during` runs inside each read, as another
+// program writing the file while it is read.
+class CheckedLinesReader : public rd::Reader {
+ public:
+  CheckedLinesReader(fs::path p, int* scans, std::function<void()>* during)
+      : rd::Reader(std::move(p)), scans_(scans), during_(during) {}
+
+  void scan() override {
+    ++*scans_;
+    watch.scanned(path);
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+      index[line] = index.size() + 1;
+      root.children.push_back({line, line, {}});
+    }
+  }
+
+  void load(rd::rto_t& request) override {
+    std::vector<rd::rto_t> one(1);
+    std::swap(one[0], request);
+    load_batch(one);
+    std::swap(one[0], request);
+  }
+
+  void load_batch(std::vector<rd::rto_t>& requests) override {
+    watch.load_current(
+        requests, path, [this](const rd::Reader*) { return rd::stamp_now(path); },
+        rd::same_reader(&CheckedLinesReader::watch, path, scans_, during_),
+        [this](rd::Reader* again, std::span<rd::rto_t> all, std::size_t& done) {
+          auto& from = again != nullptr ? static_cast<CheckedLinesReader&>(*again) : *this;
+          for (; done < all.size(); ++done) from.read(all[done]);
+        });
+  }
+
+  rd::file_watch_t watch;
+
+ private:
+  void read(rd::rto_t& request) {
+    const auto it = index.find(std::string(request.full_name));
+    if (it == index.end()) return;
+    if (*during_) (*during_)();
+    std::ifstream in(path);
+    std::string line;
+    for (std::uint64_t k = 0; k < it->second; ++k) std::getline(in, line);
+    if (line != request.full_name) throw rd::changed_while_read_t{};
+    const double zero = 0.0;
+    const double number = static_cast<double>(it->second);
+    request.x.push_back(zero);
+    request.y.push_back(number);
+  }
+
+  int* scans_;
+  std::function<void()>* during_;
+};
+
+struct change_case_t {
+  const char* name;
+  int calm;                   // reads before the first change
+  int changes;                // reads during which the file is written again after those (-1: every one)
+  std::vector<double> lines;  // loaded for "a" and "b", when no message
+  bool kept_changing;
+  int scans;
+};
+
+void PrintTo(const change_case_t& c, std::ostream* os) { *os << c.name; }
+
+class FileWatchChangingFile : public ::testing::TestWithParam<change_case_t> {};
+
+// Each change swaps the two lines: a read finds the other name at the line it
+// listed, so the file is listed again and read there, each request once.
+TEST_P(FileWatchChangingFile, ListsAgainWhileAReadFindsItChanged) {
+  const change_case_t& c = GetParam();
+  const fs::path path = ombrix::test::scratch_dir("watch") / "lines.txt";
+  write_apart(path, "a\nb\n");
+  int scans = 0;
+  int calm = c.calm;
+  int left = c.changes;
+  bool swapped = false;
+  std::function<void()> during = [&] {
+    if (calm > 0) {
+      --calm;
+      return;
+    }
+    if (left == 0) return;
+    if (left > 0) --left;
+    swapped = !swapped;
+    write_apart(path, swapped ? "b\na\n" : "a\nb\n");
+  };
+  CheckedLinesReader reader(path, &scans, &during);
+  reader.scan();
+  std::vector<rd::rto_t> requests(2);
+  requests[0].full_name = "a";
+  requests[1].full_name = "b";
+  if (c.kept_changing) {
+    try {
+      reader.load_batch(requests);
+      FAIL() << "load succeeded";
+    } catch (const trenka::exc::error_t& e) {
+      EXPECT_EQ(e.what(), "Cannot read file '" + path.string() + "': it kept changing while it was read");
+    }
+  } else {
+    reader.load_batch(requests);
+    ASSERT_EQ(requests[0].y.size(), 1u);
+    ASSERT_EQ(requests[1].y.size(), 1u);
+    EXPECT_EQ(std::vector<double>({requests[0].y[0], requests[1].y[0]}), c.lines);
+  }
+  EXPECT_EQ(scans, c.scans);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FileWatchChangingFile,
+                         ::testing::Values(change_case_t{"unchanged", 0, 0, {1, 2}, false, 1},
+                                           change_case_t{"changed_once", 0, 1, {2, 1}, false, 2},
+                                           // The second read finds the lines swapped back: listed again once more.
+                                           change_case_t{"changed_twice", 0, 2, {1, 2}, false, 3},
+                                           // "a" loaded from the first listing stays as loaded; "b" from the second.
+                                           change_case_t{"changed_while_the_second_loads", 1, 1, {1, 1}, false, 2},
+                                           change_case_t{"always_changing", 0, -1, {}, true, rd::max_change_rounds}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
