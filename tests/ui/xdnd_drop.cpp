@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/ui/client_message.h"
+
 namespace {
 
 constexpr long xdnd_version = 5;
@@ -56,18 +58,7 @@ std::string file_uri(const std::string& path) {
 }
 
 void send(Display* d, Window target, Atom type, long l0, long l1, long l2, long l3, long l4) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.display = d;
-  e.xclient.window = target;
-  e.xclient.message_type = type;
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = l0;
-  e.xclient.data.l[1] = l1;
-  e.xclient.data.l[2] = l2;
-  e.xclient.data.l[3] = l3;
-  e.xclient.data.l[4] = l4;
-  XSendEvent(d, target, False, NoEventMask, &e);
+  ombrix::test::send_client_message(d, target, type, l0, l1, l2, l3, l4);
   XFlush(d);
 }
 
