@@ -84,15 +84,7 @@ else
   app_window
   "$XCLIENT_SEND" close "$wid" || ui_fail "xclient_send close $wid"
 fi
-for ((i = 0; i < slow * 20; i++)); do
-  kill -0 "$APP_PID" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$APP_PID" 2>/dev/null && ui_fail "the window still runs ${slow}s after the close"
-wait "$APP_PID"
-code=$?
-APP_PID=
-((code == 0)) || ui_fail "ombrix_app ended with exit code $code"
+wait_app_exit "$slow" "the close"
 
 log=$(log_file)
 for ((i = 0; i < pages; i++)); do

@@ -37,15 +37,7 @@ _ui_pids+=("$shell_pid" "$sleep_pid")
 grep -q 'on_run_file \[enter\]' "$log" || ui_fail "the dialog was not opened by Run Python File"
 
 kill -"$signal" "$APP_PID"
-for ((i = 0; i < UI_TIMEOUT * 20; i++)); do
-  kill -0 "$APP_PID" 2>/dev/null || break
-  sleep 0.05
-done
-kill -0 "$APP_PID" 2>/dev/null && ui_fail "the window still runs ${UI_TIMEOUT}s after SIG$signal over a dialog"
-wait "$APP_PID"
-code=$?
-APP_PID=
-((code == 0)) || ui_fail "ombrix_app ended with exit code $code"
+wait_app_exit "$UI_TIMEOUT" "SIG$signal over a dialog"
 # Running: there, and not a zombie waiting for a parent to reap it.
 running() { [ -e "/proc/$1" ] && ! grep -Eq '^[0-9]+ \(.*\) Z' "/proc/$1/stat" 2>/dev/null; }
 for pid in "$shell_pid" "$sleep_pid"; do

@@ -55,6 +55,9 @@
 #   no_failed_line                    fails when a Python line the program ran failed (its
 #                                     newest log holds append_stderr)
 #   app_close                         SIGTERM to the program; fails unless it closes in order
+#   wait_app_exit SECONDS WHAT        waits until the program, asked to close, has ended;
+#                                     fails with "the window still runs SECONDSs after WHAT"
+#                                     or unless its exit code is 0; clears APP_PID
 #   replay_script SCRIPT OUT [ARGS...] < CHECK.py
 #                                     runs CHECK.py (Python, on stdin) as `- SCRIPT ARGS... OUT`
 #                                     in module mode with a fresh HOME (OUT-home), its output in
@@ -446,6 +449,19 @@ no_failed_line() {
 app_close() {
   kill -TERM "$APP_PID"
   wait "$APP_PID" || ui_fail "ombrix_app did not close in order"
+}
+
+wait_app_exit() {
+  local seconds=$1 what=$2 i code
+  for ((i = 0; i < seconds * 20; i++)); do
+    kill -0 "$APP_PID" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$APP_PID" 2>/dev/null && ui_fail "the window still runs ${seconds}s after $what"
+  wait "$APP_PID"
+  code=$?
+  APP_PID=
+  ((code == 0)) || ui_fail "ombrix_app ended with exit code $code"
 }
 
 replay_script() {
