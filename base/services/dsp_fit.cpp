@@ -37,7 +37,9 @@ class Augmented {
 
 // Mean of v[0, n); 0 for no samples. The fits take x from its mean, so that
 // their sums keep the digits of the spread of x and not those of its offset
-// (times in Unix seconds).
+// (times in Unix seconds). The sums also keep what a rounded mean leaves, so
+// plain partial sums serve here, at a fifth of the cost of mean()'s division
+// per term.
 double mean_of(const double* v, size_t n) {
   if (n == 0) return 0.0;
   // Four partial sums: one chain of additions would wait on each sum.
