@@ -177,7 +177,11 @@ int text_decimals(double v) {
   const std::size_t e = s.find('e');
   const std::size_t point = s.find('.');
   const int digits = point < e ? static_cast<int>(e - point - 1) : 0;
-  const int exponent = std::atoi(s.data() + e + 1);
+  // The exponent's text ends at `end`: the buffer holds no terminating NUL.
+  const char* first = s.data() + e + 1;
+  if (first < end && *first == '+') ++first;
+  int exponent = 0;
+  std::from_chars(first, end, exponent);
   return std::clamp(digits - exponent, 0, most);
 }
 

@@ -102,7 +102,7 @@ def test_time_decimals(om, out_dir, step, decimals):
     assert times == [f"{k * step:.{decimals}f}" for k in range(3)]
 
 
-@pytest.mark.parametrize("tini", [0.001, 12.345, -0.375, 1e-5])
+@pytest.mark.parametrize("tini", [0.001, 12.345, -0.375, 1e-5, 1.007])
 @pytest.mark.parametrize("step", [0.1, 0.25, 2.0])
 def test_times_name_the_grid_exactly(om, out_dir, tini, step):
     # The start's decimals count too: 0.001 with step 0.1 is not row 0.00.
