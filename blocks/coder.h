@@ -19,6 +19,12 @@ struct model_t {
   double ti = 0.0;                   // the model's start, where square waves begin
 };
 
+// The helper functions that open the generated C and Python: the
+// simulator's own steps written out, and C's results where Python's math
+// raises.
+extern const std::string_view c_helpers;
+extern const std::string_view py_helpers;
+
 // The fixed stem of the generated files.
 inline constexpr std::string_view k_stem = "mainsys";
 
