@@ -404,7 +404,8 @@ std::string c_header(const model_t& m) {
   std::size_t randoms = 0;
   for (const auto& n : m.plan.nodes) randoms += n.op == op_t::random ? 1 : 0;
   std::string out =
-      "/* Generated model code: one call of mainsys_step per time step.\n"
+      "/* Generated model code: one call of mainsys_step per time step. A\n"
+      " * from_workspace input is fed by the caller: sample k at step k.\n"
       " * Inputs (in[]):\n" +
       port_list(m, m.inputs, " *   ", true) + " * Outputs (out[]):\n" +
       port_list(m, m.outputs, " *   ", true) + " */\n";
@@ -462,7 +463,9 @@ std::string c_source(const model_t& m) {
 
 std::string py_source(const model_t& m) {
   Emitter e(m, true);
-  std::string out = "# Generated model code: Model.step once per time step.\n# Inputs:\n" +
+  std::string out =
+      "# Generated model code: Model.step once per time step. A from_workspace\n"
+      "# input is fed by the caller: sample k at step k.\n# Inputs:\n" +
                     port_list(m, m.inputs, "#   ", false) + "# Outputs:\n" +
                     port_list(m, m.outputs, "#   ", false) + "import math\nimport struct\n\n";
   out += py_helpers;
@@ -498,7 +501,11 @@ std::string py_source(const model_t& m) {
       "    def run(self, ti, tf, ts):\n"
       "        \"\"\"Steps from ti to tf by ts with all inputs 0; a list of (t, outputs).\"\"\"\n"
       "        self.init()\n"
-      "        last = math.floor((tf - ti) / ts * (1.0 + 4.0 * 2.220446049250313e-16))\n"
+      "        last = math.floor((tf - ti) / ts)\n"
+      "        while _within(ti + (last + 1) * ts, tf, ts):\n"
+      "            last += 1\n"
+      "        while last > 0 and not _within(ti + last * ts, tf, ts):\n"
+      "            last -= 1\n"
       "        inputs = [0.0] * len(INPUTS)\n"
       "        return [(ti + k * ts, self.step(ti + k * ts, inputs)) for k in range(last + 1)]\n";
   return out;

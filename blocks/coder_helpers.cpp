@@ -212,6 +212,11 @@ def lerp(a, b, t):
     return (x if b < x else b) if (t > 1) == (b > a) else (x if b > x else b)
 
 
+def _within(t, tf, ts):
+    """Whether step time t is not above tf, within t's grid tolerance."""
+    return t <= tf + min(max(1e-9 * ts, 4.0 * math.ulp(t)), ts / 4.0)
+
+
 def _signed(x, bits):
     if not math.isfinite(x):
         return 0.0

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/python/gil_scope.h"
+#include "base/services/grid_time.h"
 #include "base/services/num.h"
 #include "blocks/evaluate.h"
 #include "blocks/result_text.h"
@@ -28,10 +29,6 @@ constexpr double k_two_pow_64 = 18446744073709551616.0;
 constexpr unsigned k_word_bits = 64;
 constexpr double k_unit_scale = 1.0 / 9007199254740992.0;  // 2^-53
 constexpr unsigned k_unit_shift = 11;
-// A workspace input reads the last sample at or before t + this share of the
-// sampling period, so a step time one rounding below a sample's own time
-// reads that sample, not the one before.
-constexpr double k_hold_share = 1e-9;
 
 // The whole part of x as a 64-bit pattern, modulo 2^64; false for NaN and
 // infinities.
@@ -197,7 +194,10 @@ class Runner {
   [[gnu::always_inline]] inline double compute(const step_t& s, state_t& st, double t);
 
   double ti_;
-  double hold_reach_;  // k_hold_share of the sampling period
+  double ts_;
+  // A workspace input plays the last sample at or before t + this: a stamp
+  // within the rounding of the step's time counts as at it.
+  double hold_reach_ = 0.0;
   std::vector<step_t> steps_;
   std::vector<std::uint32_t> slots_;
   std::vector<double> out_;
@@ -209,7 +209,7 @@ class Runner {
   std::vector<char> ran_;
 };
 
-Runner::Runner(const exec::plan_t& plan, double ti, double ts) : ti_(ti), hold_reach_(k_hold_share * ts) {
+Runner::Runner(const exec::plan_t& plan, double ti, double ts) : ti_(ti), ts_(ts) {
   const std::size_t n = plan.nodes.size();
   const auto zero = static_cast<std::uint32_t>(n);
   out_.assign(n + 1, 0.0);
@@ -249,6 +249,7 @@ Runner::Runner(const exec::plan_t& plan, double ti, double ts) : ti_(ti), hold_r
 }
 
 void Runner::step(double t) {
+  hold_reach_ = num::grid_tolerance(t, ts_);
   for (const std::uint32_t i : stepped_) {
     const step_t& s = steps_[i];
     if (s.n_gates != 0) {
