@@ -16,7 +16,7 @@ struct model_t {
   exec::plan_t plan;
   std::vector<std::size_t> inputs;   // nodes: root inports, then from_workspace blocks
   std::vector<std::size_t> outputs;  // nodes: root outports, to_workspace and display blocks
-  double ti = 0.0;                   // the model's start, where square waves begin
+  double ts = 1.0;                   // the model's sampling period, which square waves count in
 };
 
 // The helper functions that open the generated C and Python: the

@@ -15,6 +15,7 @@
 #include "base/services/str.h"
 #include "blocks/coder.h"
 #include "blocks/result_text.h"
+#include "blocks/square_wave.h"
 
 namespace trenka::coder {
 
@@ -170,16 +171,8 @@ class Emitter {
         return set(Y, "t");
       case op_t::sinewave:
         return set(Y, checked("sin", fmt::format("2.0 * K_PI * {} * t + {} * K_PI / 180.0", p(0), p(1))));
-      case op_t::squarewave: {
-        const double period = n.p[0] + n.p[1];
-        if (!(period > 0.0)) return set(Y, p(2));
-        const std::string phase = fmtr(py_ ? "ph{}" : "ph{}", i);
-        line(fmtr(py_ ? "{} = math.fmod(t - K_TI, {})" : "double {} = fmod(t - K_TI, {});", phase,
-                  number(period)));
-        line(fmtr(py_ ? "if {0} < 0.0: {0} += {1}" : "if ({0} < 0.0) {0} += {1};", phase,
-                  number(period)));
-        return set(Y, cond(phase + " < " + p(0), p(2), p(3)));
-      }
+      case op_t::squarewave:
+        return set(Y, square(n));
       case op_t::step:
         return set(Y, cond("t < " + p(2), p(0), p(1)));
       case op_t::random: {
@@ -359,6 +352,27 @@ class Emitter {
     set(Y, "0.0");
   }
 
+  // The square wave from the step counter, as exec::square_on.
+  std::string square(const node_t& n) const {
+    const exec::square_t w = exec::square_plan(n.p[0], n.p[1], m_.ts);
+    const std::string on = number(n.p[2]);
+    const std::string off = number(n.p[3]);
+    switch (w.mode) {
+      case exec::square_t::mode_t::on:
+        return on;
+      case exec::square_t::mode_t::off:
+        return off;
+      case exec::square_t::mode_t::counts:
+        return cond(fmtr(py_ ? "self.k % {} < {}" : "s->k % {}ULL < {}ULL", w.n_period, w.n_on), on, off);
+      case exec::square_t::mode_t::edges:
+        break;
+    }
+    const std::string x = fmtr(py_ ? "self.k * {}" : "(double)s->k * {}", number(m_.ts));
+    return cond(call("square_edges", "_square_edges",
+                     fmt::format("{}, {}, {}, {}", x, number(w.on), number(w.period), number(w.reach))),
+                on, off);
+  }
+
   std::string checked(const char* name, const std::string& x) const {
     return py_ ? fmt::format("_c(math.{}, {})", name, x) : fmt::format("{}({})", name, x);
   }
@@ -404,8 +418,10 @@ std::string c_header(const model_t& m) {
   std::size_t randoms = 0;
   for (const auto& n : m.plan.nodes) randoms += n.op == op_t::random ? 1 : 0;
   std::string out =
-      "/* Generated model code: one call of mainsys_step per time step. A\n"
-      " * from_workspace input is fed by the caller: sample k at step k.\n"
+      "/* Generated model code: one call of mainsys_step per time step, in order\n"
+      " * from mainsys_init on; the state counts the steps (k), and square waves\n"
+      " * switch by that count. A from_workspace input is fed by the caller:\n"
+      " * sample k at step k.\n"
       " * Inputs (in[]):\n" +
       port_list(m, m.inputs, " *   ", true) + " * Outputs (out[]):\n" +
       port_list(m, m.outputs, " *   ", true) + " */\n";
@@ -414,7 +430,7 @@ std::string c_header(const model_t& m) {
                      m.outputs.size());
   out += fmt::format(
       "typedef struct mainsys_state {{\n  double y[{0}];\n  double a[{0}];\n  double b[{0}];\n"
-      "  double pv[{0}];\n  double st[{0}];\n  uint64_t mt[{1}][313];\n}} mainsys_state;\n\n",
+      "  double pv[{0}];\n  double st[{0}];\n  uint64_t mt[{1}][313];\n  uint64_t k;\n}} mainsys_state;\n\n",
       nodes, std::max<std::size_t>(randoms, 1));
   out +=
       "void mainsys_init(mainsys_state* s);\n"
@@ -442,10 +458,10 @@ std::string c_source(const model_t& m) {
   std::string out = "/* Generated model code. */\n#include <math.h>\n#include <stdint.h>\n\n";
   out += "#include \"mainsys.h\"\n\n";
   out += c_helpers;
-  out += fmt::format("\n#define K_TI {}\n\n", e.number(m.ti));
+  out += "\n";
   out += tables(m, e, "static const double t{}_{}[] = {{{}}};\n");
   const auto& nodes = m.plan.nodes;
-  out += "\nvoid mainsys_init(mainsys_state* s) {\n  int i;\n";
+  out += "\nvoid mainsys_init(mainsys_state* s) {\n  int i;\n  s->k = 0;\n";
   out += fmt::format(
       "  for (i = 0; i < {}; ++i) {{\n    s->y[i] = 0.0;\n    s->a[i] = 0.0;\n    s->b[i] = 0.0;\n"
       "    s->pv[i] = 0.0;\n    s->st[i] = 0.0;\n  }}\n",
@@ -457,19 +473,20 @@ std::string c_source(const model_t& m) {
   out += "}\n\nvoid mainsys_step(mainsys_state* s, double t, const double* in, double* out) {\n";
   out += "  (void)t;\n  (void)in;\n  (void)out;\n";
   out += e.step("  ");
-  out += "}\n";
+  out += "  s->k += 1;\n}\n";
   return out;
 }
 
 std::string py_source(const model_t& m) {
   Emitter e(m, true);
   std::string out =
-      "# Generated model code: Model.step once per time step. A from_workspace\n"
-      "# input is fed by the caller: sample k at step k.\n# Inputs:\n" +
+      "# Generated model code: Model.step once per time step, in order from init on;\n"
+      "# the model counts the steps (k), and square waves switch by that count. A\n"
+      "# from_workspace input is fed by the caller: sample k at step k.\n# Inputs:\n" +
                     port_list(m, m.inputs, "#   ", false) + "# Outputs:\n" +
                     port_list(m, m.outputs, "#   ", false) + "import math\nimport struct\n\n";
   out += py_helpers;
-  out += fmt::format("\n\nK_TI = {}\n", e.number(m.ti));
+  out += "\n\n";
   const auto names = [&](const std::vector<std::size_t>& ports) {
     std::string text;
     for (const std::size_t i : ports)
@@ -486,7 +503,7 @@ std::string py_source(const model_t& m) {
   out += fmt::format(
       "    def init(self):\n        self.y = [0.0] * {0}\n        self.a = [0.0] * {0}\n"
       "        self.b = [0.0] * {0}\n        self.pv = [0.0] * {0}\n        self.st = [0.0] * {0}\n"
-      "        self.rng = {{}}\n",
+      "        self.rng = {{}}\n        self.k = 0\n",
       count);
   for (std::size_t i = 0; i < count; ++i) {
     if (nodes[i].op != op_t::random) continue;
@@ -496,7 +513,7 @@ std::string py_source(const model_t& m) {
   out += "        y, a, b, pv, st = self.y, self.a, self.b, self.pv, self.st\n";
   out += fmt::format("        out = [0.0] * {}\n", m.outputs.size());
   out += e.step("        ");
-  out += "        return out\n\n";
+  out += "        self.k += 1\n        return out\n\n";
   out +=
       "    def run(self, ti, tf, ts):\n"
       "        \"\"\"Steps from ti to tf by ts with all inputs 0; a list of (t, outputs).\"\"\"\n"

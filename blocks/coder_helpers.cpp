@@ -19,6 +19,17 @@ static inline double lerp(double a, double b, double t) {
   return (t > 1) == (b > a) ? (b < x ? x : b) : (b > x ? x : b);
 }
 
+/* Whether offset x lies in an on interval [m P, m P + on) of a square wave of
+   period P, each edge moved to the first step at or after it. */
+static inline int square_edges(double x, double on, double period, double reach) {
+  double m;
+  if (!isfinite(period)) return x < on - reach;
+  m = floor((x + reach) / period);
+  if ((m + 1.0) * period - reach <= x) m += 1.0;
+  else if (m * period - reach > x) m -= 1.0;
+  return x < m * period + on - reach;
+}
+
 static inline int wrap_word(double x, uint64_t* word) {
   double r;
   if (!isfinite(x)) return 0;
@@ -210,6 +221,17 @@ def lerp(a, b, t):
         return b
     x = a + t * (b - a)
     return (x if b < x else b) if (t > 1) == (b > a) else (x if b > x else b)
+
+
+def _square_edges(x, on, period, reach):
+    if not math.isfinite(period):
+        return x < on - reach
+    m = float(math.floor((x + reach) / period))
+    if (m + 1.0) * period - reach <= x:
+        m += 1.0
+    elif m * period - reach > x:
+        m -= 1.0
+    return x < m * period + on - reach
 
 
 def _within(t, tf, ts):

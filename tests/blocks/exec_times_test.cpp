@@ -1,6 +1,7 @@
 // The simulation at any start time: a workspace input started at its first
-// stamp with its own period plays sample k at step k, and a run from one
-// stamp to another has a step on each, at Unix time as from 0. Stamps are the doubles nearest to their decimal texts, as
+// stamp with its own period plays sample k at step k, a run from one stamp
+// to another has a step on each, and a square wave counts steps, at Unix
+// time as from 0. Stamps are the doubles nearest to their decimal texts, as
 // readers give them.
 #include <gtest/gtest.h>
 
@@ -10,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/blocks/kind_cases.h"
 #include "tests/blocks/model_builder.h"
 
 namespace {
 
 using blocks_test::ModelBuilder;
+using blocks_test::t;
 
 constexpr std::uint64_t source = 1;
 constexpr std::uint64_t sink = 2;
@@ -63,5 +66,18 @@ INSTANTIATE_TEST_SUITE_P(Starts, Replay,
                                            ReplayCase{"zero_100Hz", 0, 10},
                                            ReplayCase{"near_1970_1kHz", 36000, 1}),
                          [](const auto& info) { return info.param.label; });
+
+TEST(SquareWave, CountsStepsFromAnyStart) {
+  for (const double ti : {0.0, 1714989600.347, 1e9 + 0.5}) {
+    ModelBuilder m;
+    m.times(ti, ti + 29.99, 0.01);
+    m.add("squarewave", source, 0,
+          {{"timeOn", t("0.05")}, {"timeOff", t("0.05")}, {"valueOn", t("1")}, {"valueOff", t("0")}});
+    m.add("to_workspace", sink).link(source, sink);
+    const std::vector<double> got = m.run(sink);
+    ASSERT_EQ(got.size(), 3000u) << ti;
+    for (std::size_t k = 0; k < got.size(); ++k) ASSERT_EQ(got[k], k % 10 < 5 ? 1.0 : 0.0) << ti << " step " << k;
+  }
+}
 
 }  // namespace
