@@ -201,6 +201,7 @@ class Runner {
   // A workspace input plays the last sample at or before t + this: a stamp
   // within the rounding of the step's time counts as at it.
   double hold_reach_ = 0.0;
+  bool holds_ = false;  // whether any node is a workspace input
   std::vector<exec::square_t> squares_;
   std::vector<step_t> steps_;
   std::vector<std::uint32_t> slots_;
@@ -243,6 +244,7 @@ Runner::Runner(const exec::plan_t& plan, double ts) : ts_(ts) {
       states_[i].rng = std::make_unique<std::mt19937_64>(static_cast<std::uint64_t>(node.p[2]));
     }
     if (node.op == op_t::memory) memories_.push_back(static_cast<std::uint32_t>(i));
+    if (node.op == op_t::series) holds_ = true;
     if (node.op == op_t::squarewave) {
       s.square = static_cast<std::uint32_t>(squares_.size());
       squares_.push_back(exec::square_plan(node.p[0], node.p[1], ts));
@@ -257,7 +259,7 @@ Runner::Runner(const exec::plan_t& plan, double ts) : ts_(ts) {
 }
 
 void Runner::step(std::uint64_t k, double t) {
-  hold_reach_ = num::grid_tolerance(t, ts_);
+  if (holds_) hold_reach_ = num::grid_tolerance(t, ts_);
   for (const std::uint32_t i : stepped_) {
     const step_t& s = steps_[i];
     if (s.n_gates != 0) {
