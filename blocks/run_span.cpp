@@ -25,10 +25,7 @@ std::optional<std::uint64_t> step_count(double ti, double tf, double ts) {
   const double span = (tf - ti) / ts;
   if (!(span >= 0.0) || !(span < k_max_steps)) return std::nullopt;
   // The last k whose time is not above tf within that time's tolerance.
-  const auto within = [&](std::uint64_t k) {
-    const double t = ti + static_cast<double>(k) * ts;
-    return t <= tf + num::grid_tolerance(t, ts);
-  };
+  const auto within = [&](std::uint64_t k) { return num::grid_not_past(ti + static_cast<double>(k) * ts, tf, ts); };
   auto last = static_cast<std::uint64_t>(std::floor(span));
   while (within(last + 1)) ++last;
   while (last > 0 && !within(last)) --last;

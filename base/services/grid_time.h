@@ -33,4 +33,8 @@ inline double grid_tolerance(double t, double step) {
   return std::min(rounding, grid_step_most * step);
 }
 
+// Whether grid time t is not above `end` within t's tolerance, so that an end
+// typed as, or taken from, a sample's stamp keeps the grid time on it.
+inline bool grid_not_past(double t, double end, double step) { return t <= end + grid_tolerance(t, step); }
+
 }  // namespace trenka::num

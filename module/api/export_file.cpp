@@ -185,15 +185,12 @@ int text_decimals(double v) {
 
 double grid_time(double tini, double step, std::uint64_t k) { return tini + static_cast<double>(k) * step; }
 
-// Whether grid time t is not above tend, within t's tolerance: a tend typed
-// as, or taken from, a sample's stamp keeps the row on that stamp.
-bool within_end(double t, double tend, double step) { return t <= tend + trenka::num::grid_tolerance(t, step); }
-
-// The index of the last grid time tini + k * step that is not above tend.
+// The index of the last grid time tini + k * step that is not above tend
+// (within its tolerance).
 std::uint64_t last_row(double tini, double tend, double step) {
   auto k = static_cast<std::uint64_t>(std::floor((tend - tini) / step));
-  while (within_end(grid_time(tini, step, k + 1), tend, step)) ++k;
-  while (k > 0 && !within_end(grid_time(tini, step, k), tend, step)) --k;
+  while (trenka::num::grid_not_past(grid_time(tini, step, k + 1), tend, step)) ++k;
+  while (k > 0 && !trenka::num::grid_not_past(grid_time(tini, step, k), tend, step)) --k;
   return k;
 }
 
