@@ -4,7 +4,11 @@ compiled with gcc -O2, each a baseline of its own. The model: a sine through
 a gain, summed with a constant, recorded; and a first-order filter of that
 sum (memory, subtract, gain, add), recorded. Every run's samples are compared
 with the loop's and the C's before anything is timed; a figure whose samples
-differ fails. ns per step of each is printed on stderr."""
+differ fails. ns per step of each is printed on stderr. And a replay: a
+1 kHz log of 10^6 samples at Unix time played by from_workspace from its
+first stamp into a recorded first-order filter and recorded itself, beside a
+recorded square wave; its samples are checked (step k plays sample k, pulses
+of 5 steps) before it is timed."""
 import math
 import pathlib
 import subprocess
@@ -22,6 +26,9 @@ FREQUENCY = 1.0
 GAIN = 2.0
 OFFSET = 0.5
 ALPHA = 0.1
+REPLAY_SAMPLES = 1_000_000
+REPLAY_FIRST_NS = 1_714_989_600_347_000_000  # 2024-05-06 10:00:00.347
+REPLAY_PERIOD_NS = 1_000_000
 
 C_HARNESS = r"""#define _POSIX_C_SOURCE 199309L
 #include <stdio.h>
@@ -58,6 +65,19 @@ int main(int argc, char** argv) {
 """
 
 
+def add_low_pass(m, source):
+    """A first-order filter of `source` (memory, subtract, gain, add),
+    recorded as f."""
+    held = m.create("memory")
+    diff = m.create("subtract", inportCount=2)
+    step = m.create("poly1st", coeffA=ALPHA, coeffB=0.0)
+    filtered = m.create("add", inportCount=2)
+    f = m.create("to_workspace", name="f")
+    for a, b, port in [(source, diff, 0), (held, diff, 1), (diff, step, 0), (held, filtered, 0), (step, filtered, 1),
+                       (filtered, held, 0), (filtered, f, 0)]:
+        m.link(a, b, 0, port)
+
+
 def make_model(om, steps):
     m = om.Model()
     sine = m.create("sinewave", frequency=FREQUENCY, phase=0.0)
@@ -65,17 +85,29 @@ def make_model(om, steps):
     const = m.create("constant", expression=OFFSET)
     total = m.create("add", inportCount=2)
     y = m.create("to_workspace", name="y")
-    held = m.create("memory")
-    diff = m.create("subtract", inportCount=2)
-    step = m.create("poly1st", coeffA=ALPHA, coeffB=0.0)
-    filtered = m.create("add", inportCount=2)
-    f = m.create("to_workspace", name="f")
-    for a, b, port in [(sine, gain, 0), (gain, total, 0), (const, total, 1), (total, y, 0), (total, diff, 0),
-                       (held, diff, 1), (diff, step, 0), (held, filtered, 0), (step, filtered, 1),
-                       (filtered, held, 0), (filtered, f, 0)]:
+    for a, b, port in [(sine, gain, 0), (gain, total, 0), (const, total, 1), (total, y, 0)]:
         m.link(a, b, 0, port)
+    add_low_pass(m, total)
     m.set(ti=0.0, tf=(steps - 1) * TS, ts=TS)
     return m
+
+
+def replay_model(om):
+    """The replay model and the values of its log."""
+    ns = REPLAY_FIRST_NS + np.arange(REPLAY_SAMPLES, dtype=np.int64) * REPLAY_PERIOD_NS
+    x = (ns // 10**9).astype(float) + (ns % 10**9) / 1e9
+    v = np.sin(np.arange(REPLAY_SAMPLES) * 0.01) * 3.0
+    log = om.TimeSeries()
+    log.xdata = om.Array(x.tolist())
+    log.ydata = om.Array(v.tolist())
+    m = om.Model()
+    source = m.create("from_workspace", obj=log)
+    m.link(source, m.create("to_workspace", name="y"), 0, 0)
+    add_low_pass(m, source)
+    wave = m.create("squarewave", timeOn=0.005, timeOff=0.005, valueOn=1.0, valueOff=0.0)
+    m.link(wave, m.create("to_workspace", name="w"), 0, 0)
+    m.set(ti=float(x[0]), tf=float(x[-1]), ts=REPLAY_PERIOD_NS / 1e9)
+    return m, v
 
 
 def python_loop(steps):
@@ -151,7 +183,20 @@ def figures():
     def loop(label):
         return lambda data: len(python_loop(SIZES[label])[0]) == SIZES[label]
 
-    out = {}
+    def replay(data):
+        s = setup(data)
+        if "replay" not in s:
+            s["replay"] = replay_model(s["om"])
+        m, v = s["replay"]
+        result = m.run()
+        if state.get("checked_replay"):
+            return result is not None
+        y = np.array(result.y.ydata.to_list())
+        w = np.array(result.w.ydata.to_list())
+        state["checked_replay"] = True
+        return np.array_equal(y, v) and np.array_equal(w, (np.arange(len(w)) % 10 < 5).astype(float))
+
+    out = {"model_replay_1e6": (3, replay)}
     for label in SIZES:
         repeats = 5 if SIZES[label] < 1_000_000 else 3
         out[f"model_run_{label}"] = (repeats, model_run(label))

@@ -30,8 +30,7 @@ result_t prepare(std::string_view folder, IMetaModel* meta, model_t& out) {
   if (!is_folder(folder)) return result::unknown;
   out = model_t{};
   out.plan = exec.plan();
-  const double ti = eval::number(meta->properties()->get("ti"));
-  out.ti = std::isfinite(ti) ? ti : 0.0;
+  out.ts = eval::number(meta->properties()->get("ts"));
   std::vector<std::size_t> workspace;
   for (std::size_t i = 0; i < out.plan.nodes.size(); ++i) {
     const exec::node_t& n = out.plan.nodes[i];

@@ -16,8 +16,14 @@ struct model_t {
   exec::plan_t plan;
   std::vector<std::size_t> inputs;   // nodes: root inports, then from_workspace blocks
   std::vector<std::size_t> outputs;  // nodes: root outports, to_workspace and display blocks
-  double ti = 0.0;                   // the model's start, where square waves begin
+  double ts = 1.0;                   // the model's sampling period, which square waves count in
 };
+
+// The helper functions that open the generated C and Python: the
+// simulator's own steps written out, and C's results where Python's math
+// raises.
+extern const std::string_view c_helpers;
+extern const std::string_view py_helpers;
 
 // The fixed stem of the generated files.
 inline constexpr std::string_view k_stem = "mainsys";

@@ -15,6 +15,7 @@
 #include "base/services/str.h"
 #include "blocks/coder.h"
 #include "blocks/result_text.h"
+#include "blocks/square_wave.h"
 
 namespace trenka::coder {
 
@@ -170,16 +171,8 @@ class Emitter {
         return set(Y, "t");
       case op_t::sinewave:
         return set(Y, checked("sin", fmt::format("2.0 * K_PI * {} * t + {} * K_PI / 180.0", p(0), p(1))));
-      case op_t::squarewave: {
-        const double period = n.p[0] + n.p[1];
-        if (!(period > 0.0)) return set(Y, p(2));
-        const std::string phase = fmtr(py_ ? "ph{}" : "ph{}", i);
-        line(fmtr(py_ ? "{} = math.fmod(t - K_TI, {})" : "double {} = fmod(t - K_TI, {});", phase,
-                  number(period)));
-        line(fmtr(py_ ? "if {0} < 0.0: {0} += {1}" : "if ({0} < 0.0) {0} += {1};", phase,
-                  number(period)));
-        return set(Y, cond(phase + " < " + p(0), p(2), p(3)));
-      }
+      case op_t::squarewave:
+        return set(Y, square(n));
       case op_t::step:
         return set(Y, cond("t < " + p(2), p(0), p(1)));
       case op_t::random: {
@@ -359,6 +352,27 @@ class Emitter {
     set(Y, "0.0");
   }
 
+  // The square wave from the step counter, as exec::square_on.
+  std::string square(const node_t& n) const {
+    const exec::square_t w = exec::square_plan(n.p[0], n.p[1], m_.ts);
+    const std::string on = number(n.p[2]);
+    const std::string off = number(n.p[3]);
+    switch (w.mode) {
+      case exec::square_t::mode_t::on:
+        return on;
+      case exec::square_t::mode_t::off:
+        return off;
+      case exec::square_t::mode_t::counts:
+        return cond(fmtr(py_ ? "self.k % {} < {}" : "s->k % {}ULL < {}ULL", w.n_period, w.n_on), on, off);
+      case exec::square_t::mode_t::edges:
+        break;
+    }
+    const std::string x = fmtr(py_ ? "self.k * {}" : "(double)s->k * {}", number(m_.ts));
+    return cond(call("square_edges", "_square_edges",
+                     fmt::format("{}, {}, {}, {}", x, number(w.on), number(w.period), number(w.reach))),
+                on, off);
+  }
+
   std::string checked(const char* name, const std::string& x) const {
     return py_ ? fmt::format("_c(math.{}, {})", name, x) : fmt::format("{}({})", name, x);
   }
@@ -378,323 +392,6 @@ class Emitter {
   std::string pad_;
   std::string extra_;
 };
-
-// Helpers of the generated C: the simulator's own steps written out.
-constexpr const char* k_c_helpers = R"(#define K_PI 3.1415926535897931
-#define K_UNIT (1.0 / 9007199254740992.0)
-#define K_TWO63 9223372036854775808.0
-#define K_TWO64 18446744073709551616.0
-
-static inline double lerp(double a, double b, double t) {
-  double x;
-  if ((a <= 0 && b >= 0) || (a >= 0 && b <= 0)) return t * b + (1 - t) * a;
-  if (t == 1) return b;
-  x = a + t * (b - a);
-  return (t > 1) == (b > a) ? (b < x ? x : b) : (b > x ? x : b);
-}
-
-static inline int wrap_word(double x, uint64_t* word) {
-  double r;
-  if (!isfinite(x)) return 0;
-  r = fmod(trunc(x), K_TWO64);
-  if (r >= 0.0) *word = (uint64_t)r;
-  else if (r >= -K_TWO63) *word = (uint64_t)(int64_t)r;
-  else *word = (uint64_t)(r + K_TWO64);
-  return 1;
-}
-
-static inline double cast_bool(double x) { return x != 0.0 ? 1.0 : 0.0; }
-static inline double cast_f32(double x) { return (double)(float)x; }
-static inline double cast_f64(double x) { return x; }
-#define CAST_WORD(name, type) \
-  static inline double cast_##name(double x) { \
-    uint64_t w = 0; \
-    if (!wrap_word(x, &w)) return 0.0; \
-    return (double)(type)w; \
-  }
-CAST_WORD(i8, int8_t)
-CAST_WORD(i16, int16_t)
-CAST_WORD(i32, int32_t)
-CAST_WORD(i64, int64_t)
-CAST_WORD(u8, uint8_t)
-CAST_WORD(u16, uint16_t)
-CAST_WORD(u32, uint32_t)
-CAST_WORD(u64, uint64_t)
-
-static inline double unpack(double x, double msb, double lsb, double gain, double bias) {
-  double t;
-  uint64_t word, high, low, width, mask, field;
-  if (!isfinite(x)) return NAN;
-  t = trunc(x);
-  if (t >= K_TWO64 || t < -K_TWO63) return NAN;
-  word = t >= 0 ? (uint64_t)t : (uint64_t)(int64_t)t;
-  high = (uint64_t)msb;
-  low = (uint64_t)lsb;
-  width = high >= 64 ? 64 : high + 1;
-  mask = width >= 64 ? ~(uint64_t)0 : (((uint64_t)1 << width) - 1);
-  field = low >= 64 ? 0 : (word & mask) >> low;
-  return (double)field * gain + bias;
-}
-
-/* The table segment of x: breakpoints i0, i1 and the position between them. */
-static inline double segment(double x, const double* xs, int n, int* i0, int* i1) {
-  double width;
-  int i = 1;
-  *i0 = 0;
-  *i1 = 0;
-  if (n < 2) return 0.0;
-  if (x <= xs[0]) {
-    *i1 = 1;
-  } else if (x >= xs[n - 1]) {
-    *i0 = n - 2;
-    *i1 = n - 1;
-  } else {
-    while (i < n - 1 && !(x < xs[i])) ++i;
-    *i0 = i - 1;
-    *i1 = i;
-  }
-  width = xs[*i1] - xs[*i0];
-  if (width == 0.0) return *i0 == 0 && x <= xs[0] ? 0.0 : 1.0;
-  return (x - xs[*i0]) / width;
-}
-
-static inline double lut1d(double x, const double* xs, const double* ys, int n) {
-  int i0, i1;
-  double width;
-  if (isnan(x)) return NAN;
-  if (x <= xs[0]) return ys[0];
-  if (x >= xs[n - 1]) return ys[n - 1];
-  (void)segment(x, xs, n, &i0, &i1);
-  width = xs[i1] - xs[i0];
-  return ys[i0] + (ys[i1] - ys[i0]) * (x - xs[i0]) / width;
-}
-
-static inline double lut2d(double x, double y, const double* xs, const double* ys,
-                           const double* zs, int nx, int ny) {
-  int x0, x1, y0, y1;
-  double hx, hy, tx, ty;
-  if (isnan(x) || isnan(y)) return NAN;
-  hx = xs[0] < xs[nx - 1] ? xs[nx - 1] : xs[0];
-  hy = ys[0] < ys[ny - 1] ? ys[ny - 1] : ys[0];
-  x = x < xs[0] ? xs[0] : (hx < x ? hx : x);
-  y = y < ys[0] ? ys[0] : (hy < y ? hy : y);
-  tx = segment(x, xs, nx, &x0, &x1);
-  ty = segment(y, ys, ny, &y0, &y1);
-  return (1 - tx) * ((1 - ty) * zs[x0 * ny + y0] + ty * zs[x0 * ny + y1]) +
-         tx * ((1 - ty) * zs[x1 * ny + y0] + ty * zs[x1 * ny + y1]);
-}
-
-/* 64-bit Mersenne twister; slot 312 holds the position. */
-static inline void mt_seed(uint64_t* mt, uint64_t seed) {
-  int i;
-  mt[0] = seed;
-  for (i = 1; i < 312; ++i) mt[i] = 6364136223846793005ULL * (mt[i - 1] ^ (mt[i - 1] >> 62)) + (uint64_t)i;
-  mt[312] = 312;
-}
-
-static inline uint64_t mt_next(uint64_t* mt) {
-  uint64_t x;
-  int i;
-  if (mt[312] >= 312) {
-    for (i = 0; i < 312; ++i) {
-      x = (mt[i] & 0xFFFFFFFF80000000ULL) | (mt[(i + 1) % 312] & 0x7FFFFFFFULL);
-      mt[i] = mt[(i + 156) % 312] ^ (x >> 1) ^ ((x & 1) ? 0xB5026F5AA96619E9ULL : 0);
-    }
-    mt[312] = 0;
-  }
-  x = mt[mt[312]++];
-  x ^= (x >> 29) & 0x5555555555555555ULL;
-  x ^= (x << 17) & 0x71D67FFFEDA60000ULL;
-  x ^= (x << 37) & 0xFFF7EEE000000000ULL;
-  x ^= x >> 43;
-  return x;
-}
-)";
-
-// Helpers of the generated Python: C's results where Python's math raises.
-constexpr const char* k_py_helpers = R"(K_PI = 3.141592653589793
-K_UNIT = 1.0 / 9007199254740992.0
-K_INF = float('inf')
-K_NAN = float('nan')
-M64 = 0xFFFFFFFFFFFFFFFF
-
-
-def _c(f, x):
-    try:
-        return f(x)
-    except (ValueError, OverflowError):
-        return K_NAN
-
-
-def _sqrt(x):
-    return K_NAN if x < 0.0 else math.sqrt(x)
-
-
-def _log(x):
-    if x == 0.0:
-        return -K_INF
-    if x < 0.0:
-        return K_NAN
-    return math.log(x)
-
-
-def _fmod(a, b):
-    try:
-        return math.fmod(a, b)
-    except ValueError:
-        return K_NAN
-
-
-def _div(a, b):
-    try:
-        return a / b
-    except ZeroDivisionError:
-        if a != a or a == 0.0:
-            return K_NAN
-        return math.copysign(K_INF, a) * math.copysign(1.0, b)
-
-
-def _odd(b):
-    return math.isfinite(b) and b == math.floor(b) and math.fmod(b, 2.0) != 0.0
-
-
-def _pow(a, b):
-    try:
-        return math.pow(a, b)
-    except ValueError:
-        if a == 0.0 and b < 0.0:
-            return math.copysign(K_INF, a) if _odd(b) else K_INF
-        return K_NAN
-    except OverflowError:
-        return -K_INF if a < 0.0 and _odd(b) else K_INF
-
-
-def _fmax(a, b):
-    return a if a >= b or b != b else b
-
-
-def _fmin(a, b):
-    return a if a <= b or b != b else b
-
-
-def lerp(a, b, t):
-    if (a <= 0 and b >= 0) or (a >= 0 and b <= 0):
-        return t * b + (1 - t) * a
-    if t == 1:
-        return b
-    x = a + t * (b - a)
-    return (x if b < x else b) if (t > 1) == (b > a) else (x if b > x else b)
-
-
-def _signed(x, bits):
-    if not math.isfinite(x):
-        return 0.0
-    w = int(x) & ((1 << bits) - 1)
-    return float(w - (1 << bits) if w >> (bits - 1) else w)
-
-
-def _unsigned(x, bits):
-    return float(int(x) & ((1 << bits) - 1)) if math.isfinite(x) else 0.0
-
-
-def cast_bool(x):
-    return 1.0 if x != 0.0 else 0.0
-
-
-def cast_f32(x):
-    try:
-        return struct.unpack('f', struct.pack('f', x))[0]
-    except OverflowError:
-        return math.copysign(K_INF, x)
-
-
-def cast_f64(x):
-    return x
-
-
-def unpack(x, msb, lsb, gain, bias):
-    if not math.isfinite(x):
-        return K_NAN
-    t = math.trunc(x)
-    if t >= 1 << 64 or t < -(1 << 63):
-        return K_NAN
-    word = t & M64
-    high = int(msb)
-    low = int(lsb)
-    width = 64 if high >= 64 else high + 1
-    mask = M64 if width >= 64 else (1 << width) - 1
-    field = 0 if low >= 64 else (word & mask) >> low
-    return float(field) * gain + bias
-
-
-def _segment(x, xs, n):
-    if n < 2:
-        return 0, 0, 0.0
-    if x <= xs[0]:
-        i0, i1 = 0, 1
-    elif x >= xs[n - 1]:
-        i0, i1 = n - 2, n - 1
-    else:
-        i = 1
-        while i < n - 1 and not (x < xs[i]):
-            i += 1
-        i0, i1 = i - 1, i
-    width = xs[i1] - xs[i0]
-    if width == 0.0:
-        return i0, i1, (0.0 if i0 == 0 and x <= xs[0] else 1.0)
-    return i0, i1, (x - xs[i0]) / width
-
-
-def lut1d(x, xs, ys, n):
-    if x != x:
-        return K_NAN
-    if x <= xs[0]:
-        return ys[0]
-    if x >= xs[n - 1]:
-        return ys[n - 1]
-    i0, i1, _ = _segment(x, xs, n)
-    return ys[i0] + (ys[i1] - ys[i0]) * (x - xs[i0]) / (xs[i1] - xs[i0])
-
-
-def lut2d(x, y, xs, ys, zs, nx, ny):
-    if x != x or y != y:
-        return K_NAN
-    hx = xs[nx - 1] if xs[0] < xs[nx - 1] else xs[0]
-    hy = ys[ny - 1] if ys[0] < ys[ny - 1] else ys[0]
-    x = xs[0] if x < xs[0] else (hx if hx < x else x)
-    y = ys[0] if y < ys[0] else (hy if hy < y else y)
-    x0, x1, tx = _segment(x, xs, nx)
-    y0, y1, ty = _segment(y, ys, ny)
-    return ((1 - tx) * ((1 - ty) * zs[x0 * ny + y0] + ty * zs[x0 * ny + y1]) +
-            tx * ((1 - ty) * zs[x1 * ny + y0] + ty * zs[x1 * ny + y1]))
-
-
-class _MT64:
-    """64-bit Mersenne twister."""
-
-    def __init__(self, seed):
-        mt = [0] * 312
-        mt[0] = seed & M64
-        for i in range(1, 312):
-            mt[i] = (6364136223846793005 * (mt[i - 1] ^ (mt[i - 1] >> 62)) + i) & M64
-        self.mt = mt
-        self.i = 312
-
-    def next(self):
-        mt = self.mt
-        if self.i >= 312:
-            for i in range(312):
-                x = (mt[i] & 0xFFFFFFFF80000000) | (mt[(i + 1) % 312] & 0x7FFFFFFF)
-                mt[i] = mt[(i + 156) % 312] ^ (x >> 1) ^ (0xB5026F5AA96619E9 if x & 1 else 0)
-            self.i = 0
-        x = mt[self.i]
-        self.i += 1
-        x ^= (x >> 29) & 0x5555555555555555
-        x ^= (x << 17) & 0x71D67FFFEDA60000
-        x ^= (x << 37) & 0xFFF7EEE000000000
-        x ^= x >> 43
-        return x & M64
-)";
 
 std::uint64_t seed_of(double seed) { return static_cast<std::uint64_t>(seed); }
 
@@ -721,7 +418,10 @@ std::string c_header(const model_t& m) {
   std::size_t randoms = 0;
   for (const auto& n : m.plan.nodes) randoms += n.op == op_t::random ? 1 : 0;
   std::string out =
-      "/* Generated model code: one call of mainsys_step per time step.\n"
+      "/* Generated model code: one call of mainsys_step per time step, in order\n"
+      " * from mainsys_init on; the state counts the steps (k), and square waves\n"
+      " * switch by that count. A from_workspace input is fed by the caller:\n"
+      " * sample k at step k.\n"
       " * Inputs (in[]):\n" +
       port_list(m, m.inputs, " *   ", true) + " * Outputs (out[]):\n" +
       port_list(m, m.outputs, " *   ", true) + " */\n";
@@ -730,7 +430,7 @@ std::string c_header(const model_t& m) {
                      m.outputs.size());
   out += fmt::format(
       "typedef struct mainsys_state {{\n  double y[{0}];\n  double a[{0}];\n  double b[{0}];\n"
-      "  double pv[{0}];\n  double st[{0}];\n  uint64_t mt[{1}][313];\n}} mainsys_state;\n\n",
+      "  double pv[{0}];\n  double st[{0}];\n  uint64_t mt[{1}][313];\n  uint64_t k;\n}} mainsys_state;\n\n",
       nodes, std::max<std::size_t>(randoms, 1));
   out +=
       "void mainsys_init(mainsys_state* s);\n"
@@ -757,11 +457,11 @@ std::string c_source(const model_t& m) {
   Emitter e(m, false);
   std::string out = "/* Generated model code. */\n#include <math.h>\n#include <stdint.h>\n\n";
   out += "#include \"mainsys.h\"\n\n";
-  out += k_c_helpers;
-  out += fmt::format("\n#define K_TI {}\n\n", e.number(m.ti));
+  out += c_helpers;
+  out += "\n";
   out += tables(m, e, "static const double t{}_{}[] = {{{}}};\n");
   const auto& nodes = m.plan.nodes;
-  out += "\nvoid mainsys_init(mainsys_state* s) {\n  int i;\n";
+  out += "\nvoid mainsys_init(mainsys_state* s) {\n  int i;\n  s->k = 0;\n";
   out += fmt::format(
       "  for (i = 0; i < {}; ++i) {{\n    s->y[i] = 0.0;\n    s->a[i] = 0.0;\n    s->b[i] = 0.0;\n"
       "    s->pv[i] = 0.0;\n    s->st[i] = 0.0;\n  }}\n",
@@ -773,17 +473,20 @@ std::string c_source(const model_t& m) {
   out += "}\n\nvoid mainsys_step(mainsys_state* s, double t, const double* in, double* out) {\n";
   out += "  (void)t;\n  (void)in;\n  (void)out;\n";
   out += e.step("  ");
-  out += "}\n";
+  out += "  s->k += 1;\n}\n";
   return out;
 }
 
 std::string py_source(const model_t& m) {
   Emitter e(m, true);
-  std::string out = "# Generated model code: Model.step once per time step.\n# Inputs:\n" +
+  std::string out =
+      "# Generated model code: Model.step once per time step, in order from init on;\n"
+      "# the model counts the steps (k), and square waves switch by that count. A\n"
+      "# from_workspace input is fed by the caller: sample k at step k.\n# Inputs:\n" +
                     port_list(m, m.inputs, "#   ", false) + "# Outputs:\n" +
                     port_list(m, m.outputs, "#   ", false) + "import math\nimport struct\n\n";
-  out += k_py_helpers;
-  out += fmt::format("\n\nK_TI = {}\n", e.number(m.ti));
+  out += py_helpers;
+  out += "\n\n";
   const auto names = [&](const std::vector<std::size_t>& ports) {
     std::string text;
     for (const std::size_t i : ports)
@@ -800,7 +503,7 @@ std::string py_source(const model_t& m) {
   out += fmt::format(
       "    def init(self):\n        self.y = [0.0] * {0}\n        self.a = [0.0] * {0}\n"
       "        self.b = [0.0] * {0}\n        self.pv = [0.0] * {0}\n        self.st = [0.0] * {0}\n"
-      "        self.rng = {{}}\n",
+      "        self.rng = {{}}\n        self.k = 0\n",
       count);
   for (std::size_t i = 0; i < count; ++i) {
     if (nodes[i].op != op_t::random) continue;
@@ -810,12 +513,16 @@ std::string py_source(const model_t& m) {
   out += "        y, a, b, pv, st = self.y, self.a, self.b, self.pv, self.st\n";
   out += fmt::format("        out = [0.0] * {}\n", m.outputs.size());
   out += e.step("        ");
-  out += "        return out\n\n";
+  out += "        self.k += 1\n        return out\n\n";
   out +=
       "    def run(self, ti, tf, ts):\n"
       "        \"\"\"Steps from ti to tf by ts with all inputs 0; a list of (t, outputs).\"\"\"\n"
       "        self.init()\n"
-      "        last = math.floor((tf - ti) / ts * (1.0 + 4.0 * 2.220446049250313e-16))\n"
+      "        last = math.floor((tf - ti) / ts)\n"
+      "        while _within(ti + (last + 1) * ts, tf, ts):\n"
+      "            last += 1\n"
+      "        while last > 0 and not _within(ti + last * ts, tf, ts):\n"
+      "            last -= 1\n"
       "        inputs = [0.0] * len(INPUTS)\n"
       "        return [(ti + k * ts, self.step(ti + k * ts, inputs)) for k in range(last + 1)]\n";
   return out;

@@ -9,11 +9,13 @@
 #include <utility>
 
 #include "base/python/gil_scope.h"
+#include "base/services/grid_time.h"
 #include "base/services/num.h"
 #include "blocks/evaluate.h"
 #include "blocks/result_text.h"
 #include "blocks/run_result.h"
 #include "blocks/run_span.h"
+#include "blocks/square_wave.h"
 
 namespace trenka {
 
@@ -28,10 +30,6 @@ constexpr double k_two_pow_64 = 18446744073709551616.0;
 constexpr unsigned k_word_bits = 64;
 constexpr double k_unit_scale = 1.0 / 9007199254740992.0;  // 2^-53
 constexpr unsigned k_unit_shift = 11;
-// A workspace input reads the last sample at or before t + this share of the
-// sampling period, so a step time one rounding below a sample's own time
-// reads that sample, not the one before.
-constexpr double k_hold_share = 1e-9;
 
 // The whole part of x as a 64-bit pattern, modulo 2^64; false for NaN and
 // infinities.
@@ -153,9 +151,10 @@ class ValueBlock final : public IValueBlock {
 // input, so a step reads its inputs without a check.
 class Runner {
  public:
-  Runner(const exec::plan_t& plan, double ti, double ts);
+  Runner(const exec::plan_t& plan, double ts);
 
-  void step(double t);
+  // Step k, at time t.
+  void step(std::uint64_t k, double t);
   // What node i reads at input k.
   double input(std::size_t i, std::size_t k) const {
     return k < steps_[i].n_inputs ? out_[slots_[steps_[i].first_input + k]] : 0.0;
@@ -178,6 +177,7 @@ class Runner {
     std::uint32_t first_gate = 0;
     std::uint32_t n_gates = 0;
     bool gate_block = false;  // an enable block: reads 0 while it does not run
+    std::uint32_t square = 0;  // a square wave's plan in squares_
     std::array<std::uint32_t, k_min_inputs> near{};  // the first inputs' slots, read without slots_
     std::array<double, 4> p{};
     const node_t* node = nullptr;
@@ -194,10 +194,15 @@ class Runner {
   }
   // Inlined into the step loop: one call per node and step would cost as
   // much as most nodes' work.
-  [[gnu::always_inline]] inline double compute(const step_t& s, state_t& st, double t);
+  [[gnu::always_inline]] inline double compute(const step_t& s, state_t& st, std::uint64_t step_index,
+                                               double t);
 
-  double ti_;
-  double hold_reach_;  // k_hold_share of the sampling period
+  double ts_;
+  // A workspace input plays the last sample at or before t + this: a stamp
+  // within the rounding of the step's time counts as at it.
+  double hold_reach_ = 0.0;
+  bool holds_ = false;  // whether any node is a workspace input
+  std::vector<exec::square_t> squares_;
   std::vector<step_t> steps_;
   std::vector<std::uint32_t> slots_;
   std::vector<double> out_;
@@ -209,7 +214,7 @@ class Runner {
   std::vector<char> ran_;
 };
 
-Runner::Runner(const exec::plan_t& plan, double ti, double ts) : ti_(ti), hold_reach_(k_hold_share * ts) {
+Runner::Runner(const exec::plan_t& plan, double ts) : ts_(ts) {
   const std::size_t n = plan.nodes.size();
   const auto zero = static_cast<std::uint32_t>(n);
   out_.assign(n + 1, 0.0);
@@ -239,6 +244,11 @@ Runner::Runner(const exec::plan_t& plan, double ti, double ts) : ti_(ti), hold_r
       states_[i].rng = std::make_unique<std::mt19937_64>(static_cast<std::uint64_t>(node.p[2]));
     }
     if (node.op == op_t::memory) memories_.push_back(static_cast<std::uint32_t>(i));
+    if (node.op == op_t::series) holds_ = true;
+    if (node.op == op_t::squarewave) {
+      s.square = static_cast<std::uint32_t>(squares_.size());
+      squares_.push_back(exec::square_plan(node.p[0], node.p[1], ts));
+    }
     const bool sink = node.type == "to_workspace" || node.type == "display";
     if (node.op == op_t::constant && s.n_gates == 0) {
       out_[i] = s.p[0];
@@ -248,7 +258,8 @@ Runner::Runner(const exec::plan_t& plan, double ti, double ts) : ti_(ti), hold_r
   }
 }
 
-void Runner::step(double t) {
+void Runner::step(std::uint64_t k, double t) {
+  if (holds_) hold_reach_ = num::grid_tolerance(t, ts_);
   for (const std::uint32_t i : stepped_) {
     const step_t& s = steps_[i];
     if (s.n_gates != 0) {
@@ -259,7 +270,7 @@ void Runner::step(double t) {
         continue;
       }
     }
-    out_[i] = compute(s, states_[i], t);
+    out_[i] = compute(s, states_[i], k, t);
   }
   // A memory block takes its input once the whole step is known.
   for (const std::uint32_t i : memories_) {
@@ -268,7 +279,7 @@ void Runner::step(double t) {
   }
 }
 
-inline double Runner::compute(const step_t& s, state_t& st, double t) {
+inline double Runner::compute(const step_t& s, state_t& st, std::uint64_t step_index, double t) {
   const double x = in(s, 0);
   switch (s.op) {
     case op_t::constant:
@@ -277,14 +288,9 @@ inline double Runner::compute(const step_t& s, state_t& st, double t) {
       return t;
     case op_t::sinewave:
       return std::sin(2.0 * std::numbers::pi * s.p[0] * t + s.p[1] * std::numbers::pi / 180.0);
-    case op_t::squarewave: {
-      // timeOn, timeOff, valueOn, valueOff from ti on.
-      const double period = s.p[0] + s.p[1];
-      if (!(period > 0.0)) return s.p[2];
-      double phase = std::fmod(t - ti_, period);
-      if (phase < 0.0) phase += period;
-      return phase < s.p[0] ? s.p[2] : s.p[3];
-    }
+    case op_t::squarewave:
+      // timeOn, timeOff, valueOn, valueOff.
+      return exec::square_on(squares_[s.square], step_index, ts_) ? s.p[2] : s.p[3];
     case op_t::step:
       return t < s.p[2] ? s.p[0] : s.p[1];
     case op_t::random: {
@@ -504,7 +510,7 @@ std::uint8_t ExecModel::run() {
     const double* from;
     double* to;
   };
-  Runner runner(plan_, ti, ts);
+  Runner runner(plan_, ts);
   std::vector<recording_t> recording;
   trenka::shared_vector<double> times;
   for (std::size_t i = 0; i < plan_.nodes.size(); ++i) {
@@ -521,7 +527,7 @@ std::uint8_t ExecModel::run() {
   double* t_out = times.capacity() != 0 ? times.data() : nullptr;
   for (std::uint64_t k = 0; k < *steps; ++k) {
     const double t = ti + static_cast<double>(k) * ts;
-    runner.step(t);
+    runner.step(k, t);
     if (t_out == nullptr) continue;
     t_out[k] = t;
     for (const recording_t& r : recording) r.to[k] = *r.from;

@@ -1,7 +1,7 @@
 #pragma once
 // The library's execution model: fixed-step discrete time over a built plan.
-// Step k runs at t = ti + k * ts (computed, never accumulated) for
-// k = 0 .. floor((tf - ti) / ts), nodes in dependency order; a memory block
+// Step k runs at t = ti + k * ts (computed, never accumulated) for the
+// steps of exec::step_count, nodes in dependency order; a memory block
 // gives the input of the step before. A node behind an enable that reads 0
 // does not run and its output holds. Recorded series are written into
 // buffers sized before the first step (the step loop allocates nothing);

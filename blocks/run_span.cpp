@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/services/grid_time.h"
 #include "base/services/mem.h"
 #include "platform/os/memory_info.h"
 
@@ -23,7 +24,12 @@ constexpr double k_mib = 1024.0 * 1024.0;
 std::optional<std::uint64_t> step_count(double ti, double tf, double ts) {
   const double span = (tf - ti) / ts;
   if (!(span >= 0.0) || !(span < k_max_steps)) return std::nullopt;
-  return static_cast<std::uint64_t>(std::floor(span * (1.0 + k_step_tolerance))) + 1;
+  // The last k whose time is not above tf within that time's tolerance.
+  const auto within = [&](std::uint64_t k) { return num::grid_not_past(ti + static_cast<double>(k) * ts, tf, ts); };
+  auto last = static_cast<std::uint64_t>(std::floor(span));
+  while (within(last + 1)) ++last;
+  while (last > 0 && !within(last)) --last;
+  return last + 1;
 }
 
 double steps_asked(double ti, double tf, double ts) {

@@ -2,8 +2,9 @@
 // How long a run is and what its recording takes, for processing to refuse a
 // run before it starts and for the execution model to size its buffers.
 //
-// Step k runs at t = ti + k * ts for k = 0 .. floor((tf - ti) / ts), the
-// quotient taken within a few ulps so that 0 .. 1 by 0.1 has 11 steps. Each
+// Step k runs at t = ti + k * ts for every k whose t is not above tf within
+// t's grid tolerance (base/services/grid_time.h), so that 0 .. 1 by 0.1 has 11
+// steps and a run from one recorded stamp to another has a step on each. Each
 // to_workspace block records one value a step; all of them share one buffer
 // of step times.
 #include <cstdint>

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "base/services/format.h"
+#include "base/services/grid_time.h"
 #include "base/services/shared_vector.h"
 #include "module/api/convert.h"
 #include "module/api/container_type.h"
@@ -55,9 +56,6 @@ constexpr std::size_t flush_size = 1 << 20;
 constexpr int temp_attempts = 16;
 constexpr std::size_t temp_stem_size = 200;
 constexpr std::string_view eol = "\r\n";
-// A sample this share of the step before a grid time still counts as at it:
-// tini + k * step lands a rounding error past a sample taken on that grid.
-constexpr double grid_tolerance = 1e-9;
 
 // One column of the file. Holds a reference to the series object for the
 // whole call: loading may run Python code that drops the caller's references.
@@ -84,7 +82,7 @@ struct column_t {
   std::size_t cursor = 0;
 
   // The first sample at or after t, else the last one; the caller's t is
-  // already lowered by the grid tolerance. The grid only grows, so ascending
+  // already lowered by the grid's tolerance. The grid only grows, so ascending
   // times are walked forward once; other times fall back to the binary search
   // that defines the rule.
   double at(double t) {
@@ -177,15 +175,22 @@ int text_decimals(double v) {
   const std::size_t e = s.find('e');
   const std::size_t point = s.find('.');
   const int digits = point < e ? static_cast<int>(e - point - 1) : 0;
-  const int exponent = std::atoi(s.data() + e + 1);
+  // The exponent's text ends at `end`: the buffer holds no terminating NUL.
+  const char* first = s.data() + e + 1;
+  if (first < end && *first == '+') ++first;
+  int exponent = 0;
+  std::from_chars(first, end, exponent);
   return std::clamp(digits - exponent, 0, most);
 }
 
-// The index of the last grid time tini + k * step that is not above tend.
+double grid_time(double tini, double step, std::uint64_t k) { return tini + static_cast<double>(k) * step; }
+
+// The index of the last grid time tini + k * step that is not above tend
+// (within its tolerance).
 std::uint64_t last_row(double tini, double tend, double step) {
   auto k = static_cast<std::uint64_t>(std::floor((tend - tini) / step));
-  while (tini + static_cast<double>(k + 1) * step <= tend) ++k;
-  while (k > 0 && tini + static_cast<double>(k) * step > tend) --k;
+  while (trenka::num::grid_not_past(grid_time(tini, step, k + 1), tend, step)) ++k;
+  while (k > 0 && !trenka::num::grid_not_past(grid_time(tini, step, k), tend, step)) --k;
   return k;
 }
 
@@ -346,14 +351,15 @@ void write_rows(const fs::path& path, char delimiter, double step, double tini, 
   // for, and for any double in "{:f}" (at most 309 digits, sign and 7 more).
   char time_text[1024];
   char value_text[512];
-  const double tolerance = grid_tolerance * step;
   for (std::uint64_t k = 0; k <= last; ++k) {
-    const double t = tini + static_cast<double>(k) * step;
+    const double t = grid_time(tini, step, k);
+    // A stamp within the tolerance before t counts as at t.
+    const double from = t - trenka::num::grid_tolerance(t, step);
     const int length = std::snprintf(time_text, sizeof time_text, "%.*f", decimals, t);
     buffer.append(time_text, static_cast<std::size_t>(std::clamp(length, 0, int{sizeof time_text} - 1)));
     for (column_t& c : columns) {
       buffer += delimiter;
-      const char* end = trenka::fmt_ns::format_to(value_text, "{:f}", c.at(t - tolerance));
+      const char* end = trenka::fmt_ns::format_to(value_text, "{:f}", c.at(from));
       buffer.append(value_text, static_cast<std::size_t>(end - value_text));
     }
     buffer += eol;

@@ -326,6 +326,28 @@ void sine_without_a_finite_angle(ModelBuilder& m) {
   }
 }
 
+// Square waves by step count and by edges, and a workspace input, at Unix
+// time: the counter of the generated code is the simulator's.
+void square_waves_at_unix_time(ModelBuilder& m) {
+  const double ti = 1714989600.347;
+  m.times(ti, ti + 3, 0.01);
+  const std::pair<const char*, const char*> waves[] = {
+      {"0.05", "0.05"}, {"0.7", "0.3"}, {"0.025", "0.035"}, {"0.004", "0.02"}, {"0.03", "inf"}, {"0", "1"}};
+  std::uint64_t id = 1;
+  for (const auto& [on, off] : waves) {
+    m.add("squarewave", id, 0, {{"timeOn", t(on)}, {"timeOff", t(off)}, {"valueOn", t("2")}, {"valueOff", t("-1")}});
+    m.add("to_workspace", id + 1).link(id, id + 1);
+    id += 2;
+  }
+  std::vector<double> x;
+  std::vector<double> y;
+  for (int k = 0; k < 301; ++k) {
+    x.push_back(ti + 0.01 * k);
+    y.push_back(k);
+  }
+  m.add_series(id, x, y).add("to_workspace", id + 1).link(id, id + 1);
+}
+
 struct ModelCase {
   std::string label;
   std::function<void(ModelBuilder&)> build;
@@ -348,7 +370,9 @@ INSTANTIATE_TEST_SUITE_P(Models, Generated,
                                            ModelCase{"loop_and_inports", loop_and_inports},
                                            ModelCase{"referenced", referenced},
                                            ModelCase{"sine_without_a_finite_angle",
-                                                     sine_without_a_finite_angle}),
+                                                     sine_without_a_finite_angle},
+                                           ModelCase{"square_waves_at_unix_time",
+                                                     square_waves_at_unix_time}),
                          [](const auto& info) { return info.param.label; });
 
 using generator_t = result_t (*)(std::string_view, trenka::IMetaModel*);

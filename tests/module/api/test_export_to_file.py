@@ -27,14 +27,17 @@ def rows(*lines):
     return b"".join(line.encode("utf-8") + b"\r\n" for line in lines)
 
 
-# A sample within this share of the step before a grid time counts as at it.
-GRID_TOLERANCE = 1e-9
+def tolerance(t, step):
+    """How far before a grid time t a stamp still counts as at it: its
+    rounding, min(max(1e-9 step, 4 ulp(t)), step / 4)."""
+    return np.minimum(np.maximum(1e-9 * step, 4 * np.spacing(np.abs(t))), step / 4)
 
 
 def oracle(x, y, grid, step):
     """The first sample at or after each grid time (within the tolerance), else the last."""
     x = np.asarray(x, dtype=float)
-    at = np.searchsorted(x, np.asarray(grid) - GRID_TOLERANCE * step, "left")
+    grid = np.asarray(grid, dtype=float)
+    at = np.searchsorted(x, grid - tolerance(grid, step), "left")
     return np.asarray(y, dtype=float)[at.clip(max=len(x) - 1)]
 
 
@@ -102,7 +105,7 @@ def test_time_decimals(om, out_dir, step, decimals):
     assert times == [f"{k * step:.{decimals}f}" for k in range(3)]
 
 
-@pytest.mark.parametrize("tini", [0.001, 12.345, -0.375, 1e-5])
+@pytest.mark.parametrize("tini", [0.001, 12.345, -0.375, 1e-5, 1.007])
 @pytest.mark.parametrize("step", [0.1, 0.25, 2.0])
 def test_times_name_the_grid_exactly(om, out_dir, tini, step):
     # The start's decimals count too: 0.001 with step 0.1 is not row 0.00.
