@@ -10,9 +10,6 @@ namespace morvit::rd {
 
 namespace {
 
-// With fewer lines than this, only line 0 is a header.
-constexpr std::uint64_t kFewLines = 4;
-
 // A unit text: not empty, not a missing or infinite spelling, not '-' alone
 // (a value left out).
 bool unit_text(std::string_view cell) {
@@ -93,7 +90,7 @@ void text_head_t::add(bool first_is_data, std::uint64_t width, head_cells_t cell
 
 table_start_t text_head_t::start() const {
   table_start_t s;
-  s.data = widths_.size() < kFewLines ? 1 : rule_.header_rows();
+  s.data = widths_.size() < few_lines ? 1 : rule_.header_rows();
   if (s.data >= widths_.size()) return s;
   const std::uint64_t wide = widths_[s.data];
   const std::uint64_t narrow = widths_[0];

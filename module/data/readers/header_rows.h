@@ -76,8 +76,15 @@ struct table_start_t {
 // The first lines of a table of text lines, one after another (line 0 first).
 class text_head_t {
  public:
-  // Lines that are looked at at most.
-  bool wants_more() const { return widths_.size() < header_rule_t::rows_looked_at; }
+  // With fewer lines than this, only line 0 is a header.
+  static constexpr std::uint64_t few_lines = 4;
+
+  // Whether the next line is still looked at: up to the first data line
+  // (and at least 4 lines, to tell a table of 3 lines or fewer), at most
+  // the header row and the rows the header rule looks at under it.
+  bool wants_more() const {
+    return widths_.size() < header_rule_t::rows_looked_at && (widths_.size() < few_lines || rule_.wants_cells());
+  }
   // Whether the next line's cells after its first matter (head_cells_t);
   // its first cell and width always do.
   bool wants_cells() const { return !widths_.empty() && rule_.wants_cells(); }
