@@ -1,10 +1,13 @@
 #pragma once
 // Cells of a table column that read only in part (no number, or a number
-// followed by text), and the one notice per column that names them.
+// followed by text), and the one notice per column that names them; the
+// notices of a table's head (lines above the header, columns without a
+// header cell).
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvit::rd {
 
@@ -39,5 +42,17 @@ std::string time_column_named(std::string_view header);
 // without odd cells. `who` names the column.
 void notice_odd_cells(const odd_cells_t& cells, std::string_view who, const std::filesystem::path& path,
                       std::string_view what);
+
+// "file '…'", as notices name a file.
+std::string file_named(const std::filesystem::path& path);
+
+// "Lines 1–N of {where} hold fewer cells than its data and are not read"
+// (lines counted from 1); nothing for none.
+void notice_lines_left_out(std::uint64_t lines, std::string_view where);
+
+// "Columns N–M of {where} have no header cell and are listed as '', '_2'"
+// (columns counted from 1 at the time column, from `first` on, one a name);
+// nothing without names.
+void notice_unheaded(std::uint64_t first, const std::vector<std::string>& names, std::string_view where);
 
 }  // namespace morvit::rd

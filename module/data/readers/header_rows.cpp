@@ -71,4 +71,43 @@ std::uint64_t header_rule_t::header_rows() const {
   return 1;
 }
 
+std::uint64_t filled_cells(std::string_view line, char delimiter) {
+  std::uint64_t filled = 0;
+  std::uint64_t column = 0;
+  std::string scratch;
+  for (std::size_t from = 0;; ++column) {
+    const std::size_t end = cell_end(line, from, delimiter);
+    if (!without_blanks(unquoted(line.substr(from, end - from), scratch)).empty()) filled = column + 1;
+    if (end >= line.size()) return filled;
+    from = end + 1;
+  }
+}
+
+void text_head_t::add(bool first_is_data, std::uint64_t width, head_cells_t cells) {
+  if (!widths_.empty()) rule_.add(first_is_data, std::move(cells));
+  widths_.push_back(width);
+}
+
+table_start_t text_head_t::start() const {
+  table_start_t s;
+  s.data = widths_.size() < few_lines ? 1 : rule_.header_rows();
+  if (s.data >= widths_.size()) return s;
+  const std::uint64_t wide = widths_[s.data];
+  const std::uint64_t narrow = widths_[0];
+  if (wide <= narrow) return s;
+  // The first of the lines directly above the data that hold `least` cells or
+  // more; line 0 holds fewer, so it is never one of them.
+  const auto top_of_block = [&](std::uint64_t least) {
+    std::uint64_t top = s.data;
+    while (top > 0 && widths_[top - 1] >= least) --top;
+    return top;
+  };
+  std::uint64_t top = top_of_block(wide);
+  // No line as wide as the data: a header narrower than its data, under
+  // lines narrower still (or unit rows with empty cells at their end).
+  if (top == s.data) top = top_of_block(narrow + 1);
+  if (top < s.data) s.header = top;
+  return s;
+}
+
 }  // namespace morvit::rd

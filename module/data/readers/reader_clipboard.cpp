@@ -9,6 +9,8 @@
 #include "base/services/tag.h"
 #include "base/services/utc.h"
 #include "module/data/buffers/source_buffers.h"
+#include "module/data/readers/column_names.h"
+#include "module/data/readers/header_rows.h"
 #include "module/data/readers/text_tags.h"
 
 namespace morvit::rd {
@@ -44,6 +46,30 @@ class Cells {
   char delimiter_;
   bool done_ = false;
 };
+
+// Cells up to the last one that holds more than blanks, cut as the data are
+// (no quotes).
+std::uint64_t filled_width(std::string_view line, char delimiter) {
+  Cells cells(line, delimiter);
+  std::string_view cell;
+  std::uint64_t count = 0;
+  std::uint64_t filled = 0;
+  while (cells.next(cell)) {
+    ++count;
+    if (!without_blanks(cell).empty()) filled = count;
+  }
+  return filled;
+}
+
+// The cells after the first of a line under line 0, as the header rule reads them.
+head_cells_t head_cells(std::string_view line, char delimiter) {
+  Cells cells(line, delimiter);
+  std::string_view cell;
+  cells.next(cell);
+  head_cells_t h;
+  for (std::uint64_t column = 1; cells.next(cell); ++column) h.add(column, cell);
+  return h;
+}
 
 // A cell's value in a column of the kind.
 double value_of(cell_kind_t kind, std::string_view cell) {
@@ -91,19 +117,42 @@ void ReaderClipboard::scan() {
   trenka::shared_vector<double> time;
   time.reserve(feeds + kReserveSlack);
 
-  const std::size_t header_end = text.find('\n');
-  if (header_end == std::string_view::npos) return;
+  // The head of the table, found among the lines ended by a line feed as in
+  // a delimited file: lines above the header are left out, unit rows under
+  // it skipped.
+  text_head_t head;
+  std::vector<std::string_view> lines;
+  std::size_t after_head = 0;
+  while (head.wants_more()) {
+    const std::size_t end = text.find('\n', after_head);
+    if (end == std::string_view::npos) break;
+    const std::string_view line = text.substr(after_head, end - after_head);
+    lines.push_back(line);
+    after_head = end + 1;
+    std::string_view first;
+    Cells(line, delimiter).next(first);
+    const bool data = looks_like_data(without_blanks(first));
+    head.add(data, filled_width(line, delimiter),
+             !data && head.wants_cells() ? head_cells(line, delimiter) : head_cells_t{});
+  }
+  if (lines.empty()) return;
+  const table_start_t table = head.start();
+  const bool data_seen = table.data < lines.size();
+  const std::uint64_t data_cells = data_seen ? filled_width(lines[table.data], delimiter) : 0;
+  column_names_t columns;
+  columns.lines_left_out = table.header;
   {
-    Cells header(text.substr(0, header_end), delimiter);
+    Cells header(lines[table.header], delimiter);
     std::string_view cell;
     header.next(cell);  // the time column's name is not used
-    std::uint64_t k = 0;
-    while (header.next(cell)) {
-      root.children.push_back(entry_t{std::string(cell), std::string(cell), {}});
-      index[std::string(cell)] = k++;
-    }
+    std::uint64_t column = 1;
+    for (; header.next(cell); ++column) columns.add(column, std::string(cell));
+    // The first data line's cells past the header's are variables too.
+    for (; column < data_cells; ++column) columns.add_unheaded(column);
   }
-  const std::size_t variables = root.children.size();
+  list_columns(*this, columns, "the clipboard data");
+  // Record v holds column v + 1.
+  const std::size_t variables = columns.names.size();
   // Texts take the numbers of the user's tag table as it stands now.
   const trenka::tag::column_t numbering;
   records.resize(variables);
@@ -119,7 +168,7 @@ void ReaderClipboard::scan() {
   std::vector<std::vector<pending_t>> pending(variables);
   trenka::utc::type_t time_type = trenka::utc::unknown;
 
-  std::size_t start = header_end + 1;
+  std::size_t start = data_seen ? static_cast<std::size_t>(lines[table.data].data() - text.data()) : after_head;
   bool first = true;
   for (;;) {
     const std::size_t end = text.find('\n', start);
@@ -169,11 +218,11 @@ void ReaderClipboard::scan() {
 
 void ReaderClipboard::load(rto_t& request) {
   auto found = index.find(std::string(request.full_name));
-  if (found == index.end() || found->second >= records.size()) {
+  if (found == index.end() || found->second == 0 || found->second > records.size()) {
     if (request.quiet) return;
     throw trenka::exc::error_t(trenka::format("Variable '{:s}' not found in the clipboard data", request.full_name));
   }
-  const rto_t& record = records[found->second];
+  const rto_t& record = records[found->second - 1];
   request.x = record.x;
   request.y = record.y;
 }

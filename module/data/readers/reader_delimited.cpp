@@ -56,7 +56,6 @@ struct delimited_chunk_t {
 namespace {
 
 constexpr std::uint64_t kProbeLines = 3;
-constexpr std::uint64_t kFewLines = 4;
 // Chunks per thread: more, smaller chunks even out threads that fall behind.
 constexpr std::size_t kChunksPerThread = 4;
 // A data line is at least this long; a shorter one ends the data.
@@ -310,22 +309,20 @@ bool ReaderDelimited::probe(const std::filesystem::path& path, char delimiter) {
   return counts[0] >= 1 && counts[0] == counts[1] && counts[1] == counts[2];
 }
 
-std::uint64_t ReaderDelimited::count_header_lines() const {
+table_start_t ReaderDelimited::table_start() const {
   LineSource source(path, delimiter);
   std::string_view line;
   std::string scratch;
-  header_rule_t rule;
-  std::uint64_t read = 0;
-  while (read < header_rule_t::rows_looked_at && next_line(source, path, line)) {
-    if (read > 0) {
-      const bool data = looks_like_data(without_blanks(first_cell(line, delimiter, scratch)));
-      rule.add(data, data || !rule.wants_cells() ? head_cells_t{} : head_cells(line, delimiter));
-    }
-    ++read;
+  text_head_t head;
+  while (head.wants_more() && next_line(source, path, line)) {
+    const bool data = looks_like_data(without_blanks(first_cell(line, delimiter, scratch)));
+    head.add(data, filled_cells(line, delimiter),
+             !data && head.wants_cells() ? head_cells(line, delimiter) : head_cells_t{});
   }
-  if (read < kFewLines) return 1;
-  return rule.header_rows();
+  return head.start();
 }
+
+std::uint64_t ReaderDelimited::count_header_lines() const { return table_start().data; }
 
 cell_kind_t ReaderDelimited::column_kind(std::uint64_t lines_before, std::uint64_t column) const {
   LineSource source(path, delimiter);
@@ -343,26 +340,34 @@ cell_kind_t ReaderDelimited::column_kind(std::uint64_t lines_before, std::uint64
 ReaderDelimited::header_t ReaderDelimited::read_header(const stamp_t& stamp) const {
   header_t h;
   h.stamp = stamp;
-  h.header_lines = count_header_lines();
+  const table_start_t start = table_start();
+  h.header_lines = start.data;
+  h.lines_left_out = start.header;
 
   LineSource source(path, delimiter);
   std::string_view line;
   std::string header;
-  if (next_line(source, path, line)) header.assign(line);
-  for (std::uint64_t i = 1; i < h.header_lines && next_line(source, path, line); ++i) {
+  for (std::uint64_t i = 0; i <= start.header && next_line(source, path, line); ++i) {
+    if (i == 0) refuse_wide_text(line, path);
+    if (i == start.header) header.assign(line);
+  }
+  for (std::uint64_t i = start.header + 1; i < h.header_lines && next_line(source, path, line); ++i) {
   }
   std::string scratch;
+  std::uint64_t data_cells = 0;
   if (next_line(source, path, line)) {
     h.time_type = time_kind(without_blanks(first_cell(line, delimiter, scratch)));
+    data_cells = filled_cells(line, delimiter);
   }
 
   // Header texts are taken as they stand (no trimming), quotes removed; the
   // first cell names the time column and is no variable. Names are UTF-8:
-  // a header of an 8-bit Windows tool is read as Windows-1252.
-  refuse_wide_text(header, path);
+  // a header of an 8-bit Windows tool is read as Windows-1252. The first
+  // data line's cells past the header's are variables too.
   std::vector<std::string> cells = cells_of(trenka::str::utf8_or_windows1252(header), delimiter);
   h.time_name = cells[0];
   for (std::uint64_t column = 1; column < cells.size(); ++column) h.add(column, cells[column]);
+  for (std::uint64_t column = cells.size(); column < data_cells; ++column) h.add_unheaded(column);
   return h;
 }
 

@@ -4,9 +4,11 @@
 // the file again at every load.
 //
 //   probe (same delimiter count on the first three lines)
-//   scan  -> count_header_lines -> header cells (repeated names numbered) ->
-//            time kind of the first data cell (the head of the file only:
-//            opening costs the same for any size)
+//   scan  -> table_start (the header line, under any lines above it, and
+//            the first data line) -> header cells (repeated names numbered;
+//            the first data line's cells past them named as empty header
+//            cells) -> time kind of the first data cell (the head of the file
+//            only: opening costs the same for any size)
 //   load  -> header read again when the file's size or time stamp changed ->
 //            column_kind -> the data cut into byte ranges (chunks), read side
 //            by side: time and cell of each line -> the chunks' samples one
@@ -35,6 +37,7 @@
 #include "base/services/utc.h"
 #include "module/data/readers/column_names.h"
 #include "module/data/readers/file_stamp.h"
+#include "module/data/readers/header_rows.h"
 #include "module/data/readers/reader.h"
 #include "module/data/readers/table_cells.h"
 
@@ -64,6 +67,8 @@ class ReaderDelimited : public Reader {
 
   // Lines before the first data line.
   std::uint64_t count_header_lines() const;
+  // The header line and the first data line.
+  table_start_t table_start() const;
   // The kind of a column, from its first cell that is neither empty nor nan.
   cell_kind_t column_kind(std::uint64_t column) const { return column_kind(header_lines, column); }
 

@@ -10,6 +10,7 @@
 #include "base/services/tag.h"
 #include "platform/clipboard/clipboard.h"
 #include "tests/module/data/bank_support.h"
+#include "tests/module/data/embedded_python.h"
 
 namespace morvit::test {
 
@@ -82,6 +83,56 @@ const std::vector<paste_case_t> kPastes = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClipboardTable, ::testing::ValuesIn(kPastes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The head of the table found as in a delimited file: lines above the header
+// are left out, unit rows skipped, columns past the header named as empty
+// header cells; each named in one notice when the text is pasted.
+struct head_case_t {
+  const char* name;
+  std::string text;
+  std::vector<std::string> names;
+  std::string notices;
+  std::string column;
+  doubles x;
+  doubles y;
+};
+
+class ClipboardHead : public Clipboard, public ::testing::WithParamInterface<head_case_t> {};
+
+TEST_P(ClipboardHead, ListsEveryDataColumn) {
+  const head_case_t& c = GetParam();
+  capture_stdout();
+  auto container = paste(c.text);
+  const std::string notices = captured_stdout();
+  ASSERT_TRUE(container) << take_python_error();
+  EXPECT_EQ(notices, c.notices);
+  std::vector<std::string> names;
+  for (const auto& e : container->readers.front()->root.children) names.push_back(e.name);
+  EXPECT_EQ(names, c.names);
+  auto s = loaded_series(*container, c.column);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(values(s->x), c.x);
+  EXPECT_EQ(values(s->y), c.y);
+}
+
+const head_case_t kHeads[] = {
+    {"Preamble", "Device\tDL-200\nSerial\tA1\nStart\tx\ntime\ta\tb\n0\t1\t2\n1\t3\t4\n", {"a", "b"},
+     "Lines 1–3 of the clipboard data hold fewer cells than its data and are not read\n", "b", {0, 1}, {2, 4}},
+    {"PaddedPreambleBlankLineUnitRowTrailingDelimiter",
+     "Device;DL-200;;\nSerial;A1;;\nStart;x;;\n\ntime;a;b\ns;m;V\n0;1;2;\n1;3;4;\n", {"a", "b"},
+     "Lines 1–4 of the clipboard data hold fewer cells than its data and are not read\n", "a", {0, 1}, {1, 3}},
+    {"UnitRowIsSkipped", "t,a\ns,V\n0,1\n1,2\n2,3\n", {"a"}, "", "a", {0, 1, 2}, {1, 2, 3}},
+    {"NarrowHeaderUnderAPreamble", "Device,DL-200\nSerial,A1\nStart,x\nt,a,b\n0,1,2,3,4\n1,4,5,6,7\n2,7,8,9,0\n",
+     {"a", "b", "", "_2"},
+     "Lines 1–3 of the clipboard data hold fewer cells than its data and are not read\n"
+     "Columns 4–5 of the clipboard data have no header cell and are listed as '', '_2'\n",
+     "_2", {0, 1, 2}, {4, 7, 0}},
+    {"RepeatedNamesAreNumbered", "t,a,a\n0,1,2\n1,3,4\n2,5,6\n", {"a", "a_2"},
+     "Column 3 of the clipboard data repeats the name 'a' and is listed as 'a_2'\n", "a", {0, 1, 2}, {1, 3, 5}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClipboardHead, ::testing::ValuesIn(kHeads),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A text column's cells, numbered under the empty source: each row's text, or

@@ -188,6 +188,30 @@ const std::vector<table_case_t> kTables = {
      {3598, 3598.1, 3599}, {1, 2, 3}},
     {"DaysTakeTheFractionsOfLaterCells", "t,v\n01:13:59:58,1\n01:13:59:58.5,2\n01:13:59:59,3\n", ',', 1, {"v"}, "v",
      {136798, 136798.5, 136799}, {1, 2, 3}},
+    // Lines above the table holding fewer cells than its data: the header is
+    // the first line over the data as wide as it.
+    {"PreambleAboveTheHeader", "Device,DL-200\nSerial,A1\nStart,x\ntime,a,b,c\n0,1,2,3\n1,4,5,6\n2,7,8,9\n", ',', 4,
+     {"a", "b", "c"}, "c", {0, 1, 2}, {3, 6, 9}},
+    {"PaddedPreambleBlankLineAndUnitRow",
+     "Device;DL-200;;\nSerial;A1;;\n\ntime;a;b;c\ns;m;V;A\n0;1;2;3\n1;4;5;6\n2;7;8;9\n", ';', 5, {"a", "b", "c"}, "b",
+     {0, 1, 2}, {2, 5, 8}},
+    {"PreambleOverDataEndingInADelimiter", "Device,DL-200\nSerial,A1\ntime,a,b\n0,1,2,\n1,3,4,\n2,5,6,\n", ',', 3,
+     {"a", "b"}, "b", {0, 1, 2}, {2, 4, 6}},
+    {"QuotedCellsCountOnce", "Device,\"DL,200\"\nSerial,A1\nt,a,b\n0,1,2\n1,3,4\n2,5,6\n", ',', 3, {"a", "b"}, "a",
+     {0, 1, 2}, {1, 3, 5}},
+    // A header narrower than its data: the columns past it are named as
+    // empty header cells.
+    {"NarrowHeader", "time,a\n0,1,2,3\n1,4,5,6\n2,7,8,9\n", ',', 1, {"a", "", "_2"}, "_2", {0, 1, 2}, {3, 6, 9}},
+    {"NarrowHeaderWithAnEmptyCell", "t,,a\n0,1,2,3\n1,4,5,6\n2,7,8,9\n", ',', 1, {"", "a", "_2"}, "_2", {0, 1, 2},
+     {3, 6, 9}},
+    // A header narrower than its data under a preamble narrower still.
+    {"PreambleOverANarrowHeader", "Device,DL-200\nSerial,A1\nt,a,b\n0,1,2,3\n1,4,5,6\n2,7,8,9\n", ',', 3,
+     {"a", "b", ""}, "", {0, 1, 2}, {3, 6, 9}},
+    {"UnitRowWithAnEmptyCellAtItsEnd", "Device,DL-200\nSerial,A1\nt,a,b,c\ns,m,V,\n0,1,2,3\n1,4,5,6\n2,7,8,9\n", ',',
+     4, {"a", "b", "c"}, "c", {0, 1, 2}, {3, 6, 9}},
+    {"NarrowHeaderOverAUnitRow", "t;a\ns;m\n0;1;2\n1;3;4\n2;5;6\n", ';', 2, {"a", ""}, "", {0, 1, 2}, {2, 4, 6}},
+    {"HeaderEndingInAnEmptyCell", "t,a,\n0,1,2\n1,3,4\n2,5,6\n", ',', 1, {"a", ""}, "", {0, 1, 2},
+     {2, 4, 6}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DelimitedTable, ::testing::ValuesIn(kTables),
@@ -495,6 +519,54 @@ TEST_F(BankTest, RepeatedNamesAreNamedInANotice) {
             std::string::npos)
       << out;
 }
+
+// Lines left out above the header and columns without a header cell are
+// named once, when the file is opened; loads say nothing more of them.
+struct head_notice_case_t {
+  const char* name;
+  std::string text;
+  std::vector<std::string> notices;  // with {file} for the file's name
+};
+
+class DelimitedHeadNotice : public BankTest, public ::testing::WithParamInterface<head_notice_case_t> {};
+
+TEST_P(DelimitedHeadNotice, IsGivenOnceAtOpening) {
+  const head_notice_case_t& c = GetParam();
+  const auto path = ombrix::test::scratch_dir("delimited") / "head.csv";
+  ombrix::test::write_file(path, c.text);
+  std::string want;
+  for (std::string n : c.notices) {
+    const std::size_t at = n.find("{file}");
+    if (at != std::string::npos) n.replace(at, 6, path.string());
+    want += n + "\n";
+  }
+  rd::ReaderDelimited reader(path, ',');
+  capture_stdout();
+  reader.scan();
+  EXPECT_EQ(captured_stdout(), want);
+  capture_stdout();
+  for (const std::string& name : names_of(reader)) load_column(reader, name);
+  EXPECT_EQ(captured_stdout(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DelimitedHeadNotice,
+    ::testing::Values(
+        head_notice_case_t{"Preamble", "D,1\nS,2\nt,a,b\n0,1,2\n1,3,4\n",
+                           {"Lines 1–2 of file '{file}' hold fewer cells than its data and are not read"}},
+        head_notice_case_t{"OneLine", "D,1\nt,a,b\n0,1,2\n1,3,4\n2,5,6\n",
+                           {"Line 1 of file '{file}' holds fewer cells than its data and is not read"}},
+        head_notice_case_t{"OneColumn", "t,a\n0,1,2\n1,3,4\n2,5,6\n",
+                           {"Column 3 of file '{file}' has no header cell and is listed as ''"}},
+        head_notice_case_t{"ThreeColumns", "t,a\n0,1,2,3,4\n1,3,4,5,6\n2,5,6,7,8\n",
+                           {"Columns 3–5 of file '{file}' have no header cell and are listed as '', '_2', '_3'"}},
+        head_notice_case_t{"ManyColumns", "t\n0,1,2,3,4,5\n1,3,4,5,6,7\n2,5,6,7,8,9\n",
+                           {"Columns 2–6 of file '{file}' have no header cell and are listed as '', '_2', …, '_5'"}},
+        head_notice_case_t{"PreambleOverANarrowHeader", "D,1\nt,a,b\n0,1,2,3\n1,3,4,5\n2,5,6,7\n",
+                           {"Line 1 of file '{file}' holds fewer cells than its data and is not read",
+                            "Column 4 of file '{file}' has no header cell and is listed as ''"}},
+        head_notice_case_t{"AsWideAsTheData", "t,a,b\n0,1,2,\n1,3,4,\n2,5,6,\n", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Every pandas-written file, opened through the Bank, gives what pandas reads.
 class DelimitedFixture : public BankTest, public ::testing::WithParamInterface<const char*> {};
