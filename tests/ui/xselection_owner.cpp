@@ -23,6 +23,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/ui/selection_notify.h"
+
 namespace {
 
 enum class kind_t { serve, string_only, exit_at_request, incr_die };
@@ -43,17 +45,7 @@ struct owner_t {
   Atom clipboard = None, utf8 = None, targets = None, incr = None;
   transfer_t transfer;
 
-  void notify(const XSelectionRequestEvent& r, Atom property) {
-    XEvent e{};
-    e.xselection.type = SelectionNotify;
-    e.xselection.display = d;
-    e.xselection.requestor = r.requestor;
-    e.xselection.selection = r.selection;
-    e.xselection.target = r.target;
-    e.xselection.property = property;
-    e.xselection.time = r.time;
-    XSendEvent(d, r.requestor, False, NoEventMask, &e);
-  }
+  void notify(const XSelectionRequestEvent& r, Atom property) { ombrix::test::send_selection_notify(d, r, property); }
 
   void answered() {
     XSync(d, False);
