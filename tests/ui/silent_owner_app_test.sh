@@ -216,14 +216,9 @@ PY
     close_in_order "SIGTERM after the pastes"
     ;;
   own)
-    xvfb_start
-    app_start "$OMBRIX_BIN/ombrix_app" --data "$OMBRIX_SOURCE_DIR/examples/flight.csv"
-    wait_log 'Main loop is ready to start' "$slow"
+    input_app_start --data "$OMBRIX_SOURCE_DIR/examples/flight.csv"
     wait_log 'update_step1 \[leave\]' "$slow"
-    log=$(log_file)
-    app_window
     wait_settled
-    field_y=$((HEIGHT - 52))
     # Another program owned the clipboard before: it never answers.
     stopped_xclip 'never = 1'
     reads=$(count_log 'Clipboard\.read \[enter\]')
