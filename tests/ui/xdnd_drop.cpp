@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/ui/client_message.h"
+#include "tests/ui/selection_notify.h"
 
 namespace {
 
@@ -94,20 +95,13 @@ bool wait_for(Display* d, Window source, const atoms_t& a, const std::string& li
         move.pending = false;
       }
       const XSelectionRequestEvent& r = e.xselectionrequest;
-      XEvent reply{};
-      reply.xselection.type = SelectionNotify;
-      reply.xselection.display = d;
-      reply.xselection.requestor = r.requestor;
-      reply.xselection.selection = r.selection;
-      reply.xselection.target = r.target;
-      reply.xselection.time = r.time;
-      reply.xselection.property = None;
+      Atom property = None;
       if (r.target == a.uri_list && r.property != None) {
         XChangeProperty(d, r.requestor, r.property, a.uri_list, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
-        reply.xselection.property = r.property;
+        property = r.property;
       }
-      XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+      ombrix::test::send_selection_notify(d, r, property);
       XFlush(d);
     } else if (e.type == ClientMessage && e.xclient.message_type == type && e.xclient.window == source) {
       got = e;

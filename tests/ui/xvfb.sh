@@ -8,8 +8,8 @@
 #                                     log at Trace (or a copy of APP_CONFIG when set) and
 #                                     the files of APP_PLUGINS in its plug-ins folder;
 #                                     sets APP_PID, APP_HOME, APP_OUT
-#   input_app_start                   xvfb_start, then app_start of $OMBRIX_BIN/ombrix_app;
-#                                     returns once its main loop runs and its window is at
+#   input_app_start [ARGS...]         xvfb_start, then app_start of $OMBRIX_BIN/ombrix_app
+#                                     with ARGS; returns once its main loop runs and its window is at
 #                                     rest (wait_settled); sets log (log_file), the window's
 #                                     place and size (app_window) and field_y, the height of
 #                                     its input box in the window
@@ -162,7 +162,7 @@ app_start() {
 
 input_app_start() {
   xvfb_start
-  app_start "${OMBRIX_BIN:?}/ombrix_app"
+  app_start "${OMBRIX_BIN:?}/ombrix_app" "$@"
   wait_log 'Main loop is ready to start' 120
   log=$(log_file)
   app_window

@@ -18,6 +18,7 @@
 #include "ui/modelbuilder/view_model.h"
 #include "ui/shell/status.h"
 #include "ui/shell/trace.h"
+#include "ui/shell/window_clipboard.h"
 #include "ui/workspace/text_editor/clipboard.h"
 
 namespace selkar::tb3::clipboard {
@@ -105,9 +106,12 @@ void load(float x, float y) {
   trace_t trace("clipboard::load");
   ViewBlockSubSys* into = shown_subsystem();
   if (into == nullptr || into->read_only != 0) return;
+  const std::string text = current_clipboard().get_text();
+  // The window has said that the clipboard's owner did not answer.
+  if (text.empty() && window_clipboard::silent()) return;
   nlohmann::json doc;
   try {
-    doc = json::parse(current_clipboard().get_text());
+    doc = json::parse(text);
   } catch (const std::exception& e) {
     show_fail(e.what());
     return;

@@ -22,6 +22,7 @@
 #include "ui/shell/redraw.h"
 #include "ui/shell/status.h"
 #include "ui/shell/trace.h"
+#include "ui/shell/window_clipboard.h"
 #include "ui/shell/x_errors.h"
 
 namespace selkar {
@@ -229,6 +230,8 @@ void Platform::initialize() {
 
   trenka::log::write(trenka::log::trace, "ImGui: Initializing OpenGL [start]");
   ImGui_ImplGlfw_InitForOpenGL(window, true);
+  // Pastes never wait on GLFW's untimed clipboard read (window_clipboard.h).
+  window_clipboard::install(window);
   ImGui_ImplOpenGL3_Init();
   trenka::log::write(trenka::log::trace, "ImGui: Initializing OpenGL [finish]");
 
@@ -254,6 +257,7 @@ void Platform::shutdown() {
   trenka::config::set("window", "width", static_cast<int>(width));
   trenka::config::set("window", "maximized", glfwGetWindowAttrib(window, GLFW_MAXIMIZED));
   ImGui_ImplOpenGL3_Shutdown();
+  window_clipboard::uninstall();
   ImGui_ImplGlfw_Shutdown();
   // Mesa's dispatch table and driver keep blocks until the process ends; kept
   // mapped past glfwTerminate, their globals still point to them at exit, so

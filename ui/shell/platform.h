@@ -3,7 +3,8 @@
 // back ends; the input callbacks that wake the event-driven main loop; DPI.
 //
 //   initialize: GLFW, hints, clamped size, window, centred on its monitor,
-//               context, back ends, our callbacks (keys, mouse buttons and
+//               context, back ends, the window's clipboard (timed pastes:
+//               window_clipboard.h), our callbacks (keys, mouse buttons and
 //               characters queued: input_queue.h), our X error handlers
 //               (x_errors.h)
 //   poll_events: the drag's queued messages noted (drag_drop_point.h), then
