@@ -79,6 +79,19 @@ double count_seconds(std::uint64_t count, std::uint64_t per) {
 double whole_and_fraction(std::int64_t whole, std::string_view fraction, bool fraction_negative) {
   while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
   if (fraction.empty()) return static_cast<double>(whole);
+  // Up to nanoseconds, of whole seconds up to about 290 years off 1970 (the
+  // usual stamps): a count of the fraction's unit, divided once.
+  constexpr std::size_t kCountDigits = 9;
+  constexpr std::int64_t kCountWhole = 9'000'000'000;
+  if (fraction.size() <= kCountDigits && whole > -kCountWhole && whole < kCountWhole) {
+    std::int64_t digits = 0;
+    std::int64_t per = 1;
+    for (const char c : fraction) {
+      digits = digits * 10 + (c - '0');
+      per *= 10;
+    }
+    return count_seconds(whole * per + (fraction_negative ? -digits : digits), per);
+  }
   // whole ± 0.f as one text: [-]w.f, or [-](w − 1).(1 − 0.f) when the signs
   // differ, so that the text needs no sign inside.
   const bool whole_negative = whole < 0;
