@@ -129,17 +129,24 @@ void decimal_sum_t::add(std::int64_t whole) {
   add(term_t{whole < 0, std::string_view(text, std::to_chars(text, text + sizeof text, magnitude).ptr - text), 0});
 }
 
-bool decimal_sum_t::add_number(std::string_view text) {
+bool number_prefix(std::string_view text, number_prefix_t& out) {
   if (text.empty()) return false;
   const bool plus = text[0] == '+';
   const char* first = text.data() + (plus ? 1 : 0);
   const char* last = text.data() + text.size();
   // from_chars takes '-' but not '+'.
   if (plus && first < last && *first == '-') return false;
-  double value = 0;
-  const auto r = std::from_chars(first, last, value);
+  const auto r = std::from_chars(first, last, out.value);
   if (r.ec == std::errc::invalid_argument) return false;
-  std::string_view number(first, static_cast<std::size_t>(r.ptr - first));
+  out.text = std::string_view(first, static_cast<std::size_t>(r.ptr - first));
+  out.out_of_range = r.ec == std::errc::result_out_of_range;
+  return true;
+}
+
+bool decimal_sum_t::add_number(std::string_view text) {
+  number_prefix_t prefix;
+  if (!number_prefix(text, prefix)) return false;
+  std::string_view number = prefix.text;
   const bool negative = number[0] == '-';
   if (negative) number.remove_prefix(1);
   if (number[0] == 'i' || number[0] == 'I') {

@@ -18,6 +18,17 @@ double count_seconds(std::uint64_t count, std::uint64_t per);
 // nearest double; the fraction is decimal digits only, any number of them.
 double whole_and_fraction(std::int64_t whole, std::string_view fraction, bool fraction_negative = false);
 
+// The longest decimal number at the start of a text as std::from_chars reads
+// it (an optional '-', digits, a point, an exponent; "inf", "nan"), a leading
+// '+' taken too but not "+-": its text without the '+', and what from_chars
+// gave. False when the text begins with no number.
+struct number_prefix_t {
+  std::string_view text;
+  double value = 0;
+  bool out_of_range = false;
+};
+bool number_prefix(std::string_view text, number_prefix_t& out);
+
 // An exact sum of whole numbers and decimal number texts, rounded once when
 // it is read.
 class decimal_sum_t {

@@ -70,22 +70,13 @@ bool overflows(std::string_view number) {
 // The longest decimal number (sign, digits, point, exponent, "inf", "nan") at
 // the start of the text, read without the locale; NaN when there is none.
 double number_at(std::string_view text, std::size_t position) {
-  if (position >= text.size()) return kNoNumber;
-  std::string_view rest = text.substr(position);
-  const bool plus = rest[0] == '+';
-  // from_chars takes '-' but not '+'.
-  const char* first = rest.data() + (plus ? 1 : 0);
-  const char* last = rest.data() + rest.size();
-  if (plus && first < last && *first == '-') return kNoNumber;
-  double value = 0;
-  const auto r = std::from_chars(first, last, value);
-  if (r.ec == std::errc::invalid_argument) return kNoNumber;
-  if (r.ec == std::errc::result_out_of_range) {
-    const std::string_view number(first, static_cast<std::size_t>(r.ptr - first));
-    const double magnitude = overflows(number) ? std::numeric_limits<double>::infinity() : 0.0;
-    return number[0] == '-' ? -magnitude : magnitude;
+  num::number_prefix_t number;
+  if (position >= text.size() || !num::number_prefix(text.substr(position), number)) return kNoNumber;
+  if (number.out_of_range) {
+    const double magnitude = overflows(number.text) ? std::numeric_limits<double>::infinity() : 0.0;
+    return number.text[0] == '-' ? -magnitude : magnitude;
   }
-  return value;
+  return number.value;
 }
 
 // One warning per interval at most: a whole column of short cells would
