@@ -116,8 +116,8 @@ std::int64_t offset_at(std::string_view t, std::size_t i) {
   return sign * seconds;
 }
 
-// The date, clock and offset as whole seconds, then the fraction's digits:
-// one decimal text, rounded once.
+// The date, clock and offset as whole seconds, then the fraction's digits,
+// rounded once together.
 double datetime_seconds(std::string_view t) {
   if (t.size() < kDatetimeMinLength) {
     warn_wrong_datetime(t);
@@ -141,8 +141,8 @@ double datetime_seconds(std::string_view t) {
 }
 
 // whole + the number from position p (see number_at), as one exact sum. The
-// usual seconds field "ss.fff" goes straight to one decimal text; any other
-// number through an exact decimal sum.
+// usual seconds field "ss.fff" goes straight to whole seconds and a fraction;
+// any other number through an exact decimal sum.
 double whole_plus_number_at(std::int64_t whole, std::string_view t, std::size_t p) {
   if (p >= t.size()) return kNoNumber;
   const std::string_view rest = t.substr(p);
