@@ -125,6 +125,18 @@ def test_dataflash_window_starts_at_its_stamp(om, tmp_path, name):  # noqa: F811
     assert x[0] == 0.0 and x[-1] == 67.6 - 62.6
 
 
+def test_dataflash_text_times_with_fractions_are_the_nearest_double(om, tmp_path):  # noqa: F811
+    # Counts written with a fraction or an exponent: the number over 10^3.
+    texts = ["1234.5", "62600.1", "62600.7", "6.26011e4", "62601.14", "99999.999"]
+    lines = ["FMT, 128, 89, FMT, BBnNZ, Type,Length,Name,Format,Columns", "FMT, 163, 11, BARO, If, TimeMS,Val"]
+    lines += [f"BARO, {t}, {k}.0" for k, t in enumerate(texts)]
+    path = tmp_path / "fractions.log"
+    path.write_text("\n".join(lines) + "\n")
+    x, y = samples(om.Container(path=str(path))["BARO.Val"])
+    assert y == [float(k) for k in range(len(texts))]
+    assert off_by(x, [Fraction(t) / 1000 for t in texts]) == []
+
+
 # ---- WAV ----------------------------------------------------------------------------
 
 
