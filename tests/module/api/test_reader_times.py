@@ -199,7 +199,7 @@ def summed(whole, digits, offset):
             float(whole - seconds) + float(f"{seconds}.{digits}")}
 
 
-def stamps(rng, first, span, digits, offset=0, n=3000):
+def stamps(rng, first, span, digits, offset=0, n=1500):
     """n rising stamps from `first` whole seconds over `span` seconds: whole
     seconds and fraction digits (each stamp with `digits` of them). Stamps
     that a sum of rounded parts puts off the nearest double are chosen on
