@@ -1,5 +1,6 @@
 // 10-column CSV files (time and 9 values) of 10^6 and 10^7 rows through the
-// delimited reader: open lists the columns; the loads open the file too.
+// delimited reader: open lists the columns; the loads open the file too. A
+// file of 10^6 calendar stamps times their conversion to seconds.
 #include <string>
 #include <vector>
 
@@ -72,5 +73,6 @@ int main(int argc, char** argv) {
                                 load_one_figure("csv_1e7.load_one", "/wide10.csv", 1, 10'000'000),
                                 load_all_figure("csv_1e7.load_all", "/wide10.csv", 1, 10'000'000),
                                 load_all_batch_figure("csv_1e7.load_all_batch", "/wide10.csv", 1, 10'000'000),
+                                load_one_figure("csv_stamps_1e6.load_one", "/stamps.csv", 3, 1'000'000),
                             });
 }

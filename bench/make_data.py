@@ -97,6 +97,16 @@ def main(out: pathlib.Path):
             cols.update({f"c{i}": rng.standard_normal(rows) for i in range(9)})
             pd.DataFrame(cols).to_csv(csv, index=False)
 
+    # 10^6 calendar stamps with microseconds (as pandas writes a DatetimeIndex)
+    # and two values: the stamps' conversion to seconds.
+    stamps = out / "stamps.csv"
+    if not stamps.exists():
+        rng = np.random.default_rng(17)
+        start = pd.Timestamp("2024-05-06 10:00:00.013")
+        time = start + pd.to_timedelta(np.arange(1_000_000) * 20_000 + rng.integers(0, 1000, 1_000_000), unit="us")
+        pd.DataFrame({"time": time, "a": rng.standard_normal(1_000_000),
+                      "b": rng.standard_normal(1_000_000)}).to_csv(stamps, index=False)
+
     # The same 10 columns, 10^5 rows, deflated in a zip.
     packed = out / "csv_1e5.zip"
     if not packed.exists():

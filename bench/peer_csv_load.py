@@ -2,7 +2,8 @@
 figure once per peer ("<figure>/pandas", "<figure>/pyarrow"). Open reads the
 header only; loading one series reads its column with the time column.
 Opening a zip of a CSV file: zipfile extracts the member (its CRC checked)
-and pandas reads the header."""
+and pandas reads the header. A CSV of calendar stamps: pandas parses them as
+dates, pyarrow as timestamps."""
 import sys
 import tempfile
 import zipfile
@@ -35,6 +36,12 @@ def figures():
             return len(pd.read_csv(f"{folder}/wide.csv", nrows=0).columns) == 10
 
     out["zip_csv_1e5.open/zipfile"] = (5, open_zip)
+    # Calendar stamps read as datetime64 (pyarrow infers timestamps itself).
+    stamps = "stamps.csv"
+    out["csv_stamps_1e6.load_one/pandas"] = (3, lambda d: len(pd.read_csv(
+        f"{d}/{stamps}", usecols=["time", "b"], parse_dates=["time"])) > 0)
+    out["csv_stamps_1e6.load_one/pyarrow"] = (3, lambda d: pc.read_csv(
+        f"{d}/{stamps}", convert_options=pc.ConvertOptions(include_columns=["time", "b"])).num_columns == 2)
     # The batch load of every column faces the same whole-file reads.
     for stem in FILES:
         out[f"{stem}.load_all_batch/pandas"] = out[f"{stem}.load_all/pandas"]

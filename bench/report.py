@@ -121,6 +121,9 @@ for _stem in ("csv_1e6", "csv_1e7"):
     for _peer in ("pandas", "pyarrow"):
         GOALS[f"{_stem}.load_all_batch/{_peer}"] = (0.8, 1.0)
     GOALS[f"{_stem}.load_all/pandas"] = (1.5, 1.0)
+# Calendar stamps of delimited text within pandas' parse; pyarrow parses them
+# on several threads, reported.
+GOALS["csv_stamps_1e6.load_one/pyarrow"] = (REPORTED, None)
 # numpy reading a series' values through the Array's view: np.mean against
 # numpy's mean of an ndarray, np.asarray against a copy of the ndarray. The
 # Array's element operators at 10^6 are reported.

@@ -64,17 +64,19 @@ std::string to_string_as_gpstime(double g, double resolution);
 // looked at; the text is not trimmed).
 type_t guess_type(std::string_view text);
 
-// Seconds of a text of the given kind. A datetime with a numeric offset or 'Z'
-// gives that instant in UTC; one shorter than 19 characters gives 0 (and a
-// warning in the log). A field that holds no
+// Seconds of a text of the given kind: the double nearest to the exact
+// seconds of its date, clock, fraction and offset, rounded once. A datetime
+// with a numeric offset or 'Z' gives that instant in UTC; one shorter than 19
+// characters gives 0 (and a warning in the log). A field that holds no
 // readable number, or a text too short for its kind, gives NaN.
 double to_double(std::string_view text, type_t type);
 
-// Seconds of "[h…:]m[m]:ss[.f…]"; 0 and *ok false when the text has another form.
+// Seconds of "[h…:]m[m]:ss[.f…]", rounded once; 0 and *ok false when the text
+// has another form.
 double to_double_as_hh_mm_ss_xxx(std::string_view text, bool* ok = nullptr);
 
 // Unix time of "YYYY-Mon-DD hh:mm:ss[.f…]" (the form to_string_as_unixtime
-// writes); 0 and *ok false when the text has another form.
+// writes), rounded once; 0 and *ok false when the text has another form.
 double to_double_as_unixtime(std::string_view text, bool* ok = nullptr);
 
 }  // namespace trenka::utc

@@ -1,6 +1,5 @@
 // Recognising and reading time texts (time columns of imported files, clock
 // texts typed by the user, calendar texts written by to_string_as_unixtime).
-#include <array>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -10,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "base/services/exact_seconds.h"
 #include "base/services/log.h"
 #include "base/services/utc.h"
 #include "platform/os/calendar.h"
@@ -19,8 +19,6 @@ namespace {
 
 constexpr std::size_t kDatetimeMinLength = 19;  // YYYY-MM-DD hh:mm:ss
 constexpr std::size_t kFractionStart = 20;
-// Digits past these add nothing a double can hold.
-constexpr std::size_t kMaxFractionDigits = 30;
 constexpr auto kWarningInterval = std::chrono::seconds(1);
 constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
 
@@ -72,35 +70,13 @@ bool overflows(std::string_view number) {
 // The longest decimal number (sign, digits, point, exponent, "inf", "nan") at
 // the start of the text, read without the locale; NaN when there is none.
 double number_at(std::string_view text, std::size_t position) {
-  if (position >= text.size()) return kNoNumber;
-  std::string_view rest = text.substr(position);
-  const bool plus = rest[0] == '+';
-  // from_chars takes '-' but not '+'.
-  const char* first = rest.data() + (plus ? 1 : 0);
-  const char* last = rest.data() + rest.size();
-  if (plus && first < last && *first == '-') return kNoNumber;
-  double value = 0;
-  const auto r = std::from_chars(first, last, value);
-  if (r.ec == std::errc::invalid_argument) return kNoNumber;
-  if (r.ec == std::errc::result_out_of_range) {
-    const std::string_view number(first, static_cast<std::size_t>(r.ptr - first));
-    const double magnitude = overflows(number) ? std::numeric_limits<double>::infinity() : 0.0;
-    return number[0] == '-' ? -magnitude : magnitude;
+  num::number_prefix_t number;
+  if (position >= text.size() || !num::number_prefix(text.substr(position), number)) return kNoNumber;
+  if (number.out_of_range) {
+    const double magnitude = overflows(number.text) ? std::numeric_limits<double>::infinity() : 0.0;
+    return number.text[0] == '-' ? -magnitude : magnitude;
   }
-  return value;
-}
-
-// Digits from the position on, up to the first other character, as a decimal
-// fraction: "5" is 0.5, "123456" is 0.123456.
-double fraction_at(std::string_view text, std::size_t position) {
-  std::array<char, kMaxFractionDigits + 2> buffer{'0', '.'};
-  std::size_t n = 2;
-  for (std::size_t i = position; i < text.size() && is_digit(text[i]); ++i) {
-    if (n < buffer.size()) buffer[n++] = text[i];
-  }
-  double value = 0;
-  std::from_chars(buffer.data(), buffer.data() + n, value);
-  return value;
+  return number.value;
 }
 
 // One warning per interval at most: a whole column of short cells would
@@ -126,18 +102,22 @@ std::size_t count_digits(std::string_view t, std::size_t from, std::size_t to) {
 
 // Seconds a numeric offset at i ("+hh:mm", "+hhmm", "+hh", or '-') puts local
 // time ahead of UTC; 0 for 'Z' and for no offset.
-double offset_at(std::string_view t, std::size_t i) {
-  if (!at(t, i, '+') && !at(t, i, '-')) return 0.0;
-  const double sign = t[i] == '-' ? -1.0 : 1.0;
+std::int64_t offset_at(std::string_view t, std::size_t i) {
+  constexpr std::int64_t kHour = 3600;
+  constexpr std::int64_t kMinute = 60;
+  if (!at(t, i, '+') && !at(t, i, '-')) return 0;
+  const std::int64_t sign = t[i] == '-' ? -1 : 1;
   std::size_t p = i + 1;
-  if (count_digits(t, p, t.size()) < 2) return 0.0;
-  double seconds = two_digits(t, p) * 3600.0;
+  if (count_digits(t, p, t.size()) < 2) return 0;
+  std::int64_t seconds = two_digits(t, p) * kHour;
   p += 2;
   if (at(t, p, ':')) ++p;
-  if (count_digits(t, p, t.size()) >= 2) seconds += two_digits(t, p) * 60.0;
+  if (count_digits(t, p, t.size()) >= 2) seconds += two_digits(t, p) * kMinute;
   return sign * seconds;
 }
 
+// The date, clock and offset as whole seconds, then the fraction's digits,
+// rounded once together.
 double datetime_seconds(std::string_view t) {
   if (t.size() < kDatetimeMinLength) {
     warn_wrong_datetime(t);
@@ -150,14 +130,42 @@ double datetime_seconds(std::string_view t) {
   fields.tm_hour = two_digits(t, 11);
   fields.tm_min = two_digits(t, 14);
   fields.tm_sec = two_digits(t, 17);
-  const double whole = static_cast<double>(ombrix::os::utc_seconds(fields));
+  const std::int64_t whole = ombrix::os::utc_seconds(fields);
   std::size_t i = kDatetimeMinLength;
-  double fraction = 0;
+  std::string_view fraction;
   if (at(t, i, '.') || at(t, i, ':')) {
-    fraction = fraction_at(t, kFractionStart);
-    i = kFractionStart + count_digits(t, kFractionStart, t.size());
+    fraction = t.substr(kFractionStart, count_digits(t, kFractionStart, t.size()));
+    i = kFractionStart + fraction.size();
   }
-  return whole + fraction - offset_at(t, i);
+  return num::whole_and_fraction(whole - offset_at(t, i), fraction);
+}
+
+// whole + the number from position p (see number_at), as one exact sum. The
+// usual seconds field "ss.fff" goes straight to whole seconds and a fraction;
+// any other number through an exact decimal sum.
+double whole_plus_number_at(std::int64_t whole, std::string_view t, std::size_t p) {
+  if (p >= t.size()) return kNoNumber;
+  const std::string_view rest = t.substr(p);
+  // Whole seconds of up to this many digits add to whole without overflow.
+  constexpr std::size_t kMaxSecondsDigits = 15;
+  const std::size_t digits = count_digits(rest, 0, rest.size());
+  if (digits <= kMaxSecondsDigits) {
+    std::size_t fraction_start = digits;
+    std::size_t fraction_end = digits;
+    if (at(rest, digits, '.')) {
+      fraction_start = digits + 1;
+      fraction_end = fraction_start + count_digits(rest, fraction_start, rest.size());
+    }
+    const bool number = digits > 0 || fraction_end > fraction_start;
+    const bool exponent = at(rest, fraction_end, 'e') || at(rest, fraction_end, 'E');
+    if (number && !exponent) {
+      std::int64_t seconds = 0;
+      for (std::size_t k = 0; k < digits; ++k) seconds = seconds * 10 + digit(rest, k);
+      return num::whole_and_fraction(whole + seconds, rest.substr(fraction_start, fraction_end - fraction_start));
+    }
+  }
+  num::decimal_sum_t sum(whole);
+  return sum.add_number(rest) ? sum.nearest() : kNoNumber;
 }
 
 // YYYY-MM-DD hh:mm:ss with any one date separator (no digit: DD.MM.YYYY is
@@ -227,29 +235,30 @@ bool is_clock_text(std::string_view t) {
 // "%Y-%b-%d %H:%M:%S" by the stream time reader. A line feed after the text
 // tells a complete text from one the reader ran out of: the reader stops
 // quietly at the end of its input, leaving the last fields unread.
-bool read_calendar(std::string_view text, double& seconds) {
+bool read_calendar(std::string_view text, std::int64_t& seconds) {
   std::istringstream in(std::string(text) + '\n');
   std::tm fields{};
   in >> std::get_time(&fields, "%Y-%b-%d %H:%M:%S");
   if (in.fail() || in.eof()) return false;
-  seconds = static_cast<double>(ombrix::os::utc_seconds(fields));
+  seconds = ombrix::os::utc_seconds(fields);
   return true;
 }
 
-// "A.f1.f2" is A + .f1 + .f2: the text up to its last '.' read the same way,
-// plus the number from that '.' on. Walked left to right, so that a text of
-// many dots cannot exhaust the stack.
+// "A.f1.f2" is A + .f1 + .f2: the calendar text up to the first '.', plus
+// the number from each '.' up to the next, summed exactly. Walked left to
+// right, so that a text of many dots cannot exhaust the stack.
 bool read_unixtime(std::string_view text, double& seconds) {
   std::size_t dot = text.find('.');
-  if (!read_calendar(text.substr(0, dot), seconds)) return false;
+  std::int64_t whole = 0;
+  if (!read_calendar(text.substr(0, dot), whole)) return false;
+  num::decimal_sum_t sum(whole);
   while (dot != std::string_view::npos) {
     const std::size_t next = text.find('.', dot + 1);
-    const double fraction = number_at(text.substr(0, next), dot);
-    if (std::isnan(fraction)) return false;
-    seconds += fraction;
+    if (!sum.add_number(text.substr(dot, next == std::string_view::npos ? next : next - dot))) return false;
     dot = next;
   }
-  return true;
+  seconds = sum.nearest();
+  return !std::isnan(seconds);
 }
 
 }  // namespace
@@ -297,30 +306,33 @@ type_t guess_type(std::string_view t) {
 double to_double(std::string_view t, type_t type) {
   if (type == datetime) return datetime_seconds(t);
   if (t.size() < min_length(type)) return kNoNumber;
-  constexpr double kDay = 86400.0;
-  constexpr double kHour = 3600.0;
-  constexpr double kMinute = 60.0;
+  // Whole days, hours and minutes are exact; the seconds field with its
+  // fraction is added to them exactly and the sum rounded once.
+  constexpr std::int64_t kDay = 86400;
+  constexpr std::int64_t kHour = 3600;
+  constexpr std::int64_t kMinute = 60;
+  const auto three_digits = [&t] { return 100 * digit(t, 0) + two_digits(t, 1); };
   switch (type) {
     case ddd_hh_mm_ss:
-      return (100 * digit(t, 0) + two_digits(t, 1)) * kDay + two_digits(t, 4) * kHour +
-             two_digits(t, 7) * kMinute + two_digits(t, 10);
+      return static_cast<double>(three_digits() * kDay + two_digits(t, 4) * kHour + two_digits(t, 7) * kMinute +
+                                 two_digits(t, 10));
     case ddd_hh_mm_ss_xxx:
-      return (100 * digit(t, 0) + two_digits(t, 1)) * kDay + two_digits(t, 4) * kHour +
-             two_digits(t, 7) * kMinute + number_at(t, 10);
+      return whole_plus_number_at(three_digits() * kDay + two_digits(t, 4) * kHour + two_digits(t, 7) * kMinute, t,
+                                  10);
     case dd_hh_mm_ss:
-      return two_digits(t, 0) * kDay + two_digits(t, 3) * kHour + two_digits(t, 6) * kMinute +
-             two_digits(t, 9);
+      return static_cast<double>(two_digits(t, 0) * kDay + two_digits(t, 3) * kHour + two_digits(t, 6) * kMinute +
+                                 two_digits(t, 9));
     case dd_hh_mm_ss_xxx:
-      return two_digits(t, 0) * kDay + two_digits(t, 3) * kHour + two_digits(t, 6) * kMinute +
-             number_at(t, 9);
+      return whole_plus_number_at(two_digits(t, 0) * kDay + two_digits(t, 3) * kHour + two_digits(t, 6) * kMinute, t,
+                                  9);
     case hh_mm_ss:
-      return two_digits(t, 0) * kHour + two_digits(t, 3) * kMinute + two_digits(t, 6);
+      return static_cast<double>(two_digits(t, 0) * kHour + two_digits(t, 3) * kMinute + two_digits(t, 6));
     case hh_mm_ss_xxx:
-      return two_digits(t, 0) * kHour + two_digits(t, 3) * kMinute + number_at(t, 6);
+      return whole_plus_number_at(two_digits(t, 0) * kHour + two_digits(t, 3) * kMinute, t, 6);
     case mm_ss:
-      return two_digits(t, 0) * kMinute + two_digits(t, 3);
+      return static_cast<double>(two_digits(t, 0) * kMinute + two_digits(t, 3));
     case mm_ss_xxx:
-      return two_digits(t, 0) * kMinute + number_at(t, 3);
+      return whole_plus_number_at(two_digits(t, 0) * kMinute, t, 3);
     default:
       return number_at(t, 0);
   }
@@ -330,13 +342,27 @@ double to_double_as_hh_mm_ss_xxx(std::string_view text, bool* ok) {
   const bool match = is_clock_text(text);
   if (ok != nullptr) *ok = match;
   if (!match) return 0.0;
+  constexpr std::int64_t kHour = 3600;
+  constexpr std::int64_t kMinute = 60;
+  // Hours of up to this many digits keep the whole seconds in 64 bits.
+  constexpr std::size_t kMaxHoursDigits = 12;
   const std::size_t first = text.find(':');
   const std::size_t last = text.rfind(':');
-  const double hours = first != last ? number_at(text.substr(0, first), 0) : 0.0;
+  const std::string_view hours = first != last ? text.substr(0, first) : std::string_view();
   const std::size_t minutes_start = first != last ? first + 1 : 0;
-  const double minutes = number_at(text.substr(minutes_start, last - minutes_start), 0);
-  const double seconds = number_at(text, last + 1);
-  return hours * 3600.0 + minutes * 60.0 + seconds;
+  std::int64_t minutes = 0;
+  for (std::size_t k = minutes_start; k < last; ++k) minutes = minutes * 10 + digit(text, k);
+  if (hours.size() <= kMaxHoursDigits) {
+    std::int64_t h = 0;
+    for (std::size_t k = 0; k < hours.size(); ++k) h = h * 10 + digit(hours, k);
+    return whole_plus_number_at(h * kHour + minutes * kMinute, text, last + 1);
+  }
+  num::decimal_sum_t sum;
+  sum.add_digits(hours);
+  sum.multiply(kHour);
+  sum.add(minutes * kMinute);
+  sum.add_number(text.substr(last + 1));
+  return sum.nearest();
 }
 
 double to_double_as_unixtime(std::string_view text, bool* ok) {

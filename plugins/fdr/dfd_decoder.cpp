@@ -1,6 +1,9 @@
 #include "plugins/fdr/dfd_decoder.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -85,13 +88,43 @@ struct Piece {
   int32_t bits;
 };
 
-// One sample of every block: its pieces, component 0 first, and its time
-// after the block time.
+// One sample of every block: its pieces, component 0 first, and its place i
+// in component 0's word list, which puts it i/n of a second after the block
+// time.
 struct SamplePlan {
   std::array<Piece, kMaxComponents> pieces;
   std::size_t count;
-  double offset;
+  uint64_t index;
 };
+
+constexpr uint64_t kMillisecondsPerSecond = 1000;
+
+int bit_width(unsigned __int128 v) {
+  const auto high = static_cast<uint64_t>(v >> 64);
+  return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<uint64_t>(v));
+}
+
+// The double nearest to num / den: the quotient taken to at least 55 bits in
+// integers, a last bit set when the rest is not zero standing for that rest,
+// so that the one rounding of the conversion is that of the exact quotient.
+double nearest_quotient(unsigned __int128 num, unsigned __int128 den) {
+  constexpr int kept = 56;
+  if (num == 0) return 0.0;
+  const int shift = std::max(0, kept + bit_width(den) - bit_width(num));
+  const unsigned __int128 scaled = num << shift;
+  const auto bits = static_cast<uint64_t>(scaled / den) | (scaled % den != 0 ? 1u : 0u);
+  return std::ldexp(static_cast<double>(bits), -shift);
+}
+
+// The time of sample i of n in a block: block time + i/n as the double
+// nearest to ((s·1000 + ms)·n + 1000·i) / (1000·n), one rounding.
+double sample_time(uint64_t block_ms, uint64_t i, uint64_t n) {
+  constexpr uint64_t exact = uint64_t{1} << 53;
+  const unsigned __int128 num = static_cast<unsigned __int128>(block_ms) * n + kMillisecondsPerSecond * i;
+  const unsigned __int128 den = static_cast<unsigned __int128>(kMillisecondsPerSecond) * n;
+  if (num <= exact && den <= exact) return static_cast<double>(num) / static_cast<double>(den);
+  return nearest_quotient(num, den);
+}
 
 // Component 0 always takes part, components 1 and 2 when their word lists
 // are not empty. A sample is planned only when every list reaches it and its
@@ -107,7 +140,7 @@ std::vector<SamplePlan> plan_samples(const Parameter& p) {
   const std::size_t n = components[0].words.size();
   if (components[0].mask == 0 || total > kMaxRawBits) return plan;
   for (std::size_t i = 0; i < n; ++i) {
-    SamplePlan sample{{}, 0, static_cast<double>(i) / static_cast<double>(n)};
+    SamplePlan sample{{}, 0, i};
     bool inside = true;
     for (std::size_t c = 0; c < kMaxComponents && inside; ++c) {
       const Component& component = components[c];
@@ -192,12 +225,13 @@ void read_dfd(Parameter& parameter, const char* path) {
   const uint32_t sign_bit = total >= 1 && total <= kMaxRawBits ? 1u << (total - 1) : 0u;
   const bool twos_complement = parameter.sign_mode == kTwosComplement;
   const double scale = parameter.scale;
+  const uint64_t words = parameter.components[0].words.size();
   auto& times = parameter.times;
   auto& values = parameter.values;
   Block block;
   while (std::fread(block.data(), 1, kBlockSize, file.get()) == kBlockSize) {
     if (block[kTypeAt] != kWordBlockType || block[kCheckAt] > kMaxCheck || !filter.keeps(block)) continue;
-    const double block_time = u32_at(block, kSecondsAt) + u16_at(block, kMillisecondsAt) * 0.001;
+    const uint64_t block_ms = u32_at(block, kSecondsAt) * kMillisecondsPerSecond + u16_at(block, kMillisecondsAt);
     // The block's samples are written in place: one size change per block.
     const std::size_t at = times.size();
     times.resize(at + plan.size());
@@ -214,7 +248,7 @@ void read_dfd(Parameter& parameter, const char* path) {
       const auto raw32 = static_cast<uint32_t>(raw);
       double value = raw32;
       if (twos_complement) value -= 2.0 * (raw32 & sign_bit);
-      *time_out++ = block_time + sample.offset;
+      *time_out++ = sample_time(block_ms, sample.index, words);
       *value_out++ = value * scale;
     }
   }

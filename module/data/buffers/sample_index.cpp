@@ -135,9 +135,11 @@ trenka::shared_vector<double> shared_sample_times(std::uint64_t n, std::uint32_t
   const auto key = std::make_pair(n, rate);
   trenka::shared_vector<double> x = times_cache().find(key);
   if (!x.empty()) return x;
-  const double dt = 1.0 / rate;
+  // One rounding per sample: k × (1 / rate) rounds twice and puts some
+  // times one ulp off k / rate.
+  const auto per_second = static_cast<double>(rate);
   sample_block_t block = allocate_samples(n);
-  for (std::uint64_t k = 0; k < n; ++k) block.get()[k] = static_cast<double>(k) * dt;
+  for (std::uint64_t k = 0; k < n; ++k) block.get()[k] = static_cast<double>(k) / per_second;
   x.assign_move(n, block.release());
   times_cache().keep(key, x);
   return x;

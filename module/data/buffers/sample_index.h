@@ -67,7 +67,8 @@ bool is_shared_index(const trenka::shared_vector<double>& v);
 // deferred index and the shared index buffer it resolves to.
 bool same_samples(const trenka::shared_vector<double>& a, const trenka::shared_vector<double>& b);
 
-// The sample times 0, 1/rate, 2/rate, ... of n samples: the one buffer of
+// The sample times 0, 1/rate, 2/rate, ... of n samples, each the double
+// nearest to k / rate: the one buffer of
 // that length and rate some holder still keeps (a source buffer), else
 // written anew.
 trenka::shared_vector<double> shared_sample_times(std::uint64_t n, std::uint32_t rate);

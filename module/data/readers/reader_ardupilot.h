@@ -119,8 +119,9 @@ inline constexpr char instance_mark = '#';
 std::string instance_name(const std::string& message, std::int64_t instance);
 // The instance column of a UnitIds text: the index of its '#', or npos.
 std::size_t instance_column(std::string_view unit_ids);
-// Seconds per unit of a time column by its label: TimeUS 1e-6, TimeMS 0.001, else 1.
-double time_scale(const std::string& label);
+// Units per second of a time column by its label: TimeUS 10^6, TimeMS 10^3,
+// else 1 (the column holds seconds).
+std::int64_t units_per_second(const std::string& label);
 // The first label containing "Time", or the label count when none does.
 std::uint64_t time_column(const std::vector<std::string>& labels);
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/services/exact_seconds.h"
 #include "base/services/format.h"
 #include "base/services/tag.h"
 #include "module/data/readers/byte_source.h"
@@ -184,6 +185,45 @@ double half_float(std::uint16_t bits) {
     value = std::ldexp(fraction | (1u << fraction_bits), exponent - exponent_bias - fraction_bits);
   }
   return (bits & 0x8000) != 0 ? -value : value;
+}
+
+// A time field in seconds. A whole count of the column's unit is divided once
+// by the exact units per second (the 0.01 formats hold hundredths of a unit);
+// a count times 1e-6 would round twice and put a stamp one ulp off.
+double seconds_of(const rto_t& request, char c, const std::uint8_t* p, std::int64_t per) {
+  using trenka::num::count_seconds;
+  constexpr std::int64_t hundredths = 100;
+  if (per == 1) return ReaderArduPilotBIN::decode_field(request, c, p);
+  switch (c) {
+    case 'b':
+      return count_seconds(std::int64_t{little_endian<std::int8_t>(p)}, per);
+    case 'B':
+    case 'M':
+      return count_seconds(std::int64_t{little_endian<std::uint8_t>(p)}, per);
+    case 'h':
+      return count_seconds(std::int64_t{little_endian<std::int16_t>(p)}, per);
+    case 'H':
+      return count_seconds(std::int64_t{little_endian<std::uint16_t>(p)}, per);
+    case 'i':
+    case 'L':
+      return count_seconds(std::int64_t{little_endian<std::int32_t>(p)}, per);
+    case 'I':
+      return count_seconds(std::int64_t{little_endian<std::uint32_t>(p)}, per);
+    case 'q':
+      return count_seconds(little_endian<std::int64_t>(p), per);
+    case 'Q':
+      return count_seconds(little_endian<std::uint64_t>(p), static_cast<std::uint64_t>(per));
+    case 'c':
+      return count_seconds(std::int64_t{little_endian<std::int16_t>(p)}, per * hundredths);
+    case 'C':
+      return count_seconds(std::int64_t{little_endian<std::uint16_t>(p)}, per * hundredths);
+    case 'e':
+      return count_seconds(std::int64_t{little_endian<std::int32_t>(p)}, per * hundredths);
+    case 'E':
+      return count_seconds(std::int64_t{little_endian<std::uint32_t>(p)}, per * hundredths);
+    default:
+      return ReaderArduPilotBIN::decode_field(request, c, p) / static_cast<double>(per);
+  }
 }
 
 }  // namespace
@@ -413,7 +453,7 @@ void ReaderArduPilotBIN::load(rto_t& request) {
   if (f == formats.end() || var.time_column == var.value_column) return;
   const std::vector<std::string> labels = labels_of(f->second);
   const std::string_view format = format_of(f->second);
-  const double scale = ardupilot::time_scale(labels[var.time_column]);
+  const std::int64_t per = ardupilot::units_per_second(labels[var.time_column]);
   const char tf = format[var.time_column];
   const char vf = format[var.value_column];
 
@@ -435,7 +475,7 @@ void ReaderArduPilotBIN::load(rto_t& request) {
         whole_number(var.instance_format, payload + var.instance_offset) != var.instance) {
       continue;
     }
-    xs.push_back(decode_field(request, tf, payload + var.time_offset) * scale);
+    xs.push_back(seconds_of(request, tf, payload + var.time_offset, per));
     ys.push_back(decode_field(request, vf, payload + var.value_offset));
   }
   request.x.assign(xs.size(), xs.data());
@@ -445,12 +485,12 @@ void ReaderArduPilotBIN::load(rto_t& request) {
 
 namespace ardupilot {
 
-double time_scale(const std::string& label) {
-  constexpr double micro = 1e-6;
-  constexpr double milli = 0.001;
+std::int64_t units_per_second(const std::string& label) {
+  constexpr std::int64_t micro = 1'000'000;
+  constexpr std::int64_t milli = 1'000;
   if (label == "TimeUS") return micro;
   if (label == "TimeMS") return milli;
-  return 1.0;
+  return 1;
 }
 
 std::uint64_t time_column(const std::vector<std::string>& labels) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/services/exact_seconds.h"
 #include "base/services/exc.h"
 #include "base/services/format.h"
 #include "base/services/sys.h"
@@ -83,6 +84,27 @@ double number(std::string_view text) {
 std::string_view field(std::string_view token) {
   if (!token.empty() && token.back() == ',') token.remove_suffix(1);
   return token;
+}
+
+// Whether a token (without its comma) is a whole count that a double holds
+// exactly: an optional '-' and up to 15 digits.
+bool exact_count(std::string_view text) {
+  constexpr std::size_t most_digits = 15;
+  if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+  return !text.empty() && text.size() <= most_digits &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A time token in seconds: its number over the exact units per second (a
+// power of ten), rounded once. A count, as logs write it, divides exactly;
+// another decimal number is scaled as its text. NaN when it holds no number.
+double seconds_of(std::string_view token, std::int64_t per) {
+  const double count = number(token);
+  if (per == 1 || std::isnan(count) || exact_count(field(token))) return count / static_cast<double>(per);
+  int shift = 0;
+  for (std::int64_t p = per; p > 1; p /= 10) --shift;
+  double seconds = 0;
+  return trenka::num::scaled_number(field(token), shift, seconds) ? seconds : count / static_cast<double>(per);
 }
 
 // The whole number a token begins with; false for any other token.
@@ -240,7 +262,7 @@ void ReaderArduPilotTXT::load(rto_t& request) {
   }
   const variable_t var = v->second;
   const format_t& f = formats.at(var.message);
-  const double scale = ardupilot::time_scale(f.labels[var.time_column]);
+  const std::int64_t per = ardupilot::units_per_second(f.labels[var.time_column]);
   const std::string head = var.message + ",";
 
   auto file = open_text(path);
@@ -254,9 +276,9 @@ void ReaderArduPilotTXT::load(rto_t& request) {
     if (!token(line, var.time_column + 1, time_text) || !token(line, var.value_column + 1, value_text)) continue;
     std::int64_t instance = 0;
     if (var.instanced && (!whole_number(line, var.instance_column, instance) || instance != var.instance)) continue;
-    const double t = number(time_text);
+    const double t = seconds_of(time_text, per);
     if (std::isnan(t)) continue;
-    xs.push_back(t * scale);
+    xs.push_back(t);
     ys.push_back(number(value_text));
   }
   request.x.assign(xs.size(), xs.data());

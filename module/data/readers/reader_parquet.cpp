@@ -10,7 +10,6 @@
 #include <parquet/schema.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/services/exact_seconds.h"
 #include "base/services/exc.h"
 #include "base/services/format.h"
 #include "module/data/buffers/sample_block.h"
@@ -95,32 +95,6 @@ std::int64_t per_second(arrow::TimeUnit::type unit) {
   }
 }
 
-// n / per as the nearest double, for n past 2^53 and per from 10^3 to 10^9.
-// The quotient is then at least 2^23 and below 2^54: it is taken to 55 bits
-// in integers, and a last bit set when the rest is not zero stands for that
-// rest, so that the one rounding of the conversion is that of the exact
-// quotient.
-double nearest_quotient(std::uint64_t n, std::uint64_t per) {
-  constexpr int kept = 55;
-  const std::uint64_t whole = n / per, rest = n % per;
-  const int shift = kept - static_cast<int>(std::bit_width(whole));
-  const std::uint64_t scaled = rest << shift;
-  const std::uint64_t bits = (whole << shift) + scaled / per;
-  const std::uint64_t sticky = scaled % per != 0 ? 1 : 0;
-  return std::ldexp(static_cast<double>(bits | sticky), -shift);
-}
-
-// A count of the unit as seconds: the double nearest to count / per. A
-// product with 10^-k rounds twice (10^-k has no exact double) and puts times
-// one ulp off the stamp.
-double count_seconds(std::int64_t count, std::int64_t per) {
-  constexpr std::int64_t exact = std::int64_t{1} << 53;
-  if (per == 1 || (count >= -exact && count <= exact)) return static_cast<double>(count) / static_cast<double>(per);
-  const std::uint64_t magnitude = count < 0 ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
-  const double seconds = nearest_quotient(magnitude, static_cast<std::uint64_t>(per));
-  return count < 0 ? -seconds : seconds;
-}
-
 // IEEE 754 half precision to double.
 double half_to_double(std::uint16_t bits) {
   constexpr int mantissa_bits = 10;
@@ -178,7 +152,7 @@ bool fill_time_part(const arrow::ChunkedArray& part, double* out, time_check_t& 
   const arrow::DataType& type = *part.type();
   const auto dates = [](double factor) { return [factor](auto count) { return static_cast<double>(count) * factor; }; };
   const auto times = [](arrow::TimeUnit::type unit) {
-    return [per = per_second(unit)](auto count) { return count_seconds(count, per); };
+    return [per = per_second(unit)](auto count) { return trenka::num::count_seconds(std::int64_t{count}, per); };
   };
   switch (type.id()) {
     case arrow::Type::DATE32:

@@ -9,7 +9,9 @@ Every figure comes from datetime/calendar, never from the C++ code:
   the exact binary value of the double;
 - GPS labels: leap seconds from the IERS dates, GPS − UTC = number in effect;
 - clock texts: whether re.fullmatch takes the clock pattern, and the seconds of
-  its fields.
+  its fields;
+- exact stamps: the text's seconds as a Fraction (calendar, clock, fraction
+  and offset exactly), rounded once by float().
 """
 import calendar
 import datetime as dt
@@ -17,6 +19,7 @@ import math
 import re
 import time
 from decimal import ROUND_HALF_UP, Decimal
+from fractions import Fraction
 
 UTC = dt.timezone.utc
 
@@ -118,13 +121,43 @@ CLOCK_TEXTS = [
 ]
 
 
-def clock_seconds(text):
-    parts = text.split(":")
-    hours = int(parts[0]) if len(parts) == 3 else 0
-    return hours * 3600 + int(parts[-2]) * 60 + float(parts[-1])
-
-
 GMTIME = [0, -1, 951782400, 2147483648, 4102444800, -2208988800]
+
+# (text, type) read by to_double; the seconds exactly, then rounded once.
+EXACT_TEXTS = [
+    ("1970-01-01 00:00:01.14", "datetime"), ("1969-12-31 23:59:58.86", "datetime"),
+    ("1970-01-01T00:30:00.25+01:00", "datetime"), ("1969-12-31T23:59:59.9-00:30", "datetime"),
+    ("1970-01-01 00:00:00.1234567890123", "datetime"), ("1970-01-01 00:00:03.000000001", "datetime"),
+    ("1970-01-01 00:00:00.3Z", "datetime"), ("2024-05-06 10:00:00.393", "datetime"),
+    ("2024-05-06T10:00:00.123456789-05:00", "datetime"),
+    ("27:13:45.123", "hh_mm_ss_xxx"), ("49:59:59.14", "hh_mm_ss_xxx"), ("04:05:06.5e-3", "hh_mm_ss_xxx"),
+    ("04:05:-6.14", "hh_mm_ss_xxx"), ("05:01.14", "mm_ss_xxx"), ("00:01.14", "mm_ss_xxx"),
+    ("03:04:05:06.789", "dd_hh_mm_ss_xxx"), ("123:04:05:06.789", "ddd_hh_mm_ss_xxx"),
+]
+EXACT_CLOCKS = ["27:13:45.123", "1:00:01.14", "0:01.14", "12345678901234567890:00:01.5"]
+EXACT_CALENDARS = ["1970-Jan-01 00:00:01.14", "1969-Dec-31 23:59:58.86", "1970-Jan-01 00:00:01.1.04",
+                   "2024-May-06 10:00:00.393"]
+
+
+def exact_datetime(text):
+    v = Fraction(iso_seconds(text))
+    offset = re.search(r"([+-])(\d\d):?(\d\d)$", text[19:])
+    if offset:
+        sign = 1 if offset.group(1) == "+" else -1
+        v -= sign * (int(offset.group(2)) * 3600 + int(offset.group(3)) * 60)
+    return v
+
+
+def exact_clock(text):
+    """[DDD:|DD:]hh:mm:ss.f, hh:mm:ss.f or mm:ss.f; the seconds field any number."""
+    parts = text.split(":")
+    weights = [86400, 3600, 60][-(len(parts) - 1):]
+    return sum(int(p) * w for p, w in zip(parts, weights)) + Fraction(parts[-1])
+
+
+def exact_calendar(text):
+    whole, *pieces = text.split(".")
+    return calendar.timegm(time.strptime(whole, "%Y-%b-%d %H:%M:%S")) + sum(Fraction("." + p) for p in pieces)
 
 
 def main():
@@ -144,11 +177,21 @@ def main():
     print("// clock texts")
     for t in CLOCK_TEXTS:
         ok = CLOCK_PATTERN.fullmatch(t) is not None
-        print(f"    {{{cxx(t)}, {'true' if ok else 'false'}, {clock_seconds(t) if ok else 0}}},")
+        print(f"    {{{cxx(t)}, {'true' if ok else 'false'}, {float(exact_clock(t)) if ok else 0}}},")
     print("// utc stamps")
     for s in UTC_STAMPS:
         text = dt.datetime.fromtimestamp(s, UTC).strftime("%B %d %Y, at %I:%M %p GMT")
         print(f"    {{{s}, {cxx(text)}}},")
+    print("// exact texts")
+    for t, kind in EXACT_TEXTS:
+        v = exact_datetime(t) if kind == "datetime" else exact_clock(t)
+        print(f"    {{{cxx(t)}, type_t::{kind}, {float(v)!r}}},")
+    print("// exact clocks")
+    for t in EXACT_CLOCKS:
+        print(f"    {{{cxx(t)}, true, {float(exact_clock(t))!r}}},")
+    print("// exact calendars")
+    for t in EXACT_CALENDARS:
+        print(f"    {{{cxx(t)}, true, {float(exact_calendar(t))!r}}},")
     print("// gmtime: t, year, mon, mday, hour, min, sec, wday, yday")
     for s in GMTIME:
         d = dt.datetime(1970, 1, 1, tzinfo=UTC) + dt.timedelta(seconds=s)

@@ -186,6 +186,42 @@ INSTANTIATE_TEST_SUITE_P(Oracle, DatetimeText,
                                          DatetimeCase{"2024-01-02T03:04:05+0100", 1704161045.0},
                                          DatetimeCase{"2024-10-27T02:30:00.500+01:00", 1729992600.5}));
 
+// Rows printed by utc_cases.py: the seconds as an exact Fraction (calendar,
+// clock, fraction digits and offset), rounded once. A sum of rounded parts
+// is one ulp off for many of them (1 + 0.14 is 1.1400000000000001).
+struct ExactCase {
+  const char* text;
+  type_t type;
+  double seconds;
+};
+
+class ExactText : public testing::TestWithParam<ExactCase> {};
+
+TEST_P(ExactText, IsTheNearestDouble) {
+  const ZoneGuard zone(kEastZone);
+  EXPECT_EQ(GetParam().seconds, trenka::utc::to_double(GetParam().text, GetParam().type)) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Oracle, ExactText,
+    testing::Values(ExactCase{"1970-01-01 00:00:01.14", type_t::datetime, 1.14},
+                    ExactCase{"1969-12-31 23:59:58.86", type_t::datetime, -1.14},
+                    ExactCase{"1970-01-01T00:30:00.25+01:00", type_t::datetime, -1799.75},
+                    ExactCase{"1969-12-31T23:59:59.9-00:30", type_t::datetime, 1799.9},
+                    ExactCase{"1970-01-01 00:00:00.1234567890123", type_t::datetime, 0.1234567890123},
+                    ExactCase{"1970-01-01 00:00:03.000000001", type_t::datetime, 3.000000001},
+                    ExactCase{"1970-01-01 00:00:00.3Z", type_t::datetime, 0.3},
+                    ExactCase{"2024-05-06 10:00:00.393", type_t::datetime, 1714989600.393},
+                    ExactCase{"2024-05-06T10:00:00.123456789-05:00", type_t::datetime, 1715007600.1234567},
+                    ExactCase{"27:13:45.123", type_t::hh_mm_ss_xxx, 98025.123},
+                    ExactCase{"49:59:59.14", type_t::hh_mm_ss_xxx, 179999.14},
+                    ExactCase{"04:05:06.5e-3", type_t::hh_mm_ss_xxx, 14700.0065},
+                    ExactCase{"04:05:-6.14", type_t::hh_mm_ss_xxx, 14693.86},
+                    ExactCase{"05:01.14", type_t::mm_ss_xxx, 301.14},
+                    ExactCase{"00:01.14", type_t::mm_ss_xxx, 1.14},
+                    ExactCase{"03:04:05:06.789", type_t::dd_hh_mm_ss_xxx, 273906.789},
+                    ExactCase{"123:04:05:06.789", type_t::ddd_hh_mm_ss_xxx, 10641906.789}));
+
 // Views into longer buffers: nothing past the view's end may be read.
 struct ViewCase {
   const char* buffer;
@@ -220,14 +256,14 @@ class ClockText : public testing::TestWithParam<ClockCase> {};
 
 TEST_P(ClockText, Seconds) {
   bool ok = !GetParam().ok;
-  EXPECT_DOUBLE_EQ(GetParam().seconds, trenka::utc::to_double_as_hh_mm_ss_xxx(GetParam().text, &ok))
+  EXPECT_EQ(GetParam().seconds, trenka::utc::to_double_as_hh_mm_ss_xxx(GetParam().text, &ok))
       << GetParam().text;
   EXPECT_EQ(GetParam().ok, ok) << GetParam().text;
-  EXPECT_DOUBLE_EQ(GetParam().seconds, trenka::utc::to_double_as_hh_mm_ss_xxx(GetParam().text));
+  EXPECT_EQ(GetParam().seconds, trenka::utc::to_double_as_hh_mm_ss_xxx(GetParam().text));
 }
 
 // Rows printed by utc_cases.py: re.fullmatch of (\d+:)?\d{1,2}:\d{2}(\.\d+)? and the
-// seconds of the matched fields.
+// seconds of the matched fields, exactly, rounded once.
 INSTANTIATE_TEST_SUITE_P(
     Oracle, ClockText,
     testing::Values(ClockCase{"12:34:56", true, 45296.0}, ClockCase{"1:02:03.5", true, 3723.5},
@@ -258,6 +294,13 @@ TEST(ClockText, LongTextsNeitherCrashNorMatchWrongly) {
   EXPECT_TRUE(ok);
 }
 
+// Rows printed by utc_cases.py: exact seconds rounded once.
+INSTANTIATE_TEST_SUITE_P(Exact, ClockText,
+                         testing::Values(ClockCase{"27:13:45.123", true, 98025.123},
+                                         ClockCase{"1:00:01.14", true, 3601.14},
+                                         ClockCase{"0:01.14", true, 1.14},
+                                         ClockCase{"12345678901234567890:00:01.5", true, 4.444444404444444e+22}));
+
 // ---- to_double_as_unixtime -----------------------------------------------------
 
 struct CalendarCase {
@@ -271,7 +314,7 @@ class CalendarText : public testing::TestWithParam<CalendarCase> {};
 TEST_P(CalendarText, Seconds) {
   const ZoneGuard zone(kEastZone);
   bool ok = !GetParam().ok;
-  EXPECT_DOUBLE_EQ(GetParam().seconds, trenka::utc::to_double_as_unixtime(GetParam().text, &ok))
+  EXPECT_EQ(GetParam().seconds, trenka::utc::to_double_as_unixtime(GetParam().text, &ok))
       << GetParam().text;
   EXPECT_EQ(GetParam().ok, ok) << GetParam().text;
 }
@@ -297,6 +340,13 @@ INSTANTIATE_TEST_SUITE_P(
         CalendarCase{"2024-Jan-02 25:04:05", false, 0},
         CalendarCase{"2024-Jan-02 03:04:05.5.25", true, 1704164645.75},
         CalendarCase{"2024-Jan-02 03:04:05.5.x", false, 0}));
+
+// Rows printed by utc_cases.py: exact seconds rounded once, before 1970 too.
+INSTANTIATE_TEST_SUITE_P(Exact, CalendarText,
+                         testing::Values(CalendarCase{"1970-Jan-01 00:00:01.14", true, 1.14},
+                                         CalendarCase{"1969-Dec-31 23:59:58.86", true, -1.14},
+                                         CalendarCase{"1970-Jan-01 00:00:01.1.04", true, 1.14},
+                                         CalendarCase{"2024-May-06 10:00:00.393", true, 1714989600.393}));
 
 TEST(CalendarText, ManyDotsNeitherCrashNorMatch) {
   bool ok = true;

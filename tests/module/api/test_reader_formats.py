@@ -30,7 +30,7 @@ def test_ardupilot_logs_match_pymavlink(om, name):  # noqa: F811
             continue  # text columns become tags
         group, field = full.split(".")
         x, y = samples(getattr(c, group)[field])
-        same(x, want["x"])
+        assert x == want["x"], full  # each the double nearest to its count's time
         same(y, want["y"])
         checked += 1
     assert checked > 10
@@ -55,7 +55,7 @@ def test_wav_channels_match_wave(om):  # noqa: F811
     for i, channel in enumerate(want["channels"], start=1):
         x, y = samples(c[f"channel{i}"])
         same(y, channel)
-        same(x, [k / want["rate"] for k in range(len(channel))])
+        assert x == [float(Fraction(k, want["rate"])) for k in range(len(channel))]
 
 
 # Parquet times: the double nearest to each stamp --------------------------------
@@ -108,8 +108,8 @@ def test_parquet_times_of_pandas_are_the_stamps(om, tmp_path, unit, start, tz):
     assert per == PER_SECOND[unit]
     assert x == nearest_seconds(counts, per)
     assert y == frame["v"].tolist()
-    if start:
-        assert x == csv_twin(om, frame, tmp_path / "pandas.csv")
+    # The same table as CSV stamps gives the same x, near 1970 too.
+    assert x == csv_twin(om, frame, tmp_path / "pandas.csv")
 
 
 def pyarrow_tables():

@@ -61,8 +61,8 @@ def wav_file(tmp_path, rows=ROWS):
         w.setsampwidth(2)
         w.setframerate(1000)
         w.writeframes(frames.tobytes())
-    # The reader multiplies by the sample period, as numpy does here.
-    return path, (np.arange(rows) * (1 / 1000)).tolist(), {"a": frames[:, 0].tolist(), "b": frames[:, 1].tolist()}
+    # Frame k at k / rate, one rounded division, as numpy's is here.
+    return path, (np.arange(rows) / 1000).tolist(), {"a": frames[:, 0].tolist(), "b": frames[:, 1].tolist()}
 
 
 # The WAV reader names its channels channel1, channel2.

@@ -178,6 +178,29 @@ TEST(DfdDecoder, ShorterComponentListsLimitTheSamples) {
   EXPECT_EQ(p.times, block_times);
 }
 
+// Sample i of n lies i/n of a second after the block time: the double nearest
+// to that exact time (rows printed by Python's fractions.Fraction), also
+// where the counts of milliseconds times n pass 2^53.
+TEST(DfdDecoder, SampleTimesAreTheNearestDouble) {
+  std::string block = block_with(kPair);
+  const uint32_t seconds = 4'000'000'000u;
+  for (int b = 0; b < 4; ++b) block[10 + b] = static_cast<char>(seconds >> (8 * b) & 0xFF);
+  const uint16_t millis = 999;
+  block[14] = static_cast<char>(millis & 0xFF);
+  block[15] = static_cast<char>(millis >> 8);
+  const auto path = ombrix::test::scratch_dir("dfd") / "late.dfd";
+  ombrix::test::write_file(path, block);
+  Parameter p;
+  p.components[0] = {{0, 1, 2, 3}, std::vector<uint32_t>(6000, 1), 0, 11, 0xFFF};
+  p.rate = 6000.0;
+  read_dfd(p, path.c_str());
+  ASSERT_EQ(p.times.size(), 6000u);
+  const std::vector<std::pair<std::size_t, double>> want = {
+      {0, 4000000000.999},      {1, 4000000000.9991665},    {2, 4000000000.9993334},   {3, 4000000000.9995},
+      {1234, 4000000001.2046666}, {4999, 4000000001.8321667}, {5999, 4000000001.998833}};
+  for (const auto& [i, t] : want) EXPECT_EQ(p.times[i], t) << i;
+}
+
 // A record built by hand with a broken bit layout reads nothing.
 TEST(DfdDecoder, BrokenLayoutsGiveNoSamples) {
   std::vector<Parameter> broken(3);

@@ -79,7 +79,8 @@ void expect_oracle(const std::string& file, rd::Reader& reader) {
     ASSERT_EQ(got.y.size(), s.at("y").size()) << file << " " << name;
     const std::string label = name.substr(name.find('.') + 1);
     for (std::size_t k = 0; k < got.x.size(); ++k) {
-      EXPECT_DOUBLE_EQ(got.x[k], s.at("x")[k].get<double>()) << file << " " << name << " row " << k;
+      // Times are the double nearest to each stamp, to the last bit.
+      EXPECT_EQ(got.x[k], s.at("x")[k].get<double>()) << file << " " << name << " row " << k;
       const nlohmann::json& y = s.at("y")[k];
       if (y.is_string()) {
         if (binary) {

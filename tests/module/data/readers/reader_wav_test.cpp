@@ -57,8 +57,10 @@ TEST_P(WavReads, MatchesOracle) {
     ASSERT_EQ(request.y.size(), y_want.size()) << expected_names[k];
     ASSERT_EQ(request.x.size(), y_want.size());
     EXPECT_EQ(std::vector<double>(request.y.begin(), request.y.end()), y_want) << expected_names[k];
-    for (std::size_t i = 0; i < y_want.size(); i += 97) EXPECT_NEAR(request.x[i], i / rate, 1e-12);
-    EXPECT_NEAR(request.x.back(), (y_want.size() - 1) / rate, 1e-12);
+    // Each time is the double nearest to i / rate: one rounded division.
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < y_want.size(); ++i) off += request.x[i] == static_cast<double>(i) / rate ? 0 : 1;
+    EXPECT_EQ(off, 0u) << expected_names[k];
   }
 }
 
