@@ -80,10 +80,20 @@ class IPythonWrap {
   // asked for are kept until begin_script and written by write_script before
   // the recorded commands, in one list with the rebound containers'.
   virtual std::string script_opening(const trenka::ilc::dto_source_t&) { return {}; }
-  // Starts a workspace script: the openings the charts asked for last time
-  // are forgotten, and an opening whose name a variable took since moves to
-  // the next free name.
-  virtual void begin_script() {}
+  // Starts a workspace script (`containers`: a backup, which opens its
+  // files): the openings the charts asked for last time are forgotten, an
+  // opening whose name a variable took since moves to the next free name, and
+  // which recorded lines the data part writes is decided, so that the charts
+  // name what Python made as that part binds it.
+  virtual void begin_script(bool) {}
+  // The variable under which the next workspace script binds the object of
+  // id `id` that Python made (a series or mesh no file holds): one whose
+  // recorded line the data part writes as a statement. Empty, with the reason
+  // in `lost`, when no such line stands for it.
+  virtual std::string script_variable(std::uint64_t, std::string& lost) {
+    lost = "it was made in Python and no variable holds it now";
+    return {};
+  }
 };
 
 // Holds a host's interpreter lock for a scope; nothing without a host.

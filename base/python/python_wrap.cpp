@@ -76,6 +76,7 @@ PythonWrap::~PythonWrap() {
     gil_lock_t lock;
     objects_.clear();
     module_.set_first(nullptr);
+    helpers_.set_first(nullptr);
   }
   module_.object = nullptr;
   workspace_.object = nullptr;
@@ -331,6 +332,8 @@ std::uint8_t PythonWrap::run_text(std::string_view text, bool record) {
     const std::string code(text);
     PyObject* dict = workspace();
     if (dict == nullptr) throw std::runtime_error("Could not import Python workspace");
+    recorded_command_t entry;
+    if (record) entry = note_reads(text, dict);
     // Not the "Simple" runner: it would end the process on SystemExit.
     PyObject* result = python::PyRun_StringFlags(code.c_str(), Py_file_input, dict, dict, nullptr);
     if (result == nullptr) {
@@ -338,7 +341,11 @@ std::uint8_t PythonWrap::run_text(std::string_view text, bool record) {
       return python_error;
     }
     python::Py_DecRef(result);
-    if (record) history_.push_back(trimmed(text));
+    if (record) {
+      const std::string leading = leading_name(entry.text);
+      if (!leading.empty()) entry.made = module_object_id(python::PyDict_GetItemString(dict, leading.c_str()));
+      history_.push_back(std::move(entry));
+    }
     return 0;
   } catch (const std::exception& e) {
     trenka::log::write_format(trenka::log::error, "Error in 'run_text': {:s}", e.what());
@@ -347,6 +354,26 @@ std::uint8_t PythonWrap::run_text(std::string_view text, bool record) {
   }
   print_error();
   return python_error;
+}
+
+PyObject* PythonWrap::statement_helpers() {
+  if (helpers_.first == nullptr) helpers_.set_first(make_statement_helpers());
+  return helpers_.first;
+}
+
+recorded_command_t PythonWrap::note_reads(std::string_view text, PyObject* dict) {
+  recorded_command_t entry;
+  entry.text = trimmed(text);
+  PyObject* helpers = statement_helpers();
+  std::string error;
+  const std::string statement = written_statement(helpers, entry.text, error);
+  if (!error.empty()) return entry;
+  for (std::string& name : statement_reads(helpers, statement)) {
+    const std::uint64_t id = module_object_id(python::PyDict_GetItemString(dict, name.c_str()));
+    if (id != 0) entry.reads.emplace_back(std::move(name), id);
+  }
+  if (python::PyErr_Occurred() != nullptr) python::PyErr_Clear();
+  return entry;
 }
 
 std::int8_t PythonWrap::run_file(std::string_view path) {

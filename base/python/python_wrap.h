@@ -1,15 +1,19 @@
 #pragma once
 // The one implementation of IPythonWrap. Operations live in three files:
 // python_wrap.cpp (start, import, callbacks, object list, run),
-// python_wrap_values.cpp (assignments, evaluation, conversions) and
-// workspace_script.cpp (the data part of the workspace script).
+// python_wrap_values.cpp (assignments, evaluation, conversions),
+// workspace_script.cpp (the data part of the workspace script) and
+// script_lines.cpp (which recorded lines that part writes, and how).
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/python/host.h"
 #include "base/python/object_ref.h"
+#include "base/python/recorded_command.h"
 #include "base/python/runtime.h"
 
 namespace python {
@@ -44,10 +48,11 @@ class PythonWrap final : public IPythonWrap {
   void write_script(FILE* stream, bool containers) override;
   std::string superseded_series_name(std::uint64_t id) override;
   std::string script_opening(const trenka::ilc::dto_source_t& source) override;
-  void begin_script() override;
+  void begin_script(bool containers) override;
+  std::string script_variable(std::uint64_t id, std::string& lost) override;
 
   // The recorded commands, oldest first; read under the interpreter lock.
-  const std::vector<std::string>& history() const { return history_; }
+  const std::vector<recorded_command_t>& history() const { return history_; }
 
   // The object a (dotted) name refers to, found through the workspace and
   // the attribute dictionaries (borrowed; null when none). The caller holds
@@ -74,7 +79,40 @@ class PythonWrap final : public IPythonWrap {
     bool asked = false;
     // Series id -> its name below the container (".Altitude__m_").
     std::vector<std::pair<std::uint64_t, std::string>> series;
+    // The id64 of the container it opens again; 0 for an opening asked for.
+    std::uint64_t id64 = 0;
   };
+  // The recorded line of one variable as the data part writes it.
+  struct script_line_t {
+    std::string name;
+    std::string type;       // "TimeSeries" or "Mesh"
+    std::string statement;  // as written: names read replaced where needed
+    std::string error;      // why the statement cannot be compiled
+  };
+  // What the next data part writes: the recorded lines in their order, the
+  // variable that stands for each object Python made whose line is written,
+  // and why the others are not restored.
+  struct script_plan_t {
+    bool containers = true;
+    std::vector<script_line_t> lines;
+    std::unordered_map<std::uint64_t, std::string> variables;
+    std::unordered_map<std::uint64_t, std::string> lost;
+    // The name whose recorded command made each object last, and the type
+    // of what each top-level name holds now.
+    std::unordered_map<std::uint64_t, std::string> made_by;
+    std::unordered_map<std::string, std::string> holds;
+  };
+  // Decides the plan from the host's list, the openings and the history.
+  // The caller holds the interpreter lock.
+  script_plan_t plan_script(bool containers);
+  // The plan begin_script made for the script being written, else a new one.
+  script_plan_t& current_plan(bool containers);
+  // The helper namespace of recorded_command.h, made on first use (borrowed;
+  // null when it cannot be made). The caller holds the interpreter lock.
+  PyObject* statement_helpers();
+  // The record of a command about to run: what the names its written
+  // statement reads hold. The caller holds the interpreter lock.
+  recorded_command_t note_reads(std::string_view text, PyObject* dict);
   // Notes the file containers of `before` (the list of the previous update)
   // that no variable of `dict` holds any more while their own name is bound
   // to another object. The caller holds the interpreter lock.
@@ -95,8 +133,10 @@ class PythonWrap final : public IPythonWrap {
   ObjectRef module_;  // the imported module, held in `first`
   text_callback_t stderr_callback_;
   text_callback_t stdout_callback_;
-  std::vector<std::string> history_;
+  std::vector<recorded_command_t> history_;
   std::vector<opening_t> openings_;
+  std::optional<script_plan_t> plan_;
+  ObjectRef helpers_;  // the helper namespace, held in `first`
   runtime_t runtime_;
   PyTypeObject* module_type_ = nullptr;  // the runtime's module type
 };

@@ -138,18 +138,35 @@ std::string python_comment(std::string_view text) {
   return out;
 }
 
-std::vector<std::string> python_guard(const std::vector<std::string>& statements, std::string_view subject,
-                                      std::string_view name, std::string_view outcome) {
+std::vector<std::string> python_guard(const std::vector<std::string>& statements, const guard_report_t& report) {
   std::vector<std::string> lines{"try:"};
   for (const std::string& statement : statements) lines.push_back(statement.empty() ? statement : "    " + statement);
   lines.emplace_back("except Exception as error:");
-  lines.push_back("    " + python_report(subject, name, outcome, "error"));
+  lines.push_back("    " + python_report(report, "error"));
+  if (report.unbind) lines.push_back("    " + python_unbind(report.name));
   return lines;
+}
+
+std::vector<std::string> python_guard(const std::vector<std::string>& statements, std::string_view subject,
+                                      std::string_view name, std::string_view outcome) {
+  return python_guard(statements, guard_report_t{subject, name, outcome, {}, false});
+}
+
+std::string python_report(const guard_report_t& report, std::string_view error) {
+  if (report.shown.empty())
+    return trenka::format("print('{:s} %r {:s}: %s' % ({:s}, {:s}))", report.subject, report.outcome,
+                          python_literal(report.name), error);
+  return trenka::format("print('{:s} %r (%r) {:s}: %s' % ({:s}, {:s}, {:s}))", report.subject, report.outcome,
+                        python_literal(report.name), python_literal(report.shown), error);
 }
 
 std::string python_report(std::string_view subject, std::string_view name, std::string_view outcome,
                           std::string_view error) {
-  return trenka::format("print('{:s} %r {:s}: %s' % ({:s}, {:s}))", subject, outcome, python_literal(name), error);
+  return python_report(guard_report_t{subject, name, outcome, {}, false}, error);
+}
+
+std::string python_unbind(std::string_view name) {
+  return "globals().pop(" + python_literal(name) + ", None)";
 }
 
 }  // namespace python

@@ -1,7 +1,9 @@
 // The data part of the workspace script: the openings of files the script
 // opens under names of its own, one per opening (files, plug-in, window), then
-// one opening statement per container (and one merge per further file), and
-// the last recorded assignment of each series and mesh. A file's container
+// one opening statement per container (and one merge per further file), then
+// the recorded lines of the series and meshes (script_lines.cpp). Every
+// statement sits in a guard of its own that, when it fails, says so and
+// drops the name it binds. A file's container
 // whose variable came to hold another object (a second file of the same stem
 // opened) is opened under the next free name, and so is the file of series
 // that the charts plot but no top-level container holds (opened in a loop,
@@ -46,10 +48,9 @@ void put(FILE* stream, std::string_view text) {
 }
 
 // Statements in their guard, as lines of text.
-std::string guard_text(const std::vector<std::string>& statements, std::string_view subject, const std::string& name,
-                       std::string_view outcome) {
+std::string guard_text(const std::vector<std::string>& statements, const guard_report_t& report) {
   std::string text;
-  for (const std::string& line : python_guard(statements, subject, name, outcome)) text += line + "\n";
+  for (const std::string& line : python_guard(statements, report)) text += line + "\n";
   return text;
 }
 
@@ -65,7 +66,7 @@ std::string opening_text(const std::string& name, const std::vector<std::string>
   std::vector<std::string> statements{std::move(open)};
   for (std::size_t i = 1; i < paths.size(); ++i)
     statements.push_back(trenka::format("{:s}.merge(path={:s})", name, python_literal(paths[i])));
-  return "# opening ombrix.Container\n" + guard_text(statements, "File", name, "not opened again") + "\n";
+  return "# opening ombrix.Container\n" + guard_text(statements, {"File", name, "not opened again", {}, true}) + "\n";
 }
 
 // The container record of a file's container; null for other objects and for
@@ -95,24 +96,6 @@ void write_container(FILE* stream, IPythonWrapObject& object, const std::string&
   put(stream, opening_text(name, paths, record->plugin, record->tini, record->tend));
 }
 
-// The lines of a recorded command, whatever line ends it was typed with.
-std::vector<std::string> command_lines(std::string_view command) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = command.find_first_of("\r\n", start);
-    lines.emplace_back(command.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (end == std::string_view::npos) return lines;
-    start = end + (command.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-  }
-}
-
-std::string joined(std::vector<std::string>::const_iterator first, std::vector<std::string>::const_iterator last) {
-  std::string text;
-  for (auto it = first; it != last; ++it) text += (it == first ? "" : "\n") + *it;
-  return text;
-}
-
 // The text of the error a failed call left, which it clears. The caller
 // holds the interpreter lock.
 std::string failure() {
@@ -136,54 +119,17 @@ std::string compile_error(const std::string& text) {
   return code ? std::string() : failure();
 }
 
-// An int attribute of a node; 0 when it has none.
-long line_of(PyObject* node, const char* attribute) {
-  owned_t value(python::PyObject_GetAttrString(node, attribute));
-  const long line = value ? python::PyLong_AsLong(value.get()) : 0;
-  if (python::PyErr_Occurred() != nullptr) python::PyErr_Clear();
-  return line;
-}
-
-// How many lines the command's first statement takes, with the statements
-// after it on its last line: a statement pasted over several lines is kept
-// whole. 0, with `error` set, when the command does not parse. The caller
-// holds the interpreter lock.
-std::size_t first_statement_lines(const std::string& command, std::string& error) {
-  owned_t ast(python::PyImport_ImportModule("ast"));
-  owned_t source = python_text(command);
-  owned_t tree(ast && source ? python::PyObject_CallMethod2(ast.get(), "parse", "Os", source.get(),
-                                                           "<recorded command>")
-                             : nullptr);
-  owned_t body(tree ? python::PyObject_GetAttrString(tree.get(), "body") : nullptr);
-  const Py_ssize_t count = body ? python::PyList_Size(body.get()) : -1;
-  if (count < 0) {
-    error = failure();
-    return 0;
-  }
-  long last = 0;
-  for (Py_ssize_t i = 0; i < count; ++i) {
-    PyObject* statement = python::PyList_GetItem(body.get(), i);
-    if (statement == nullptr || (last != 0 && line_of(statement, "lineno") > last)) break;
-    last = std::max(last, line_of(statement, "end_lineno"));
-  }
-  if (python::PyErr_Occurred() != nullptr) python::PyErr_Clear();
-  return static_cast<std::size_t>(std::max(last, 0L));
-}
-
-// A recorded command as the script holds it: its first statement in a guard
-// of its own, so that a name the script never binds (a factor, an import, a
-// helper function of the session) costs this series only. A statement that
-// does not compile in its guard is written as comments and the line that says
-// so, for the script is compiled whole before any of it runs.
-std::string recorded_text(const std::string& command, const std::string& name, std::string_view subject) {
-  const std::vector<std::string> lines = command_lines(command);
-  std::string error;
-  const std::size_t count = std::min(first_statement_lines(joined(lines.begin(), lines.end()), error), lines.size());
-  const auto last = count == 0 ? lines.end() : lines.begin() + static_cast<std::ptrdiff_t>(count);
-  const std::string statement = joined(lines.begin(), last);
+// A recorded line as the script holds it: its statement in a guard of its
+// own, so that a name the script never binds (a factor, an import, a helper
+// function of the session) costs this series only. A statement that does not
+// compile in its guard is written as comments and the line that says so, for
+// the script is compiled whole before any of it runs.
+std::string recorded_text(const std::string& statement, std::string error, const std::string& name,
+                          std::string_view subject) {
+  const guard_report_t report{subject, name, "not restored", {}, true};
   std::string text;
   if (error.empty()) {
-    text = guard_text({statement}, subject, name, "not restored");
+    text = guard_text({statement}, report);
     error = compile_error(text);
     if (error.empty()) return text;
     // The statement's own error names its own line.
@@ -191,27 +137,8 @@ std::string recorded_text(const std::string& command, const std::string& name, s
   }
   trenka::log::write_format(trenka::log::warn, "Workspace script: '{:s}' is not restored: {:s}", name, error);
   text.clear();
-  for (auto it = lines.begin(); it != last; ++it) text += python_comment(*it) + "\n";
-  return text + python_report(subject, name, "not restored", python_literal(error)) + "\n";
-}
-
-// The last recorded assignment of `name`, under "# calculating ombrix.<type>".
-void write_series(FILE* stream, const std::vector<std::string>& history, const std::string& name,
-                  std::string_view type) {
-  constexpr std::size_t min_extra = 4;
-  constexpr std::size_t equal_window = 3;
-  for (auto it = history.rbegin(); it != history.rend(); ++it) {
-    const std::string& command = *it;
-    if (command.size() < name.size() + min_extra || command.compare(0, name.size(), name) != 0) continue;
-    const std::string_view after = std::string_view(command).substr(name.size(), equal_window);
-    if (after.find('=') == std::string_view::npos) continue;
-    put(stream, "# calculating ombrix.");
-    put(stream, type);
-    put(stream, "\n");
-    put(stream, recorded_text(command, name, type == "Mesh" ? "Mesh" : "Series"));
-    put(stream, "\n");
-    return;
-  }
+  for (const std::string& line : command_lines(statement)) text += python_comment(line) + "\n";
+  return text + python_report(report, python_literal(error)) + "\n" + python_unbind(name) + "\n";
 }
 
 }  // namespace
@@ -248,6 +175,7 @@ void PythonWrap::note_superseded(const wrap_list_t& before, PyObject* dict) {
     }
     // Kept for later scripts now, whoever asked for it first.
     same->asked = false;
+    same->id64 = record->id64;
     // Its series by their place in its own tree, whichever variable the
     // workspace walk met them by.
     walk_members(object->get_object(), [&same](std::uint64_t id, const std::string& path) {
@@ -312,18 +240,22 @@ std::string PythonWrap::script_opening(const trenka::ilc::dto_source_t& source) 
   return openings_.back().script_name;
 }
 
-void PythonWrap::begin_script() {
+void PythonWrap::begin_script(bool containers) {
   if (python::Py_DecRef == nullptr) return;
   gil_lock_t lock;
   std::erase_if(openings_, [](const opening_t& o) { return o.asked; });
   free_taken_names();
+  plan_ = plan_script(containers);
 }
 
 void PythonWrap::write_script(FILE* stream, bool containers) {
   if (python::Py_DecRef == nullptr || stream == nullptr) return;
   gil_scope_t scope("write_script");
+  if (containers) free_taken_names();
+  const script_plan_t plan = std::move(current_plan(containers));
+  plan_.reset();
+  // The files first: every recorded line may read them.
   if (containers) {
-    free_taken_names();
     for (const opening_t& entry : openings_) {
       const trenka::ilc::dto_source_t& o = entry.source;
       put(stream, opening_text(entry.script_name, o.paths, o.plugin, o.tini, o.tend));
@@ -333,7 +265,6 @@ void PythonWrap::write_script(FILE* stream, bool containers) {
     const char* type = object->get_type_name();
     if (type == nullptr) continue;
     const std::string_view type_name = type;
-    // A mesh is rebuilt like a series: charts of the script plot it by name.
     if (type_name != "Container" && type_name != "TimeSeries" && type_name != "Mesh") continue;
     const std::string name(object->get_name());
     if (!bindable_name(name)) {
@@ -342,11 +273,13 @@ void PythonWrap::write_script(FILE* stream, bool containers) {
         write_unnamed(stream, record->path, trenka::format("its variable '{:s}' cannot be bound by a script", name));
       continue;
     }
-    if (type_name == "Container") {
-      if (containers) write_container(stream, *object, name);
-    } else {
-      write_series(stream, history_, name, type_name);
-    }
+    if (type_name == "Container" && containers) write_container(stream, *object, name);
+  }
+  // A mesh is rebuilt like a series: charts of the script plot it by name.
+  for (const script_line_t& line : plan.lines) {
+    put(stream, "# calculating ombrix." + line.type + "\n");
+    put(stream, recorded_text(line.statement, line.error, line.name, line.type == "Mesh" ? "Mesh" : "Series"));
+    put(stream, "\n");
   }
 }
 

@@ -150,6 +150,9 @@ struct dto_chart_t {
   dto_vector_t y;
   dto_vector_t z;
   dto_source_t source;
+  // The text given as the chart command's `name`: what the legend shows. A
+  // label only, never a name of the series' variable.
+  std::string label;
 };
 
 struct dto_obj2d_t {

@@ -172,14 +172,14 @@ PyObject *chart_command(std::uint32_t id, ilc::dto_chart_t &record, PyObject *id
 }  // namespace
 
 PyObject *chart_dispatch(std::uint32_t msg_id, ilc::dto_chart_t &record, PyObject *obj, const char *name) {
+  // The series' own name: its main name, else the variable that holds it.
+  // The `name` text is its label, kept apart: it is never taken for code.
   std::string chosen;
   if (obj != nullptr) {
     if (!has_type_name(obj, "TimeSeries", timeseries_type))
       fail(PyExc_TypeError, "Argument must be a ombrix.TimeSeries object");
     auto *ts = reinterpret_cast<TimeSeriesObject *>(obj);
-    if (name != nullptr) {
-      chosen = name;
-    } else if (ts->series && !ts->series->main_name.empty()) {
+    if (ts->series && !ts->series->main_name.empty()) {
       chosen = ts->series->main_name;
     } else {
       chosen = workspace_name(obj, ts->id64);
@@ -191,7 +191,7 @@ PyObject *chart_dispatch(std::uint32_t msg_id, ilc::dto_chart_t &record, PyObjec
       raise_error(PyExc_Exception, "Could not find variable '{:s}'", name);
       throw python_error_t{};
     }
-    chosen = name;
+    chosen = found->main_name.empty() ? std::string(name) : found->main_name;
     obj = found->owner != nullptr ? reinterpret_cast<PyObject *>(found->owner) : nullptr;
   } else {
     obj = nullptr;
@@ -209,6 +209,7 @@ PyObject *chart_dispatch(std::uint32_t msg_id, ilc::dto_chart_t &record, PyObjec
     if (ts->series) record.full_name = ts->series->full_name;
     record.flags = ts->flags;
     record.name = chosen;
+    if (name != nullptr) record.label = name;
     record.id64 = ts->id64;
     share(record.x, x);
     share(record.y, y);

@@ -308,4 +308,16 @@ void FakeHost::write_script(FILE* stream, bool) {
   if (stream != nullptr && !script.empty()) std::fwrite(script.data(), 1, script.size(), stream);
 }
 
+std::string FakeHost::script_variable(std::uint64_t id, std::string& lost) {
+  if (const auto why = script_lost.find(id); why != script_lost.end()) {
+    lost = why->second;
+    return {};
+  }
+  for (auto& object : objects_) {
+    if (object->get_id() == id) return std::string(object->get_name());
+  }
+  lost = "it was made in Python and no variable holds it now";
+  return {};
+}
+
 }  // namespace ombrix::test

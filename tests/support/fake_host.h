@@ -156,6 +156,10 @@ class FakeHost : public python::IPythonWrap {
   std::map<std::string, std::vector<var_t>> list_evaluations;
   // Written by write_script.
   std::string script;
+  // Why script_variable names no variable for an object id; an id not listed
+  // goes by the top-level object of that id, as a recorded line written for
+  // it would bind it.
+  std::map<std::uint64_t, std::string> script_lost;
   // Runs inside run_text / run_file after the call is recorded (e.g. to print
   // through the callbacks, or to block); its result replaces the scripted one.
   std::function<std::uint8_t(const run_call_t&)> on_run;
@@ -198,6 +202,7 @@ class FakeHost : public python::IPythonWrap {
   std::int8_t run_file(std::string_view path) override;
   std::uint8_t run_text(std::string_view text, bool record) override;
   void write_script(FILE* stream, bool containers) override;
+  std::string script_variable(std::uint64_t id, std::string& lost) override;
 
  private:
   std::uint8_t run(run_call_t call, std::uint8_t scripted);

@@ -254,8 +254,12 @@ calls = [n for n in ast.walk(tree) if isinstance(n, ast.Call) and isinstance(n.f
 def args(name):
     return [c for c in calls if c.func.attr == name]
 assert [ast.literal_eval(k.value) for c in args("Container") for k in c.keywords if k.arg == "path"] == [csv]
-names = sorted(ast.literal_eval(k.value) for c in args("plot") for k in c.keywords if k.arg == "name")
-assert names == ["Pressure [bar]", "Speed [m/s]", "Temperature 'C'"], names
+# Each series by its place in the container the script opens, with no label
+# (none was given).
+opened = [n.targets[0].id for n in ast.walk(tree) if isinstance(n, ast.Assign) and n.value in args("Container")]
+objs = sorted(ast.unparse(k.value) for c in args("plot") for k in c.keywords if k.arg == "obj")
+assert objs == [f"{opened[0]}.{m}" for m in ("Pressure__bar_", "Speed__m_s_", "Temperature__C_")], (opened, objs)
+assert not [k for c in args("plot") for k in c.keywords if k.arg == "name"]
 limits = [[ast.literal_eval(a) for a in c.args[1:]] for c in args("set") if ast.literal_eval(c.args[0]) == "timelimits"]
 assert len(limits) == 1, limits
 start, end = limits[0]

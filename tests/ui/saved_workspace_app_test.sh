@@ -132,16 +132,16 @@ with contextlib.redirect_stdout(printed):
     exec(compile(text, script, "exec"), workspace)
 said = sorted(line for line in printed.getvalue().splitlines() if "not restored" in line or "not opened again" in line)
 want = sorted(["Series 'alt_ft' not restored: name 'k' is not defined",
-               "Chart '0x82' not restored: name 'alt_ft' is not defined",
+               "Chart '0x82' ('alt_ft') not restored: name 'alt_ft' is not defined",
                "Series 'spd2' not restored: name 'np' is not defined",
-               "Chart '0x83' not restored: name 'spd2' is not defined",
+               "Chart '0x83' ('spd2') not restored: name 'spd2' is not defined",
                "Series 'tb_kmh' not restored: name 'spds' is not defined",
-               "Chart '0x63' not restored: name 'tb_kmh' is not defined",
+               "Chart '0x63' ('tb_kmh') not restored: name 'tb_kmh' is not defined",
                "File 'tc' not opened again: " + gone,
-               "Chart '0x86' not restored: name 'tc' is not defined",
+               "Chart '0x86' ('Altitude [m]') not restored: name 'tc' is not defined",
                "File '%s' not opened again: %s" % (record, gone),
-               "Chart '0x62' not restored: name '%s' is not defined" % record,
-               "Chart '0x74' not restored: name '%s' is not defined" % record])
+               "Chart '0x62' ('Speed [kt]') not restored: name '%s' is not defined" % record,
+               "Chart '0x74' ('Altitude [m]') not restored: name '%s' is not defined" % record])
 assert said == want, "\n".join(said)
 # Each chart that came back: its series as (file, column, factor), in any order.
 back = {0x81: [("fa", "Altitude [m]", 1.0)], 0x85: [("fa", "Speed [kt]", 1.852)],

@@ -59,27 +59,30 @@ import numpy as np
 import pandas as pd
 script, csv, out = sys.argv[1:]
 text = open(script, encoding="utf-8").read()
-# Every chart statement with the object it plots and the full name it gives.
+# Every chart statement with the object it plots; none gives a label, for
+# none was plotted with one.
 plotted = {}
 for node in ast.walk(ast.parse(text)):
     if isinstance(node, ast.Call) and getattr(node.func, "attr", "") in ("plot", "fft"):
         keys = {k.arg: k.value for k in node.keywords}
         if "obj" in keys:
-            name = ast.literal_eval(keys["name"]) if "name" in keys else None
-            plotted.setdefault(ast.literal_eval(keys["id"]), []).append((ast.unparse(keys["obj"]), name))
-want = {0x21: [("c.Altitude__m_", "Altitude [m]"), ("c.Speed__kt_", "Speed [kt]")],
-        0x22: [("c.Speed__kt_", "Speed [kt]")], 0x23: [("d", None)]}
+            assert "name" not in keys, ast.unparse(node)
+            plotted.setdefault(ast.literal_eval(keys["id"]), []).append(ast.unparse(keys["obj"]))
+want = {0x21: ["c.Altitude__m_", "c.Speed__kt_"], 0x22: ["c.Speed__kt_"], 0x23: ["d"]}
 assert plotted == want, plotted
+# What each object is in the file.
+column = {"c.Altitude__m_": ("Altitude [m]", 1), "c.Speed__kt_": ("Speed [kt]", 1), "d": ("Speed [kt]", 2)}
 workspace = {"__name__": "__main__"}
 exec(compile(text, script, "exec"), workspace)
 import ombrix
 frame = pd.read_csv(csv)
 for chart, series in plotted.items():
     ombrix.save("%s-%x.png" % (out, chart), id=chart)
-    for obj, name in series:
+    for obj in series:
         s = eval(obj, workspace)
         s.load()
-        y = frame[name] if name is not None else 2 * frame["Speed [kt]"]
+        name, factor = column[obj]
+        y = factor * frame[name]
         np.testing.assert_allclose(np.asarray(s.xdata), frame["Time"], rtol=0, atol=0, err_msg=obj)
         np.testing.assert_allclose(np.asarray(s.ydata), y, rtol=1e-12, atol=0, err_msg=obj)
 PY

@@ -48,20 +48,27 @@
 #                                     box; returns once the pasted block ran
 #   paste_statement Y TEXT            a click into the input box at height Y of the window
 #                                     (app_window), then paste_block TEXT
-#   save_script_through_dialog REGEX  the ribbon's Export to Python Script, its Select File
-#                                     (a preset dialog answer names the file) and SAVE, at
-#                                     scale 1 in the window's first size; waits for the
-#                                     "Saved to" line matching REGEX
+#   save_script_through_dialog REGEX [X Y]...
+#                                     the ribbon's Export to Python Script, a click at each point
+#                                     X Y of the window once it shows (its switches keep their
+#                                     state; SAVE AS BACKUP is at 456 129), its Select File (a
+#                                     preset dialog answer names the file) and SAVE, at scale 1
+#                                     in the window's first size; waits for the "Saved to" line
+#                                     matching REGEX
 #   no_failed_line                    fails when a Python line the program ran failed (its
 #                                     newest log holds append_stderr)
 #   app_close                         SIGTERM to the program; fails unless it closes in order
 #   wait_app_exit SECONDS WHAT        waits until the program, asked to close, has ended;
 #                                     fails with "the window still runs SECONDSs after WHAT"
 #                                     or unless its exit code is 0; clears APP_PID
-#   replay_script SCRIPT OUT [ARGS...] < CHECK.py
+#   replay_checked SCRIPT OUT [ARGS...] < CHECK.py
 #                                     runs CHECK.py (Python, on stdin) as `- SCRIPT ARGS... OUT`
-#                                     in module mode with a fresh HOME (OUT-home), its output in
-#                                     OUT.txt; fails when it fails or says a chart was not restored
+#                                     in module mode with a fresh HOME (OUT-home) and the test
+#                                     probes (PROBES, when set) importable, its output in OUT.txt;
+#                                     fails when it fails
+#   replay_script SCRIPT OUT [ARGS...] < CHECK.py
+#                                     replay_checked, and fails when it says a chart was not
+#                                     restored
 #   restored_charts OUT ID...         fails unless each chart 0xID was saved as OUT-ID.png
 #   autosave_each_minute              settings (APP_CONFIG) with the autosave every minute and
 #                                     the log at Trace, and the autosave's clock (a file,
@@ -405,11 +412,17 @@ paste_statement() {
 }
 
 save_script_through_dialog() {
-  local dialogs
+  local saved=$1 dialogs
+  shift
   xdo mousemove $(at 373 30) click 1
   wait_frames
   wait_pixel $(at 540 280) 121212  # the dialog's own background
   wait_settled
+  while (($# >= 2)); do
+    xdo mousemove $(at "$1" "$2") click 1
+    wait_frames
+    shift 2
+  done
   dialogs=$(count_log 'on_dialog \[leave\]')
   xdo mousemove $(at 1079 171) click 1
   wait_frames
@@ -417,7 +430,7 @@ save_script_through_dialog() {
   wait_frames
   xdo mousemove $(at 386 277) click 1
   wait_frames
-  wait_log "Saved to $1\." 120
+  wait_log "Saved to $saved\." 120
 }
 
 autosave_each_minute() {
@@ -464,13 +477,18 @@ wait_app_exit() {
   ((code == 0)) || ui_fail "ombrix_app ended with exit code $code"
 }
 
+replay_checked() {
+  local script=$1 out=$2
+  shift 2
+  mkdir -p "$out-home"
+  HOME="$out-home" PYTHONPATH="$OMBRIX_BIN${PROBES:+:$PROBES}" DISPLAY= "$PYTHON" - "$script" "$@" "$out" \
+    >"$out.txt" 2>&1 || ui_fail "replaying $script: $(cat "$out.txt")"
+}
+
 replay_script() {
   local script=$1 out=$2 name
-  shift 2
   name=$(basename "$out")
-  mkdir -p "$out-home"
-  HOME="$out-home" PYTHONPATH="$OMBRIX_BIN" DISPLAY= "$PYTHON" - "$script" "$@" "$out" >"$out.txt" 2>&1 ||
-    ui_fail "replaying $script: $(cat "$out.txt")"
+  replay_checked "$@"
   if grep -q 'not restored' "$out.txt"; then
     ui_fail "$name: a chart was not restored: $(cat "$out.txt")"
   fi

@@ -134,8 +134,10 @@ void Chart::create_flag(const gfx::rgba_t& color, double y, std::string_view tex
 }
 
 void Chart::create_datatip(const gfx::rgba_t& color, double x, std::string_view series_name) {
-  const auto found = std::find_if(series.begin(), series.end(),
-                                  [series_name](const auto& item) { return item && item->name == series_name; });
+  // The script names a file's series by its full name.
+  const auto found = std::find_if(series.begin(), series.end(), [series_name](const auto& item) {
+    return item && (item->name == series_name || (!item->full_name.empty() && item->full_name == series_name));
+  });
   if (found == series.end()) return;
   add_undoable(std::make_shared<ObjectDataTip>(this, color, x, found->get()));
 }

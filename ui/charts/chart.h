@@ -128,7 +128,8 @@ class Chart : public Item, public std::enable_shared_from_this<Chart> {
   void create_quad(const gfx::rgba_t& color, double x, double y, double w, double h);
   void create_text(const gfx::rgba_t& color, double x, double y, std::string_view text);
   void create_flag(const gfx::rgba_t& color, double y, std::string_view text);
-  // A tip on the first series named `series`; nothing when there is none.
+  // A tip on the first series whose name, or full name, is `series`;
+  // nothing when there is none.
   void create_datatip(const gfx::rgba_t& color, double x, std::string_view series_name);
   // Replicated vertical flags and marks share `shared` with their copies.
   void add_flag_ns(std::shared_ptr<obj2d_t> shared);

@@ -60,7 +60,7 @@ void write_series_lines(trenka::sys::File& file, series_list_t& list, const Char
   for (const auto& s : list) {
     series_name_t named = series_script_name(*s, full);
     if (!named.lost.empty()) {
-      lines.push_back({{}, s->side, s->style, script_lost_lines(*s, named.lost)});
+      lines.push_back({{}, s->side, s->style, script_lost_lines(named.lost)});
       continue;
     }
     lines.push_back({named.ref + std::string(keywords), s->side, s->style, {}});

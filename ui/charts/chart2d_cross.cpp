@@ -24,7 +24,7 @@ trenka::dsp::arg_t window_of(const dco_t& s) {
 
 std::shared_ptr<dco_t> derived(const dco_t& from, const dco_t& to) {
   auto made = std::make_shared<dco_t>();
-  made->name = from.name + derived_arrow + to.name;
+  made->name = shown_name(from) + derived_arrow + shown_name(to);
   return made;
 }
 

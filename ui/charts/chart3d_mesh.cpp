@@ -138,10 +138,17 @@ void Chart3DMesh::remove_series_at(std::size_t) {
   valid_ = false;
 }
 
-void Chart3DMesh::write_script(trenka::sys::File& file, bool settings, bool) {
+void Chart3DMesh::write_script(trenka::sys::File& file, bool settings, bool full) {
   // The call makes the chart anew under a new key, which it returns: the
   // statements of the chart's objects reach it through that.
-  for (const auto& s : series) file.print("{:s} = ombrix.mesh({:s})", mesh_chart_ref, s->label);
+  for (const auto& s : series) {
+    const series_name_t named = series_script_object(*s, full);
+    if (!named.lost.empty()) {
+      for (const std::string& line : script_lost_lines(named.lost)) file.print("{:s}", line);
+      continue;
+    }
+    file.print("{:s} = ombrix.mesh(obj={:s})", mesh_chart_ref, named.ref);
+  }
   if (settings) write_objects(file, series.empty() ? std::string_view() : mesh_chart_ref);
 }
 

@@ -178,7 +178,7 @@ Chart2DFFT::Chart2DFFT(std::uint64_t key) : Chart2D(key) {
 void Chart2DFFT::add_series(std::shared_ptr<dco_t> item) {
   if (!item || refuse_unequal_sizes(*item)) return;
   settled_ = false;
-  series.push_back(made_series(item->name + " (FFT)"));
+  series.push_back(made_series(shown_name(*item) + " (FFT)"));
   sources.push_back(std::move(item));
   assign_color(series.size() - 1);
   calc_x_data_range(sources);
@@ -253,7 +253,7 @@ void Chart2DHistogram::add_series(std::shared_ptr<dco_t> item) {
     flags = (flags | flag_pie) & ~(flag_bars | flag_y_axes_shown | flag_legend_shown);
   }
   if (item->options[0] > 0) set_bins(item->options[0]);
-  series.push_back(made_series(item->name + " (Histogram)"));
+  series.push_back(made_series(shown_name(*item) + " (Histogram)"));
   sources.push_back(std::move(item));
   means.push_back(0.0);
   spreads.push_back(0.0);
@@ -325,7 +325,7 @@ void Chart2DHistogram::write_script(trenka::sys::File &file, bool, bool full) {
   for (const auto &s : sources) {
     const series_name_t named = series_script_name(*s, full);
     if (!named.lost.empty()) {
-      for (const std::string &line : script_lost_lines(*s, named.lost)) file.print("{:s}", line);
+      for (const std::string &line : script_lost_lines(named.lost)) file.print("{:s}", line);
       continue;
     }
     file.print("ombrix.hist(id={:s}, {:s}, nbins={:d}, type='{:s}')", name, named.ref, bins, type);
@@ -471,7 +471,7 @@ void Chart2DHeatMap::add_series(std::shared_ptr<dco_t> item) {
   if (!item || sources.size() >= 2 || refuse_unequal_sizes(*item)) return;
   sources.push_back(std::move(item));
   if (sources.size() < 2) return;
-  series.push_back(made_series(sources[1]->name + heatmap_arrow + sources[0]->name));
+  series.push_back(made_series(shown_name(*sources[1]) + heatmap_arrow + shown_name(*sources[0])));
   assign_color(series.size() - 1);
   calc_x_data_range(sources);
 }
@@ -543,7 +543,8 @@ void Chart2DSpectro::add_series(std::shared_ptr<dco_t> item) {
   if (!item || !sources.empty() || refuse_unequal_sizes(*item)) return;
   if (item->options[0] > 0) set_nfft(item->options[0]);
   if (item->limits[0] < 1) set_overlap(item->limits[0]);
-  series.push_back(made_series(item->name + ", nFFT=" + std::to_string(nfft) + ", Overlap=" + decimals_text(overlap, 2)));
+  series.push_back(made_series(shown_name(*item) + ", nFFT=" + std::to_string(nfft) +
+                               ", Overlap=" + decimals_text(overlap, 2)));
   sources.push_back(std::move(item));
   assign_color(series.size() - 1);
   calc_x_data_range(sources);
@@ -590,7 +591,7 @@ void Chart2DBodeMag::add_series(std::shared_ptr<dco_t> item) {
   if (!item || refuse_unequal_sizes(*item)) return;
   sources.push_back(std::move(item));
   if (sources.size() < 2) return;
-  const std::string text = sources[0]->name + " -> " + sources.back()->name;
+  const std::string text = shown_name(*sources[0]) + " -> " + shown_name(*sources.back());
   series.push_back(made_series(text + " (mag)"));
   assign_color(series.size() - 1);
   if (twin != nullptr) {

@@ -120,7 +120,7 @@ void ObjectGauge::draw(gfx::Painter& painter) {
   const double f = fraction();
   if (f > 0.0)
     painter.fill_rectangle(color_or(default_color), g.px + name_width + gauge_gap, g.py, f * bar_width, g.ph);
-  const std::string name = series ? series->name : std::string();
+  const std::string name = series ? shown_name(*series) : std::string();
   std::string shown;
   if (!name.empty()) {
     const double per_char = painter.measure_text(name).width / static_cast<double>(name.size());
@@ -142,10 +142,10 @@ void ObjectGauge::write_script(trenka::sys::File& file, std::string_view chart_r
   // reason, as a chart line does.
   const series_name_t by = series_script_name(*series, full);
   if (!by.lost.empty()) {
-    for (const std::string& line : script_lost_lines(*series, by.lost)) file.print("{:s}", line);
+    for (const std::string& line : script_lost_lines(by.lost)) file.print("{:s}", line);
     return;
   }
-  const std::string named = by.ref.empty() ? "name=" + python::python_literal(series->full_name) : by.ref;
+  const std::string& named = by.ref;
   // The module takes the box as whole pixels.
   file.print("ombrix.synoptic(id={:s}, {:s}, x={:d}, y={:d}, width={:d}, min={:s}, max={:s}{:s})", chart_ref, named,
              whole(geometry->px), whole(geometry->py), whole(geometry->pw), python::python_number(geometry->x),
@@ -266,7 +266,7 @@ area_box_t ObjectLegend::box(gfx::Painter& painter, std::vector<gfx::extent_t>* 
   if (font != nullptr) *font = small;
   std::vector<std::string> names;
   names.reserve(chart->series.size());
-  for (const auto& s : chart->series) names.push_back(geometry->flag != 0 ? s->full_name : s->name);
+  for (const auto& s : chart->series) names.push_back(shown_name(*s, geometry->flag != 0));
   double widest = 0.0;
   for (const gfx::extent_t& size : text_sizes_.measure(painter, small, names)) {
     widest = std::max(widest, size.width);
@@ -306,7 +306,7 @@ void ObjectLegend::draw(gfx::Painter& painter) {
       painter.line(colour, tick, mid - font / 2.0, tick, mid + font / 2.0, lw);
     }
     painter.text(s.hidden != 0 ? theme.faint : theme.text, px + legend_name_left + swatch, top,
-                 geometry->flag != 0 ? s.full_name : s.name);
+                 shown_name(s, geometry->flag != 0));
     top += sizes[i].height + legend_row_gap;
   }
 }

@@ -133,7 +133,10 @@ bool right_clicked() {
 }
 
 // What a series is called in the menus.
-const char* series_label(const dco_t& s) { return s.full_name.empty() ? s.name.c_str() : s.full_name.c_str(); }
+const char* series_label(const dco_t& s) {
+  const std::string& full = shown_name(s, true);
+  return full.empty() ? s.name.c_str() : full.c_str();
+}
 
 bool online() { return realtime_online.load(std::memory_order_relaxed); }
 

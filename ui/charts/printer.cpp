@@ -239,7 +239,7 @@ void write_replicated(trenka::sys::File& file, const TB4& owner) {
 // replay; the export says it in the log now.
 std::vector<std::string> drawn_as_loaded(const ch::Chart& chart) {
   std::vector<std::string> lines;
-  python::IPythonWrap* host = python::wrap();
+  python::IPythonWrap* host = ch::default_host();
   if (host == nullptr) return lines;
   std::set<std::uint64_t> seen;
   for (const ch::series_list_t* list : {&chart.series, &chart.sources}) {
@@ -286,7 +286,12 @@ std::vector<std::string> guarded_chart(ch::Chart& chart, bool details, bool back
   const bool statements =
       std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return !line.empty() && line[0] != '#'; });
   if (!statements) return lines;
-  std::vector<std::string> guarded = python::python_guard(lines, "Chart", chart.name, "not restored");
+  // The line names the chart by its id and by what its legend shows first.
+  const ch::series_list_t& shown = chart.sources.empty() ? chart.series : chart.sources;
+  std::string first = shown.empty() || !shown.front() ? std::string() : ch::shown_name(*shown.front());
+  if (first.empty() && !shown.empty() && shown.front()) first = shown.front()->full_name;
+  std::vector<std::string> guarded =
+      python::python_guard(lines, python::guard_report_t{"Chart", chart.name, "not restored", first, false});
   guarded.emplace_back();
   return guarded;
 }
@@ -336,8 +341,8 @@ bool PrinterPYC::print_pages(const std::filesystem::path& path, const std::vecto
   gfx::OutputFile out(path);
   // The charts are written first: naming their series decides which files
   // the data part opens under names of its own.
-  python::IPythonWrap* host = python::wrap();
-  if (host != nullptr) host->begin_script();
+  python::IPythonWrap* host = ch::default_host();
+  if (host != nullptr) host->begin_script(backup);
   std::vector<std::vector<std::vector<std::string>>> charts;
   for (ch::Page* page : pages) {
     auto& texts = charts.emplace_back();

@@ -8,6 +8,7 @@
 #include "base/services/format.h"
 #include "base/services/ilc.h"
 #include "ui/charts/console.h"
+#include "ui/shell/python.h"
 
 namespace selkar::tb4::ch {
 namespace {
@@ -15,6 +16,8 @@ namespace {
 // Why a file's series that no container holds and that carries no opening of
 // its own is not named.
 constexpr std::string_view source_not_found = "no container holds it and the file it was read from is not known";
+// Why a template does not name a file's series that no container holds.
+constexpr std::string_view opened_by_backup = "no variable holds its file now, and only a backup opens it again";
 
 std::uint64_t clamp_to_last(std::uint64_t index, std::uint64_t n) { return std::min(index, n - 1); }
 
@@ -47,6 +50,8 @@ std::string holding_container(python::IPythonWrap& host, std::uint64_t id, trenk
 }
 
 }  // namespace
+
+python::IPythonWrap* default_host() { return Python::host(); }
 
 std::uint64_t lower_bound_of(const dco_t& series, double a) {
   return static_cast<std::uint64_t>(std::lower_bound(series.x.begin(), series.x.end(), a) - series.x.begin());
@@ -106,8 +111,7 @@ std::shared_ptr<dco_t> create_dco(const trenka::ilc::dto_chart_t& record) {
   series->y = record.y.data;
   series->z = record.z.data;
   series->source = record.source;
-  series->label = (record.flags & series_named_by_full_name) != 0 ? "name=" + python::python_literal(record.full_name)
-                                                                  : "obj=" + record.name;
+  series->label = record.label;
   return series;
 }
 
@@ -140,72 +144,68 @@ bool refuse_unequal_sizes(const dco_t& series) {
   return true;
 }
 
-std::string series_script_label(const dco_t& series, python::IPythonWrap* host) {
-  // A series named by its variable whose container that variable no longer
-  // holds goes by the name the script opens that container under.
-  if (host == nullptr || series.label.rfind("obj=", 0) != 0) return series.label;
-  const std::string renamed = host->superseded_series_name(series.series_id);
-  return renamed.empty() ? series.label : "obj=" + renamed;
+const std::string& shown_name(const dco_t& series, bool full) {
+  if (!series.label.empty()) return series.label;
+  return full ? series.full_name : series.name;
 }
 
-series_name_t series_script_name(dco_t& series, bool full, python::IPythonWrap* host) {
-  if (!full) return {series_script_label(series, host), {}};
-  // Without a full name the object names itself: an empty name would make a
-  // series that the chart commands refuse.
-  const auto ref = [&series](std::string_view name) {
-    const std::string object = object_expression(name);
-    return series.full_name.empty()
-               ? trenka::format("obj={:s}", object)
-               : trenka::format("obj={:s}, name={:s}", object, python::python_literal(series.full_name));
+series_name_t series_script_object(dco_t& series, bool full, python::IPythonWrap* host) {
+  const auto from_file = [&series](std::string_view why) -> series_name_t {
+    return {{}, trenka::format("series '{:s}' cannot be opened again: {:s}", series.full_name, why)};
   };
+  if (host == nullptr) return {{}, "Python is not running"};
+  // A series of a container its variable no longer holds goes by the name
+  // the script opens that container under.
+  if (const std::string renamed = host->superseded_series_name(series.series_id); !renamed.empty())
+    return {object_expression(renamed), {}};
   const bool file_series = !series.full_name.empty();
-  if (host != nullptr) {
-    // A series of a container its variable no longer holds goes by the name
-    // the script opens that container under (never cached: it can change).
-    if (const std::string renamed = host->superseded_series_name(series.series_id); !renamed.empty())
-      return {ref(renamed), {}};
+  if (file_series) {
     // A file's series goes by its place in the container that holds it, not
     // by whichever other variable refers to it or to one of its groups now:
     // that one may be rebound before the script runs, or be a loop's
     // variable the script never binds.
-    if (file_series) {
-      trenka::ilc::dto_source_t held;
-      const std::string holder = holding_container(*host, series.series_id, held);
-      if (!holder.empty()) {
-        if (!held.lost.empty()) return {{}, held.lost};
-        series.script_ref = ref(holder + "." + held.member);
-        return {series.script_ref, {}};
-      }
-      // Held by no top-level container any more: the script opens the file
-      // under a name of its own.
-      const trenka::ilc::dto_source_t& source = series.source;
-      if (!source.paths.empty() && !source.member.empty()) {
-        const std::string opened = host->script_opening(source);
-        if (opened.empty()) return {{}, "its file cannot be opened under a name of its own"};
-        return {ref(opened + "." + source.member), {}};
-      }
+    trenka::ilc::dto_source_t held;
+    const std::string holder = holding_container(*host, series.series_id, held);
+    if (!holder.empty()) {
+      if (!held.lost.empty()) return from_file(held.lost);
+      return {object_expression(holder + "." + held.member), {}};
     }
+    // Held by no top-level container any more: a backup opens the file under
+    // a name of its own.
+    const trenka::ilc::dto_source_t& source = series.source;
+    if (full && !source.paths.empty() && !source.member.empty()) {
+      const std::string opened = host->script_opening(source);
+      if (opened.empty()) return from_file("its file cannot be opened under a name of its own");
+      return {object_expression(opened + "." + source.member), {}};
+    }
+    if (!source.lost.empty()) return from_file(source.lost);
   }
-  if (file_series && !series.source.lost.empty()) return {{}, series.source.lost};
-  if (!series.script_ref.empty()) return {series.script_ref, {}};
-  // Id 0 is no object's own: any object of the workspace without one has it.
-  auto object = host != nullptr && series.series_id != 0 ? host->find_by_id(series.series_id) : nullptr;
+  // Anything else goes by the variable whose line the data part writes: id 0
+  // is no object's own.
+  std::string lost = "it was made in Python and no variable holds it now";
+  const std::string variable = series.series_id != 0 ? host->script_variable(series.series_id, lost) : std::string();
+  if (!variable.empty()) return {object_expression(variable), {}};
   // A file's series by its full name alone would plot whichever series of
   // that name the replay finds first, another file's too.
-  if (!object && file_series && (series.series_flags & series_named_by_full_name) != 0)
-    return {{}, std::string(source_not_found)};
-  if (!object) return {series.label, {}};
-  series.script_ref = ref(object->get_name());
-  return {series.script_ref, {}};
+  if (file_series) return from_file(series.source.paths.empty() ? source_not_found : opened_by_backup);
+  return {{}, lost};
+}
+
+series_name_t series_script_name(dco_t& series, bool full, python::IPythonWrap* host) {
+  series_name_t named = series_script_object(series, full, host);
+  if (!named.lost.empty()) return named;
+  named.ref = "obj=" + named.ref;
+  if (!series.label.empty()) named.ref += ", name=" + python::python_literal(series.label);
+  series.script_ref = named.ref;
+  return named;
 }
 
 std::string series_script_ref(dco_t& series, bool full, python::IPythonWrap* host) {
   return series_script_name(series, full, host).ref;
 }
 
-std::vector<std::string> script_lost_lines(const dco_t& series, std::string_view lost) {
-  const std::string text = trenka::format("series '{:s}' cannot be opened again: {:s}", series.full_name, lost);
-  return {python::python_comment(text), "raise Exception(" + python::python_literal(text) + ")"};
+std::vector<std::string> script_lost_lines(std::string_view lost) {
+  return {python::python_comment(lost), "raise Exception(" + python::python_literal(lost) + ")"};
 }
 
 }  // namespace selkar::tb4::ch

@@ -17,7 +17,13 @@ namespace {
 using ombrix::test::captured;
 using ombrix::test::python_session;
 
-const std::vector<std::string>& history() { return dynamic_cast<python::PythonWrap&>(*python::wrap()).history(); }
+// The texts of the recorded commands, oldest first.
+std::vector<std::string> history() {
+  std::vector<std::string> texts;
+  for (const auto& command : dynamic_cast<python::PythonWrap&>(*python::wrap()).history())
+    texts.push_back(command.text);
+  return texts;
+}
 
 struct run_case_t {
   const char* name;

@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, ScriptComment,
                          [](const auto& info) { return info.param.name; });
 
 // A guard runs its statements and, when one fails, prints one line naming
-// what it held and goes on; a statement's continuation lines stay as written.
+// what it held (and what that shows) and goes on, dropping the name it binds
+// when asked to; a statement's continuation lines stay as written.
 struct guard_case_t {
   std::string name;
   std::vector<std::string> statements;
@@ -107,17 +108,22 @@ struct guard_case_t {
   std::string outcome;
   std::vector<std::string> lines;
   std::string printed;  // what running the guard, then print(repr(x)), prints
+  std::string shown;    // the second literal of the printed line
+  bool unbind = false;
 };
 
 class ScriptGuard : public ::testing::TestWithParam<guard_case_t> {};
 
 TEST_P(ScriptGuard, RunsItsStatementsOrSaysWhyNot) {
   const guard_case_t& c = GetParam();
-  const std::vector<std::string> lines = python::python_guard(c.statements, c.subject, c.held, c.outcome);
+  const std::vector<std::string> lines =
+      c.shown.empty() && !c.unbind
+          ? python::python_guard(c.statements, c.subject, c.held, c.outcome)
+          : python::python_guard(c.statements, {c.subject, c.held, c.outcome, c.shown, c.unbind});
   EXPECT_EQ(lines, c.lines);
   std::string script = "x = None\n";
   for (const std::string& line : lines) script += line + "\n";
-  script += "print(repr(x))\n";
+  script += "print(repr(globals().get('x', 'unbound')))\n";
   const auto dir = ombrix::test::scratch_dir("script_guard");
   ombrix::test::write_file(dir / "guard.py", script);
   const auto run = ombrix::os::run_and_collect(OMBRIX_PYTHON, {(dir / "guard.py").string()});
@@ -136,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "not restored",
                      {"try:", "    x = 2", "", "    x = x * 3", "except Exception as error:",
                       "    print('Chart %r not restored: %s' % ('0x81', error))"},
-                     "6\n"},
+                     "6\n",
+                     "",
+                     false},
         guard_case_t{"name_never_bound",
                      {"x = 0.5 / k"},
                      "Series",
@@ -144,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "not restored",
                      {"try:", "    x = 0.5 / k", "except Exception as error:",
                       "    print('Series %r not restored: %s' % ('alt_ft', error))"},
-                     "Series 'alt_ft' not restored: name 'k' is not defined\nNone\n"},
+                     "Series 'alt_ft' not restored: name 'k' is not defined\nNone\n",
+                     "",
+                     false},
         // The lines after the first stay inside the string as they were.
         guard_case_t{"string_over_lines",
                      {"x = '''a\n  b'''.upper()"},
@@ -153,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "not restored",
                      {"try:", "    x = '''a\n  b'''.upper()", "except Exception as error:",
                       "    print('Series %r not restored: %s' % ('x', error))"},
-                     "'A\\n  B'\n"},
+                     "'A\\n  B'\n",
+                     "",
+                     false},
         guard_case_t{"hostile_name",
                      {"x = open('/nonexistent/fa.csv')"},
                      "File",
@@ -162,7 +174,31 @@ INSTANTIATE_TEST_SUITE_P(
                      {"try:", "    x = open('/nonexistent/fa.csv')", "except Exception as error:",
                       "    print('File %r not opened again: %s' % ('it\\'s\\n\\'); import os; (\\'', error))"},
                      "File \"it's\\n'); import os; ('\" not opened again: [Errno 2] No such file or directory: "
-                     "'/nonexistent/fa.csv'\nNone\n"}),
+                     "'/nonexistent/fa.csv'\nNone\n",
+                     "",
+                     false},
+        // A failed guard drops the name it binds, whatever held it before.
+        guard_case_t{"unbinds_its_name",
+                     {"x = 1 / 0"},
+                     "Series",
+                     "x",
+                     "not restored",
+                     {"try:", "    x = 1 / 0", "except Exception as error:",
+                      "    print('Series %r not restored: %s' % ('x', error))", "    globals().pop('x', None)"},
+                     "Series 'x' not restored: division by zero\n'unbound'\n",
+                     "",
+                     true},
+        // What a chart shows is a literal however it reads.
+        guard_case_t{"shows_a_label",
+                     {"x = 2", "raise Exception('gone')"},
+                     "Chart",
+                     "0xc1",
+                     "not restored",
+                     {"try:", "    x = 2", "    raise Exception('gone')", "except Exception as error:",
+                      "    print('Chart %r (%r) not restored: %s' % ('0xc1', "
+                      "'__import__(\\'os\\').system(\\'touch P\\'))#', error))"},
+                     "Chart '0xc1' (\"__import__('os').system('touch P'))#\") not restored: gone\n2\n",
+                     "__import__('os').system('touch P'))#"}),
     [](const auto& info) { return info.param.name; });
 
 struct number_case_t {

@@ -128,6 +128,20 @@ def loads_alike(series, twin, capsys, path, twin_path):
     return x, y, notices
 
 
+# Child-interpreter code of jobs typed one at a time as the window runs them
+# (recorded, the host's list rebuilt after each) in `folder`, on a page of
+# their own, then the workspace script saved to `script` as the autosave
+# writes it.
+TYPED_SESSION = """
+import os, ombrix, _ombrix_probe as _probe, _workspace_probe as _w
+os.chdir({folder!r})
+ombrix.new_page(id=0x80, name={page!r})
+for _step in {steps!r}:
+    assert _probe.run_text(_step, True) == 0, _step
+    _probe.host_update()
+_w.save_script({script!r})
+"""
+
 # Child-interpreter code around a workspace script: SAVE_WORKSPACE writes it as
 # the autosave does and prints the pages as JSON (its last line, read by
 # `workspace_pages`); REPLAY_WORKSPACE runs a script in a fresh interpreter.

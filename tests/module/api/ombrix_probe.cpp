@@ -17,6 +17,7 @@
 
 #include "base/python/capi.h"
 #include "base/python/host.h"
+#include "base/python/python_wrap.h"
 #include "base/services/app.h"
 #include "base/services/ilc.h"
 #include "base/services/mem.h"
@@ -114,6 +115,7 @@ void decode_chart(PyObject* d, const ilc::dto_chart_t& r) {
   set_item(d, "style", PyLong_FromLong(r.style));
   set_item(d, "full_name", PyUnicode_FromString(r.full_name.c_str()));
   set_item(d, "name", PyUnicode_FromString(r.name.c_str()));
+  set_item(d, "label", PyUnicode_FromString(r.label.c_str()));
   set_item(d, "id64", PyLong_FromUnsignedLongLong(r.id64));
   set_item(d, "x", vector_of(r.x));
   set_item(d, "y", vector_of(r.y));
@@ -428,6 +430,21 @@ PyObject* run_text(PyObject*, PyObject* args) {
   return PyLong_FromLong(python::wrap()->run_text(std::string_view(code, static_cast<std::size_t>(size)), record != 0));
 }
 
+// The host's recorded commands: [(text, {name: id64 read}, id64 made)].
+PyObject* history(PyObject*, PyObject*) {
+  auto* host = dynamic_cast<python::PythonWrap*>(python::wrap());
+  if (host == nullptr) Py_RETURN_NONE;
+  PyObject* list = PyList_New(0);
+  for (const python::recorded_command_t& command : host->history()) {
+    PyObject* reads = PyDict_New();
+    for (const auto& [name, id] : command.reads) set_item(reads, name.c_str(), PyLong_FromUnsignedLongLong(id));
+    PyObject* one = Py_BuildValue("(NNK)", text(command.text), reads, static_cast<unsigned long long>(command.made));
+    PyList_Append(list, one);
+    Py_DECREF(one);
+  }
+  return list;
+}
+
 double* block_of(PyObject* values, std::uint64_t& n) {
   n = static_cast<std::uint64_t>(PyList_Size(values));
   auto* block = static_cast<double*>(std::malloc((n ? n : 1) * sizeof(double)));
@@ -478,6 +495,7 @@ PyMethodDef probe_methods[] = {
     {"wrapper_call", wrapper_call, METH_VARARGS, "Run one wrapper operation"},
     {"write_script", write_script, METH_VARARGS, "The data part of the workspace script"},
     {"run_text", run_text, METH_VARARGS, "Run text through the host"},
+    {"history", history, METH_NOARGS, "The host's recorded commands with what they read and made"},
     {"assign", assign, METH_VARARGS, "Assign an array to a dotted name through the host"},
     {"set_attr_array", set_attr_array, METH_VARARGS, "Set an array attribute through the host"},
     {"start_app", start_app, METH_NOARGS, "Start the base library in application mode and bind the table"},

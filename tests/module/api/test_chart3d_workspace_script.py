@@ -1,7 +1,9 @@
 """A workspace holding a 3D line chart, a 3D surface chart and a synoptic
 chart, built by the module's chart commands in module mode: its workspace
 script parses, runs again in a fresh interpreter and rebuilds the same
-charts, and saving the rebuilt workspace gives the same script."""
+charts. Saving the rebuilt workspace gives the same pages, but the series the
+replay made without a record of its own say they are not restored, never
+plotted by whatever holds their names then."""
 import ast
 import re
 
@@ -40,8 +42,10 @@ def without_mesh_keys(listing):
 def pages_part(script):
     """The script's pages (the data part above them follows what the
     interpreter recorded), with the chart named by each guard's message
-    masked: the surface chart comes back under a new key."""
-    return re.sub(r"% \('0x[0-9a-f]+', error\)", "% (chart, error)", script[script.index("# page "):])
+    masked (the surface chart comes back under a new key) and each series
+    line left out."""
+    text = re.sub(r"% \('0x[0-9a-f]+', ", "% (chart, ", script[script.index("# page "):])
+    return re.sub(r"^ +(ombrix\.(plot3d|synoptic)\(|mesh_chart = |# '|raise ).*\n", "", text, flags=re.M)
 
 
 def test_three_charts_rebuild_from_their_workspace_script(tmp_path):
@@ -71,4 +75,9 @@ def test_three_charts_rebuild_from_their_workspace_script(tmp_path):
 
     replayed = pages(run_python(REPLAY.format(script=str(first)) + SAVE.format(path=str(second)), tmp_path))
     assert without_mesh_keys(replayed) == without_mesh_keys(original)
-    assert pages_part(second.read_text()) == pages_part(script)
+    again = second.read_text()
+    assert pages_part(again) == pages_part(script)
+    raised = {node.exc.args[0].value for node in ast.walk(ast.parse(again)) if isinstance(node, ast.Raise)}
+    for name in ("t", "d", "m"):
+        assert f"obj={name}" not in again
+        assert f"'{name}' was last set by a command the window does not record" in raised

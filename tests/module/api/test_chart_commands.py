@@ -32,7 +32,10 @@ CHARTS = [
     (lambda om, ts: om.plot(obj=ts, style="other"), "chart2d_line", {"style": 0}),
     (lambda om, ts: om.plot(obj=ts, side="Left"), "chart2d_line", {"side": 0}),
     (lambda om, ts: om.plot(obj=ts, side="right"), "chart2d_line", {"side": 1}),
-    (lambda om, ts: om.plot(obj=ts, name="given"), "chart2d_line", {"name": "given"}),
+    # The name text is the label only; the series keeps its own name.
+    (lambda om, ts: om.plot(obj=ts, name="given"), "chart2d_line", {"name": "n/a", "label": "given"}),
+    (lambda om, ts: om.fft(obj=ts, name="Speed, km/h"), "chart2d_fft", {"name": "n/a", "label": "Speed, km/h"}),
+    (lambda om, ts: om.plot(obj=ts), "chart2d_line", {"name": "n/a", "label": ""}),
     (lambda om, ts: om.bode(obj=ts), "chart2d_bode", {"x": {"size": 5}}),
     (lambda om, ts: om.boolplot(obj=ts), "chart2d_bool", {"x": {"size": 5}}),
     (lambda om, ts: om.heatmap(obj=ts), "chart2d_heatmap", {"y": {"size": 5}}),

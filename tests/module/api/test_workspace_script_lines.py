@@ -15,18 +15,7 @@ import numpy as np
 import pandas as pd
 import pytest
 
-from module_api_support import om, run_python, session_home  # noqa: F401
-
-BUILD = """
-import os, ombrix, _ombrix_probe as _probe, _workspace_probe as _w
-os.chdir({folder!r})
-ombrix.new_page(id=0x80, name='lines')
-# The jobs run in __main__, as the window's do.
-for _step in {steps!r}:
-    assert _probe.run_text(_step, True) == 0, _step
-    _probe.host_update()
-_w.save_script({script!r})
-"""
+from module_api_support import TYPED_SESSION, om, run_python, session_home  # noqa: F401
 
 REPLAY = """
 import ast, json, ombrix, _workspace_probe as _w
@@ -68,7 +57,7 @@ BACK = {0x81: ("fa", "Altitude [m]", 1.0), 0x84: ("fb", "Speed [kt]", 1.0)}
 def lost(series, chart, why):
     """The two lines of a derived series the replay cannot rebuild."""
     return [f"Series '{series}' not restored: {why}",
-            f"Chart '{chart:#x}' not restored: name '{series}' is not defined"]
+            f"Chart '{chart:#x}' ('{series}') not restored: name '{series}' is not defined"]
 
 
 # name: (jobs, file moved away before the replay, lines printed, charts back
@@ -90,7 +79,7 @@ CASES = {
     # file's charts come back.
     "opening_whose_file_is_gone": (
         [OPEN_A, PLOT_A, OPEN_B, PLOT_B, "alt2 = fb.Altitude__m_ * 2", "ombrix.plot(id=0x86, obj=alt2)"],
-        "fb", ["File 'fb' not opened again: {gone}", "Chart '0x84' not restored: name 'fb' is not defined"] +
+        "fb", ["File 'fb' not opened again: {gone}", "Chart '0x84' ('Speed [kt]') not restored: name 'fb' is not defined"] +
         lost("alt2", 0x86, "name 'fb' is not defined"), {0x81: BACK[0x81]}),
     # A job that held a NUL ran up to it; the rest cannot stand in a script.
     "recorded_line_that_does_not_compile": (
@@ -116,7 +105,7 @@ def test_a_line_that_cannot_run_costs_only_what_needs_it(tmp_path, monkeypatch, 
     build.mkdir()
     frames = write_files(build)
     script = build / "autosave.py"
-    run_python(BUILD.format(folder=str(build), steps=steps, script=str(script)), build)
+    run_python(TYPED_SESSION.format(page='lines', folder=str(build), steps=steps, script=str(script)), build)
     text = script.read_text(encoding="utf-8")
     ast.parse(text)
     gone = ""
@@ -150,7 +139,7 @@ def test_a_statement_pasted_over_lines_is_written_as_typed(tmp_path):
     write_files(build)
     script = build / "autosave.py"
     typed = "kmh = (fa.Speed__kt_   # knots\n       * 1.852)"
-    run_python(BUILD.format(folder=str(build), steps=[OPEN_A, typed, "ombrix.plot(id=0x85, obj=kmh)"],
+    run_python(TYPED_SESSION.format(page='lines', folder=str(build), steps=[OPEN_A, typed, "ombrix.plot(id=0x85, obj=kmh)"],
                             script=str(script)), build)
     text = script.read_text(encoding="utf-8")
     assert f"# calculating ombrix.TimeSeries\ntry:\n    {typed}\nexcept Exception as error:\n" in text, text

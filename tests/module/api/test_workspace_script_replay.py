@@ -1,8 +1,8 @@
 """An autosave replayed in a fresh interpreter: series of the opened file,
 series made in Python without a record and a model's result, plotted on five
 pages. The script brings back every chart whose series come from the file,
-prints one line for each chart it cannot restore, and ends without an
-exception."""
+prints one line for each chart it cannot restore, with why, and ends without
+an exception."""
 import re
 
 from conftest import SOURCE
@@ -36,7 +36,10 @@ SAVE = SAVE_WORKSPACE
 REPLAY = REPLAY_WORKSPACE
 
 FROM_FILE = {0x11, 0x12, 0x13, 0x17, 0x19}
-SKIPPED = {0x14: "chirp", 0x15: "chirp", 0x16: "mainsys", 0x18: "chirp"}
+# Each chart the script cannot restore: what its legend shows first, and why.
+SKIPPED = {0x14: "chirp", 0x15: "chirp", 0x16: "mainsys.sine", 0x18: "chirp"}
+WHY = {"chirp": "'chirp' was last set by a command the window does not record",
+       "mainsys.sine": "it was made in Python and no variable holds it now"}
 
 
 listing = workspace_pages
@@ -67,7 +70,7 @@ def test_autosave_restores_every_chart_whose_names_exist(tmp_path):
     assert not set(got) & set(SKIPPED)
 
     lines = [line for line in replay.stdout.splitlines() if "not restored" in line]
-    assert sorted(lines) == sorted(f"Chart '{key:#x}' not restored: name '{name}' is not defined"
+    assert sorted(lines) == sorted(f"Chart '{key:#x}' ({name!r}) not restored: {WHY[name]}"
                                    for key, name in SKIPPED.items())
 
 
@@ -80,9 +83,10 @@ def test_each_chart_sits_in_a_guard_of_its_own(tmp_path):
     script = autosave.read_text()
     # One guard per chart, each holding that chart's statements indented.
     guards = re.findall(r"^try:\n((?:    .*\n|\n)+?)except Exception as error:\n"
-                        r"    print\('Chart %r not restored: %s' % \((.*), error\)\)$", script, re.M)
+                        r"    print\('Chart %r \(%r\) not restored: %s' % \('(.*)', '.*', error\)\)$", script, re.M)
     assert len(guards) == len(FROM_FILE) + len(SKIPPED)
     for body, message in guards:
-        key = re.search(r"id=(0x[0-9a-f]+)", body).group(1)
-        assert message == f"'{key}'"
+        key = re.search(r"id=(0x[0-9a-f]+)", body)
+        # A chart the script cannot name raises its reason in place of its line.
+        assert key is None or message == key.group(1)
     assert "ombrix.new_page(id=0x101, name='altitude')\n" in script

@@ -222,5 +222,5 @@ def test_a_chart_of_a_variable_no_script_can_bind_keeps_the_script_readable(tmp_
     assert replay.returncode == 0, replay.stderr
     # The chart of the unbound variable says so; the other one comes back.
     assert [line for line in replay.stdout.splitlines() if "not restored" in line] == [
-        f"Chart '0x61' not restored: {variable!r}"]
+        f"Chart '0x61' ('Altitude [m]') not restored: {variable!r}"]
     assert set(charts(workspace_pages(replay))) == {0x62}

@@ -39,6 +39,7 @@ const char* kind_of(ch::Chart& chart) {
 PyObject* series_of(const ch::dco_t& s) {
   PyObject* d = PyDict_New();
   set_item(d, "name", PyUnicode_FromString(s.name.c_str()));
+  set_item(d, "label", PyUnicode_FromString(s.label.c_str()));
   set_item(d, "x", PyLong_FromSize_t(s.x.size()));
   set_item(d, "y", PyLong_FromSize_t(s.y.size()));
   set_item(d, "z", PyLong_FromSize_t(s.z.size()));
@@ -93,6 +94,39 @@ PyObject* pages(PyObject*, PyObject*) {
     Py_DECREF(d);
   }
   return list;
+}
+
+PyObject* values_of(const trenka::shared_vector<double>& v) {
+  PyObject* list = PyList_New(static_cast<Py_ssize_t>(v.size()));
+  for (std::size_t i = 0; i < v.size(); ++i) PyList_SetItem(list, static_cast<Py_ssize_t>(i), PyFloat_FromDouble(v[i]));
+  return list;
+}
+
+// The series a chart was given, with their samples: its sources for the
+// kinds that derive their drawing, else its series (a gauge's too).
+// [{"name", "label", "shown", "x", "y"}]; None when no chart has the key.
+PyObject* chart_inputs(PyObject*, PyObject* args) {
+  unsigned long long key = 0;
+  if (!PyArg_ParseTuple(args, "K", &key)) return nullptr;
+  for (const auto& page : selkar::tb4::workspace.pages) {
+    for (const auto& chart : page->charts) {
+      if (chart->key != key) continue;
+      const ch::series_list_t& inputs = chart->sources.empty() ? chart->series : chart->sources;
+      PyObject* list = PyList_New(0);
+      for (const auto& s : inputs) {
+        PyObject* d = PyDict_New();
+        set_item(d, "name", PyUnicode_FromString(s->name.c_str()));
+        set_item(d, "label", PyUnicode_FromString(s->label.c_str()));
+        set_item(d, "shown", PyUnicode_FromString(ch::shown_name(*s).c_str()));
+        set_item(d, "x", values_of(s->x));
+        set_item(d, "y", values_of(s->y));
+        PyList_Append(list, d);
+        Py_DECREF(d);
+      }
+      return list;
+    }
+  }
+  Py_RETURN_NONE;
 }
 
 // The workspace script with details and the backup sections, as the autosave writes it.
@@ -204,6 +238,7 @@ PyObject* export_script(PyObject*, PyObject* args) {
 
 PyMethodDef probe_methods[] = {
     {"pages", pages, METH_NOARGS, "The workspace's pages, charts, series and gauges"},
+    {"chart_inputs", chart_inputs, METH_VARARGS, "The series a chart was given, with their samples"},
     {"save_script", save_script, METH_VARARGS, "Write the workspace script to a path"},
     {"drawing", drawing, METH_VARARGS, "Every drawing call of a page as printed"},
     {"export_image", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(export_image)),

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "base/python/script_text.h"
 #include "base/services/dsp_xcorr.h"
 #include "base/services/shared_vector.h"
 #include "base/services/sys.h"
 #include "tests/support/recording_painter.h"
+#include "tests/support/script_host.h"
 #include "tests/support/temp_home.h"
 #include "ui/charts/chart2d_cross.h"
 #include "ui/shell/startup.h"
@@ -31,7 +31,6 @@ std::shared_ptr<ch::dco_t> series_of(const std::string& name, std::vector<double
                                      std::uint64_t side = 0, std::int32_t style = 0) {
   auto s = std::make_shared<ch::dco_t>();
   s->name = name;
-  s->label = "name=" + python::python_literal(name);
   s->x.assign(x.size(), x.data());
   s->y.assign(y.size(), y.data());
   s->side = side;
@@ -395,10 +394,13 @@ std::ostream& operator<<(std::ostream& os, const ScriptCase& c) { return os << c
 class LineScript : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(LineScript, SeriesThenSettingsThenAnEmptyLine) {
+  ombrix::test::ScriptHost names;
   ch::Chart2DLine chart(0x1f);
   chart.flags &= ~ch::flag_legend_offered;
-  chart.add_series(series_of("it's", {0, 1}, {0, 1}));
-  chart.add_series(series_of("b", {0, 1}, {0, 1}, 1, 2));
+  auto labelled = names.held(series_of("a", {0, 1}, {0, 1}), "a");
+  labelled->label = "it's";
+  chart.add_series(labelled);
+  chart.add_series(names.held(series_of("b", {0, 1}, {0, 1}, 1, 2), "b"));
   chart.set_soft(ch::axis_left, 2e-7, 1.5);
   const auto path = ombrix::test::scratch_dir("chart2d") / (std::string(GetParam().name) + ".py");
   {
@@ -410,42 +412,44 @@ TEST_P(LineScript, SeriesThenSettingsThenAnEmptyLine) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineScript,
                          ::testing::Values(ScriptCase{"series_only", false,
-                                                      "ombrix.plot(id=0x1f, name='it\\'s')\n"
-                                                      "ombrix.plot(id=0x1f, name='b', side='right', style='dots')\n"},
+                                                      "ombrix.plot(id=0x1f, obj=a, name='it\\'s')\n"
+                                                      "ombrix.plot(id=0x1f, obj=b, side='right', style='dots')\n"},
                                            ScriptCase{"with_settings", true,
-                                                      "ombrix.plot(id=0x1f, name='it\\'s')\n"
-                                                      "ombrix.plot(id=0x1f, name='b', side='right', style='dots')\n"
+                                                      "ombrix.plot(id=0x1f, obj=a, name='it\\'s')\n"
+                                                      "ombrix.plot(id=0x1f, obj=b, side='right', style='dots')\n"
                                                       "ombrix.set_chart(id=0x1f, lmin=2e-07, lmax=1.5)\n"
                                                       "\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The Boolean chart's lanes fix its y axis: its settings hold no limits or ticks.
 TEST(BoolScript, WritesNoAxisSettings) {
+  ombrix::test::ScriptHost names;
   ch::Chart2DBool chart(0x1f);
   chart.flags &= ~ch::flag_legend_offered;
-  chart.add_series(series_of("a", {0, 1}, {0, 1}));
+  chart.add_series(names.held(series_of("a", {0, 1}, {0, 1}), "a"));
   chart.calc_range_y();
   const auto path = ombrix::test::scratch_dir("chart2d") / "bool.py";
   {
     trenka::sys::File file(path, trenka::sys::File::mode_write);
     chart.write_script(file, true, false);
   }
-  EXPECT_EQ(ombrix::test::read_file(path), "ombrix.boolplot(id=0x1f, name='a')\n\n");
+  EXPECT_EQ(ombrix::test::read_file(path), "ombrix.boolplot(id=0x1f, obj=a)\n\n");
 }
 
 TEST(CrossScript, WritesTheSources) {
+  ombrix::test::ScriptHost names;
   ch::Chart2DCross chart(0x2a);
-  chart.add_series(series_of("a", {0, 1}, {0, 1}));
-  chart.add_series(series_of("b", {0, 1}, {0, 1}));
-  chart.add_series(series_of("c", {0, 1}, {0, 1}));
+  chart.add_series(names.held(series_of("a", {0, 1}, {0, 1}), "a"));
+  chart.add_series(names.held(series_of("b", {0, 1}, {0, 1}), "b"));
+  chart.add_series(names.held(series_of("c", {0, 1}, {0, 1}), "c"));
   const auto path = ombrix::test::scratch_dir("chart2d") / "cross.py";
   {
     trenka::sys::File file(path, trenka::sys::File::mode_write);
     chart.write_script(file, false, false);
   }
   EXPECT_EQ(ombrix::test::read_file(path),
-            "ombrix.crossplot(id=0x2a, name='a')\nombrix.crossplot(id=0x2a, name='b')\n"
-            "ombrix.crossplot(id=0x2a, name='c')\n");
+            "ombrix.crossplot(id=0x2a, obj=a)\nombrix.crossplot(id=0x2a, obj=b)\n"
+            "ombrix.crossplot(id=0x2a, obj=c)\n");
 }
 
 }  // namespace

@@ -27,7 +27,6 @@ std::shared_ptr<ch::dco_t> mesh_of(const std::vector<double>& x, const std::vect
                                    const std::vector<double>& y, const std::string& name = "m") {
   auto s = std::make_shared<ch::dco_t>();
   s->name = name;
-  s->label = "obj=" + name;
   s->x.assign(x.size(), x.data());
   s->z.assign(z.size(), z.data());
   s->y.assign(y.size(), y.data());

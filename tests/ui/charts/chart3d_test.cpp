@@ -31,7 +31,6 @@ std::shared_ptr<ch::dco_t> series_of(const std::string& name, const std::vector<
                                      const std::vector<double>& y) {
   auto s = std::make_shared<ch::dco_t>();
   s->name = name;
-  s->label = "name='" + name + "'";
   s->x.assign(x.size(), x.data());
   s->y.assign(y.size(), y.data());
   return s;

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "base/python/script_text.h"
 #include "base/services/dsp_bode.h"
 #include "base/services/dsp_spectrogram.h"
 #include "base/services/mem.h"
 #include "base/services/sys.h"
 #include "tests/support/recording_painter.h"
+#include "tests/support/script_host.h"
 #include "tests/support/temp_home.h"
 #include "ui/shell/theme.h"
 
@@ -31,7 +31,6 @@ std::shared_ptr<ch::dco_t> series_of(const std::string &name, const std::vector<
                                      const std::vector<double> &y) {
   auto s = std::make_shared<ch::dco_t>();
   s->name = name;
-  s->label = "name=" + python::python_literal(name);
   s->x.assign(x.size(), x.data());
   s->y.assign(y.size(), y.data());
   return s;
@@ -579,9 +578,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, PieLayout,
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(HistogramScript, OneHistLinePerSourceThroughTheStub) {
+  ombrix::test::ScriptHost names;
   ch::Chart2DHistogram chart(0x2b);
-  chart.add_series(series_of("it's", {0, 1}, {0, 1}));
-  chart.add_series(series_of("b", {0, 1}, {0, 1}));
+  auto labelled = names.held(series_of("a", {0, 1}, {0, 1}), "a");
+  labelled->label = "it's";
+  chart.add_series(labelled);
+  chart.add_series(names.held(series_of("b", {0, 1}, {0, 1}), "b"));
   chart.set_bins(12);
   const auto dir = ombrix::test::scratch_dir("chart_spectral");
   const auto path = dir / "hist.py";
@@ -590,15 +592,16 @@ TEST(HistogramScript, OneHistLinePerSourceThroughTheStub) {
     chart.write_script(file, true, false);
   }
   EXPECT_EQ(ombrix::test::read_file(path),
-            "ombrix.hist(id=0x2b, name='it\\'s', nbins=12, type='bar')\n"
-            "ombrix.hist(id=0x2b, name='b', nbins=12, type='bar')\n");
+            "ombrix.hist(id=0x2b, obj=a, name='it\\'s', nbins=12, type='bar')\n"
+            "ombrix.hist(id=0x2b, obj=b, nbins=12, type='bar')\n");
   std::ofstream(dir / "check.py") << "import ast, sys, runpy\n"
                                      "import ombrix\n"
                                      "ast.parse(open(sys.argv[1], encoding='utf-8').read())\n"
-                                     "runpy.run_path(sys.argv[1], init_globals={'ombrix': ombrix})\n"
-                                     "ok = [(f, kw['name'], kw['nbins'], kw['type']) for f, kw in "
+                                     "runpy.run_path(sys.argv[1],\n"
+                                     "               init_globals={'ombrix': ombrix, 'a': 'A', 'b': 'B'})\n"
+                                     "ok = [(f, kw['obj'], kw.get('name'), kw['nbins'], kw['type']) for f, kw in "
                                      "ombrix.calls] == "
-                                     "[('hist', \"it's\", 12, 'bar'), ('hist', 'b', 12, 'bar')]\n"
+                                     "[('hist', 'A', \"it's\", 12, 'bar'), ('hist', 'B', None, 12, 'bar')]\n"
                                      "sys.exit(0 if ok else 3)\n";
   const std::string stub = (ombrix::test::source_dir() / "tests/support/ombrix_recording").string();
   const std::string command = "PYTHONPATH='" + stub + "' " + std::string(OMBRIX_PYTHON) + " '" +
@@ -608,8 +611,9 @@ TEST(HistogramScript, OneHistLinePerSourceThroughTheStub) {
 
 // The spectrogram's line carries the FFT length and overlap it shows.
 TEST(SpectralScript, TheSpectrogramWritesItsFftLengthAndOverlap) {
+  ombrix::test::ScriptHost names;
   ch::Chart2DSpectro chart(0x2e);
-  auto s = series_of("a", {0, 1}, {0, 1});
+  auto s = names.held(series_of("a", {0, 1}, {0, 1}), "a");
   s->options[0] = 128;
   s->limits[0] = 0.5;
   chart.add_series(s);
@@ -619,21 +623,22 @@ TEST(SpectralScript, TheSpectrogramWritesItsFftLengthAndOverlap) {
     chart.write_script(file, false, false);
   }
   EXPECT_EQ(chart.nfft, 128u);
-  EXPECT_EQ(ombrix::test::read_file(path), "ombrix.spectrogram(id=0x2e, name='a', nfft=128, overlap=0.5)\n");
+  EXPECT_EQ(ombrix::test::read_file(path), "ombrix.spectrogram(id=0x2e, obj=a, nfft=128, overlap=0.5)\n");
 }
 
 TEST(SpectralScript, SharedLinesForTheOtherKindsAndNoneForThePhase) {
+  ombrix::test::ScriptHost names;
   ch::Chart2DFFT fft(0x2c);
-  fft.add_series(series_of("a", {0, 1}, {0, 1}));
+  fft.add_series(names.held(series_of("a", {0, 1}, {0, 1}), "a"));
   ch::Chart2DBodePhase phase(0x2d);
-  phase.add_series(series_of("a", {0, 1}, {0, 1}));  // no twin: dropped
+  phase.add_series(names.held(series_of("a", {0, 1}, {0, 1}), "a"));  // no twin: dropped
   const auto path = ombrix::test::scratch_dir("chart_spectral") / "shared.py";
   {
     trenka::sys::File file(path, trenka::sys::File::mode_write);
     fft.write_script(file, false, false);
     phase.write_script(file, true, false);
   }
-  EXPECT_EQ(ombrix::test::read_file(path), "ombrix.fft(id=0x2c, name='a')\n");
+  EXPECT_EQ(ombrix::test::read_file(path), "ombrix.fft(id=0x2c, obj=a)\n");
 }
 
 // ---- cells

@@ -32,7 +32,6 @@ struct gauge_in_t {
 std::shared_ptr<ch::dco_t> series_of(const std::string& name, const gauge_in_t& in = {{-1, -1, -1}, {unset, unset}}) {
   auto s = std::make_shared<ch::dco_t>();
   s->name = name;
-  s->label = "name='" + name + "'";
   const double t[] = {0, 1, 2};
   s->x.assign(3, t);
   s->y.assign(3, t);

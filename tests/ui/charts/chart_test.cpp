@@ -396,6 +396,18 @@ TEST(Chart, DataTipOnAnUnknownSeriesIsNotMade) {
   EXPECT_EQ(selkar::undo::size(), 0u);
 }
 
+// A saved workspace names a file's series by its full name.
+TEST(Chart, DataTipFindsAFileSeriesByItsFullName) {
+  auto chart = std::make_shared<MockChart>(7);
+  auto alt = series_of("alt", 0.0, 10);
+  alt->full_name = "/air/alt/";
+  chart->add_series(alt);
+  chart->create_datatip({1, 1, 1, 1}, 1.0, "/air/alt/");
+  ASSERT_EQ(chart->objects.size(), 1u);
+  chart->create_datatip({1, 1, 1, 1}, 1.0, "");
+  EXPECT_EQ(chart->objects.size(), 1u);
+}
+
 TEST(Chart, DataTipSitsOnTheNextSampleOrTheLast) {
   auto chart = std::make_shared<MockChart>(7);
   chart->add_series(series_of("speed", 0.0, 10));

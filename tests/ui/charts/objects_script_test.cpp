@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "base/python/script_text.h"
 #include "base/services/sys.h"
 #include "tests/support/mock_chart.h"
+#include "tests/support/script_host.h"
 #include "tests/support/temp_home.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/objects.h"
@@ -33,7 +33,6 @@ std::shared_ptr<ch::dco_t> series_named(const std::string& full_name) {
   auto s = std::make_shared<ch::dco_t>();
   s->name = "v";
   s->full_name = full_name;
-  s->label = "name=" + python::python_literal(full_name);
   s->x.push_back(1.5);
   s->y.push_back(2.0);
   return s;
@@ -49,6 +48,9 @@ std::string statements(const std::function<void(trenka::sys::File&)>& write) {
   return ombrix::test::read_file(path);
 }
 
+// The id of the series that the variable `g` holds.
+constexpr std::uint64_t held_id = 0x77;
+
 struct statement_case_t {
   const char* name;
   std::function<std::unique_ptr<ch::Object>(ch::Chart*)> make;
@@ -58,6 +60,8 @@ struct statement_case_t {
 class Statement : public ::testing::TestWithParam<statement_case_t> {};
 
 TEST_P(Statement, OneLinePerKind) {
+  ombrix::test::ScriptHost names;
+  names.host.add("g", "TimeSeries", held_id);
   MockChart chart(0x2a);
   chart.series.push_back(series_named("c.speed"));
   auto object = GetParam().make(&chart);
@@ -107,10 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
                          [](ch::Chart* c) { return std::make_unique<ch::ObjectDataTip>(c, own, 0, nullptr); }, ""},
         statement_case_t{"gauge_box_in_whole_pixels",
                          [](ch::Chart* c) {
-                           return std::make_unique<ch::ObjectGauge>(c, ch::no_color, 10.4, 20.6, 99.5, -1, 2.5,
-                                                                    series_named("c.rpm"));
+                           auto s = series_named("c.rpm");
+                           s->series_id = held_id;
+                           return std::make_unique<ch::ObjectGauge>(c, ch::no_color, 10.4, 20.6, 99.5, -1, 2.5, s);
                          },
-                         "ombrix.synoptic(id=0x2a, name='c.rpm', x=10, y=21, width=100, min=-1, max=2.5, red=54, "
+                         "ombrix.synoptic(id=0x2a, obj=g, x=10, y=21, width=100, min=-1, max=2.5, red=54, "
                          "green=123, blue=245)\n"},
         statement_case_t{"legend_always_visible",
                          [](ch::Chart* c) {
@@ -125,16 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
                          [](ch::Chart* c) { return std::make_unique<ch::ObjectStatistics>(c); }, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A synoptic gauge names its series as a chart line does: in the backup a
-// file's series is never named by its full name alone, and one the backup
-// cannot name stops its chart's statements with the reason; the template
-// keeps the label. No interpreter runs, so no variable holds any series.
+// A gauge names its series as the chart lines do, by what holds it when the
+// script is written, in a backup and in a template alike; one the script
+// cannot name stops its chart's statements with the reason.
 struct gauge_case_t {
   const char* name;
-  std::uint64_t flags;    // a series the module made from a file's id, or not
   const char* full_name;
   const char* label;
-  const char* lost;       // the reason in the source taken at the plot, or ""
+  const char* lost;  // the reason in the source taken at the plot, or ""
+  bool held;         // the variable `v` holds it
   bool full;
   std::string want;
 };
@@ -143,9 +147,10 @@ class GaugeScript : public ::testing::TestWithParam<gauge_case_t> {};
 
 TEST_P(GaugeScript, NamesItsSeriesAsChartLinesDo) {
   const gauge_case_t& c = GetParam();
+  ombrix::test::ScriptHost names;
   MockChart chart(0x2a);
   auto s = series_named(c.full_name);
-  s->series_flags = c.flags;
+  if (c.held) names.hold(*s, "v");
   s->label = c.label;
   s->source.lost = c.lost;
   ch::ObjectGauge gauge(&chart, ch::no_color, 10, 20, 100, 0, 300, s);
@@ -153,24 +158,28 @@ TEST_P(GaugeScript, NamesItsSeriesAsChartLinesDo) {
 }
 
 const std::string gauge_box = ", x=10, y=20, width=100, min=0, max=300, red=54, green=123, blue=245)\n";
+const std::string no_file =
+    "# series 'Speed [kt]' cannot be opened again: no container holds it and the file it was read from is not "
+    "known\nraise Exception('series \\'Speed [kt]\\' cannot be opened again: no container holds it and the file "
+    "it was read from is not known')\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Object, GaugeScript,
     ::testing::Values(
-        gauge_case_t{"template_keeps_the_full_name_label", ch::series_named_by_full_name, "Speed [kt]",
-                     "name='Speed [kt]'", "", false, "ombrix.synoptic(id=0x2a, name='Speed [kt]'" + gauge_box},
-        gauge_case_t{"backup_of_a_file_series_no_one_holds", ch::series_named_by_full_name, "Speed [kt]",
-                     "name='Speed [kt]'", "", true,
-                     "# series 'Speed [kt]' cannot be opened again: no container holds it and the file it was read "
-                     "from is not known\nraise Exception('series \\'Speed [kt]\\' cannot be opened again: no container "
-                     "holds it and the file it was read from is not known')\n"},
-        gauge_case_t{"backup_of_a_live_source", ch::series_named_by_full_name, "Speed [kt]", "name='Speed [kt]'",
-                     "it comes from a live source", true,
+        gauge_case_t{"template_of_a_held_file_series", "Speed [kt]", "", "", true, false,
+                     "ombrix.synoptic(id=0x2a, obj=v" + gauge_box},
+        gauge_case_t{"labelled", "Speed [kt]", "Speed, km/h", "", true, true,
+                     "ombrix.synoptic(id=0x2a, obj=v, name='Speed, km/h'" + gauge_box},
+        gauge_case_t{"backup_of_a_file_series_no_one_holds", "Speed [kt]", "", "", false, true, no_file},
+        gauge_case_t{"template_of_a_file_series_no_one_holds", "Speed [kt]", "Speed", "", false, false, no_file},
+        gauge_case_t{"backup_of_a_live_source", "Speed [kt]", "", "it comes from a live source", true, true,
                      "# series 'Speed [kt]' cannot be opened again: it comes from a live source\n"
                      "raise Exception('series \\'Speed [kt]\\' cannot be opened again: it comes from a live "
                      "source')\n"},
-        gauge_case_t{"backup_of_a_series_made_in_python", 0, "", "obj=v", "", true,
-                     "ombrix.synoptic(id=0x2a, obj=v" + gauge_box}),
+        gauge_case_t{"series_made_in_python", "", "", "", true, true, "ombrix.synoptic(id=0x2a, obj=v" + gauge_box},
+        gauge_case_t{"series_made_in_python_no_one_holds", "", "Speed, km/h", "", false, false,
+                     "# it was made in Python and no variable holds it now\n"
+                     "raise Exception('it was made in Python and no variable holds it now')\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every kind with hostile names and texts: the script parses, runs against
@@ -178,6 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ObjectScript, HostileTextsRunAgainstTheModule) {
   const std::vector<std::string> texts{"plain",           "it's \"odd\"",       "back\\slash",
                                        "line\nbreak\r\t", "x'); import os; ('", "\u00e9t\u00e9 \u2192 \u2070"};
+  ombrix::test::ScriptHost names;
   MockChart chart(0x1f3a);
   std::string want;
   const std::string script = statements([&](trenka::sys::File& f) {
@@ -186,6 +196,8 @@ TEST(ObjectScript, HostileTextsRunAgainstTheModule) {
       ch::ObjectText(&chart, own, 1, 2, t).write_script(f, "0x1f3a", false);
       ch::ObjectFlagEW(&chart, ch::no_color, 3, t).write_script(f, "0x1f3a", false);
       auto s = series_named(t);
+      s->label = t;
+      names.hold(*s, "g");
       ch::ObjectDataTip(&chart, own, 0, s.get()).write_script(f, "0x1f3a", false);
       ch::ObjectGauge(&chart, ch::no_color, 1, 2, 3, 0, 1, s).write_script(f, "0x1f3a", false);
       want += t + '\x1f' + t + '\x1f' + t + '\x1f' + t + '\x1f';
@@ -202,7 +214,7 @@ TEST(ObjectScript, HostileTextsRunAgainstTheModule) {
       "import ast, sys, runpy\n"
       "source = open(sys.argv[1], encoding='utf-8', newline='').read()\n"
       "ast.parse(source)\n"
-      "runpy.run_path(sys.argv[1])\n"
+      "runpy.run_path(sys.argv[1], init_globals={'g': object()})\n"
       "import ombrix\n"
       "got = ''.join(kw.get('text', kw.get('name', '')) + '\\x1f' for f, kw in ombrix.calls\n"
       "              if f in ('text', 'flag', 'datatip', 'synoptic'))\n"

@@ -97,46 +97,54 @@ TEST(SeriesRealModule, FileSeriesAreNamedByTheirContainerPath) {
 
   const std::vector<module_case_t> cases = {
       {"loop_variable", csv + "for s in (c.Altitude__m_, c.Speed__kt_): s.load()\n", "s", "",
-       "obj=c.Speed__kt_, name='Speed [kt]'", true},
+       "obj=c.Speed__kt_", true},
       {"loop_variable_rebound", csv + "for s in (c.Altitude__m_, c.Speed__kt_): s.load()\n", "s",
-       "s = c.Altitude__m_ * 0.3048\n", "obj=c.Speed__kt_, name='Speed [kt]'", true},
-      {"series_alias", csv + "alt = c.Altitude__m_\n", "alt", "", "obj=c.Altitude__m_, name='Altitude [m]'", true},
-      {"container_alias", csv + "b = c\n", "c.Speed__kt_", "", "obj=c.Speed__kt_, name='Speed [kt]'", true},
-      {"container_alias_left", csv + "b = c\n", "c.Speed__kt_", "del c\n", "obj=b.Speed__kt_, name='Speed [kt]'", true},
-      {"hdf5_group", h5, "n.air.alt", "", "obj=n.air.alt, name='/air/alt/'", true},
-      {"sub_group_alias", h5 + "g = n.air\n", "g.alt", "", "obj=n.air.alt, name='/air/alt/'", true},
+       "s = c.Altitude__m_ * 0.3048\n", "obj=c.Speed__kt_", true},
+      {"series_alias", csv + "alt = c.Altitude__m_\n", "alt", "", "obj=c.Altitude__m_", true},
+      {"container_alias", csv + "b = c\n", "c.Speed__kt_", "", "obj=c.Speed__kt_", true},
+      {"container_alias_left", csv + "b = c\n", "c.Speed__kt_", "del c\n", "obj=b.Speed__kt_", true},
+      {"hdf5_group", h5, "n.air.alt", "", "obj=n.air.alt", true},
+      {"sub_group_alias", h5 + "g = n.air\n", "g.alt", "", "obj=n.air.alt", true},
       // The loop's variable met the group before n's own row did.
       {"group_loop_variable", h5 + "for grp in (n.air, n.gnd): pass\n", "grp.alt", "",
-       "obj=n.gnd.alt, name='/gnd/alt/'", true},
-      {"group_alias_deeper", h5 + "gr = n.air\n", "gr.eng.rpm", "", "obj=n.air.eng.rpm, name='/air/eng/rpm/'",
+       "obj=n.gnd.alt", true},
+      {"group_alias_deeper", h5 + "gr = n.air\n", "gr.eng.rpm", "", "obj=n.air.eng.rpm",
        true},
       {"python_series_put_into_a_container", csv + "d = c.Speed__kt_ * 2\nc.d = d\n", "d", "", "obj=d", true},
       // No top-level container holds it: the script opens its file itself.
-      {"no_container_holds_it", csv + "s = c.Speed__kt_\n", "s", "del c\n", "obj=c_1.Speed__kt_, name='Speed [kt]'",
+      {"no_container_holds_it", csv + "s = c.Speed__kt_\n", "s", "del c\n", "obj=c_1.Speed__kt_",
        false},
       {"container_kept_in_a_list", "cs = [" + csv.substr(4, csv.size() - 5) + ", " + h5.substr(4, h5.size() - 5) + "]\n",
-       "cs[1].air.eng.rpm", "", "obj=n_1.air.eng.rpm, name='/air/eng/rpm/'", false},
+       "cs[1].air.eng.rpm", "", "obj=n_1.air.eng.rpm", false},
       // The script opens the CSV again under the next free name.
       {"rebound_container", csv + "s = c.Speed__kt_\n", "s", h5 + "c = n\ndel n\n",
-       "obj=c_1.Speed__kt_, name='Speed [kt]'", false},
+       "obj=c_1.Speed__kt_", false},
       // The container is freed before the plot: the opening its series kept.
-      {"container_freed_in_a_function", loader, loaded.c_str(), "", "obj=t_1.Altitude__m_, name='Altitude [m]'",
+      {"container_freed_in_a_function", loader, loaded.c_str(), "", "obj=t_1.Altitude__m_",
        false},
       {"containers_freed_in_a_list_comprehension",
        csv + "spds = [ombrix.Container(path=p).Speed__kt_ for p in (" + t_csv + ",)]\n", "spds[0]", "",
-       "obj=t_1.Speed__kt_, name='Speed [kt]'", false},
+       "obj=t_1.Speed__kt_", false},
       // Gauges take the chart lines' names.
-      {"gauge_of_a_container_variable", csv, "c.Speed__kt_", "", "obj=c.Speed__kt_, name='Speed [kt]'", true, true},
-      {"gauge_of_a_freed_container", loader, loaded.c_str(), "", "obj=t_1.Altitude__m_, name='Altitude [m]'", false,
+      {"gauge_of_a_container_variable", csv, "c.Speed__kt_", "", "obj=c.Speed__kt_", true, true},
+      {"gauge_of_a_freed_container", loader, loaded.c_str(), "", "obj=t_1.Altitude__m_", false,
        true},
+  };
+  // Each line as a job of the window: recorded, the list rebuilt after it.
+  const auto typed = [host](const std::string& lines) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = lines.find('\n', start)) != std::string::npos; start = end + 1) {
+      if (end == start) continue;
+      if (host->run_text(lines.substr(start, end - start), true) != 0) return false;
+      host->update();
+    }
+    return true;
   };
   for (const module_case_t& c : cases) {
     SCOPED_TRACE(c.name);
-    // Each statement as a job of the window: the list rebuilt after it.
     ASSERT_EQ(host->run_text(clear_workspace, false), 0);
     host->update();
-    ASSERT_EQ(host->run_text(c.before, true), 0);
-    host->update();
+    ASSERT_TRUE(typed(c.before));
     plotted.reset();
     const std::string shown = c.gauge ? std::string("ombrix.synoptic(id=0x22, obj=") + c.plotted +
                                             ", x=10, y=10, width=200, min=0, max=300)"
@@ -145,11 +153,9 @@ TEST(SeriesRealModule, FileSeriesAreNamedByTheirContainerPath) {
     ASSERT_TRUE(plotted);
     auto series = ch::create_dco(*plotted);
     ASSERT_TRUE(series);
-    if (!c.after.empty()) {
-      ASSERT_EQ(host->run_text(c.after, true), 0);
-    }
+    ASSERT_TRUE(typed(c.after));
     host->update();
-    host->begin_script();
+    host->begin_script(true);
     const std::string reference = c.gauge ? gauge_reference(series) : ch::series_script_ref(*series, true, host);
     EXPECT_EQ(reference, c.reference);
     if (c.resolves) {

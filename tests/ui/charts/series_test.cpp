@@ -1,6 +1,6 @@
 // Series from chart commands and from interpreter variables (through the
 // in-memory host), their script references, and the generated Python they
-// carry.
+// carry. File series named from their own files: series_source_test.cpp.
 #include "ui/charts/series.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +11,13 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "base/services/ilc.h"
 #include "tests/support/console_spy.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/temp_home.h"
+#include "tests/ui/charts/series_fixture.h"
 
 namespace ch = selkar::tb4::ch;
 using ombrix::test::ConsoleSpy;
@@ -26,29 +26,18 @@ using ombrix::test::FakeObject;
 
 namespace {
 
-trenka::shared_vector<double> samples(std::size_t count) {
-  trenka::shared_vector<double> v;
-  v.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) v.push_back(static_cast<double>(i));
-  return v;
-}
+using namespace ombrix::test::series_fixture;
 
-trenka::ilc::dto_chart_t record(const char* name, std::size_t nx, std::size_t ny, std::size_t nz) {
-  trenka::ilc::dto_chart_t r;
-  r.name = name;
-  r.full_name = "engine.rpm";
-  r.x.data = samples(nx);
-  r.y.data = samples(ny);
-  r.z.data = samples(nz);
+trenka::ilc::dto_chart_t labelled(trenka::ilc::dto_chart_t r, const char* label) {
+  r.label = label;
   return r;
 }
 
 struct dco_case_t {
   const char* name;
   trenka::ilc::dto_chart_t record;
-  std::uint64_t flags;
   const char* message;  // nullptr: none
-  const char* label;    // nullptr: refused
+  bool made;
 };
 
 void PrintTo(const dco_case_t& c, std::ostream* os) { *os << c.name; }
@@ -57,7 +46,6 @@ class CreateDco : public ::testing::TestWithParam<dco_case_t> {};
 
 TEST_P(CreateDco, RefusesEmptyAndMismatchedDataWithTheirMessage) {
   dco_case_t c = GetParam();
-  c.record.flags = c.flags;
   c.record.side = 1;
   c.record.ival[2] = 7;
   ConsoleSpy console;
@@ -67,12 +55,14 @@ TEST_P(CreateDco, RefusesEmptyAndMismatchedDataWithTheirMessage) {
   } else {
     EXPECT_EQ(console.lines, std::vector<std::string>{c.message});
   }
-  if (c.label == nullptr) {
+  if (!c.made) {
     EXPECT_FALSE(series);
     return;
   }
   ASSERT_TRUE(series);
-  EXPECT_EQ(series->label, c.label);
+  // The chart command's name text is the label only, apart from the name.
+  EXPECT_EQ(series->label, c.record.label);
+  EXPECT_EQ(series->name, c.record.name);
   EXPECT_EQ(series->side, 1u);
   EXPECT_EQ(series->options[2], 7);
   EXPECT_EQ(series->first, 0u);
@@ -83,15 +73,50 @@ TEST_P(CreateDco, RefusesEmptyAndMismatchedDataWithTheirMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Series, CreateDco,
-    ::testing::Values(dco_case_t{"NoName", record("", 3, 3, 0), 0, nullptr, nullptr},
-                      dco_case_t{"EmptyX", record("rpm", 0, 3, 0), 0, "Variable 'rpm' is empty", nullptr},
-                      dco_case_t{"EmptyY", record("rpm", 3, 0, 0), 0, "Variable 'rpm' is empty", nullptr},
-                      dco_case_t{"SizesDiffer", record("rpm", 10, 9, 0), 0,
-                                 "Variable 'rpm' xdata and ydata must have the same size", nullptr},
-                      dco_case_t{"SizesDifferWithZ", record("mesh", 10, 9, 90), 0, nullptr, "obj=mesh"},
-                      dco_case_t{"LabelByVariable", record("rpm", 3, 3, 0), 0, nullptr, "obj=rpm"},
-                      dco_case_t{"LabelByFullName", record("rpm", 3, 3, 0), 0x100, nullptr, "name='engine.rpm'"}),
+    ::testing::Values(dco_case_t{"NoName", record("", 3, 3, 0), nullptr, false},
+                      dco_case_t{"EmptyX", record("rpm", 0, 3, 0), "Variable 'rpm' is empty", false},
+                      dco_case_t{"EmptyY", record("rpm", 3, 0, 0), "Variable 'rpm' is empty", false},
+                      dco_case_t{"SizesDiffer", record("rpm", 10, 9, 0),
+                                 "Variable 'rpm' xdata and ydata must have the same size", false},
+                      dco_case_t{"SizesDifferWithZ", record("mesh", 10, 9, 90), nullptr, true},
+                      dco_case_t{"NoLabel", record("rpm", 3, 3, 0), nullptr, true},
+                      dco_case_t{"Label", labelled(record("n/a", 3, 3, 0), "Speed, km/h"), nullptr, true},
+                      dco_case_t{"LabelThatReadsAsCode",
+                                 labelled(record("rpm", 3, 3, 0), "__import__('os').system('touch P'))#"), nullptr,
+                                 true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the legend shows: the label, else the variable (or the full name).
+struct shown_case_t {
+  const char* name;
+  const char* label;
+  const char* variable;
+  const char* full_name;
+  const char* shown;
+  const char* shown_full;
+};
+
+void PrintTo(const shown_case_t& c, std::ostream* os) { *os << c.name; }
+
+class ShownName : public ::testing::TestWithParam<shown_case_t> {};
+
+TEST_P(ShownName, LabelFirst) {
+  const auto& c = GetParam();
+  ch::dco_t s;
+  s.label = c.label;
+  s.name = c.variable;
+  s.full_name = c.full_name;
+  EXPECT_EQ(ch::shown_name(s), c.shown);
+  EXPECT_EQ(ch::shown_name(s, true), c.shown_full);
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, ShownName,
+                         ::testing::Values(shown_case_t{"all", "Speed, km/h", "kmh", "Speed [kt]", "Speed, km/h",
+                                                        "Speed, km/h"},
+                                           shown_case_t{"no_label", "", "c", "Speed [kt]", "c", "Speed [kt]"},
+                                           shown_case_t{"variable_only", "", "kmh", "", "kmh", ""},
+                                           shown_case_t{"full_name_only", "", "", "Speed [kt]", "", "Speed [kt]"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Series, TwoDimensionalKindsRefuseUnequalSizes) {
   ConsoleSpy console;
@@ -127,7 +152,7 @@ TEST_F(FromVar, SharesTheHostsBuffers) {
   EXPECT_EQ(series->name, "engine");
   EXPECT_EQ(series->series_id, 2u);
   EXPECT_EQ(series->series_flags, 0x101u);
-  EXPECT_EQ(series->label, "name='engine.rpm'");
+  EXPECT_EQ(series->label, "");
   EXPECT_EQ(series->options[0], -1);
   EXPECT_EQ(series->limits[3], 1e100);
   EXPECT_EQ(rpm->count_calls("load"), 1);
@@ -200,46 +225,101 @@ TEST_F(FromVar, TakesItsSourceFromTheContainerHoldingIt) {
 TEST_F(FromVar, NoHostGivesNoSeries) { EXPECT_FALSE(ch::create_dco_from_var("engine.rpm", nullptr)); }
 
 // A container's series is named where the container holds it at every
-// write, and that name is kept as the cached reference.
+// write, in a backup and in a template alike, and that name is kept as the
+// script reference.
 TEST_F(FromVar, ScriptReferenceOfAContainersSeriesFollowsItsPlace) {
   auto series = ch::create_dco_from_var("engine.rpm", &host);
   ASSERT_TRUE(series);
-  EXPECT_EQ(ch::series_script_ref(*series, false, &host), "obj=engine");
-  EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=engine.rpm, name='engine.rpm'");
+  EXPECT_EQ(ch::series_script_ref(*series, false, &host), "obj=engine.rpm");
+  EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=engine.rpm");
   rpm->name = "renamed";
-  EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=engine.renamed, name='engine.rpm'");
-  EXPECT_EQ(series->script_ref, "obj=engine.renamed, name='engine.rpm'");
+  EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=engine.renamed");
+  EXPECT_EQ(series->script_ref, "obj=engine.renamed");
 }
 
-// Outside every container the reference, once made, stays whatever becomes
-// of the object.
-TEST_F(FromVar, ScriptReferenceOutsideAContainerIsCached) {
+// Outside every container a series goes by the variable that holds it when
+// the script is written: a reference written before is never reused.
+TEST_F(FromVar, ScriptReferenceOutsideAContainerFollowsTheVariable) {
   auto speed = host.add("speed", "TimeSeries", 5);
   speed->x = FakeObject::buffer({0, 1});
   speed->y = FakeObject::buffer({2, 3});
   speed->full_name = "Speed [kt]";
   auto series = ch::create_dco_from_var("speed", &host);
   ASSERT_TRUE(series);
-  EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=speed, name='Speed [kt]'");
+  EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=speed");
   speed->name = "renamed";
-  EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=speed, name='Speed [kt]'");
-  EXPECT_EQ(series->script_ref, "obj=speed, name='Speed [kt]'");
+  EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=renamed");
+  EXPECT_EQ(series->script_ref, "obj=renamed");
+  // No longer a variable whose line the script writes: not restored, never
+  // the reference written before.
+  host.script_lost[5] = "'renamed' was last set by a command the window does not record";
+  const ch::series_name_t named = ch::series_script_name(*series, true, &host);
+  EXPECT_EQ(named.ref, "");
+  EXPECT_EQ(named.lost,
+            "series 'Speed [kt]' cannot be opened again: no container holds it and the file it was read from is not "
+            "known");
 }
 
-TEST_F(FromVar, ScriptReferenceWithoutAFullNameIsTheObjectAlone) {
-  auto series = ch::create_dco_from_var("engine.rpm", &host);
+// What Python made goes by the variable whose recorded line the script
+// writes, with the label beside it; else it is not restored with the host's
+// reason, never named by its label or its plot-time name.
+struct python_case_t {
+  const char* name;
+  const char* label;
+  const char* variable;  // what the record names it by
+  const char* lost;      // the host's reason for id 7, or nullptr
+  bool held;             // a top-level variable "kmh" holds id 7
+  const char* reference;
+  const char* expected_lost;
+};
+
+void PrintTo(const python_case_t& c, std::ostream* os) { *os << c.name; }
+
+class PythonMade : public ::testing::TestWithParam<python_case_t> {};
+
+TEST_P(PythonMade, GoesByTheVariableTheScriptBinds) {
+  const auto& c = GetParam();
+  FakeHost host;
+  // `alt` holds another series, whatever the label says.
+  host.add("alt", "TimeSeries", 8);
+  if (c.held) host.add("kmh", "TimeSeries", 7);
+  if (c.lost != nullptr) host.script_lost[7] = c.lost;
+  trenka::ilc::dto_chart_t r = labelled(record(c.variable, 2, 2, 0), c.label);
+  r.full_name.clear();
+  r.id64 = 7;
+  auto series = ch::create_dco(r);
   ASSERT_TRUE(series);
-  series->full_name.clear();
-  EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=rpm");
+  for (const bool full : {true, false}) {
+    const ch::series_name_t named = ch::series_script_name(*series, full, &host);
+    EXPECT_EQ(named.ref, c.reference) << full;
+    EXPECT_EQ(named.lost, c.expected_lost) << full;
+  }
 }
 
-TEST_F(FromVar, ScriptReferenceOfAVanishedObjectIsTheLabel) {
+INSTANTIATE_TEST_SUITE_P(
+    Series, PythonMade,
+    ::testing::Values(
+        python_case_t{"variable", "", "kmh", nullptr, true, "obj=kmh", ""},
+        python_case_t{"labelled", "Speed, km/h", "kmh", nullptr, true, "obj=kmh, name='Speed, km/h'", ""},
+        python_case_t{"label_names_another_variable", "alt", "kmh", nullptr, true, "obj=kmh, name='alt'", ""},
+        python_case_t{"label_that_reads_as_code", "__import__('os').system('touch P'))#", "kmh", nullptr, true,
+                      "obj=kmh, name='__import__(\\'os\\').system(\\'touch P\\'))#'", ""},
+        python_case_t{"no_variable_holds_it", "Speed, km/h", "n/a", nullptr, false, "",
+                      "it was made in Python and no variable holds it now"},
+        python_case_t{"its_line_is_not_written", "", "kmh", "it was last changed in place by `kmh += 1`", true, "",
+                      "it was last changed in place by `kmh += 1`"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FromVar, ScriptReferenceOfAVanishedObjectIsLostNeverItsName) {
   auto series = ch::create_dco_from_var("engine.rpm", &host);
   ASSERT_TRUE(series);
   series->series_id = 99;
-  EXPECT_EQ(ch::series_script_ref(*series, true, &host), "obj=engine");
-  EXPECT_TRUE(series->script_ref.empty());
-  EXPECT_EQ(ch::series_script_ref(*series, true, nullptr), "obj=engine");
+  const ch::series_name_t named = ch::series_script_name(*series, true, &host);
+  EXPECT_EQ(named.ref, "");
+  EXPECT_EQ(named.lost,
+            "series 'engine.rpm' cannot be opened again: no container holds it and the file it was read from is not "
+            "known");
+  EXPECT_EQ(ch::series_script_name(*series, true, nullptr).lost, "Python is not running");
 }
 
 // ------------------------------------------------------------- superseded containers
@@ -252,11 +332,10 @@ struct SupersedingHost : FakeHost {
 
 struct superseded_case_t {
   const char* name;
-  std::uint64_t flags;  // the record's flags (full-name labels or not)
-  std::uint64_t id;     // 2: a series of the superseded container
-  bool cached_first;    // a reference was made before
-  const char* reference;  // series_script_ref with `full`
-  const char* label;      // series_script_label, and series_script_ref without `full`
+  const char* label;
+  std::uint64_t id;       // 2: a series of the superseded container
+  bool cached_first;      // a reference was made before
+  const char* reference;  // series_script_ref, in a backup and in a template
 };
 
 void PrintTo(const superseded_case_t& c, std::ostream* os) { *os << c.name; }
@@ -269,58 +348,26 @@ TEST_P(Superseded, SeriesGoByTheNameTheScriptOpensTheirFileUnder) {
   auto engine = host.add("engine", "Container", 1);
   engine->add_child(std::make_shared<FakeObject>("rpm", "TimeSeries", 2));
   host.add("other", "TimeSeries", 3);
-  trenka::ilc::dto_chart_t r = record(c.id == 2 ? "engine.rpm" : "other", 2, 2, 0);
+  trenka::ilc::dto_chart_t r = labelled(record(c.id == 2 ? "engine.rpm" : "other", 2, 2, 0), c.label);
   r.full_name = "rpm [1/min]";
-  r.flags = c.flags;
   r.id64 = c.id;
   auto series = ch::create_dco(r);
   ASSERT_TRUE(series);
-  if (c.cached_first) series->script_ref = "obj=engine.rpm, name='rpm [1/min]'";
+  if (c.cached_first) series->script_ref = "obj=engine.rpm";
   EXPECT_EQ(ch::series_script_ref(*series, true, &host), c.reference);
-  EXPECT_EQ(ch::series_script_ref(*series, false, &host), c.label);
-  EXPECT_EQ(ch::series_script_label(*series, &host), c.label);
+  EXPECT_EQ(ch::series_script_ref(*series, false, &host), c.reference);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Superseded,
     ::testing::Values(
-        superseded_case_t{"variable_label", 0, 2, false, "obj=engine_1.rpm, name='rpm [1/min]'", "obj=engine_1.rpm"},
-        superseded_case_t{"over_a_reference_made_before", 0, 2, true, "obj=engine_1.rpm, name='rpm [1/min]'",
-                          "obj=engine_1.rpm"},
-        superseded_case_t{"full_name_label_stays", ch::series_named_by_full_name, 2, false,
-                          "obj=engine_1.rpm, name='rpm [1/min]'", "name='rpm [1/min]'"},
-        superseded_case_t{"another_series_keeps_its_names", 0, 3, false, "obj=other, name='rpm [1/min]'",
-                          "obj=other"}),
+        superseded_case_t{"full_name", "", 2, false, "obj=engine_1.rpm"},
+        superseded_case_t{"over_a_reference_made_before", "", 2, true, "obj=engine_1.rpm"},
+        superseded_case_t{"label", "RPM", 2, false, "obj=engine_1.rpm, name='RPM'"},
+        superseded_case_t{"another_series_keeps_its_names", "", 3, false, "obj=other"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------- container paths
-
-// Wrappers as the host names them: a child's name is its path from the
-// top-level variable ("c.Speed__kt_"). An object met by several paths is
-// walked under the first met only, so an alias met later has no children.
-std::shared_ptr<FakeObject> member(FakeObject& parent, const std::string& key, const char* type, std::uint64_t id,
-                                   const char* full_name = "") {
-  auto child = parent.add_child(std::make_shared<FakeObject>(key, type, id));
-  child->name = parent.name + "." + key;
-  child->full_name = full_name;
-  return child;
-}
-
-// A group of the container's own tree, apart from the rows the workspace
-// walk gave it (which met the group by another variable first).
-FakeObject& own_group(FakeObject& container, const std::string& key) {
-  auto group = std::make_shared<FakeObject>(key, "object", 0);
-  container.own_members.push_back(group);
-  return *group;
-}
-
-// c = Container('c.csv'): Altitude__m_ (11) and Speed__kt_ (12), read from the file.
-std::shared_ptr<FakeObject> csv_container(FakeHost& host, const char* name) {
-  auto c = host.add(name, "Container", 10);
-  member(*c, "Altitude__m_", "TimeSeries", 11, "Altitude [m]");
-  member(*c, "Speed__kt_", "TimeSeries", 12, "Speed [kt]");
-  return c;
-}
 
 // n = Container('n.h5') with the group air holding alt (31).
 std::shared_ptr<FakeObject> hdf5_container(FakeHost& host) {
@@ -365,10 +412,8 @@ TEST_P(ContainerPath, FileSeriesGoByTheirPlaceInTheFirstContainerHoldingThem) {
   ASSERT_TRUE(series);
   if (c.cached != nullptr) series->script_ref = c.cached;
   EXPECT_EQ(ch::series_script_ref(*series, true, &host), c.reference);
-  // The template names it as the chart does, whatever holds it (a rebound
-  // container's series by the name its file opens under).
-  EXPECT_EQ(ch::series_script_ref(*series, false, &host),
-            c.superseded ? std::string("obj=c_1.Speed__kt_") : std::string("obj=") + c.variable);
+  // The template names it as the backup does, by what holds it now.
+  EXPECT_EQ(ch::series_script_ref(*series, false, &host), c.reference);
   // Written again: the same.
   EXPECT_EQ(ch::series_script_ref(*series, true, &host), c.reference);
 }
@@ -382,28 +427,28 @@ INSTANTIATE_TEST_SUITE_P(
                       csv_container(h, "c");
                       h.add("s", "TimeSeries", 12);
                     },
-                    12, "Speed [kt]", "s", nullptr, "obj=c.Speed__kt_, name='Speed [kt]'", false},
+                    12, "Speed [kt]", "s", nullptr, "obj=c.Speed__kt_", false},
         // The reference the first write made under `s` gives way.
         path_case_t{"over_a_variable_cached_before",
                     [](FakeHost& h) {
                       csv_container(h, "c");
                       h.add("s", "TimeSeries", 12);
                     },
-                    12, "Speed [kt]", "s", "obj=s, name='Speed [kt]'", "obj=c.Speed__kt_, name='Speed [kt]'", false},
+                    12, "Speed [kt]", "s", "obj=s", "obj=c.Speed__kt_", false},
         // alt = c.Altitude__m_
         path_case_t{"series_alias",
                     [](FakeHost& h) {
                       h.add("alt", "TimeSeries", 11);
                       csv_container(h, "c");
                     },
-                    11, "Altitude [m]", "alt", nullptr, "obj=c.Altitude__m_, name='Altitude [m]'", false},
+                    11, "Altitude [m]", "alt", nullptr, "obj=c.Altitude__m_", false},
         // b = c: the alias is met second and not walked.
         path_case_t{"container_alias",
                     [](FakeHost& h) {
                       csv_container(h, "c");
                       h.add("b", "Container", 10);
                     },
-                    12, "Speed [kt]", "b", nullptr, "obj=c.Speed__kt_, name='Speed [kt]'", false},
+                    12, "Speed [kt]", "b", nullptr, "obj=c.Speed__kt_", false},
         // The first container of the list that holds it, not the first one.
         path_case_t{"first_holding_container",
                     [](FakeHost& h) {
@@ -412,7 +457,7 @@ INSTANTIATE_TEST_SUITE_P(
                       csv_container(h, "b");
                       csv_container(h, "c");
                     },
-                    12, "Speed [kt]", "c", nullptr, "obj=b.Speed__kt_, name='Speed [kt]'", false},
+                    12, "Speed [kt]", "c", nullptr, "obj=b.Speed__kt_", false},
         // Held by a plain object only: found by id, top level first.
         path_case_t{"held_by_a_plain_object",
                     [](FakeHost& h) {
@@ -420,9 +465,9 @@ INSTANTIATE_TEST_SUITE_P(
                       member(*holder, "Speed__kt_", "TimeSeries", 12, "Speed [kt]");
                       h.add("s", "TimeSeries", 12);
                     },
-                    12, "Speed [kt]", "s", nullptr, "obj=s, name='Speed [kt]'", false},
+                    12, "Speed [kt]", "s", nullptr, "obj=s", false},
         path_case_t{"hdf5_group", [](FakeHost& h) { hdf5_container(h); }, 31, "air/alt", "n", nullptr,
-                    "obj=n.air.alt, name='air/alt'", false},
+                    "obj=n.air.alt", false},
         // g = n.air: the group is walked under g, which is no container; n's
         // own tree still holds it.
         path_case_t{"sub_group_alias",
@@ -433,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(
                       member(*g, "alt", "TimeSeries", 31, "air/alt");
                       own_group(*n, "air").add_child(std::make_shared<FakeObject>("alt", "TimeSeries", 31));
                     },
-                    31, "air/alt", "g", nullptr, "obj=n.air.alt, name='air/alt'", false},
+                    31, "air/alt", "g", nullptr, "obj=n.air.alt", false},
         // d = c.Speed__kt_ * 2; c.d = d: made in Python, no full name.
         path_case_t{"python_series_put_into_a_container",
                     [](FakeHost& h) {
@@ -444,256 +489,49 @@ INSTANTIATE_TEST_SUITE_P(
                     20, "", "d", nullptr, "obj=d", false},
         // del c: no container holds it any more.
         path_case_t{"no_container_holds_it", [](FakeHost& h) { h.add("s", "TimeSeries", 12); }, 12, "Speed [kt]",
-                    "s", nullptr, "obj=s, name='Speed [kt]'", false},
-        // ... after a write that named it by its container: that name stays.
+                    "s", nullptr, "obj=s", false},
+        // ... after a write that named it by its container: what holds it now.
         path_case_t{"no_container_holds_it_any_more", [](FakeHost& h) { h.add("s", "TimeSeries", 12); }, 12,
-                    "Speed [kt]", "s", "obj=c.Speed__kt_, name='Speed [kt]'",
-                    "obj=c.Speed__kt_, name='Speed [kt]'", false},
+                    "Speed [kt]", "s", "obj=c.Speed__kt_", "obj=s", false},
         // c came to hold another file: the name the script opens the old one under.
         path_case_t{"rebound_container_first",
                     [](FakeHost& h) {
                       csv_container(h, "b");
                       h.add("s", "TimeSeries", 12);
                     },
-                    12, "Speed [kt]", "s", nullptr, "obj=c_1.Speed__kt_, name='Speed [kt]'", true}),
+                    12, "Speed [kt]", "s", nullptr, "obj=c_1.Speed__kt_", true}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// ------------------------------------------------------------- file series and their files
-
-// A host that opens a file for the script under one name per opening asked
-// for ("opened_1", ...), and names id 12 as a rebound container's series when
-// `superseded`.
-struct OpeningHost : FakeHost {
-  bool superseded = false;
-  std::vector<trenka::ilc::dto_source_t> asked;
-  std::string superseded_series_name(std::uint64_t id) override {
-    return superseded && id == 12 ? "c_1.Speed__kt_" : "";
-  }
-  std::string script_opening(const trenka::ilc::dto_source_t& source) override {
-    std::size_t k = 0;
-    while (k < asked.size() && !asked[k].same_opening(source)) ++k;
-    if (k == asked.size()) asked.push_back(source);
-    return "opened_" + std::to_string(k + 1);
-  }
-};
-
-trenka::ilc::dto_source_t file_source(std::vector<std::string> paths, const char* member) {
-  trenka::ilc::dto_source_t source;
-  source.paths = std::move(paths);
-  source.member = member;
-  return source;
-}
-
-trenka::ilc::dto_source_t lost_source(const char* why) {
-  trenka::ilc::dto_source_t source;
-  source.lost = why;
-  return source;
-}
-
-// n = Container('n.h5'), its own tree air/alt (31), air/eng/rpm (32) and
-// gnd/alt (33), its rows as the workspace walk left them after `grp` (the
-// loop over n.air and n.gnd) and `gr = n.air` met its groups first.
-void hdf5_groups(OpeningHost& h) {
-  auto n = h.add("n", "Container", 30);
-  n->path = {"/d/n.h5"};
-  member(*n, "air", "object", 0);
-  member(*n, "gnd", "object", 0);
-  FakeObject& air = own_group(*n, "air");
-  air.add_child(std::make_shared<FakeObject>("alt", "TimeSeries", 31));
-  air.add_child(std::make_shared<FakeObject>("eng", "object", 0))
-      ->add_child(std::make_shared<FakeObject>("rpm", "TimeSeries", 32));
-  own_group(*n, "gnd").add_child(std::make_shared<FakeObject>("alt", "TimeSeries", 33));
-  auto grp = h.add("grp", "object", 0);
-  member(*grp, "alt", "TimeSeries", 33, "/gnd/alt/");
-  auto gr = h.add("gr", "object", 0);
-  member(*gr, "alt", "TimeSeries", 31, "/air/alt/");
-  member(*member(*gr, "eng", "object", 0), "rpm", "TimeSeries", 32, "/air/eng/rpm/");
-}
-
-struct source_case_t {
-  const char* name;
-  void (*workspace)(OpeningHost&);
-  std::uint64_t id;
-  const char* full_name;
-  trenka::ilc::dto_source_t source;  // taken when it was plotted
-  const char* cached;                // a reference made by an earlier write, or nullptr
-  const char* reference;             // series_script_name's ref with `full`
-  const char* lost;                  // ... and its lost
-  std::size_t openings;              // files the host was asked to open
-  bool superseded = false;
-  std::uint64_t flags = 0;  // the record's flags (a series the module made from a file's id)
-};
-
-void PrintTo(const source_case_t& c, std::ostream* os) { *os << c.name; }
-
-class ScriptSource : public ::testing::TestWithParam<source_case_t> {};
-
-TEST_P(ScriptSource, FileSeriesAreNamedFromTheirOwnFile) {
-  const source_case_t& c = GetParam();
-  OpeningHost host;
-  c.workspace(host);
-  host.superseded = c.superseded;
-  trenka::ilc::dto_chart_t r = record("s", 2, 2, 0);
-  r.full_name = c.full_name;
-  r.id64 = c.id;
-  r.source = c.source;
-  r.flags = c.flags;
-  auto series = ch::create_dco(r);
-  ASSERT_TRUE(series);
-  EXPECT_EQ(series->source.member, c.source.member);
-  if (c.cached != nullptr) series->script_ref = c.cached;
-  for (int write = 0; write < 2; ++write) {
-    SCOPED_TRACE(write);
-    const ch::series_name_t named = ch::series_script_name(*series, true, &host);
-    EXPECT_EQ(named.ref, c.reference);
-    EXPECT_EQ(named.lost, c.lost);
-    EXPECT_EQ(host.asked.size(), c.openings);
-  }
-  if (c.openings == 1 && c.source.read()) EXPECT_TRUE(host.asked.front().same_opening(c.source));
-  // The template names it as the chart does.
-  const ch::series_name_t template_name = ch::series_script_name(*series, false, &host);
-  EXPECT_EQ(template_name.ref, ch::series_script_label(*series, &host));
-  EXPECT_TRUE(template_name.lost.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Series, ScriptSource,
-    ::testing::Values(
-        // for grp in (n.air, n.gnd): ombrix.plot(obj=grp.alt)
-        source_case_t{"group_loop_variable", hdf5_groups, 33, "/gnd/alt/", file_source({"/d/n.h5"}, "gnd.alt"),
-                      nullptr, "obj=n.gnd.alt, name='/gnd/alt/'", "", 0},
-        // gr = n.air: ombrix.plot(obj=gr.eng.rpm)
-        source_case_t{"group_alias", hdf5_groups, 32, "/air/eng/rpm/", file_source({"/d/n.h5"}, "air.eng.rpm"),
-                      nullptr, "obj=n.air.eng.rpm, name='/air/eng/rpm/'", "", 0},
-        // The first write named it by the alias; the container's place wins.
-        source_case_t{"group_alias_cached_before", hdf5_groups, 31, "/air/alt/", file_source({"/d/n.h5"}, "air.alt"),
-                      "obj=gr.alt, name='/air/alt/'", "obj=n.air.alt, name='/air/alt/'", "", 0},
-        // A top-level container holds it: its place there, no opening of its own.
-        source_case_t{"held_by_a_top_level_container", [](OpeningHost& h) { csv_container(h, "c"); }, 12,
-                      "Speed [kt]", file_source({"/d/c.csv"}, "Speed__kt_"), nullptr,
-                      "obj=c.Speed__kt_, name='Speed [kt]'", "", 0},
-        // for p in ('ga.csv', 'gb.csv'): c = ombrix.Container(path=p); ...:
-        // c holds gb now, ga's series goes by an opening of ga.
-        source_case_t{"file_opened_in_a_loop", [](OpeningHost& h) { csv_container(h, "c"); }, 41, "Altitude [m]",
-                      file_source({"/d/ga.csv"}, "Altitude__m_"), nullptr,
-                      "obj=opened_1.Altitude__m_, name='Altitude [m]'", "", 1},
-        // cs = [ombrix.Container(path=p) for p in paths]: lists are not walked.
-        source_case_t{"container_kept_in_a_list", [](OpeningHost& h) { h.add("cs", "list", 0); }, 42,
-                      "/air/eng/rpm/", file_source({"/d/la.h5"}, "air.eng.rpm"), nullptr,
-                      "obj=opened_1.air.eng.rpm, name='/air/eng/rpm/'", "", 1},
-        // Written as e.Speed__kt_, then del e: never the cached reference.
-        source_case_t{"container_deleted_after_a_write", [](OpeningHost&) {}, 12, "Speed [kt]",
-                      file_source({"/d/e.csv"}, "Speed__kt_"), "obj=e.Speed__kt_, name='Speed [kt]'",
-                      "obj=opened_1.Speed__kt_, name='Speed [kt]'", "", 1},
-        // Merged files, a plug-in and a window: one opening with all of them.
-        source_case_t{"merged_files_with_a_window",
-                      [](OpeningHost&) {},
-                      12,
-                      "Speed [kt]",
-                      [] {
-                        auto s = file_source({"/d/a.dfd", "/d/b.dfd"}, "Speed__kt_");
-                        s.plugin = "/p/dfd.so";
-                        s.tini = 5;
-                        s.tend = 50;
-                        return s;
-                      }(),
-                      nullptr,
-                      "obj=opened_1.Speed__kt_, name='Speed [kt]'",
-                      "",
-                      1},
-        // A holder no script can bind: named through globals(), so that the
-        // replay says which variable it misses.
-        source_case_t{"holder_no_script_binds", [](OpeningHost& h) { csv_container(h, "x y"); }, 12, "Speed [kt]",
-                      file_source({"/d/c.csv"}, "Speed__kt_"), nullptr,
-                      "obj=globals()['x y'].Speed__kt_, name='Speed [kt]'", "", 0},
-        // A rebound container's name comes first.
-        source_case_t{"rebound_container_first", [](OpeningHost&) {}, 12, "Speed [kt]",
-                      file_source({"/d/c.csv"}, "Speed__kt_"), nullptr, "obj=c_1.Speed__kt_, name='Speed [kt]'", "",
-                      0, true},
-        // The clipboard's table held by a top-level container: never a plot by name.
-        source_case_t{"clipboard_table_held_at_top_level",
-                      [](OpeningHost& h) {
-                        auto c = csv_container(h, "c");
-                        c->opening.lost = "it was read from the clipboard";
-                      },
-                      12, "Speed [kt]", lost_source("it was read from the clipboard"), nullptr, "",
-                      "it was read from the clipboard", 0},
-        source_case_t{"live_source", [](OpeningHost&) {}, 12, "Speed [kt]", lost_source("it comes from a live source"),
-                      nullptr, "", "it comes from a live source", 0},
-        // Never the cached reference either.
-        source_case_t{"path_that_cannot_be_read", [](OpeningHost& h) { h.add("s", "TimeSeries", 12); }, 12,
-                      "Speed [kt]", lost_source("the path of its file cannot be read"), "obj=s, name='Speed [kt]'", "",
-                      "the path of its file cannot be read", 0},
-        // def alt_of(p): return ombrix.Container(path=p).Altitude__m_, plotted
-        // as alt_of('ta.csv') with c.csv of the same layout open: the opening
-        // its series kept, never c's series of that name.
-        source_case_t{"container_freed_before_the_plot", [](OpeningHost& h) { csv_container(h, "c"); }, 51,
-                      "Altitude [m]", file_source({"/d/ta.csv"}, "Altitude__m_"), nullptr,
-                      "obj=opened_1.Altitude__m_, name='Altitude [m]'", "", 1, false, ch::series_named_by_full_name},
-        // A file's series with no source and no object: not restored, with
-        // the reason, never a plot by its full name alone.
-        source_case_t{"file_series_without_a_source", [](OpeningHost& h) { csv_container(h, "c"); }, 51,
-                      "Altitude [m]", {}, nullptr, "",
-                      "no container holds it and the file it was read from is not known", 0, false,
-                      ch::series_named_by_full_name},
-        // ... but a variable that holds it still names it.
-        source_case_t{"file_series_without_a_source_held_by_a_variable",
-                      [](OpeningHost& h) { h.add("s", "TimeSeries", 51); }, 51, "Altitude [m]", {}, nullptr,
-                      "obj=s, name='Altitude [m]'", "", 0, false, ch::series_named_by_full_name},
-        // d = c.Speed__kt_ * 2; c.d = d: made in Python, named as before.
-        source_case_t{"python_series_put_into_a_container",
-                      [](OpeningHost& h) {
-                        auto c = csv_container(h, "c");
-                        member(*c, "d", "TimeSeries", 20);
-                        h.add("d", "TimeSeries", 20);
-                      },
-                      20, "", {}, nullptr, "obj=d", "", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// Two series of one file plotted in a loop: one opening for both.
-TEST(ScriptSourceOpenings, OneOpeningPerFilePluginAndWindow) {
-  OpeningHost host;
-  std::vector<std::shared_ptr<ch::dco_t>> plotted;
-  for (const auto& [id, member, file, tend] :
-       std::vector<std::tuple<std::uint64_t, const char*, const char*, double>>{
-           {1, "Altitude__m_", "/d/ga.csv", 1e300}, {2, "Speed__kt_", "/d/ga.csv", 1e300},
-           {3, "Speed__kt_", "/d/gb.csv", 1e300}, {4, "Speed__kt_", "/d/ga.csv", 60}}) {
-    trenka::ilc::dto_chart_t r = record("s", 2, 2, 0);
-    r.id64 = id;
-    r.full_name = member;
-    r.source = file_source({file}, member);
-    r.source.tend = tend;
-    plotted.push_back(ch::create_dco(r));
-  }
-  std::vector<std::string> refs;
-  for (auto& s : plotted) refs.push_back(ch::series_script_ref(*s, true, &host));
-  EXPECT_EQ(refs, (std::vector<std::string>{"obj=opened_1.Altitude__m_, name='Altitude__m_'",
-                                            "obj=opened_1.Speed__kt_, name='Speed__kt_'",
-                                            "obj=opened_2.Speed__kt_, name='Speed__kt_'",
-                                            "obj=opened_3.Speed__kt_, name='Speed__kt_'"}));
-  EXPECT_EQ(host.asked.size(), 3u);
-}
 
 // ------------------------------------------------------------- generated Python
 
-TEST(Series, HostileFullNamesStayOneKeywordValue) {
+// Hostile labels are one keyword value each, never code; a full name is
+// never written.
+TEST(Series, HostileLabelsStayOneKeywordValue) {
   const std::vector<std::string> names = {"it's",        "a\"b",
                                           "back\\slash", "line\nbreak",
                                           "cr\rtab\t",   "x'); import os; ('",
-                                          "ünïcode €",   std::string("nul\0byte", 8)};
+                                          "ünïcode €",   std::string("nul\0byte", 8),
+                                          "Speed, km/h", "__import__('os').system('touch P'))#"};
   FakeHost host;
   std::string script;
   std::string expected;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    auto object = host.add("v" + std::to_string(i), "Array", 100 + i);
-    trenka::ilc::dto_chart_t r = record("v", 2, 2, 0);
-    r.full_name = names[i];
-    r.flags = ch::series_named_by_full_name;
+    host.add("v" + std::to_string(i), "Array", 100 + i);
+    host.add("w" + std::to_string(i), "Array", 200 + i);
+    // Labelled, and named by its full name only.
+    trenka::ilc::dto_chart_t r = labelled(record("v", 2, 2, 0), names[i].c_str());
+    r.label = names[i];
+    r.full_name = "Speed [kt]";
     r.id64 = 100 + i;
-    auto series = ch::create_dco(r);
-    ASSERT_TRUE(series);
-    script += "f(" + series->label + ")\n";
-    script += "f(" + ch::series_script_ref(*series, true, &host) + ")\n";
+    trenka::ilc::dto_chart_t f = record(names[i].c_str(), 2, 2, 0);
+    f.full_name = names[i];
+    f.id64 = 200 + i;
+    for (const auto& one : {r, f}) {
+      auto series = ch::create_dco(one);
+      ASSERT_TRUE(series);
+      script += "f(" + ch::series_script_ref(*series, true, &host) + ")\n";
+      script += "f(" + ch::series_script_ref(*series, false, &host) + ")\n";
+    }
     expected += names[i] + '\x1f' + names[i] + '\x1f';
   }
   const auto dir = ombrix::test::scratch_dir("series_script");
@@ -717,12 +555,14 @@ TEST(Series, LostLinesRaiseTheirReasonWithHostileFullNames) {
                                           "x'); import os; ('", "ünïcode €", std::string("nul\0byte", 8)};
   std::string script;
   std::string expected;
+  FakeHost host;
   for (const std::string& name : names) {
     trenka::ilc::dto_chart_t r = record("v", 2, 2, 0);
     r.full_name = name;
+    r.source = lost_source("it comes from a live source");
     auto series = ch::create_dco(r);
     ASSERT_TRUE(series);
-    const std::vector<std::string> lines = ch::script_lost_lines(*series, "it comes from a live source");
+    const std::vector<std::string> lines = ch::script_lost_lines(ch::series_script_name(*series, true, &host).lost);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("# ", 0), 0u);
     EXPECT_EQ(lines[0].find('\n'), std::string::npos);
