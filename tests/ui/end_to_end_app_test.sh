@@ -104,7 +104,7 @@ no_traceback
 # picked and dragged onto it.
 row_y() { echo $((100 + 20 * $1 + 9)); }
 tree_x=$((WIDTH - 250))
-double_click 'create_chart \[leave\]' $(at "$tree_x" "$(row_y 1)")
+double_click ' create_chart \[leave\]' $(at "$tree_x" "$(row_y 1)")
 park
 wait_colours "$work/first.png" $series_red
 for colour in $series_blue $series_green; do

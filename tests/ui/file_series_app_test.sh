@@ -61,7 +61,7 @@ run_statement "$field_y" "ombrix.plot(id=0x57, obj=e.Speed__kt_)"
 run_statement "$field_y" "del e"
 run_statement "$field_y" "f = ombrix.Container(path=r'$work/f.csv')"
 run_statement "$field_y" "ombrix.plot(id=0x58, obj=f.Altitude__m_)"
-wait_lines "$log" 'create_chart \[leave\]' 9 "$slow"
+wait_lines "$log" ' create_chart \[leave\]' 9 "$slow"
 wait_settled
 
 # Export to Python Script, all switches on (all pages, details, backup).

@@ -69,7 +69,7 @@ row_y() { echo $((109 + $1 * 41 / 2)); }
 run_statement $((HEIGHT - 52)) "A_slow = ombrix.Container(path='$work/data.slow')"
 wait_frames  # the frame after the rebuild installs the new rows
 charts=$(count_log 'on_menu_chart \[leave\]')
-double_click 'create_chart \[leave\]' $(at $((WIDTH - 250)) "$(row_y 1)")
+double_click ' create_chart \[leave\]' $(at $((WIDTH - 250)) "$(row_y 1)")
 wait_more 'on_menu_chart \[leave\]' "$charts"
 grep -q "Executed 's1'.'load'" "$log" || ui_fail "the double click plotted without loading s1"
 

@@ -107,7 +107,7 @@ case "$header" in *Flaps*) ui_fail "the export holds an unselected series: '$hea
 
 # A double click plots Airspeed; A·X + B with bias 100 on the container shifts
 # the chart's time axis, so the page is drawn differently.
-double_click 'create_chart \[leave\]' $(at $menu_x "$(row_y 1)")
+double_click ' create_chart \[leave\]' $(at $menu_x "$(row_y 1)")
 hover 600 400
 # The page shows the plotted series before the first capture.
 airspeed_red=b25959

@@ -68,7 +68,7 @@ log=$(log_file)
 app_window
 wait_settled
 run_statement $((HEIGHT - 52)) "ombrix.plot(id=0x21, obj=[s for s in vars(flight).values()][0])"
-wait_log 'create_chart \[leave\]' "$slow"
+wait_log ' create_chart \[leave\]' "$slow"
 wait_settled
 
 # One export: the ribbon's button at ($1, 30), PATH at ($2, $3) typed as

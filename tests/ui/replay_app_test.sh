@@ -62,7 +62,7 @@ xdo mousemove --window "$wid" 300 $((HEIGHT - 52)) click 1
 wait_frames
 xdo type --delay 10 "flight = ombrix.Container(path=r'$OMBRIX_BIN/examples/flight.csv'); series = [v for k, v in sorted(vars(flight).items())]; ombrix.plot(id=0x21, obj=series[0]); ombrix.new_page(name='Climb'); ombrix.plot(id=0x31, obj=series[1])"
 xdo key Return
-wait_lines "$log" 'create_chart \[leave\]' 2 "$slow"
+wait_lines "$log" ' create_chart \[leave\]' 2 "$slow"
 wait_settled
 export_script "$work/first.py"
 no_failure
@@ -73,7 +73,7 @@ first=$(pages_of "$work/first.py")
 # 2. The script replayed as the first job of a fresh window, then saved again.
 OMBRIX_TEST_SCRIPT=$work/first.py start_window
 wait_log 'ombrix File-1 ## trace ## update_step1 \[leave\]' "$slow"
-wait_lines "$log" 'create_chart \[leave\]' 2 "$slow"
+wait_lines "$log" ' create_chart \[leave\]' 2 "$slow"
 wait_settled
 export_script "$work/second.py"
 no_failure

@@ -55,7 +55,7 @@ no_traceback
 
 # Double click on the first series (rows 20 pixels apart from y 100: flight,
 # then its series) plots it.
-double_click 'create_chart \[leave\]' $((X + WIDTH - 250)) $((Y + 100 + 20 + 9))
+double_click ' create_chart \[leave\]' $((X + WIDTH - 250)) $((Y + 100 + 20 + 9))
 wait_frames
 
 # INITIAL: after undo, the two export buttons and two gaps, 180 pixels wide.

@@ -49,7 +49,7 @@ run_statement "$field_y" "ombrix.plot(id=0x31, obj=[s for c in list(globals().va
 run_statement "$field_y" "sortie = ombrix.Container(path=r'$work/sortie.h5')"
 run_statement "$field_y" "sortie.time.load(); sortie.air.altitude.xdata = sortie.time.ydata"
 run_statement "$field_y" "ombrix.plot(id=0x21, obj=sortie.air.altitude)"
-wait_lines "$log" 'create_chart \[leave\]' 2 "$slow"
+wait_lines "$log" ' create_chart \[leave\]' 2 "$slow"
 wait_settled
 
 # Export to Python Script, all switches on (all pages, details, backup).

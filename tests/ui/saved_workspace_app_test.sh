@@ -79,7 +79,7 @@ run_statement "$field_y" "ombrix.synoptic(id=0x72, obj=fb.Speed__kt_, x=10, y=10
 paste_statement "$field_y" "for p in ('ga', 'gb'):\n    g = ombrix.Container(path=r'$work/' + p + '.csv')\n    ombrix.synoptic(id=0x73, obj=g.Speed__kt_, min=0, max=300)\n"
 run_statement "$field_y" "ombrix.synoptic(id=0x74, obj=alt_of('tc'), min=0, max=20000)"
 run_statement "$field_y" "ombrix.synoptic(id=0x75, obj=alt_of('tb'), min=0, max=20000)"
-wait_lines "$log" 'create_chart \[leave\]' 15 "$slow"
+wait_lines "$log" ' create_chart \[leave\]' 15 "$slow"
 wait_settled
 
 # Export to Python Script, all switches on (all pages, details, backup).

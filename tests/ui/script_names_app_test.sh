@@ -39,7 +39,7 @@ run_statement "$field_y" "ombrix.fft(id=0x22, obj=c.Speed__kt_)"
 run_statement "$field_y" "d = c.Speed__kt_ * 2"
 run_statement "$field_y" "c.d = d"
 run_statement "$field_y" "ombrix.plot(id=0x23, obj=d)"
-wait_lines "$log" 'create_chart \[leave\]' 3 "$slow"
+wait_lines "$log" ' create_chart \[leave\]' 3 "$slow"
 wait_settled
 
 # Export to Python Script, all switches on (all pages, details, backup).

@@ -109,7 +109,7 @@ count_reaches $((W - 332)) $((H - 35 - 172)) 292 172 $series_red 100 || ui_fail 
 # A double click plots it on a line chart of the page.
 count 40 80 $((W - 380)) $((H - 105 - 80)) $series_red
 [ "$pixel_count" -lt 20 ] || ui_fail "the page shows a series before the double click ($pixel_count pixels)"
-double_click 'create_chart \[leave\]' $(at $((W - 250)) "$(row_y 1)")
+double_click ' create_chart \[leave\]' $(at $((W - 250)) "$(row_y 1)")
 count_reaches 40 80 $((W - 380)) $((H - 105 - 80)) $series_red 300 || ui_fail "the page does not show the series ($pixel_count pixels)"
 
 # A click beside the rows clears the selection; Shift+click picks Altitude

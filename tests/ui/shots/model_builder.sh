@@ -71,7 +71,7 @@ shown=$(count_log 'TB4\.on_visible \[enter\]')  # shown once at start
 model_key F4
 wait_more 'TB4\.on_visible \[enter\]' "$shown"
 # The script's plot of the run's series.
-wait_log 'create_chart \[leave\]' 60
+wait_log ' create_chart \[leave\]' 60
 capture_settled "$SHOTS_DIR/model_builder_data.png"
 shown=$(count_log 'TB3\.on_visible \[enter\]')
 model_key F3

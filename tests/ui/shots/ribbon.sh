@@ -17,7 +17,7 @@ for theme in 0 1; do
   app_window
   # The panels take their places with an animation after the first frames.
   wait_settled
-  double_click 'create_chart \[leave\]' $(at $((WIDTH - 250)) $((100 + 20 + 9)))
+  double_click ' create_chart \[leave\]' $(at $((WIDTH - 250)) $((100 + 20 + 9)))
   xdo mousemove $(at 600 400)
   capture_settled "$SHOTS_DIR/ribbon_${theme}_1_page.png"
 

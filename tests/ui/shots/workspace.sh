@@ -22,7 +22,7 @@ for theme in 0 1; do
   xdo keydown shift
   xdo mousemove $(at $((WIDTH - 250)) "$(row_y 2)") click --repeat 2 --delay 80 1
   xdo keyup shift
-  wait_log 'create_chart \[leave\]'
+  wait_log ' create_chart \[leave\]'
   xdo mousemove $(at 600 400)
   capture_settled "$SHOTS_DIR/workspace_${theme}_1_plotted.png"
 
