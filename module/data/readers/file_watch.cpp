@@ -1,5 +1,7 @@
 #include "module/data/readers/file_watch.h"
 
+#include <Python.h>
+
 #include <new>
 #include <span>
 #include <string>
@@ -42,6 +44,21 @@ void list_again(Reader& reader, const std::filesystem::path& path) {
 
 }  // namespace
 
+void without_interpreter(const std::function<void()>& wait) {
+  if (!Py_IsInitialized() || PyGILState_Check() != 1) {
+    wait();
+    return;
+  }
+  PyThreadState* state = PyEval_SaveThread();
+  try {
+    wait();
+  } catch (...) {
+    PyEval_RestoreThread(state);
+    throw;
+  }
+  PyEval_RestoreThread(state);
+}
+
 void throw_no_longer_in_file(std::string_view name, const std::filesystem::path& path) {
   throw trenka::exc::error_t(trenka::format("Variable '{:s}' is no longer in file '{:s}'", name, path.string()));
 }
@@ -55,9 +72,17 @@ void file_watch_t::scanned(const std::filesystem::path& path) {
   scanned_ = file_stamp(path, unstamped);
 }
 
+// A listing again runs under this lock and may need the interpreter lock (a
+// notice, an HDF5 open's wait), so no thread waits for it holding that.
+std::unique_lock<std::mutex> file_watch_t::lock() {
+  std::unique_lock<std::mutex> held(mutex_, std::defer_lock);
+  without_interpreter([&] { held.lock(); });
+  return held;
+}
+
 std::shared_ptr<const file_watch_t::again_t> file_watch_t::current(const std::filesystem::path& path,
                                                                    const stamp_fn& stamp, const rescan_fn& rescan) {
-  const std::lock_guard lock(mutex_);
+  const std::unique_lock held = lock();
   const file_stamp_t now = stamp(again_ ? again_->reader.get() : nullptr);
   if (now == scanned_) return nullptr;
   if (again_ && now == again_->stamp) return again_;
@@ -75,7 +100,7 @@ std::shared_ptr<const file_watch_t::again_t> file_watch_t::current(const std::fi
 }
 
 void file_watch_t::forget(const std::shared_ptr<Reader>& again) {
-  const std::lock_guard lock(mutex_);
+  const std::unique_lock held = lock();
   if (!again) {
     // No file has this stamp: the next load lists the file again.
     scanned_ = {};

@@ -42,6 +42,12 @@ constexpr int max_change_rounds = 8;
 // nothing on the way takes it for a failure of the file.
 struct changed_while_read_t {};
 
+// Runs a wait with the interpreter lock let go when this thread holds it: a
+// load waited for may need that lock to end (a notice, the tag table's wait,
+// a listing again). The wait takes its own locks inside, so that no thread
+// ever waits for one of them while it holds the interpreter lock.
+void without_interpreter(const std::function<void()>& wait);
+
 // trenka::exc::error_t "Variable '…' is no longer in file '…'".
 [[noreturn]] void throw_no_longer_in_file(std::string_view name, const std::filesystem::path& path);
 // trenka::exc::error_t "File '…' is shorter than when it was opened": a read
@@ -105,6 +111,8 @@ class file_watch_t {
   // reader_for of one request or of several.
   std::shared_ptr<Reader> reader_for(std::span<const rto_t> requests, const std::filesystem::path& path,
                                      const stamp_fn& stamp, const rescan_fn& rescan);
+  // The lock on again_ and scanned_, taken without the interpreter lock.
+  std::unique_lock<std::mutex> lock();
   // Null while the file keeps the scan's stamp, else its listing as it is.
   std::shared_ptr<const again_t> current(const std::filesystem::path& path, const stamp_fn& stamp,
                                          const rescan_fn& rescan);

@@ -1,7 +1,6 @@
 #include "module/data/readers/hdf5_files.h"
 
 #include <H5Cpp.h>
-#include <Python.h>
 
 #include <cstdint>
 #include <map>
@@ -17,26 +16,6 @@
 namespace morvit::rd::hdf5 {
 
 namespace {
-
-// Runs a wait with the interpreter lock let go when this thread holds it: a
-// load waited for may need that lock to end (a notice, the tag table's wait).
-// The wait takes and leaves its own locks inside, so that no thread ever holds
-// one of them while it waits for the interpreter lock.
-template <typename Wait>
-void without_interpreter(const Wait& wait) {
-  if (!Py_IsInitialized() || PyGILState_Check() != 1) {
-    wait();
-    return;
-  }
-  PyThreadState* state = PyEval_SaveThread();
-  try {
-    wait();
-  } catch (...) {
-    PyEval_RestoreThread(state);
-    throw;
-  }
-  PyEval_RestoreThread(state);
-}
 
 // The stamp of the file the library opened, whatever the path names by now.
 file_stamp_t stamp_of_open(const H5::H5File& file, const std::filesystem::path& path) {
