@@ -2,6 +2,7 @@
 
 #include <Python.h>
 
+#include <filesystem>
 #include <new>
 #include <span>
 #include <string>
@@ -12,6 +13,8 @@
 #include "module/data/report.h"
 
 namespace morvit::rd {
+
+using std::filesystem::file_time_type;
 
 namespace {
 
@@ -57,6 +60,68 @@ void without_interpreter(const std::function<void()>& wait) {
     throw;
   }
   PyEval_RestoreThread(state);
+}
+
+void throw_kept_changing(const std::filesystem::path& path) {
+  throw trenka::exc::error_t(
+      trenka::format("Cannot read file '{:s}': it kept changing while it was read", path.string()));
+}
+
+// The clock is read before the stamp: a write after that instant moves a
+// stamp settled for it.
+listing_stamp_t listing_stamp(int fd, const std::filesystem::path& path) {
+  file_time_type began = stamp_clock_now();
+  file_stamp_t now = stamp_now(fd, path);
+  if (!settled(now, began)) {
+    wait_settled(now);
+    began = stamp_clock_now();
+    now = stamp_now(fd, path);
+  }
+  return {now, settled(now, began)};
+}
+
+namespace {
+
+// Whether the file is the one listed: a listing without a change time (of a
+// file held open) is matched without it.
+bool as_listed(const listing_stamp_t& listed, const file_stamp_t& now) {
+  if (listed.stamp.changed == file_time_type{}) return content_stamp(now) == listed.stamp;
+  return now == listed.stamp;
+}
+
+// After a read that was cut or found another stamp: a file smaller than the
+// element's end that stays so over a tick was cut; any other was written again.
+[[noreturn]] void failed_read(int fd, const std::filesystem::path& path, const file_stamp_t& after, std::uint64_t end) {
+  if (after.size < end) {
+    wait_settled(after);
+    if (stamp_now(fd, path) == after) throw_shorter_file(path);
+  }
+  throw changed_while_read_t{};
+}
+
+}  // namespace
+
+listed_read_t read_as_listed(int fd, const std::filesystem::path& path, const listing_stamp_t& listed,
+                             const std::uint64_t& end, const std::function<listed_read_t()>& read) {
+  for (int round = 0; round < max_change_rounds; ++round) {
+    const file_time_type began = stamp_clock_now();
+    const file_stamp_t before = stamp_now(fd, path);
+    if (!listed.settled) {
+      // Written within the tick the listing began in: listed again once it passed.
+      wait_settled(before);
+      throw changed_while_read_t{};
+    }
+    if (!as_listed(listed, before)) failed_read(fd, path, before, end);
+    const listed_read_t result = read();
+    const file_stamp_t after = stamp_now(fd, path);
+    if (result == listed_read_t::other_element) throw changed_while_read_t{};
+    if (!as_listed(listed, after) || result == listed_read_t::cut) failed_read(fd, path, after, end);
+    // The same file, perhaps moved or linked meanwhile, or written within a
+    // tick of the read: read once more when the tick has passed.
+    if (after == before && settled(before, began)) return result;
+    wait_settled(after);
+  }
+  throw_kept_changing(path);
 }
 
 void throw_no_longer_in_file(std::string_view name, const std::filesystem::path& path) {
@@ -123,8 +188,7 @@ void file_watch_t::load_current(std::span<rto_t> requests, const std::filesystem
       forget(again);
     }
   }
-  throw trenka::exc::error_t(
-      trenka::format("Cannot read file '{:s}': it kept changing while it was read", path.string()));
+  throw_kept_changing(path);
 }
 
 void file_watch_t::listed(const again_t& again, const rto_t& request, const std::filesystem::path& path) {

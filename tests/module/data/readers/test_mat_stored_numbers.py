@@ -1,0 +1,96 @@
+"""Numbers of uncompressed MAT elements, which the reader reads and converts
+itself: version 5 arrays of every numeric class in the writer's byte order
+and in the other one (vectors, and the rows and columns of a matrix), and
+version 4 matrices of every precision the format has, little- and big-endian.
+Every series equals what scipy.io.loadmat reads from the same file."""
+import struct
+
+import numpy as np
+import pytest
+import scipy.io
+
+CLASSES = {  # numpy type: (array class, stored data type)
+    "f8": (6, 9), "f4": (7, 7), "i1": (8, 1), "u1": (9, 2), "i2": (10, 3), "u2": (11, 4),
+    "i4": (12, 5), "u4": (13, 6), "i8": (14, 12), "u8": (15, 13)}
+# Version 4 precisions (the type's tens digit) and their numpy types.
+PRECISIONS = {"f8": 0, "f4": 1, "i4": 2, "i2": 3, "u2": 4, "u1": 5}
+
+
+@pytest.fixture
+def om(temp_home):
+    import ombrix
+
+    return ombrix
+
+
+def element(order, kind, data):
+    return struct.pack(order + "II", kind, len(data)) + data + b"\0" * (-len(data) % 8)
+
+
+def v5_matrix(order, name, values):
+    array_class, stored = CLASSES[values.dtype.str[1:]]
+    body = element(order, 6, struct.pack(order + "II", array_class, 0))
+    body += element(order, 5, struct.pack(order + "ii", *values.shape))
+    body += element(order, 1, name.encode())
+    body += element(order, stored, values.flatten(order="F").astype(order + values.dtype.str[1:]).tobytes())
+    return element(order, 14, body)
+
+
+def v5_file(order, variables):
+    header = b"MATLAB 5.0 MAT-file".ljust(116, b" ") + b"\0" * 8 + struct.pack(order + "H", 0x0100)
+    header += b"IM" if order == "<" else b"MI"
+    return header + b"".join(v5_matrix(order, name, v) for name, v in variables.items())
+
+
+def v4_file(order, variables):
+    out = b""
+    for name, values in variables.items():
+        kind = (0 if order == "<" else 1000) + 10 * PRECISIONS[values.dtype.str[1:]]
+        out += struct.pack(order + "5i", kind, *values.shape, 0, len(name) + 1) + name.encode() + b"\0"
+        out += values.flatten(order="F").astype(order + values.dtype.str[1:]).tobytes()
+    return out
+
+
+def numbers(dtype, shape, seed):
+    rng = np.random.default_rng(seed)
+    if np.dtype(dtype).kind == "f":
+        return (rng.standard_normal(shape) * 100).astype(dtype)
+    info = np.iinfo(dtype)
+    return rng.integers(info.min, info.max, size=shape, dtype=dtype, endpoint=True)
+
+
+def series(container, name, shape):
+    """The reader's series of a variable: a vector whole, a matrix's vectors."""
+    d0, d1 = shape
+    if not ((d0 > 5 and d1 != 1) or (d1 > 5 and d0 != 1)):
+        return {name: container[name]}
+    return {f"{name}.index_{c:03d}": container[name][f"index_{c:03d}"] for c in range(min(d0, d1))}
+
+
+def expected(name, values):
+    d0, d1 = values.shape
+    flat = values.flatten(order="F")
+    if not ((d0 > 5 and d1 != 1) or (d1 > 5 and d0 != 1)):
+        return {name: flat}
+    return {f"{name}.index_{c:03d}": (flat[c * d0:(c + 1) * d0] if d0 >= d1 else flat[c::d0]) for c in range(min(d0, d1))}
+
+
+SHAPES = [(1, 50), (40, 1), (30, 3), (3, 30)]
+
+
+@pytest.mark.parametrize("version", ["v5", "v4"])
+@pytest.mark.parametrize("order", ["<", ">"], ids=["little", "big"])
+def test_stored_numbers_load_as_scipy_reads_them(om, tmp_path, version, order):
+    kinds = CLASSES if version == "v5" else PRECISIONS
+    variables = {f"{kind}_{k}": numbers(kind, shape, 7 * k + len(kind)) for kind in kinds
+                 for k, shape in enumerate(SHAPES)}
+    path = tmp_path / f"{version}.mat"
+    path.write_bytes((v5_file if version == "v5" else v4_file)(order, variables))
+    theirs = scipy.io.loadmat(path)
+    container = om.Container(path=str(path))
+    for name, values in variables.items():
+        assert theirs[name].shape == values.shape
+        want = expected(name, theirs[name])
+        for full_name, s in series(container, name, values.shape).items():
+            s.load()
+            np.testing.assert_array_equal(np.asarray(s)[:, 1], want[full_name].astype(float), err_msg=full_name)
