@@ -1,7 +1,7 @@
 """HDF5 and MAT 7.3 files saved again while their datasets load
 (written_while_loading.py): h5py's contiguous datasets, chunked ones without
-filters, and MAT 7.3 row vectors, the second version 37 samples longer per
-dataset; saved by truncating and writing, by cp, in place and by a rename;
+filters, and MAT 7.3 row vectors (which the program opens as the HDF5 files
+they are), the second version 37 samples longer per dataset; saved by truncating and writing, by cp, in place and by a rename;
 loads from one thread and from four. A same-size version that holds the
 datasets in reverse order, saved in place while loads run (saves follow each
 other within a clock tick, so that the file keeps its stamp), or written after

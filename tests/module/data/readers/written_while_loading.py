@@ -7,8 +7,10 @@ A load gives that variable's values from one version or the other (a file torn
 while it was read may mix them sample by sample) or an error naming the file;
 never numbers neither version holds there (zeros, another variable's values,
 memory the read never filled) and never an empty series."""
+import importlib.util
 import io
 import os
+import pathlib
 import queue
 import subprocess
 import sys
@@ -87,9 +89,13 @@ def mat_version(kind, seed, rows):
     return out.getvalue(), series
 
 
-def matlab_header():
-    text = b"MATLAB 7.3 MAT-file, Platform: GLNXA64, HDF5 schema 1.00 ."
-    return (text.ljust(116, b" ") + b" " * 8 + b"\x00\x02" + b"IM").ljust(512, b"\0")
+def fixture_writer(name):
+    """A fixture writer of tests/fixtures/writers, by module name."""
+    path = pathlib.Path(__file__).resolve().parents[3] / "fixtures" / "writers" / f"{name}.py"
+    spec = importlib.util.spec_from_file_location(f"{name}_writer", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def hdf5_version(kind, seed, rows, folder, order=None):
@@ -98,20 +104,17 @@ def hdf5_version(kind, seed, rows, folder, order=None):
     vectors (an HDF5 file behind a 512-byte MAT header), in `order`."""
     values = numbers(seed, rows, np.float64)
     path = folder / f"written_{kind}_{seed}_{rows}.h5"
-    mat = kind == "v73"
+    mat = fixture_writer("mat") if kind == "v73" else None
     with h5py.File(path, "w", userblock_size=512 if mat else 0) as f:
         for name in order or sorted(values):
             if mat:
-                # A 1 x N row, column-major: N x 1 in HDF5.
-                ds = f.create_dataset(name, data=values[name].reshape(-1, 1))
-                ds.attrs.create("MATLAB_class", np.bytes_("double"))
+                mat._h5_variable(f, name, values[name].reshape(1, -1))
             else:
                 f.create_dataset(name, data=values[name], chunks=(500,) if kind == "chunked" else None)
-    data = bytearray(path.read_bytes())
     if mat:
-        data[:512] = matlab_header()
-    series = {(name if mat else f"/{name}/"): v for name, v in values.items()}
-    return bytes(data), series
+        with open(path, "r+b") as f:
+            f.write(mat._header())
+    return path.read_bytes(), {f"/{name}/": v for name, v in values.items()}
 
 
 def write_in_place(path, data):
