@@ -77,47 +77,59 @@ T cast_to(S v) {
   return static_cast<T>(v);
 }
 
-template <typename S, typename T>
+template <typename S, typename T, typename Out>
 void convert_run(const unsigned char* data, bool swap, std::size_t first, std::size_t count, const number_pick_t& pick,
-                 T* out) {
+                 Out* out) {
+  if (pick.stride == 1 && !swap) {
+    // Consecutive numbers in the machine's order: one plain loop.
+    const std::size_t from = std::max(first, pick.start);
+    const std::size_t to = std::min(first + count, pick.start + pick.n);
+    for (std::size_t e = from; e < to; ++e) {
+      S v;
+      std::memcpy(&v, data + (e - first) * sizeof(S), sizeof(S));
+      out[e - pick.start] = static_cast<Out>(cast_to<T>(v));
+    }
+    return;
+  }
   std::size_t i = first <= pick.start ? 0 : (first - pick.start + pick.stride - 1) / pick.stride;
   for (; i < pick.n; ++i) {
     const std::size_t e = pick.start + i * pick.stride;
     if (e >= first + count) break;
-    out[i] = cast_to<T>(stored<S>(data + (e - first) * sizeof(S), swap));
+    out[i] = static_cast<Out>(cast_to<T>(stored<S>(data + (e - first) * sizeof(S), swap)));
   }
 }
 
 }  // namespace numbers_detail
 
 // Converts the stored elements [first, first + count) of data type `type` held
-// at data (`swap`: in the other byte order), those of them picked into out.
-template <typename T>
+// at data (`swap`: in the other byte order) to the class T, those of them
+// picked into out (as Out: T, or the samples' double).
+template <typename T, typename Out = T>
 void convert_picked(std::uint32_t type, const unsigned char* data, bool swap, std::size_t first, std::size_t count,
-                    const number_pick_t& pick, T* out) {
+                    const number_pick_t& pick, Out* out) {
   using namespace mat5;
   using numbers_detail::convert_run;
   switch (type) {
     case mi_int8:
-      return convert_run<std::int8_t>(data, swap, first, count, pick, out);
+      return convert_run<std::int8_t, T>(data, swap, first, count, pick, out);
     case mi_uint8:
-      return convert_run<std::uint8_t>(data, swap, first, count, pick, out);
+      return convert_run<std::uint8_t, T>(data, swap, first, count, pick, out);
     case mi_int16:
-      return convert_run<std::int16_t>(data, swap, first, count, pick, out);
+      return convert_run<std::int16_t, T>(data, swap, first, count, pick, out);
     case mi_uint16:
-      return convert_run<std::uint16_t>(data, swap, first, count, pick, out);
+      return convert_run<std::uint16_t, T>(data, swap, first, count, pick, out);
     case mi_int32:
-      return convert_run<std::int32_t>(data, swap, first, count, pick, out);
+      return convert_run<std::int32_t, T>(data, swap, first, count, pick, out);
     case mi_uint32:
-      return convert_run<std::uint32_t>(data, swap, first, count, pick, out);
+      return convert_run<std::uint32_t, T>(data, swap, first, count, pick, out);
     case mi_single:
-      return convert_run<float>(data, swap, first, count, pick, out);
+      return convert_run<float, T>(data, swap, first, count, pick, out);
     case mi_double:
-      return convert_run<double>(data, swap, first, count, pick, out);
+      return convert_run<double, T>(data, swap, first, count, pick, out);
     case mi_int64:
-      return convert_run<std::int64_t>(data, swap, first, count, pick, out);
+      return convert_run<std::int64_t, T>(data, swap, first, count, pick, out);
     case mi_uint64:
-      return convert_run<std::uint64_t>(data, swap, first, count, pick, out);
+      return convert_run<std::uint64_t, T>(data, swap, first, count, pick, out);
     default:
       return;
   }

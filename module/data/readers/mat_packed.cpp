@@ -171,7 +171,7 @@ packed_result_t read_packed_values(int fd, const element_place_t& place, bool sw
   const std::size_t size = size_of_type(tag.type);
   if (size == 0 || !pick.within(tag.bytes / size)) return in->end_other(declared);
   if (tag.small) {
-    convert_picked(tag.type, small_data, swap, 0, tag.bytes / size, pick, out);
+    convert_picked<T>(tag.type, small_data, swap, 0, tag.bytes / size, pick, out);
     return in->end(declared);
   }
   // Inflated in runs of whole elements, up to the last one picked.
@@ -186,7 +186,7 @@ packed_result_t read_packed_values(int fd, const element_place_t& place, bool sw
       continue;
     }
     if (!in->read(run.get(), m * size)) return in->end_other(declared);
-    convert_picked(tag.type, run.get(), swap, first, m, pick, out);
+    convert_picked<T>(tag.type, run.get(), swap, first, m, pick, out);
   }
   return in->end(declared);
 }
@@ -219,7 +219,7 @@ packed_status_t read_inflated_values(const inflated_t& element, bool swap, std::
   const walk_status_t status = find_numbers(in, 8, element.size, swap, nullptr, fields, array);
   if (status == walk_status_t::other_element) return packed_status_t::other_element;
   if (status != walk_status_t::found || !pick.within(array.count)) return packed_status_t::other_layout;
-  convert_picked(array.type, element.bytes.get() + array.at, swap, 0, array.count, pick, out);
+  convert_picked<T>(array.type, element.bytes.get() + array.at, swap, 0, array.count, pick, out);
   return packed_status_t::read;
 }
 

@@ -23,7 +23,7 @@ constexpr std::size_t v4_header_bytes = 20;
 
 // Stored numbers [first, first + n) of the array, converted through one buffer.
 template <typename T>
-bool read_converted(int fd, const numeric_array_t& array, bool swap, std::size_t first, std::size_t n, T* out) {
+bool read_converted(int fd, const numeric_array_t& array, bool swap, std::size_t first, std::size_t n, double* out) {
   const std::size_t size = size_of_type(array.type);
   const std::size_t per_run = run_bytes / size;
   std::vector<unsigned char> run(per_run * size);
@@ -31,7 +31,7 @@ bool read_converted(int fd, const numeric_array_t& array, bool swap, std::size_t
   for (std::size_t at = first; at < first + n; at += per_run) {
     const std::size_t m = std::min(per_run, first + n - at);
     if (!read_exactly(fd, array.at + std::uint64_t{at} * size, run.data(), m * size)) return false;
-    convert_picked(array.type, run.data(), swap, at, m, all, out);
+    convert_picked<T>(array.type, run.data(), swap, at, m, all, out);
   }
   return true;
 }
@@ -67,7 +67,8 @@ std::uint64_t v4_end(const v4_place_t& place) {
 }
 
 template <typename T>
-bool read_stored_numbers(int fd, const numeric_array_t& array, bool swap, std::size_t first, std::size_t n, T* out) {
+bool read_stored_numbers(int fd, const numeric_array_t& array, bool swap, std::size_t first, std::size_t n,
+                         double* out) {
   const std::size_t size = size_of_type(array.type);
   if (size == 0 || first > array.count || n > array.count - first) return false;
   const std::size_t ranges = (n + plain_range - 1) / plain_range;
@@ -75,17 +76,10 @@ bool read_stored_numbers(int fd, const numeric_array_t& array, bool swap, std::s
   run_chunks(ranges, std::min<std::size_t>(max_plain_readers, hardware_threads()), [&](std::size_t k) {
     const std::size_t begin = k * plain_range;
     const std::size_t count = std::min(n - begin, plain_range);
-    bool read = false;
-    if constexpr (std::is_same_v<T, double>) {
-      // Doubles in the machine's order go straight into the samples.
-      if (array.type == mat5::mi_double && !swap) {
-        read = read_exactly(fd, array.at + (std::uint64_t{first} + begin) * size, out + begin, count * size);
-      } else {
-        read = read_converted(fd, array, swap, first + begin, count, out + begin);
-      }
-    } else {
-      read = read_converted(fd, array, swap, first + begin, count, out + begin);
-    }
+    // Doubles in the machine's order go straight into the samples.
+    const bool read = std::is_same_v<T, double> && array.type == mat5::mi_double && !swap
+                          ? read_exactly(fd, array.at + (std::uint64_t{first} + begin) * size, out + begin, count * size)
+                          : read_converted<T>(fd, array, swap, first + begin, count, out + begin);
     if (!read) whole = false;
   });
   return whole;
@@ -98,7 +92,7 @@ bool read_stored_bytes(int fd, const numeric_array_t& array, std::vector<unsigne
 }
 
 #define MORVIT_STORED_NUMBERS(T) \
-  template bool read_stored_numbers(int, const numeric_array_t&, bool, std::size_t, std::size_t, T*);
+  template bool read_stored_numbers<T>(int, const numeric_array_t&, bool, std::size_t, std::size_t, double*);
 MORVIT_STORED_NUMBERS(std::int8_t)
 MORVIT_STORED_NUMBERS(std::uint8_t)
 MORVIT_STORED_NUMBERS(std::int16_t)

@@ -29,10 +29,12 @@ walk_status_t find_v4_numbers(int fd, const v4_place_t& place, numeric_array_t& 
 std::uint64_t v4_end(const v4_place_t& place);
 
 // Reads the stored numbers [first, first + n) of `array` in the file open as
-// fd (`swap`: in the other byte order), each cast to T, into out; false when
-// the file does not hold them all. Long runs are read by several threads.
+// fd (`swap`: in the other byte order), each cast to the class T, into the
+// samples out; false when the file does not hold them all. Long runs are read
+// by several threads.
 template <typename T>
-bool read_stored_numbers(int fd, const numeric_array_t& array, bool swap, std::size_t first, std::size_t n, T* out);
+bool read_stored_numbers(int fd, const numeric_array_t& array, bool swap, std::size_t first, std::size_t n,
+                         double* out);
 
 // The stored bytes of the whole array, so that numbers can be picked from
 // memory; false when the file does not hold them all.

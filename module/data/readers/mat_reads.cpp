@@ -68,6 +68,20 @@ constexpr std::uint32_t stored_type() {
   if constexpr (std::is_same_v<T, std::uint64_t>) return mi_uint64;
 }
 
+// Runs `read` into numbers of the class T, n of them, then converts them into
+// out; doubles are read into out itself.
+template <typename T, typename Read>
+bool in_class(std::size_t n, double* out, const Read& read) {
+  if constexpr (std::is_same_v<T, double>) {
+    return read(out);
+  } else {
+    const auto numbers = std::make_unique<T[]>(n);
+    if (!read(numbers.get())) return false;
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<double>(numbers[i]);
+    return true;
+  }
+}
+
 listed_header_t header_of(const matvar_t& element) {
   return {static_cast<std::uint32_t>(element.class_type),
           {element.dims, element.dims != nullptr ? static_cast<std::size_t>(element.rank) : 0},
@@ -121,20 +135,15 @@ void ReaderMAT::convert_vector(rto_t& request, matvar_t& variable) {
   if (n == 0 || c >= std::min(d0, d1)) return;
   number_pick_t pick{0, d0 >= d1 ? c * d0 : c, d0 >= d1 ? 1 : d0, n};
   if (__builtin_mul_overflow(d0, d1, &pick.elements)) return;
-  sample_block_t y = allocate_samples(n);
-  if constexpr (std::is_same_v<T, double>) {
-    if (!read_listed<T>(listed->second, variable, pick, y.get())) return;
-  } else {
-    const auto staged = std::make_unique<T[]>(n);
-    if (!read_listed<T>(listed->second, variable, pick, staged.get())) return;
-    double* out = y.get();
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<double>(staged[i]);
-  }
+  // Numbers converted on the way go into pages touched beforehand by several
+  // threads; doubles are read straight into theirs.
+  sample_block_t y = std::is_same_v<T, double> ? allocate_samples(n) : allocate_touched_samples(n);
+  if (!read_listed<T>(listed->second, variable, pick, y.get())) return;
   hand_over(request, n, std::move(y));
 }
 
 template <typename T>
-bool ReaderMAT::read_listed(const listed_var_t& listed, matvar_t& variable, const number_pick_t& pick, T* out) {
+bool ReaderMAT::read_listed(const listed_var_t& listed, matvar_t& variable, const number_pick_t& pick, double* out) {
   switch (listed.kind) {
     case listed_var_t::kind_t::packed:
       return read_packed<T>(listed, variable, pick, out);
@@ -151,16 +160,18 @@ bool ReaderMAT::read_listed(const listed_var_t& listed, matvar_t& variable, cons
 // vector straight into its samples; a matrix, or a structure whose fields are
 // asked for, is kept inflated while its vectors and fields load.
 template <typename T>
-bool ReaderMAT::read_packed(const listed_var_t& listed, matvar_t& variable, const number_pick_t& pick, T* out) {
+bool ReaderMAT::read_packed(const listed_var_t& listed, matvar_t& variable, const number_pick_t& pick, double* out) {
   const listed_header_t header = header_of(*listed.element);
   const std::uint64_t end = listed.place.at + listed.place.bytes;
   packed_result_t result;
   if (listed.fields.empty() && !is_matrix(variable.dims[0], variable.dims[1])) {
-    read_as_listed(held_fd_, path, held_, end, [&] {
-      result = read_packed_values<T>(held_fd_, listed.place, swap_, header, pick, out);
-      return outcome_of(result.status);
+    return in_class<T>(pick.n, out, [&](T* numbers) {
+      read_as_listed(held_fd_, path, held_, end, [&] {
+        result = read_packed_values<T>(held_fd_, listed.place, swap_, header, pick, numbers);
+        return outcome_of(result.status);
+      });
+      return packed_read(result, listed);
     });
-    return packed_read(result, listed);
   }
   const std::lock_guard lock(file_mutex_);
   if (whole_ != listed.element || whole_packed_.size == 0) {
@@ -174,10 +185,12 @@ bool ReaderMAT::read_packed(const listed_var_t& listed, matvar_t& variable, cons
     whole_packed_ = std::move(inflated);
     whole_ = listed.element;
   }
-  const packed_status_t status = read_inflated_values<T>(whole_packed_, swap_, listed.fields, pick, out);
-  // The element read is the one listed, its fields are not the listed ones.
-  if (status == packed_status_t::other_element) throw changed_while_read_t{};
-  return status == packed_status_t::read;
+  return in_class<T>(pick.n, out, [&](T* numbers) {
+    const packed_status_t status = read_inflated_values<T>(whole_packed_, swap_, listed.fields, pick, numbers);
+    // The element read is the one listed, its fields are not the listed ones.
+    if (status == packed_status_t::other_element) throw changed_while_read_t{};
+    return status == packed_status_t::read;
+  });
 }
 
 bool ReaderMAT::packed_read(const packed_result_t& result, const listed_var_t& listed) const {
@@ -203,7 +216,7 @@ walk_status_t ReaderMAT::find_plain(const listed_var_t& listed, numeric_array_t&
 // of a wider matrix come from its numbers read whole once, kept while its
 // vectors load.
 template <typename T>
-bool ReaderMAT::read_plain(const listed_var_t& listed, matvar_t& variable, const number_pick_t& pick, T* out) {
+bool ReaderMAT::read_plain(const listed_var_t& listed, matvar_t& variable, const number_pick_t& pick, double* out) {
   const bool v4 = listed.kind == listed_var_t::kind_t::v4;
   const bool swap = v4 ? listed.v4.swap : swap_;
   const std::uint64_t end = v4 ? v4_end(listed.v4) : listed.place.at + listed.place.bytes;
@@ -236,21 +249,22 @@ bool ReaderMAT::read_plain(const listed_var_t& listed, matvar_t& variable, const
     whole_swap_ = swap;
     whole_ = &variable;
   }
-  convert_picked(whole_type_, whole_numbers_.data(), whole_swap_, 0, pick.elements, pick, out);
+  convert_picked<T>(whole_type_, whole_numbers_.data(), whole_swap_, 0, pick.elements, pick, out);
   return true;
 }
 
 // Version 7.3 numbers are read through the HDF5 library, a row of a wider
-// matrix from its numbers read whole once, as for plain ones.
+// matrix from its numbers read whole once, as for plain ones. A read stands
+// only while the file keeps the size it was listed with.
 template <typename T>
-bool ReaderMAT::read_v73(const listed_var_t& listed, matvar_t& variable, const number_pick_t& pick, T* out) {
+bool ReaderMAT::read_v73(const listed_var_t& listed, matvar_t& variable, const number_pick_t& pick, double* out) {
   const std::span<const std::size_t> dims(variable.dims, static_cast<std::size_t>(variable.rank));
   std::uint64_t end = 0;
   std::string message;
   const auto read = [&](const number_pick_t& asked, T* into) {
     const listed_read_t result = read_as_listed(held_fd_, path, held_, end, [&] {
       const v73_read_t got =
-          read_v73_numbers<T>(held_path(), stamp_now(held_fd_, path).size, listed.dataset, dims, asked, into);
+          read_v73_numbers<T>(held_path(), held_.stamp.size, listed.dataset, dims, asked, into);
       end = got.end;
       message = got.message;
       return got.status;
@@ -261,7 +275,7 @@ bool ReaderMAT::read_v73(const listed_var_t& listed, matvar_t& variable, const n
     }
     return false;
   };
-  if (pick.stride == 1) return read(pick, out);
+  if (pick.stride == 1) return in_class<T>(pick.n, out, [&](T* numbers) { return read(pick, numbers); });
   const std::lock_guard lock(file_mutex_);
   if (whole_ != &variable || whole_numbers_.empty()) {
     drop_whole();
@@ -272,7 +286,7 @@ bool ReaderMAT::read_v73(const listed_var_t& listed, matvar_t& variable, const n
     whole_swap_ = false;
     whole_ = &variable;
   }
-  convert_picked(whole_type_, whole_numbers_.data(), whole_swap_, 0, pick.elements, pick, out);
+  convert_picked<T>(whole_type_, whole_numbers_.data(), whole_swap_, 0, pick.elements, pick, out);
   return true;
 }
 

@@ -34,6 +34,16 @@ class matrix_view_t {
     return true;
   }
 
+  // The tag at `position` (which stays as it was), inside the matrix.
+  bool tag_at_position(std::uint64_t position, v5_tag_t& tag) {
+    unsigned char raw[8];
+    if (position > end_ || end_ - position < 8 || !read(position, raw, sizeof raw)) return false;
+    tag = tag_at(raw, position, swap_);
+    return tag_fits(tag, end_);
+  }
+
+  std::uint64_t position() const { return position_; }
+
   bool skip(int elements) {
     v5_tag_t tag;
     for (int k = 0; k < elements; ++k) {
@@ -113,6 +123,41 @@ walk_status_t check_header(element_bytes_t& bytes, std::uint64_t begin, std::uin
   return header_status(bytes, begin, end, swap, header.mat_class, header.dims, &header.name);
 }
 
+namespace {
+
+// The header of a structure's matrix up to its field names: the length of a
+// name and the names' element, the view then at the first field's matrix.
+walk_status_t struct_names(matrix_view_t& matrix, std::uint32_t& name_length, v5_tag_t& names) {
+  constexpr auto other = walk_status_t::other_layout;
+  v5_tag_t tag;
+  std::uint32_t word = 0;
+  if (!matrix.next(tag) || tag.bytes < 8 || !matrix.word(tag.data, word)) return matrix.failed(other);
+  if ((word & 0xff) != class_struct) return other;
+  if (!matrix.skip(2) || !matrix.next(tag) || tag.bytes < 4 || !matrix.word(tag.data, name_length)) {
+    return matrix.failed(other);
+  }
+  if (name_length == 0 || !matrix.next(names)) return matrix.failed(other);
+  return walk_status_t::found;
+}
+
+}  // namespace
+
+walk_status_t field_extents(element_bytes_t& bytes, std::uint64_t begin, std::uint64_t end, bool swap,
+                            std::vector<matrix_extent_t>& out) {
+  out.clear();
+  matrix_view_t matrix(bytes, begin, end, swap);
+  std::uint32_t name_length = 0;
+  v5_tag_t names, tag;
+  const walk_status_t status = struct_names(matrix, name_length, names);
+  if (status != walk_status_t::found) return status;
+  for (std::uint64_t k = 0; k < names.bytes / name_length; ++k) {
+    if (!matrix.next(tag)) return matrix.failed(walk_status_t::other_layout);
+    if (tag.small || tag.type != mi_matrix) return walk_status_t::other_layout;
+    out.push_back({tag.data, tag.data + tag.bytes});
+  }
+  return walk_status_t::found;
+}
+
 walk_status_t find_numbers(element_bytes_t& bytes, std::uint64_t begin, std::uint64_t end, bool swap,
                            const listed_header_t* header, std::span<const listed_field_t> fields,
                            numeric_array_t& out) {
@@ -126,23 +171,31 @@ walk_status_t find_numbers(element_bytes_t& bytes, std::uint64_t begin, std::uin
     // A structure: flags, dimensions, name, the length of a field name, the
     // names; then the first element's fields in order.
     matrix_view_t matrix(bytes, begin, end, swap);
-    std::uint32_t word = 0;
-    if (!matrix.next(tag) || tag.bytes < 8 || !matrix.word(tag.data, word)) return matrix.failed(other);
-    if ((word & 0xff) != class_struct) return other;
     std::uint32_t name_length = 0;
-    if (!matrix.skip(2) || !matrix.next(tag) || tag.bytes < 4 || !matrix.word(tag.data, name_length)) {
-      return matrix.failed(other);
-    }
-    if (name_length == 0 || !matrix.next(tag) || field.index >= tag.bytes / name_length) return matrix.failed(other);
+    v5_tag_t names;
+    const walk_status_t found = struct_names(matrix, name_length, names);
+    if (found != walk_status_t::found) return found;
+    if (field.index >= names.bytes / name_length) return other;
     std::string name;
-    if (!matrix.text(tag.data + std::uint64_t{field.index} * name_length, name_length, name)) {
+    if (!matrix.text(names.data + std::uint64_t{field.index} * name_length, name_length, name)) {
       return matrix.failed(other);
     }
     if (name != field.name) return walk_status_t::other_element;
-    for (std::uint32_t k = 0; k <= field.index; ++k) {
-      if (!matrix.next(tag)) return matrix.failed(other);
+    if (field.end > field.begin) {
+      // Where the listing found the field's matrix: its tag lies just before
+      // it, after the names.
+      if (field.begin < matrix.position() + 8 || !matrix.tag_at_position(field.begin - 8, tag)) {
+        return matrix.failed(other);
+      }
+      if (tag.small || tag.type != mi_matrix || tag.data != field.begin || tag.data + tag.bytes != field.end) {
+        return walk_status_t::other_element;
+      }
+    } else {
+      for (std::uint32_t k = 0; k <= field.index; ++k) {
+        if (!matrix.next(tag)) return matrix.failed(other);
+      }
+      if (tag.small || tag.type != mi_matrix) return other;
     }
-    if (tag.small || tag.type != mi_matrix) return other;
     begin = tag.data;
     end = tag.data + tag.bytes;
     const walk_status_t status = header_status(bytes, begin, end, swap, field.mat_class, field.dims, nullptr);

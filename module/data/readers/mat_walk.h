@@ -36,12 +36,22 @@ struct listed_header_t {
 };
 
 // A field of a structure's first element, as listed: its place among the
-// fields, its name, and its matrix's class and dimensions.
+// fields, its name, its matrix's class and dimensions, and where that matrix's
+// data lie among the bytes when the listing found it ([begin, end); else
+// empty, and the walk steps over the fields before it).
 struct listed_field_t {
   std::uint32_t index = 0;
   std::string name;
   std::uint32_t mat_class = 0;
   std::vector<std::size_t> dims;
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+};
+
+// Where the data of a matrix lie among the bytes: [begin, end).
+struct matrix_extent_t {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
 };
 
 // The real part of a numeric array: its data type, how many numbers it
@@ -92,6 +102,11 @@ class file_bytes_t final : public element_bytes_t {
 // with `header`: found, other_element, or cut when the bytes end first.
 walk_status_t check_header(element_bytes_t& bytes, std::uint64_t begin, std::uint64_t end, bool swap,
                            const listed_header_t& header);
+
+// The data extents of the matrices of the fields of the first element of the
+// structure whose matrix data span [begin, end), one per field, in order.
+walk_status_t field_extents(element_bytes_t& bytes, std::uint64_t begin, std::uint64_t end, bool swap,
+                            std::vector<matrix_extent_t>& out);
 
 // The numeric array that `fields` lead to from the matrix at [begin, end):
 // field fields[0] of that matrix's structure's first element, then fields[1]

@@ -191,7 +191,8 @@ bool ReaderHDF5::load_listed(rto_t& request) {
     failure = nullptr;
     const hdf5::short_reads_t before = hdf5::short_reads();
     try {
-      supported = load_from(read, use, stamp_now(file->descriptor(), path).size);
+      // A read stands only while the file keeps the size it was opened with.
+      supported = load_from(read, use, file->stamp().size);
       return listed_read_t::whole;
     } catch (const past_end_t& past) {
       end = past.end;

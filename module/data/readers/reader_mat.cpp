@@ -124,7 +124,7 @@ retyped_t write_copy(int fd, const std::filesystem::path& copy, const std::files
 
 // A field of a structure as the walk to a numeric array checks it.
 listed_field_t field_of(const matvar_t& field, std::uint32_t index, const std::string& name) {
-  listed_field_t out{index, name, static_cast<std::uint32_t>(field.class_type), {}};
+  listed_field_t out{index, name, static_cast<std::uint32_t>(field.class_type), {}, 0, 0};
   if (field.dims != nullptr) out.dims.assign(field.dims, field.dims + field.rank);
   return out;
 }
@@ -322,11 +322,27 @@ bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent, const std::str
       const matvar_t* field = first_field(variable, i);
       if (field != nullptr && field->name != nullptr) own[i] = field->name;
     }
+    // Where a plain structure's fields lie, found once here for its loads.
+    std::vector<matrix_extent_t> extents;
+    if (listed.kind == listed_var_t::kind_t::plain) {
+      const matrix_extent_t own_extent = listed.fields.empty()
+                                             ? matrix_extent_t{listed.place.at, listed.place.at + listed.place.bytes}
+                                             : matrix_extent_t{listed.fields.back().begin, listed.fields.back().end};
+      file_bytes_t in(held_fd_);
+      if (own_extent.end > own_extent.begin &&
+          field_extents(in, own_extent.begin, own_extent.end, swap_, extents) != walk_status_t::found) {
+        extents.clear();
+      }
+    }
     for (std::uint32_t i = 0; i < fields; ++i) {
       matvar_t* field = first_field(variable, i);
       if (field == nullptr) continue;
       listed_var_t in_element = listed;
       in_element.fields.push_back(field_of(*field, i, own[i]));
+      if (i < extents.size()) {
+        in_element.fields.back().begin = extents[i].begin;
+        in_element.fields.back().end = extents[i].end;
+      }
       in_element.dataset += "/" + own[i];
       add_variable(*field, entry, sibling_name(entry, own[i], own), in_element);
     }

@@ -83,17 +83,18 @@ class ReaderMAT : public Reader {
   void convert(rto_t& request, matvar_t& variable);
   template <typename T>
   void convert_vector(rto_t& request, matvar_t& variable);
-  // Reads the numbers picked of the variable into out; false when the file
-  // as listed does not hold them. Throws when the file changed meanwhile
-  // (changed_while_read_t), or is damaged or cut.
+  // Reads the numbers picked of the variable, each cast to its class T, into
+  // the samples out; false when the file as listed does not hold them. Throws
+  // when the file changed meanwhile (changed_while_read_t), or is damaged or
+  // cut.
   template <typename T>
-  bool read_listed(const listed_var_t& listed, matvar_t& variable, const number_pick_t& pick, T* out);
+  bool read_listed(const listed_var_t& listed, matvar_t& variable, const number_pick_t& pick, double* out);
   template <typename T>
-  bool read_packed(const listed_var_t& listed, matvar_t& variable, const number_pick_t& pick, T* out);
+  bool read_packed(const listed_var_t& listed, matvar_t& variable, const number_pick_t& pick, double* out);
   template <typename T>
-  bool read_plain(const listed_var_t& listed, matvar_t& variable, const number_pick_t& pick, T* out);
+  bool read_plain(const listed_var_t& listed, matvar_t& variable, const number_pick_t& pick, double* out);
   template <typename T>
-  bool read_v73(const listed_var_t& listed, matvar_t& variable, const number_pick_t& pick, T* out);
+  bool read_v73(const listed_var_t& listed, matvar_t& variable, const number_pick_t& pick, double* out);
   // The numbers of a plain or version 4 variable found at its place.
   walk_status_t find_plain(const listed_var_t& listed, numeric_array_t& out) const;
   // Throws for a compressed element that failed zlib's check or ended early.
