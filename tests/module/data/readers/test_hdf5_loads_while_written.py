@@ -7,20 +7,12 @@ datasets in reverse order, saved in place while loads run (saves follow each
 other within a clock tick, so that the file keeps its stamp), or written after
 a container listed the file and given back the listed modification time, never
 gives a dataset another one's values, nor zeros."""
-import os
-
 import pytest
 
 import written_while_loading as race_kit
+from written_while_loading import om  # noqa: F401  (fixture)
 
 KINDS = ["contiguous", "chunked", "v73"]
-
-
-@pytest.fixture
-def om(temp_home):
-    import ombrix
-
-    return ombrix
 
 
 def suffix(kind):
@@ -33,10 +25,7 @@ def suffix(kind):
 def test_loads_racing_a_save_give_one_version_or_name_the_file(om, tmp_path, kind, how, threads):
     versions = [race_kit.hdf5_version(kind, 1, race_kit.ROWS, tmp_path),
                 race_kit.hdf5_version(kind, 2, race_kit.ROWS + race_kit.LONGER, tmp_path)]
-    path = tmp_path / f"saved{suffix(kind)}"
-    path.write_bytes(versions[0][0])
-    outcomes = race_kit.race(om, path, [v for v, _ in versions], [s for _, s in versions], how, threads, tmp_path)
-    assert outcomes["read"] > 0
+    race_kit.race_versions(om, tmp_path, f"saved{suffix(kind)}", versions, how, threads)
 
 
 def reordered(tmp_path, seed):
@@ -46,32 +35,13 @@ def reordered(tmp_path, seed):
     names = sorted(name.strip("/") for name in series)
     second, _ = race_kit.hdf5_version("contiguous", seed, race_kit.ROWS, tmp_path, order=names[::-1])
     assert len(first) == len(second)
-    return [first, second], [series, series]
+    return [(first, series), (second, series)]
 
 
 @pytest.mark.parametrize("threads", [1, 4])
 def test_a_same_size_version_within_a_tick_never_gives_another_datasets_values(om, tmp_path, threads):
-    versions, series = reordered(tmp_path, 3)
-    path = tmp_path / "reordered.h5"
-    path.write_bytes(versions[0])
-    outcomes = race_kit.race(om, path, versions, series, "in_place", threads, tmp_path)
-    assert outcomes["read"] > 0
-
-
-LISTINGS = 12
+    race_kit.race_versions(om, tmp_path, "reordered.h5", reordered(tmp_path, 3), "in_place", threads)
 
 
 def test_a_same_size_version_keeping_the_listed_time_is_read_as_it_is(om, tmp_path):
-    """The file is listed by a new container, then written over with the
-    other order and its modification time set back to the listed one, as a
-    write within the clock tick of the one before it leaves it."""
-    versions, series = reordered(tmp_path, 4)
-    path = tmp_path / "relisted.h5"
-    for k in range(LISTINGS):
-        race_kit.write_in_place(path, versions[k % 2])
-        container = om.Container(path=str(path))
-        listed = path.stat()
-        race_kit.write_in_place(path, versions[(k + 1) % 2])
-        os.utime(path, ns=(listed.st_atime_ns, listed.st_mtime_ns))
-        for name in sorted(series[0]):
-            race_kit.check_load(race_kit.series_of(container, name), path, name, series)
+    race_kit.written_over_keeping_the_time(om, tmp_path / "relisted.h5", reordered(tmp_path, 4))

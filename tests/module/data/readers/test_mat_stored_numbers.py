@@ -9,18 +9,13 @@ import numpy as np
 import pytest
 import scipy.io
 
+from written_while_loading import om  # noqa: F401  (fixture)
+
 CLASSES = {  # numpy type: (array class, stored data type)
     "f8": (6, 9), "f4": (7, 7), "i1": (8, 1), "u1": (9, 2), "i2": (10, 3), "u2": (11, 4),
     "i4": (12, 5), "u4": (13, 6), "i8": (14, 12), "u8": (15, 13)}
 # Version 4 precisions (the type's tens digit) and their numpy types.
 PRECISIONS = {"f8": 0, "f4": 1, "i4": 2, "i2": 3, "u2": 4, "u1": 5}
-
-
-@pytest.fixture
-def om(temp_home):
-    import ombrix
-
-    return ombrix
 
 
 def element(order, kind, data):

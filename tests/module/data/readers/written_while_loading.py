@@ -18,7 +18,16 @@ import threading
 
 import h5py
 import numpy as np
+import pytest
 import scipy.io
+
+@pytest.fixture
+def om(temp_home):
+    """The module, started in the first test's HOME."""
+    import ombrix
+
+    return ombrix
+
 
 VARIABLES = 40
 ROWS = 5000
@@ -221,3 +230,29 @@ def race(om, path, versions, series, how, threads, folder):
     assert not failures, failures[:3]
     assert sum(outcomes.values()) == LOADS
     return outcomes
+
+
+def race_versions(om, folder, name, versions, how, threads):
+    """The race on a file of that name, opened on the first of `versions`
+    ((bytes, series) pairs); some loads must read."""
+    path = folder / name
+    path.write_bytes(versions[0][0])
+    outcomes = race(om, path, [v for v, _ in versions], [s for _, s in versions], how, threads, folder)
+    assert outcomes["read"] > 0
+
+
+def written_over_keeping_the_time(om, path, versions, rounds=12):
+    """Each round a new container lists the file, which is then written over
+    with the other version (of the same size) and given back the listed
+    modification time, as a write within the clock tick of the one before it
+    leaves it; every series then loads from the file as it is. `versions` are
+    (bytes, series) pairs."""
+    series = [s for _, s in versions]
+    for k in range(rounds):
+        write_in_place(path, versions[k % 2][0])
+        container = om.Container(path=str(path))
+        listed = path.stat()
+        write_in_place(path, versions[(k + 1) % 2][0])
+        os.utime(path, ns=(listed.st_atime_ns, listed.st_mtime_ns))
+        for name in sorted(series[0]):
+            check_load(series_of(container, name), path, name, series)
