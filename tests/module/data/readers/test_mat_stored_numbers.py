@@ -22,19 +22,22 @@ def element(order, kind, data):
     return struct.pack(order + "II", kind, len(data)) + data + b"\0" * (-len(data) % 8)
 
 
-def v5_matrix(order, name, values):
-    array_class, stored = CLASSES[values.dtype.str[1:]]
+def v5_matrix(order, name, values, stored_as=None):
+    """A matrix of the class of values' type, its numbers stored as
+    `stored_as` (a numpy type; by default the class's own)."""
+    stored_as = np.dtype(stored_as or values.dtype).str[1:]
+    array_class = CLASSES[values.dtype.str[1:]][0]
     body = element(order, 6, struct.pack(order + "II", array_class, 0))
     body += element(order, 5, struct.pack(order + "ii", *values.shape))
     body += element(order, 1, name.encode())
-    body += element(order, stored, values.flatten(order="F").astype(order + values.dtype.str[1:]).tobytes())
+    body += element(order, CLASSES[stored_as][1], values.flatten(order="F").astype(order + stored_as).tobytes())
     return element(order, 14, body)
 
 
-def v5_file(order, variables):
+def v5_file(order, variables, stored_as=None):
     header = b"MATLAB 5.0 MAT-file".ljust(116, b" ") + b"\0" * 8 + struct.pack(order + "H", 0x0100)
     header += b"IM" if order == "<" else b"MI"
-    return header + b"".join(v5_matrix(order, name, v) for name, v in variables.items())
+    return header + b"".join(v5_matrix(order, name, v, stored_as) for name, v in variables.items())
 
 
 def v4_file(order, variables):
@@ -46,12 +49,14 @@ def v4_file(order, variables):
     return out
 
 
-def numbers(dtype, shape, seed):
+def numbers(dtype, shape, seed, within=None):
+    """Random numbers of the type, integers within the range of `within`
+    (a numpy type; by default the type's own)."""
     rng = np.random.default_rng(seed)
-    if np.dtype(dtype).kind == "f":
+    if np.dtype(dtype).kind == "f" and within is None:
         return (rng.standard_normal(shape) * 100).astype(dtype)
-    info = np.iinfo(dtype)
-    return rng.integers(info.min, info.max, size=shape, dtype=dtype, endpoint=True)
+    info = np.iinfo(within or dtype)
+    return rng.integers(info.min, info.max, size=shape, dtype=within or dtype, endpoint=True).astype(dtype)
 
 
 def series(container, name, shape):
@@ -85,6 +90,28 @@ def test_stored_numbers_load_as_scipy_reads_them(om, tmp_path, version, order):
     container = om.Container(path=str(path))
     for name, values in variables.items():
         assert theirs[name].shape == values.shape
+        want = expected(name, theirs[name])
+        for full_name, s in series(container, name, values.shape).items():
+            s.load()
+            np.testing.assert_array_equal(np.asarray(s)[:, 1], want[full_name].astype(float), err_msg=full_name)
+
+
+# Array class and the narrower type its numbers are stored as, as writers that
+# store each array in its smallest type do.
+NARROWED = [("f8", "u1"), ("f8", "i2"), ("f8", "i4"), ("f8", "u2"), ("f4", "i1"), ("i4", "i1"), ("u4", "u2"),
+            ("i8", "i2"), ("u2", "u1")]
+
+
+@pytest.mark.parametrize("order", ["<", ">"], ids=["little", "big"])
+@pytest.mark.parametrize("kind,stored_as", NARROWED, ids=[f"{k}_as_{s}" for k, s in NARROWED])
+def test_numbers_stored_narrower_load_as_their_class(om, tmp_path, kind, stored_as, order):
+    variables = {f"v{k}": numbers(kind, shape, 11 * k, within=stored_as) for k, shape in enumerate(SHAPES)}
+    path = tmp_path / "narrowed.mat"
+    path.write_bytes(v5_file(order, variables, stored_as))
+    theirs = scipy.io.loadmat(path, mat_dtype=True)
+    container = om.Container(path=str(path))
+    for name, values in variables.items():
+        assert theirs[name].dtype.newbyteorder("=") == values.dtype
         want = expected(name, theirs[name])
         for full_name, s in series(container, name, values.shape).items():
             s.load()
