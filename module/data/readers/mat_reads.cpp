@@ -121,7 +121,7 @@ void ReaderMAT::convert(rto_t& request, matvar_t& variable) {
 
 // Column-major data: vector c is column c when there are at least as many rows
 // as columns, else row c. The samples are handed out only once every number
-// was read.
+// was read; a file as listed that does not hold them fails the load.
 template <typename T>
 void ReaderMAT::convert_vector(rto_t& request, matvar_t& variable) {
   if (variable.rank != 2 || variable.dims == nullptr) return;
@@ -138,7 +138,11 @@ void ReaderMAT::convert_vector(rto_t& request, matvar_t& variable) {
   // Numbers converted on the way go into pages touched beforehand by several
   // threads; doubles are read straight into theirs.
   sample_block_t y = std::is_same_v<T, double> ? allocate_samples(n) : allocate_touched_samples(n);
-  if (!read_listed<T>(listed->second, variable, pick, y.get())) return;
+  // The file as listed holds no such numbers there: it is damaged.
+  if (!read_listed<T>(listed->second, variable, pick, y.get())) {
+    throw trenka::exc::error_t(trenka::format("Cannot read file '{:s}': the numbers of '{:s}' do not match its dimensions",
+                                              path.string(), request.full_name));
+  }
   hand_over(request, n, std::move(y));
 }
 

@@ -3,6 +3,7 @@ itself: version 5 arrays of every numeric class in the writer's byte order
 and in the other one (vectors, and the rows and columns of a matrix), and
 version 4 matrices of every precision the format has, little- and big-endian.
 Every series equals what scipy.io.loadmat reads from the same file."""
+import re
 import struct
 
 import numpy as np
@@ -116,3 +117,31 @@ def test_numbers_stored_narrower_load_as_their_class(om, tmp_path, kind, stored_
         for full_name, s in series(container, name, values.shape).items():
             s.load()
             np.testing.assert_array_equal(np.asarray(s)[:, 1], want[full_name].astype(float), err_msg=full_name)
+
+
+def cut_numbers(values, keep):
+    """A plain file whose vector `a` stores only `keep` of its numbers (its tag
+    says so and the next variable follows), and vector `b` after it."""
+    data = bytearray(v5_file("<", {"a": values, "b": values[:, :40]}))
+    tag = data.find(struct.pack("<II", 9, 8 * values.size))
+    assert tag > 0
+    data[tag:tag + 8] = struct.pack("<II", 9, 8 * keep)
+    matrix = data.rfind(struct.pack("<I", 14), 0, tag)
+    shorter = 8 * (values.size - keep)
+    size, = struct.unpack_from("<I", data, matrix + 4)
+    struct.pack_into("<I", data, matrix + 4, size - shorter)
+    del data[tag + 8 + 8 * keep:tag + 8 + 8 * values.size]
+    return bytes(data)
+
+
+@pytest.mark.parametrize("keep", [50, 99])
+def test_a_vector_that_stores_fewer_numbers_than_its_dimensions_fails_naming_the_file(om, tmp_path, keep):
+    values = np.arange(100.0).reshape(1, -1)
+    path = tmp_path / "cut.mat"
+    path.write_bytes(cut_numbers(values, keep))
+    container = om.Container(path=str(path))
+    text = f"Cannot read file '{path}': the numbers of 'a' do not match its dimensions"
+    with pytest.raises(Exception, match=re.escape(text)):
+        container["a"].load()
+    container["b"].load()
+    np.testing.assert_array_equal(np.asarray(container["b"])[:, 1], values[0, :40])
