@@ -1,6 +1,7 @@
-// MAT version 5 files through the MAT reader: 10 vectors of 10^6 doubles, plain
-// and compressed, and a compressed structure of 100 fields of 10^5 doubles.
-// Open reads the variables' headers; each load reads one vector.
+// MAT files through the MAT reader: 10 vectors of 10^6 doubles, version 5 plain
+// and compressed, version 4 and version 7.3, the plain ones also of int16, and
+// a structure of 100 fields of 10^5 doubles, plain and compressed. Open reads
+// the variables' headers; each load reads one vector.
 #include <string>
 
 #include "bench/figure.h"
@@ -54,5 +55,13 @@ int main(int argc, char** argv) {
            [](const std::string& data) { return load_all(data + "/vectors_z.mat") == variables * samples; }},
           {"mat_v5z_fields.load_all", 3,
            [](const std::string& data) { return load_all(data + "/fields_z.mat") == fields * field_samples; }},
+          {"mat_v5_i16.load_all", 3,
+           [](const std::string& data) { return load_all(data + "/vectors_i16.mat") == variables * samples; }},
+          {"mat_v5_fields.load_all", 3,
+           [](const std::string& data) { return load_all(data + "/fields.mat") == fields * field_samples; }},
+          {"mat_v4.load_all", 3,
+           [](const std::string& data) { return load_all(data + "/vectors_v4.mat") == variables * samples; }},
+          {"mat_v73.load_all", 3,
+           [](const std::string& data) { return load_all(data + "/vectors_v73.mat") == variables * samples; }},
       });
 }

@@ -67,6 +67,33 @@ def main(out: pathlib.Path):
         scipy.io.savemat(fields_z, {"s": {f"f{i:02d}": rng.standard_normal(100_000) for i in range(100)}},
                          do_compression=True, oned_as="column")
 
+    # The plain layout as int16, as a structure of 100 fields of 10^5 doubles,
+    # as version 4 matrices, and as version 7.3 (h5py behind a MAT header).
+    vectors_i16 = out / "vectors_i16.mat"
+    if not vectors_i16.exists():
+        rng = np.random.default_rng(17)
+        scipy.io.savemat(vectors_i16, {f"s{i}": rng.integers(-30000, 30000, 1_000_000, dtype=np.int16)
+                                       for i in range(10)}, do_compression=False, oned_as="column")
+    fields = out / "fields.mat"
+    if not fields.exists():
+        rng = np.random.default_rng(19)
+        scipy.io.savemat(fields, {"s": {f"f{i:02d}": rng.standard_normal(100_000) for i in range(100)}},
+                         do_compression=False, oned_as="column")
+    vectors_v4 = out / "vectors_v4.mat"
+    if not vectors_v4.exists():
+        rng = np.random.default_rng(17)
+        scipy.io.savemat(vectors_v4, {f"s{i}": rng.standard_normal(1_000_000) for i in range(10)}, format="4",
+                         oned_as="column")
+    vectors_v73 = out / "vectors_v73.mat"
+    if not vectors_v73.exists():
+        rng = np.random.default_rng(17)
+        mat = _writer("mat")
+        with h5py.File(vectors_v73, "w", userblock_size=512) as f:
+            for i in range(10):
+                mat._h5_variable(f, f"s{i}", rng.standard_normal(1_000_000).reshape(-1, 1))
+        with open(vectors_v73, "r+b") as f:
+            f.write(mat._header())
+
     table = out / "table.parquet"
     if not table.exists():
         n = 10_000_000

@@ -1,10 +1,13 @@
 #include "module/data/readers/file_stamp.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 #include "base/services/exc.h"
 #include "base/services/format.h"
@@ -13,6 +16,12 @@
 namespace morvit::rd {
 
 namespace {
+
+using file_time = std::filesystem::file_time_type;
+
+file_time from_ns(std::int64_t ns) {
+  return std::chrono::file_clock::from_sys(std::chrono::sys_time<std::chrono::nanoseconds>(std::chrono::nanoseconds(ns)));
+}
 
 // The stamp of a file by its identity; `ec` tells why there is none: the
 // stat's error, or not_supported for a file that is no regular file.
@@ -28,8 +37,8 @@ file_stamp_t stamp_of(const ombrix::os::file_identity_t& identity, std::error_co
   ec.clear();
   file_stamp_t stamp;
   stamp.size = static_cast<std::uint64_t>(identity.size);
-  stamp.time = std::chrono::file_clock::from_sys(
-      std::chrono::sys_time<std::chrono::nanoseconds>(std::chrono::nanoseconds(identity.modified_ns)));
+  stamp.time = from_ns(identity.modified_ns);
+  stamp.changed = from_ns(identity.changed_ns);
   stamp.device = identity.device;
   stamp.inode = identity.inode;
   return stamp;
@@ -57,6 +66,39 @@ file_stamp_t stamp_now(const std::filesystem::path& path) {
 
 file_stamp_t stamp_now(int fd, const std::filesystem::path& path) {
   return checked(ombrix::os::file_identity(fd), path);
+}
+
+std::chrono::nanoseconds stamp_tick() {
+  // File times come from the coarse real-time clock; its resolution is the tick.
+  static const std::chrono::nanoseconds tick = [] {
+    timespec resolution{};
+    if (::clock_getres(CLOCK_REALTIME_COARSE, &resolution) != 0) return std::chrono::nanoseconds(std::chrono::milliseconds(10));
+    return std::chrono::seconds(resolution.tv_sec) + std::chrono::nanoseconds(resolution.tv_nsec);
+  }();
+  return tick;
+}
+
+file_time stamp_clock_now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return from_ns(std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);
+}
+
+bool settled(const file_stamp_t& stamp, file_time began) {
+  const auto tick = stamp_tick();
+  const auto apart = [&](file_time t) { return t < began - tick || t > began + tick; };
+  return apart(stamp.time) && apart(stamp.changed);
+}
+
+void wait_settled(const file_stamp_t& stamp) {
+  const auto tick = stamp_tick();
+  const file_time now = stamp_clock_now();
+  // Times further ahead are settled already; nearer ones are passed by a tick.
+  file_time until = now;
+  for (const file_time t : {stamp.time, stamp.changed}) {
+    if (t <= now + tick) until = std::max(until, t + tick + std::chrono::microseconds(1));
+  }
+  if (until > now) std::this_thread::sleep_for(until - now);
 }
 
 int open_held(const std::filesystem::path& path, file_stamp_t& stamp) {

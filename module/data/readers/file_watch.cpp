@@ -1,5 +1,8 @@
 #include "module/data/readers/file_watch.h"
 
+#include <Python.h>
+
+#include <filesystem>
 #include <new>
 #include <span>
 #include <string>
@@ -10,6 +13,8 @@
 #include "module/data/report.h"
 
 namespace morvit::rd {
+
+using std::filesystem::file_time_type;
 
 namespace {
 
@@ -42,6 +47,83 @@ void list_again(Reader& reader, const std::filesystem::path& path) {
 
 }  // namespace
 
+void without_interpreter(const std::function<void()>& wait) {
+  if (!Py_IsInitialized() || PyGILState_Check() != 1) {
+    wait();
+    return;
+  }
+  PyThreadState* state = PyEval_SaveThread();
+  try {
+    wait();
+  } catch (...) {
+    PyEval_RestoreThread(state);
+    throw;
+  }
+  PyEval_RestoreThread(state);
+}
+
+void throw_kept_changing(const std::filesystem::path& path) {
+  throw trenka::exc::error_t(
+      trenka::format("Cannot read file '{:s}': it kept changing while it was read", path.string()));
+}
+
+// The clock is read before the stamp: a write after that instant moves a
+// stamp settled for it.
+listing_stamp_t listing_stamp(int fd, const std::filesystem::path& path) {
+  file_time_type began = stamp_clock_now();
+  file_stamp_t now = stamp_now(fd, path);
+  if (!settled(now, began)) {
+    wait_settled(now);
+    began = stamp_clock_now();
+    now = stamp_now(fd, path);
+  }
+  return {now, settled(now, began)};
+}
+
+namespace {
+
+// Whether the file is the one listed: a listing without a change time (of a
+// file held open) is matched without it.
+bool as_listed(const listing_stamp_t& listed, const file_stamp_t& now) {
+  if (listed.stamp.changed == file_time_type{}) return content_stamp(now) == listed.stamp;
+  return now == listed.stamp;
+}
+
+// After a read that was cut or found another stamp: a file smaller than the
+// element's end that stays so over a tick was cut; any other was written again.
+[[noreturn]] void failed_read(int fd, const std::filesystem::path& path, const file_stamp_t& after, std::uint64_t end) {
+  if (after.size < end) {
+    wait_settled(after);
+    if (stamp_now(fd, path) == after) throw_shorter_file(path);
+  }
+  throw changed_while_read_t{};
+}
+
+}  // namespace
+
+listed_read_t read_as_listed(int fd, const std::filesystem::path& path, const listing_stamp_t& listed,
+                             const std::uint64_t& end, const std::function<listed_read_t()>& read) {
+  for (int round = 0; round < max_change_rounds; ++round) {
+    const file_time_type began = stamp_clock_now();
+    const file_stamp_t before = stamp_now(fd, path);
+    if (!listed.settled) {
+      // Written within the tick the listing began in: listed again once it passed.
+      wait_settled(before);
+      throw changed_while_read_t{};
+    }
+    if (!as_listed(listed, before)) failed_read(fd, path, before, end);
+    const listed_read_t result = read();
+    const file_stamp_t after = stamp_now(fd, path);
+    if (result == listed_read_t::other_element) throw changed_while_read_t{};
+    if (!as_listed(listed, after) || result == listed_read_t::cut) failed_read(fd, path, after, end);
+    // The same file, perhaps moved or linked meanwhile, or written within a
+    // tick of the read: read once more when the tick has passed.
+    if (after == before && settled(before, began)) return result;
+    wait_settled(after);
+  }
+  throw_kept_changing(path);
+}
+
 void throw_no_longer_in_file(std::string_view name, const std::filesystem::path& path) {
   throw trenka::exc::error_t(trenka::format("Variable '{:s}' is no longer in file '{:s}'", name, path.string()));
 }
@@ -55,9 +137,17 @@ void file_watch_t::scanned(const std::filesystem::path& path) {
   scanned_ = file_stamp(path, unstamped);
 }
 
+// A listing again runs under this lock and may need the interpreter lock (a
+// notice, an HDF5 open's wait), so no thread waits for it holding that.
+std::unique_lock<std::mutex> file_watch_t::lock() {
+  std::unique_lock<std::mutex> held(mutex_, std::defer_lock);
+  without_interpreter([&] { held.lock(); });
+  return held;
+}
+
 std::shared_ptr<const file_watch_t::again_t> file_watch_t::current(const std::filesystem::path& path,
                                                                    const stamp_fn& stamp, const rescan_fn& rescan) {
-  const std::lock_guard lock(mutex_);
+  const std::unique_lock held = lock();
   const file_stamp_t now = stamp(again_ ? again_->reader.get() : nullptr);
   if (now == scanned_) return nullptr;
   if (again_ && now == again_->stamp) return again_;
@@ -75,7 +165,7 @@ std::shared_ptr<const file_watch_t::again_t> file_watch_t::current(const std::fi
 }
 
 void file_watch_t::forget(const std::shared_ptr<Reader>& again) {
-  const std::lock_guard lock(mutex_);
+  const std::unique_lock held = lock();
   if (!again) {
     // No file has this stamp: the next load lists the file again.
     scanned_ = {};
@@ -98,8 +188,7 @@ void file_watch_t::load_current(std::span<rto_t> requests, const std::filesystem
       forget(again);
     }
   }
-  throw trenka::exc::error_t(
-      trenka::format("Cannot read file '{:s}': it kept changing while it was read", path.string()));
+  throw_kept_changing(path);
 }
 
 void file_watch_t::listed(const again_t& again, const rto_t& request, const std::filesystem::path& path) {

@@ -18,6 +18,17 @@
 // A reader that checks what it reads against its listing loads through
 // load_current: a read that finds the file changed under it has the file
 // listed again and reads once more, for at most max_change_rounds rounds.
+// Each read of values at a listed place goes through read_as_listed:
+//
+//   listing   -> listing_stamp: the stamp once the file's times are a tick old
+//   each read -> stamp before; the read (its own byte count checked); stamp after
+//     the listing's stamp throughout, settled: the values stand
+//     a time too recent, or only the change time moved: read once more
+//     cut, or another stamp: smaller than the element's end and kept so
+//                            -> "File '…' is shorter than when it was opened"
+//                            else changed_while_read_t (listed again)
+//     another element at the place: changed_while_read_t
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -42,11 +53,47 @@ constexpr int max_change_rounds = 8;
 // nothing on the way takes it for a failure of the file.
 struct changed_while_read_t {};
 
+// Runs a wait with the interpreter lock let go when this thread holds it: a
+// load waited for may need that lock to end (a notice, the tag table's wait,
+// a listing again). The wait takes its own locks inside, so that no thread
+// ever waits for one of them while it holds the interpreter lock.
+void without_interpreter(const std::function<void()>& wait);
+
+// trenka::exc::error_t "Cannot read file '…': it kept changing while it was read".
+[[noreturn]] void throw_kept_changing(const std::filesystem::path& path);
 // trenka::exc::error_t "Variable '…' is no longer in file '…'".
 [[noreturn]] void throw_no_longer_in_file(std::string_view name, const std::filesystem::path& path);
 // trenka::exc::error_t "File '…' is shorter than when it was opened": a read
 // got fewer bytes than the file's layout promised.
 [[noreturn]] void throw_shorter_file(const std::filesystem::path& path);
+
+// The stamp of a file as a listing of it began, and whether it was settled
+// then (file_stamp.h): a listing of a file written within that tick may
+// describe another version than the one that keeps its stamp.
+struct listing_stamp_t {
+  file_stamp_t stamp;
+  bool settled = true;
+};
+
+// The stamp for a listing of the file held open as fd that begins now, taken
+// once the file's times are a tick old (waiting for that once).
+listing_stamp_t listing_stamp(int fd, const std::filesystem::path& path);
+
+// How one read of values at a listed place went.
+enum class listed_read_t : std::uint8_t {
+  whole,          // every byte asked for
+  other_layout,   // the place holds the element listed, but not the values asked for
+  other_element,  // the place holds another element than the one listed
+  cut,            // the file gave fewer bytes than asked
+};
+
+// Reads values at a place that a listing of the file held as fd found, with
+// `read` (which may run more than once), until one read stands (see the top):
+// whole, or other_layout read from the file as listed. `end`, where the listed
+// element ends in the file, is looked at after each read, which may tell it.
+// A listing without a change time (of a file held open) is matched without it.
+listed_read_t read_as_listed(int fd, const std::filesystem::path& path, const listing_stamp_t& listed,
+                             const std::uint64_t& end, const std::function<listed_read_t()>& read);
 
 class file_watch_t {
  public:
@@ -105,6 +152,8 @@ class file_watch_t {
   // reader_for of one request or of several.
   std::shared_ptr<Reader> reader_for(std::span<const rto_t> requests, const std::filesystem::path& path,
                                      const stamp_fn& stamp, const rescan_fn& rescan);
+  // The lock on again_ and scanned_, taken without the interpreter lock.
+  std::unique_lock<std::mutex> lock();
   // Null while the file keeps the scan's stamp, else its listing as it is.
   std::shared_ptr<const again_t> current(const std::filesystem::path& path, const stamp_fn& stamp,
                                          const rescan_fn& rescan);

@@ -1,7 +1,6 @@
 #include "module/data/readers/hdf5_files.h"
 
 #include <H5Cpp.h>
-#include <Python.h>
 
 #include <cstdint>
 #include <map>
@@ -13,38 +12,27 @@
 #include "base/services/lasting.h"
 #include "module/data/readers/file_watch.h"
 #include "module/data/readers/hdf5_check.h"
+#include "module/data/readers/hdf5_driver.h"
 
 namespace morvit::rd::hdf5 {
 
 namespace {
 
-// Runs a wait with the interpreter lock let go when this thread holds it: a
-// load waited for may need that lock to end (a notice, the tag table's wait).
-// The wait takes and leaves its own locks inside, so that no thread ever holds
-// one of them while it waits for the interpreter lock.
-template <typename Wait>
-void without_interpreter(const Wait& wait) {
-  if (!Py_IsInitialized() || PyGILState_Check() != 1) {
-    wait();
-    return;
-  }
-  PyThreadState* state = PyEval_SaveThread();
-  try {
-    wait();
-  } catch (...) {
-    PyEval_RestoreThread(state);
-    throw;
-  }
-  PyEval_RestoreThread(state);
-}
-
-// The stamp of the file the library opened, whatever the path names by now.
-file_stamp_t stamp_of_open(const H5::H5File& file, const std::filesystem::path& path) {
+// The descriptor the library reads the file through.
+int descriptor_of(const H5::H5File& file) {
   void* handle = nullptr;
   if (H5Fget_vfd_handle(file.getId(), H5P_DEFAULT, &handle) < 0 || handle == nullptr) {
     throw H5::FileIException("open_shared", "H5Fget_vfd_handle failed");
   }
-  return stamp_now(*static_cast<const int*>(handle), path);
+  return *static_cast<const int*>(handle);
+}
+
+// Waits until a file written within a tick has its times a tick old.
+void wait_until_settled(const std::filesystem::path& path) {
+  const auto began = stamp_clock_now();
+  std::error_code unstamped;
+  const file_stamp_t now = file_stamp(path, unstamped);
+  if (!unstamped && !settled(now, began)) wait_settled(now);
 }
 
 }  // namespace
@@ -74,7 +62,7 @@ class open_files_t {
       if (it == slots_.end()) return open(path, checked, opened);
       held = it->second.file.lock();
       serial = it->second.serial;
-      if (held && held->stamp() == checked) {
+      if (held && held->stamp() == checked && held->listing().settled) {
         if (file_use_t use = held->use()) {
           opened = {held, std::move(use)};
           return true;
@@ -112,13 +100,18 @@ class open_files_t {
   // Under the lock: no other open of this file is in the library, so the
   // library reads the file as it is.
   bool open(const std::filesystem::path& path, const file_stamp_t& checked, opened_t& opened) {
-    auto file = std::make_unique<H5::H5File>(path.string(), H5F_ACC_RDONLY);
-    if (stamp_of_open(*file, path) != checked) return false;
+    const auto began = stamp_clock_now();
+    const H5::FileAccPropList access(strict_access());
+    auto file = std::make_unique<H5::H5File>(path.string(), H5F_ACC_RDONLY, H5::FileCreatPropList::DEFAULT, access);
+    const int descriptor = descriptor_of(*file);
+    const file_stamp_t now = stamp_now(descriptor, path);
+    if (now != checked) return false;
     // Nothing throws once the shared open exists: its end takes this lock.
     const auto slot = slots_.try_emplace(key_of(checked)).first;
     std::shared_ptr<shared_file_t> shared;
     try {
-      shared = std::make_shared<shared_file_t>(std::move(file), checked);
+      shared = std::make_shared<shared_file_t>(std::move(file), listing_stamp_t{checked, settled(now, began)},
+                                               descriptor);
     } catch (...) {
       slots_.erase(slot);
       throw;
@@ -162,12 +155,12 @@ file_use_t::~file_use_t() {
 
 const H5::H5File& file_use_t::file() const { return *file_->file_; }
 
-shared_file_t::shared_file_t(std::unique_ptr<H5::H5File> file, const file_stamp_t& stamp)
-    : file_(std::move(file)), stamp_(stamp) {}
+shared_file_t::shared_file_t(std::unique_ptr<H5::H5File> file, const listing_stamp_t& listing, int descriptor)
+    : file_(std::move(file)), listing_(listing), descriptor_(descriptor) {}
 
 // The table's lock is taken before the file is closed: an open of the same
 // file waits until the library no longer holds this one.
-shared_file_t::~shared_file_t() { open_files_t::get().ended(open_files_t::key_of(stamp_), serial_, file_); }
+shared_file_t::~shared_file_t() { open_files_t::get().ended(open_files_t::key_of(stamp()), serial_, file_); }
 
 file_use_t shared_file_t::use() {
   const std::lock_guard lock(mutex_);
@@ -193,6 +186,7 @@ void shared_file_t::close() {
 opened_t open_shared(const std::filesystem::path& path) {
   // Checks and opens of a file that changed each time before it was opened.
   for (int round = 0; round < max_change_rounds; ++round) {
+    wait_until_settled(path);
     // No stamp: the check passed a file that had none when it began.
     const std::optional<file_stamp_t> checked = check_hdf5_file(path);
     opened_t opened;

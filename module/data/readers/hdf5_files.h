@@ -1,10 +1,9 @@
 #pragma once
-// The library keeps one open file per device and inode in a process: a second
-// open of a file it holds gets the layout it read then, even when the file was
-// written again since. So the HDF5 readers of one file share one open of it,
-// kept in a process-wide table with the stamp the file had, and an open of a
-// file that the table holds with another stamp first closes the old open, once
-// the loads on it have ended.
+// The HDF5 readers of one file share one open of it, through the reader's file
+// driver (hdf5_driver.h), kept in a process-wide table with the stamp the file
+// had, and an open of a file that the table holds with another stamp first
+// closes the old open, once the loads on it have ended. A file written within
+// a tick is opened once that tick has passed (file_stamp.h).
 //
 //   open_shared(path) -> check of the file as it is (hdf5_check.h)
 //                     -> the table's open of that stamp, or: the open of
@@ -20,6 +19,7 @@
 #include <mutex>
 
 #include "module/data/readers/file_stamp.h"
+#include "module/data/readers/file_watch.h"
 
 namespace H5 {
 class H5File;
@@ -51,13 +51,17 @@ class file_use_t {
 // One open of a file by the library, shared by the readers of that file.
 class shared_file_t {
  public:
-  shared_file_t(std::unique_ptr<H5::H5File> file, const file_stamp_t& stamp);
+  shared_file_t(std::unique_ptr<H5::H5File> file, const listing_stamp_t& listing, int descriptor);
   ~shared_file_t();
   shared_file_t(const shared_file_t&) = delete;
   shared_file_t& operator=(const shared_file_t&) = delete;
 
-  // The stamp of the file when it was opened (and checked).
-  const file_stamp_t& stamp() const { return stamp_; }
+  // The stamp of the file when it was opened (and checked), and whether it
+  // was settled then.
+  const file_stamp_t& stamp() const { return listing_.stamp; }
+  const listing_stamp_t& listing() const { return listing_; }
+  // The descriptor the library reads the file through.
+  int descriptor() const { return descriptor_; }
   // Empty once the open is closing or closed.
   file_use_t use();
 
@@ -70,7 +74,8 @@ class shared_file_t {
   void close();
 
   std::unique_ptr<H5::H5File> file_;
-  const file_stamp_t stamp_;
+  const listing_stamp_t listing_;
+  const int descriptor_;
   std::uint64_t serial_ = 0;  // which of the table's opens of the file this is
   std::mutex mutex_;
   std::condition_variable idle_;

@@ -1,7 +1,8 @@
 #include "module/data/readers/mat_extent.h"
 
-#include <bit>
+#include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "module/data/readers/mat_tags.h"
 
@@ -57,11 +58,6 @@ class matrix_walk_t {
     const std::uint64_t bytes = end - begin;
     if (!tag(dims.next, end, name) || (name.type != mi_int8 && !(retyped_ && name.type == mi_utf8))) return false;
     headers_fit_ = depth == 0;
-    if (depth == 0 && mat_class == class_double && name.bytes < 64) {
-      plain_.name.resize(name.bytes);
-      plain_.at = name.next;
-      if (!in_.read(name.data, plain_.name.data(), plain_.name.size())) plain_ = {};
-    }
     if (elements > bytes) return false;
     if (mat_class != class_cell && mat_class != class_struct) {
       // The data element, when there is one, must end inside the matrix too.
@@ -93,25 +89,18 @@ class matrix_walk_t {
 
   // Whether the outermost matrix's flags, dimensions and name lie inside it.
   bool headers_fit() const { return headers_fit_; }
-  // The outermost matrix's name and data tag, when it is of doubles.
-  const plain_doubles_t& plain() const { return plain_; }
 
  private:
   tag_reader_t& in_;
   bool swap_;
   bool retyped_;
   bool headers_fit_ = false;
-  plain_doubles_t plain_;
 };
 
-claim_t matrix_claim(tag_reader_t& in, std::uint64_t body, std::uint64_t bytes, bool swap, bool retyped,
-                     plain_doubles_t& plain) {
+claim_t matrix_claim(tag_reader_t& in, std::uint64_t body, std::uint64_t bytes, bool swap, bool retyped) {
   matrix_walk_t walk(in, swap, retyped);
   std::uint32_t mat_class = 0;
-  if (walk.fits(body, body + bytes, 0, mat_class)) {
-    if (!swap && std::endian::native == std::endian::little) plain = walk.plain();
-    return claim_t::fits;
-  }
+  if (walk.fits(body, body + bytes, 0, mat_class)) return claim_t::fits;
   const bool numeric = mat_class >= class_double && mat_class <= class_uint64;
   return numeric && walk.headers_fit() ? claim_t::skip : claim_t::stop;
 }
@@ -141,11 +130,10 @@ extent_t v5_extent(int fd, bool retyped) {
       extent.truncated = true;
       break;
     }
-    plain_doubles_t plain;
-    extent.claims.push_back(type == mi_matrix ? matrix_claim(in, position + sizeof tag, bytes, swap, retyped, plain)
+    extent.claims.push_back(type == mi_matrix ? matrix_claim(in, position + sizeof tag, bytes, swap, retyped)
                                               : claim_t::fits);
-    extent.plain.push_back(std::move(plain));
-    extent.packed.push_back(type == mi_compressed ? packed_place_t{position + sizeof tag, bytes} : packed_place_t{});
+    extent.plain.push_back(type == mi_matrix ? element_place_t{position + sizeof tag, bytes} : element_place_t{});
+    extent.packed.push_back(type == mi_compressed ? element_place_t{position + sizeof tag, bytes} : element_place_t{});
     ++extent.complete;
     position = type == mi_compressed ? end : (end + 7) / 8 * 8;
   }
@@ -189,10 +177,25 @@ extent_t v4_extent(int fd) {
       extent.claims_past_end = true;
       break;
     }
+    v4_place_t place{position, {}, std::string(static_cast<std::size_t>(name_bytes), '\0'), swap};
+    for (int k = 0; k < 5; ++k) place.words[k] = tag_word(header + 4 * k, swap);
+    if (!in.read(position + sizeof header, place.name.data(), place.name.size())) {
+      extent.truncated = true;
+      break;
+    }
+    place.name.resize(std::min(place.name.size(), place.name.find('\0')));
+    extent.v4.push_back(std::move(place));
     ++extent.complete;
     position += sizeof header + name_bytes + bytes;
   }
   return extent;
+}
+
+std::uint32_t v4_place_t::data_type() const {
+  // The type's tens digit is the precision.
+  constexpr std::uint32_t types[] = {mi_double, mi_single, mi_int32, mi_int16, mi_uint16, mi_uint8};
+  const std::uint32_t precision = words[0] / 10 % 10;
+  return precision < std::size(types) ? types[precision] : 0;
 }
 
 // Whether the file starts with the 128-byte header of versions 5 and 7.3,

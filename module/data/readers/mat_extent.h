@@ -20,20 +20,28 @@ namespace morvit::rd {
 // reading its header alone; any other oversized variable ends the listing.
 enum class claim_t : std::uint8_t { fits, skip, stop };
 
-// Where a plain vector's doubles lie in the file, read there without the
-// library: an uncompressed double array of the file's own byte order, whose
-// name tells it from its neighbours.
-struct plain_doubles_t {
+// A version 4 matrix as the file holds it: where its header lies, the header's
+// five words (type, rows, columns, imaginary flag, name length) and the name
+// after it; its numbers follow the name.
+struct v4_place_t {
+  std::uint64_t at = 0;
+  std::uint32_t words[5] = {};
   std::string name;
-  std::uint64_t at = 0;  // of its data element's tag; 0 when there is none such
+  bool swap = false;  // written in the other byte order
+
+  // The data type its numbers are stored as (a version 5 one); 0 for none.
+  std::uint32_t data_type() const;
+  std::uint64_t data_at() const { return at + 20 + words[4]; }
+  std::uint64_t count() const { return std::uint64_t{words[1]} * words[2]; }
 };
 
 struct extent_t {
   std::uint64_t complete = 0;
   bool truncated = false;
   std::vector<claim_t> claims;         // one per complete element
-  std::vector<packed_place_t> packed;  // per complete element: its data when compressed, else none
-  std::vector<plain_doubles_t> plain;  // per complete element
+  std::vector<element_place_t> packed;  // per complete element: its data when compressed, else none
+  std::vector<element_place_t> plain;   // per complete element: its data when an uncompressed matrix, else none
+  std::vector<v4_place_t> v4;           // per complete version 4 variable
   bool claims_past_end = false;        // the first incomplete variable has a readable header
   bool swap = false;                   // written in the other byte order
 };
@@ -41,7 +49,7 @@ struct extent_t {
 // The extent of the version 5 file open as fd (retyped: the library reads its
 // retyped copy, so dimensions of miUINT32 and names of miUTF8 are read right).
 extent_t v5_extent(int fd, bool retyped);
-// How many version 4 variables lie wholly inside the file open as fd.
+// How many version 4 variables lie wholly inside the file open as fd, and where.
 extent_t v4_extent(int fd);
 // Whether the file open as fd starts with the 128-byte header of versions 5 and 7.3.
 bool has_v5_header(int fd);

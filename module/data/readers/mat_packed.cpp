@@ -4,10 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <memory>
-#include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "module/data/readers/mat_tags.h"
@@ -28,38 +25,19 @@ constexpr std::size_t run_bytes = std::size_t{1} << 16;
 // listed dimensions) is no listed variable's.
 constexpr std::size_t max_header_element = std::size_t{1} << 16;
 
-std::size_t size_of_type(std::uint32_t type) {
-  switch (type) {
-    case mi_int8:
-    case mi_uint8:
-      return 1;
-    case mi_int16:
-    case mi_uint16:
-      return 2;
-    case mi_int32:
-    case mi_uint32:
-    case mi_single:
-      return 4;
-    case mi_double:
-    case mi_int64:
-    case mi_uint64:
-      return 8;
-    default:
-      return 0;
-  }
-}
-
-// Whether the numbers picked lie among `count`.
-bool holds(const packed_pick_t& pick, std::size_t count) {
-  return pick.n > 0 && pick.stride > 0 && count == pick.elements && pick.start < count &&
-         (pick.n - 1) <= (count - 1 - pick.start) / pick.stride;
+// Whether the matrix data in [begin, end) of bytes (array flags first) begin
+// with the header listed.
+bool header_is(const unsigned char* bytes, std::size_t begin, std::size_t end, bool swap,
+               const listed_header_t& header) {
+  memory_bytes_t in(bytes, end);
+  return check_header(in, begin, end, swap, header) == walk_status_t::found;
 }
 
 // The inflated bytes of one compressed element, in order, and how its stream
 // ended.
 class packed_reader_t {
  public:
-  packed_reader_t(int fd, const packed_place_t& place, bool swap) : fd_(fd), place_(place), swap_(swap) {
+  packed_reader_t(int fd, const element_place_t& place, bool swap) : fd_(fd), place_(place), swap_(swap) {
     if (!stream_.ready()) fail(Z_MEM_ERROR);
   }
 
@@ -162,7 +140,7 @@ class packed_reader_t {
 
   inflate_stream_t stream_;
   int fd_;
-  packed_place_t place_;
+  element_place_t place_;
   bool swap_;
   state_t state_ = state_t::open;
   const char* message_ = nullptr;
@@ -173,132 +151,11 @@ class packed_reader_t {
   unsigned char skipped_[read_block];
 };
 
-// The stored value at p as type S, in the machine's byte order.
-template <typename S>
-S stored(const unsigned char* p, bool swap) {
-  unsigned char b[sizeof(S)];
-  std::memcpy(b, p, sizeof(S));
-  if (swap) std::reverse(b, b + sizeof(S));
-  S v;
-  std::memcpy(&v, b, sizeof(S));
-  return v;
-}
-
-// A stored number as T. A floating-point number stored for an integer class is
-// held to the class's range (NaN as 0), where a plain cast is undefined.
-template <typename T, typename S>
-T cast_to(S v) {
-  if constexpr (std::is_integral_v<T> && std::is_floating_point_v<S>) {
-    if (v != v) return 0;
-    if (v <= static_cast<S>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
-    if (v >= static_cast<S>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
-  }
-  return static_cast<T>(v);
-}
-
-// Converts the stored elements [first, first + count) held at data, those of
-// them picked into out.
-template <typename S, typename T>
-void convert_run(const unsigned char* data, bool swap, std::size_t first, std::size_t count, const packed_pick_t& pick,
-                 T* out) {
-  std::size_t i = first <= pick.start ? 0 : (first - pick.start + pick.stride - 1) / pick.stride;
-  for (; i < pick.n; ++i) {
-    const std::size_t e = pick.start + i * pick.stride;
-    if (e >= first + count) break;
-    out[i] = cast_to<T>(stored<S>(data + (e - first) * sizeof(S), swap));
-  }
-}
-
-template <typename T>
-void convert_as(std::uint32_t type, const unsigned char* data, bool swap, std::size_t first, std::size_t count,
-                const packed_pick_t& pick, T* out) {
-  switch (type) {
-    case mi_int8:
-      return convert_run<std::int8_t>(data, swap, first, count, pick, out);
-    case mi_uint8:
-      return convert_run<std::uint8_t>(data, swap, first, count, pick, out);
-    case mi_int16:
-      return convert_run<std::int16_t>(data, swap, first, count, pick, out);
-    case mi_uint16:
-      return convert_run<std::uint16_t>(data, swap, first, count, pick, out);
-    case mi_int32:
-      return convert_run<std::int32_t>(data, swap, first, count, pick, out);
-    case mi_uint32:
-      return convert_run<std::uint32_t>(data, swap, first, count, pick, out);
-    case mi_single:
-      return convert_run<float>(data, swap, first, count, pick, out);
-    case mi_double:
-      return convert_run<double>(data, swap, first, count, pick, out);
-    case mi_int64:
-      return convert_run<std::int64_t>(data, swap, first, count, pick, out);
-    case mi_uint64:
-      return convert_run<std::uint64_t>(data, swap, first, count, pick, out);
-    default:
-      return;
-  }
-}
-
-// The data elements of an inflated matrix, in memory: each tag must lie, with
-// its data, inside the matrix.
-class matrix_view_t {
- public:
-  matrix_view_t(const unsigned char* bytes, std::size_t begin, std::size_t end, bool swap)
-      : bytes_(bytes), position_(begin), end_(end), swap_(swap) {}
-
-  // The next element's tag, its data's place in the matrix's bytes.
-  bool next(v5_tag_t& tag) {
-    if (position_ > end_ || end_ - position_ < 8) return false;
-    tag = tag_at(bytes_ + position_, position_, swap_);
-    if (!tag_fits(tag, end_)) return false;
-    // Padding to 8 bytes may be missing after the matrix's last element.
-    position_ = std::min<std::size_t>(end_, tag.next);
-    return true;
-  }
-
-  bool skip(int elements) {
-    v5_tag_t tag;
-    for (int k = 0; k < elements; ++k) {
-      if (!next(tag)) return false;
-    }
-    return true;
-  }
-
-  std::uint32_t word_at(std::size_t at) const { return tag_word(bytes_ + at, swap_); }
-
- private:
-  const unsigned char* bytes_;
-  std::size_t position_;
-  std::size_t end_;
-  bool swap_;
-};
-
-// The text of a name element: its bytes up to the first NUL.
-std::string_view name_text(const unsigned char* bytes, const v5_tag_t& tag) {
-  const std::string_view text(reinterpret_cast<const char*>(bytes + tag.data), tag.bytes);
-  return text.substr(0, text.find('\0'));
-}
-
-// Whether the matrix data in [begin, end) of bytes (array flags first) begin
-// with the header listed.
-bool header_is(const unsigned char* bytes, std::size_t begin, std::size_t end, bool swap,
-               const packed_header_t& header) {
-  matrix_view_t matrix(bytes, begin, end, swap);
-  v5_tag_t flags, dims, name;
-  if (!matrix.next(flags) || flags.bytes < 8 || (matrix.word_at(flags.data) & 0xff) != header.mat_class) return false;
-  if (!matrix.next(dims) || (dims.type != mi_int32 && dims.type != mi_uint32) || dims.bytes / 4 != header.dims.size()) {
-    return false;
-  }
-  for (std::size_t k = 0; k < header.dims.size(); ++k) {
-    if (matrix.word_at(dims.data + 4 * k) != header.dims[k]) return false;
-  }
-  return matrix.next(name) && name_text(bytes, name) == header.name;
-}
-
 }  // namespace
 
 template <typename T>
-packed_result_t read_packed_values(int fd, const packed_place_t& place, bool swap, const packed_header_t& header,
-                                   const packed_pick_t& pick, T* out) {
+packed_result_t read_packed_values(int fd, const element_place_t& place, bool swap, const listed_header_t& header,
+                                   const number_pick_t& pick, T* out) {
   const auto in = std::make_unique<packed_reader_t>(fd, place, swap);
   // The matrix tag; then array flags, dimensions and name, then the real part.
   v5_tag_t tag;
@@ -312,13 +169,13 @@ packed_result_t read_packed_values(int fd, const packed_place_t& place, bool swa
   if (!header_is(head.data(), 0, head.size(), swap, header)) return {packed_status_t::other_element};
   if (!in->tag(tag, small_data)) return in->end_other(declared);
   const std::size_t size = size_of_type(tag.type);
-  if (size == 0 || !holds(pick, tag.bytes / size)) return in->end_other(declared);
+  if (size == 0 || !pick.within(tag.bytes / size)) return in->end_other(declared);
   if (tag.small) {
-    convert_as(tag.type, small_data, swap, 0, tag.bytes / size, pick, out);
+    convert_picked<T>(tag.type, small_data, swap, 0, tag.bytes / size, pick, out);
     return in->end(declared);
   }
   // Inflated in runs of whole elements, up to the last one picked.
-  const std::size_t last = pick.start + (pick.n - 1) * pick.stride;
+  const std::size_t last = pick.last();
   const std::size_t per_run = run_bytes / size;
   const auto run = std::make_unique_for_overwrite<unsigned char[]>(run_bytes);
   for (std::size_t first = 0; first <= last; first += per_run) {
@@ -329,12 +186,12 @@ packed_result_t read_packed_values(int fd, const packed_place_t& place, bool swa
       continue;
     }
     if (!in->read(run.get(), m * size)) return in->end_other(declared);
-    convert_as(tag.type, run.get(), swap, first, m, pick, out);
+    convert_picked<T>(tag.type, run.get(), swap, first, m, pick, out);
   }
   return in->end(declared);
 }
 
-packed_result_t inflate_element(int fd, const packed_place_t& place, bool swap, const packed_header_t& header,
+packed_result_t inflate_element(int fd, const element_place_t& place, bool swap, const listed_header_t& header,
                                 inflated_t& out) {
   out = {};
   const auto in = std::make_unique<packed_reader_t>(fd, place, swap);
@@ -354,44 +211,23 @@ packed_result_t inflate_element(int fd, const packed_place_t& place, bool swap, 
 }
 
 template <typename T>
-packed_status_t read_inflated_values(const inflated_t& element, bool swap, std::span<const packed_field_t> fields,
-                                     const packed_pick_t& pick, T* out) {
-  constexpr packed_status_t other = packed_status_t::other_layout;
-  if (element.size < 8) return other;
-  const unsigned char* bytes = element.bytes.get();
-  std::size_t begin = 8;
-  std::size_t end = element.size;
-  v5_tag_t tag;
-  for (const packed_field_t& field : fields) {
-    // A structure: flags, dimensions, name, the length of a field name, the
-    // names; then the first element's fields in order.
-    matrix_view_t matrix(bytes, begin, end, swap);
-    if (!matrix.next(tag) || tag.bytes < 8 || (matrix.word_at(tag.data) & 0xff) != class_struct) return other;
-    if (!matrix.skip(2) || !matrix.next(tag) || tag.bytes < 4) return other;
-    const std::uint32_t name_length = matrix.word_at(tag.data);
-    if (name_length == 0 || !matrix.next(tag) || field.index >= tag.bytes / name_length) return other;
-    const v5_tag_t name{tag.type, name_length, tag.data + std::uint64_t{field.index} * name_length};
-    if (name_text(bytes, name) != field.name) return packed_status_t::other_element;
-    for (std::uint32_t k = 0; k <= field.index; ++k) {
-      if (!matrix.next(tag)) return other;
-    }
-    if (tag.small || tag.type != mi_matrix) return other;
-    begin = tag.data;
-    end = tag.data + tag.bytes;
-  }
-  matrix_view_t matrix(bytes, begin, end, swap);
-  if (!matrix.skip(3) || !matrix.next(tag)) return other;
-  const std::size_t size = size_of_type(tag.type);
-  if (size == 0 || !holds(pick, tag.bytes / size)) return other;
-  convert_as(tag.type, bytes + tag.data, swap, 0, tag.bytes / size, pick, out);
+packed_status_t read_inflated_values(const inflated_t& element, bool swap, std::span<const listed_field_t> fields,
+                                     const number_pick_t& pick, T* out) {
+  if (element.size < 8) return packed_status_t::other_layout;
+  memory_bytes_t in(element.bytes.get(), element.size);
+  numeric_array_t array;
+  const walk_status_t status = find_numbers(in, 8, element.size, swap, nullptr, fields, array);
+  if (status == walk_status_t::other_element) return packed_status_t::other_element;
+  if (status != walk_status_t::found || !pick.within(array.count)) return packed_status_t::other_layout;
+  convert_picked<T>(array.type, element.bytes.get() + array.at, swap, 0, array.count, pick, out);
   return packed_status_t::read;
 }
 
 #define MORVIT_PACKED_VALUES(T)                                                                           \
-  template packed_result_t read_packed_values(int, const packed_place_t&, bool, const packed_header_t&,   \
-                                              const packed_pick_t&, T*);                                  \
-  template packed_status_t read_inflated_values(const inflated_t&, bool, std::span<const packed_field_t>, \
-                                                const packed_pick_t&, T*);
+  template packed_result_t read_packed_values(int, const element_place_t&, bool, const listed_header_t&,   \
+                                              const number_pick_t&, T*);                                  \
+  template packed_status_t read_inflated_values(const inflated_t&, bool, std::span<const listed_field_t>, \
+                                                const number_pick_t&, T*);
 MORVIT_PACKED_VALUES(std::int8_t)
 MORVIT_PACKED_VALUES(std::uint8_t)
 MORVIT_PACKED_VALUES(std::int16_t)

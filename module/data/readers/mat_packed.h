@@ -16,8 +16,9 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
-#include <string_view>
+
+#include "module/data/readers/mat_numbers.h"
+#include "module/data/readers/mat_walk.h"
 
 namespace morvit::rd {
 
@@ -42,28 +43,6 @@ class inflate_stream_t {
   bool ready_ = false;
 };
 
-// Where a compressed element's data lie in the file: after its 8-byte tag.
-struct packed_place_t {
-  std::uint64_t at = 0;
-  std::uint64_t bytes = 0;
-};
-
-// The variable listed at a place, as the element's matrix must begin: its
-// class, dimensions and name, compared as values (dimensions stored as 32-bit
-// numbers of either sign, a name of either text type, up to a NUL).
-struct packed_header_t {
-  std::uint32_t mat_class = 0;
-  std::span<const std::size_t> dims;
-  std::string_view name;
-};
-
-// A field of a structure's first element: its place among the fields and its
-// listed name.
-struct packed_field_t {
-  std::uint32_t index = 0;
-  std::string name;
-};
-
 // How the read of a compressed element ended.
 enum class packed_status_t : std::uint8_t {
   read,           // the numbers asked for, from a stream sound to its end
@@ -79,15 +58,6 @@ struct packed_result_t {
   const char* message = nullptr;  // zlib's, when damaged
 };
 
-// The numbers asked of a numeric array that holds `elements` of them: those at
-// start, start + stride, ... (n of them).
-struct packed_pick_t {
-  std::size_t elements = 0;
-  std::size_t start = 0;
-  std::size_t stride = 1;
-  std::size_t n = 0;
-};
-
 // An element inflated whole, its tag included.
 struct inflated_t {
   std::unique_ptr<unsigned char[]> bytes;
@@ -100,22 +70,23 @@ struct inflated_t {
 // inflated straight into out; the rest of the element after them is inflated
 // only to check the stream.
 template <typename T>
-packed_result_t read_packed_values(int fd, const packed_place_t& place, bool swap, const packed_header_t& header,
-                                   const packed_pick_t& pick, T* out);
+packed_result_t read_packed_values(int fd, const element_place_t& place, bool swap, const listed_header_t& header,
+                                   const number_pick_t& pick, T* out);
 
 // The compressed matrix element at `place`, whose header must be `header`,
 // inflated whole into out, once its stream checked to the end; out stays
 // empty otherwise.
-packed_result_t inflate_element(int fd, const packed_place_t& place, bool swap, const packed_header_t& header,
+packed_result_t inflate_element(int fd, const element_place_t& place, bool swap, const listed_header_t& header,
                                 inflated_t& out);
 
 // The numbers picked from the numeric array that `fields` lead to in an
 // inflated element: field fields[0] of the first element of the element's
 // structure, then fields[1] of that one's, ...; the element's own array when
-// there are none. read; other_element when a field there has another name;
+// there are none. read; other_element when a field there is not the one
+// listed (its name, class or dimensions);
 // other_layout when the element holds no such array.
 template <typename T>
-packed_status_t read_inflated_values(const inflated_t& element, bool swap, std::span<const packed_field_t> fields,
-                                     const packed_pick_t& pick, T* out);
+packed_status_t read_inflated_values(const inflated_t& element, bool swap, std::span<const listed_field_t> fields,
+                                     const number_pick_t& pick, T* out);
 
 }  // namespace morvit::rd

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,6 +23,7 @@
 #include "module/data/buffers/sample_index.h"
 #include "module/data/readers/hdf5_blocks.h"
 #include "module/data/readers/hdf5_check.h"
+#include "module/data/readers/hdf5_driver.h"
 #include "module/data/readers/hdf5_errors.h"
 #include "module/data/readers/hdf5_files.h"
 #include "module/data/readers/hdf5_texts.h"
@@ -38,9 +41,21 @@ using trenka::exc::error_t;
 using hdf5::detail_of;
 using hdf5::silence_library;
 
-// Loads of a file that changes again each time it is listed again: after
-// these, the newest open listed is read even when the file changed since.
-constexpr int max_stale_rounds = 4;
+// A contiguous dataset that ends past the file's end, found before it is read.
+struct past_end_t {
+  std::uint64_t end = 0;
+};
+
+// The samples of a load made into `from`, handed to `to`.
+void take_samples(rto_t& from, rto_t& to) {
+  if (to.x.empty() && to.y.empty()) {
+    to.x.swap(from.x);
+    to.y.swap(from.y);
+    return;
+  }
+  for (std::size_t i = 0; i < from.x.size(); ++i) to.x.push_back(from.x[i]);
+  for (std::size_t i = 0; i < from.y.size(); ++i) to.y.push_back(from.y[i]);
+}
 
 // The element count of a numeric dataset that is a vector: one-dimensional, or
 // two-dimensional with one side 1 (N x 1 or 1 x N, as MAT files and many tools
@@ -100,8 +115,9 @@ void ReaderHDF5::scan() {
   silence_library();
   std::string message;
   try {
-    watch_.scanned(path);
     hdf5::opened_t opened = hdf5::open_shared(path);
+    listed_ = opened.file->stamp();
+    watch_.scanned(listed_);
     set_file(opened.file);
     hdf5::walk(opened.use.file().openGroup(root.full_name), root,
                [](const std::string& text) { notice("{:s}", text); });
@@ -124,28 +140,14 @@ void ReaderHDF5::load(rto_t& request) {
   bool unsupported_class = false;
   silence_library();
   try {
-    for (int round = 0;; ++round) {
-      // The file as it is now: this reader's, or the reader that listed it again.
-      file_stamp_t now;
-      const auto stamp = [&](const Reader*) { return now = stamp_now(path); };
-      const std::shared_ptr<Reader> again =
-          watch_.reader_for(request, path, stamp, same_reader(&ReaderHDF5::watch_, path));
-      ReaderHDF5& from = again ? static_cast<ReaderHDF5&>(*again) : *this;
-      const std::shared_ptr<hdf5::shared_file_t> file = from.file();
-      if (!file) throw error_t(trenka::format("File '{:s}' was not scanned", path.string()));
-      // An open of another version (the file changed while it was listed
-      // again), or one closed since by a reader of the file as it is now.
-      const bool current = file->stamp() == now || round >= max_stale_rounds;
-      if (const hdf5::file_use_t use = current ? file->use() : hdf5::file_use_t()) {
-        unsupported_class = !from.load_from(request, use);
-        break;
-      }
-      if (again) {
-        watch_.forget(again);
-      } else {
-        set_file(hdf5::open_shared(path).file);
-      }
-    }
+    // The file as it is now: this reader's, or the reader that listed it again.
+    watch_.load_current(std::span<rto_t>(&request, 1), path, [&](const Reader*) { return stamp_now(path); },
+                        same_reader(&ReaderHDF5::watch_, path),
+                        [&](Reader* again, std::span<rto_t> requests, std::size_t& done) {
+                          ReaderHDF5& from = again ? static_cast<ReaderHDF5&>(*again) : *this;
+                          unsupported_class = !from.load_listed(requests[done]);
+                          ++done;
+                        });
   } catch (const H5::Exception& e) {
     if (hdf5::out_of_memory()) throw std::bad_alloc();
     message = detail_of(e);
@@ -163,18 +165,65 @@ void ReaderHDF5::load(rto_t& request) {
   if (unsupported_class) throw error_t(trenka::format("Unsupported type class for '{:s}'", full_name));
 }
 
-bool ReaderHDF5::load_from(rto_t& request, const hdf5::file_use_t& use) {
+// The dataset is read while the open's file keeps the stamp it was opened
+// with; the samples reach the request once that held.
+bool ReaderHDF5::load_listed(rto_t& request) {
+  std::shared_ptr<hdf5::shared_file_t> file = this->file();
+  if (!file) throw error_t(trenka::format("File '{:s}' was not scanned", path.string()));
+  hdf5::file_use_t use = file->use();
+  if (!use) {
+    // Closed by a reader of another version of the file: this listing's
+    // version is opened again, or the file is listed again.
+    hdf5::opened_t opened = hdf5::open_shared(path);
+    if (opened.file->stamp() != listed_) throw changed_while_read_t{};
+    set_file(opened.file);
+    file = std::move(opened.file);
+    use = std::move(opened.use);
+  }
+  rto_t read{request.main_name, request.full_name, {}, {}};
+  bool supported = true;
+  std::uint64_t end = 0;
+  // A failure of the library or of the dataset's layout is the file's own
+  // only once the file is known to be as opened; else it is read again.
+  std::exception_ptr failure;
+  const listed_read_t result = read_as_listed(file->descriptor(), path, file->listing(), end, [&] {
+    read = rto_t{request.main_name, request.full_name, {}, {}};
+    failure = nullptr;
+    const hdf5::short_reads_t before = hdf5::short_reads();
+    try {
+      // A read stands only while the file keeps the size it was opened with.
+      supported = load_from(read, use, file->stamp().size);
+      return listed_read_t::whole;
+    } catch (const past_end_t& past) {
+      end = past.end;
+      return listed_read_t::cut;
+    } catch (const H5::Exception&) {
+      failure = std::current_exception();
+    } catch (const std::exception&) {
+      failure = std::current_exception();
+    }
+    const hdf5::short_reads_t now = hdf5::short_reads();
+    if (now.count == before.count) return listed_read_t::other_layout;
+    end = now.end;
+    return listed_read_t::cut;
+  });
+  if (result != listed_read_t::whole) std::rethrow_exception(failure);
+  take_samples(read, request);
+  return supported;
+}
+
+bool ReaderHDF5::load_from(rto_t& request, const hdf5::file_use_t& use, std::uint64_t file_size) {
   const H5::DataSet dataset = use.file().openDataSet(std::string(request.full_name), H5::DSetAccPropList::DEFAULT);
   switch (dataset.getTypeClass()) {
     case H5T_INTEGER:
-      load_integer(request, dataset);
+      load_integer(request, dataset, file_size);
       return true;
     case H5T_FLOAT: {
       const std::size_t size = dataset.getFloatType().getSize();
       if (size == sizeof(float)) {
-        read_numeric<float>(request, dataset, H5::PredType::NATIVE_FLOAT);
+        read_numeric<float>(request, dataset, H5::PredType::NATIVE_FLOAT, file_size);
       } else if (size == sizeof(double)) {
-        read_numeric<double>(request, dataset, H5::PredType::NATIVE_DOUBLE);
+        read_numeric<double>(request, dataset, H5::PredType::NATIVE_DOUBLE, file_size);
       } else {
         throw error_t(trenka::format("Unsupported float type '{:s}'", request.full_name));
       }
@@ -192,22 +241,22 @@ bool ReaderHDF5::load_from(rto_t& request, const hdf5::file_use_t& use) {
   }
 }
 
-void ReaderHDF5::load_integer(rto_t& request, const H5::DataSet& dataset) {
+void ReaderHDF5::load_integer(rto_t& request, const H5::DataSet& dataset, std::uint64_t file_size) {
   const H5::IntType type = dataset.getIntType();
   const bool is_signed = type.getSign() != H5T_SGN_NONE;
   switch (type.getSize()) {
     case 1:
-      return is_signed ? read_numeric<std::int8_t>(request, dataset, H5::PredType::NATIVE_INT8)
-                       : read_numeric<std::uint8_t>(request, dataset, H5::PredType::NATIVE_UINT8);
+      return is_signed ? read_numeric<std::int8_t>(request, dataset, H5::PredType::NATIVE_INT8, file_size)
+                       : read_numeric<std::uint8_t>(request, dataset, H5::PredType::NATIVE_UINT8, file_size);
     case 2:
-      return is_signed ? read_numeric<std::int16_t>(request, dataset, H5::PredType::NATIVE_INT16)
-                       : read_numeric<std::uint16_t>(request, dataset, H5::PredType::NATIVE_UINT16);
+      return is_signed ? read_numeric<std::int16_t>(request, dataset, H5::PredType::NATIVE_INT16, file_size)
+                       : read_numeric<std::uint16_t>(request, dataset, H5::PredType::NATIVE_UINT16, file_size);
     case 4:
-      return is_signed ? read_numeric<std::int32_t>(request, dataset, H5::PredType::NATIVE_INT32)
-                       : read_numeric<std::uint32_t>(request, dataset, H5::PredType::NATIVE_UINT32);
+      return is_signed ? read_numeric<std::int32_t>(request, dataset, H5::PredType::NATIVE_INT32, file_size)
+                       : read_numeric<std::uint32_t>(request, dataset, H5::PredType::NATIVE_UINT32, file_size);
     case 8:
-      return is_signed ? read_numeric<std::int64_t>(request, dataset, H5::PredType::NATIVE_INT64)
-                       : read_numeric<std::uint64_t>(request, dataset, H5::PredType::NATIVE_UINT64);
+      return is_signed ? read_numeric<std::int64_t>(request, dataset, H5::PredType::NATIVE_INT64, file_size)
+                       : read_numeric<std::uint64_t>(request, dataset, H5::PredType::NATIVE_UINT64, file_size);
     default:
       throw error_t(trenka::format("Unsupported integer type '{:s}'", request.full_name));
   }
@@ -216,11 +265,16 @@ void ReaderHDF5::load_integer(rto_t& request, const H5::DataSet& dataset) {
 // One read of the whole dataset into the samples' own memory: the library goes
 // through its own bounded buffers, and a block loop here would only add calls
 // and copies. Other element types are read as themselves and then converted, so
-// every value is exactly its cast to double.
+// every value is exactly its cast to double. A contiguous dataset that ends
+// past the file's end is not read at all.
 template <typename T>
-void ReaderHDF5::read_numeric(rto_t& request, const H5::DataSet& dataset, const H5::PredType& memory_type) {
+void ReaderHDF5::read_numeric(rto_t& request, const H5::DataSet& dataset, const H5::PredType& memory_type,
+                              std::uint64_t file_size) {
   const hsize_t n = vector_length(dataset.getSpace());
   require_room(path, request.full_name, n, sizeof(double) + (std::is_same_v<T, double> ? 0 : sizeof(T)));
+  const haddr_t offset = H5Dget_offset(dataset.getId());
+  const hsize_t storage = H5Dget_storage_size(dataset.getId());
+  if (offset != HADDR_UNDEF && offset + storage > file_size) throw past_end_t{offset + storage};
   sample_block_t y = allocate_touched_samples(n);
   if (n > 0) {
     if constexpr (std::is_same_v<T, double>) {

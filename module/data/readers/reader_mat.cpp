@@ -6,24 +6,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <climits>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <system_error>
-#include <type_traits>
 #include <vector>
 
 #include "base/services/exc.h"
 #include "base/services/format.h"
 #include "base/services/num.h"
 #include "base/services/sys.h"
-#include "module/data/buffers/sample_index.h"
+#include "module/data/readers/hdf5_driver.h"
 #include "module/data/readers/mat_extent.h"
 #include "module/data/readers/mat_packed.h"
 #include "module/data/readers/mat_tags.h"
-#include "module/data/readers/text_chunks.h"
 #include "module/data/readers/unique_names.h"
 #include "module/data/report.h"
 
@@ -34,11 +29,6 @@ namespace {
 // Below this in both dimensions a variable is skipped; above it in one
 // dimension (and not 1 in the other) it is a matrix.
 constexpr std::size_t min_size = 5;
-
-// A plain vector is read in ranges of this many doubles (one huge page), on up
-// to so many threads: reading is memory-bound.
-constexpr std::size_t plain_range = std::size_t{1} << 18;
-constexpr std::size_t max_plain_readers = 4;
 
 struct free_variable {
   void operator()(matvar_t* variable) const { Mat_VarFree(variable); }
@@ -77,9 +67,6 @@ matvar_t* first_field(const matvar_t& variable, std::uint32_t i) {
   return Mat_VarGetStructFieldByIndex(&v, i, 0);
 }
 
-// A matrix gives one series per vector along its shorter side.
-bool is_matrix(std::size_t d0, std::size_t d1) { return (d0 > min_size && d1 != 1) || (d1 > min_size && d0 != 1); }
-
 // Whether every numeric array in the variable (struct fields included) claims
 // no more elements than `most`; a compressed variable can hold no more, since
 // each element takes at least one byte.
@@ -101,13 +88,10 @@ bool claims_within(const matvar_t& variable, std::uint64_t most, int depth = 0) 
   return elements <= most;
 }
 
-// The held file by a name of its own, whatever its path names now.
-std::filesystem::path descriptor_path(int fd) { return trenka::format("/proc/self/fd/{:d}", fd); }
-
 // Version 7.3 files are HDF5 files; the library hands out a handle even when
 // it could not open them as such.
 bool hdf5_opens(const std::filesystem::path& path) {
-  const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, hdf5::strict_access());
   if (file < 0) return false;
   H5Fclose(file);
   return true;
@@ -117,63 +101,15 @@ bool hdf5_opens(const std::filesystem::path& path) {
   throw trenka::exc::error_t(trenka::format("Could not open MAT file '{:s}'", path.string()));
 }
 
-}  // namespace
-
-class ReaderMAT::library_t {
- public:
-  explicit library_t(ReaderMAT& reader) : reader_(reader) {}
-  ~library_t() {
-    if (mat_ != nullptr) Mat_Close(mat_);
-  }
-  library_t(const library_t&) = delete;
-  library_t& operator=(const library_t&) = delete;
-
-  // The handle, opened at the first call; null when the library cannot open
-  // the file. Called with the reader's file mutex held.
-  mat_t* open() {
-    if (mat_ != nullptr) return mat_;
-    if (!reader_.copy_.empty()) {
-      reader_.copy_again();
-      mat_ = Mat_Open(reader_.copy_.c_str(), MAT_ACC_RDONLY);
-    } else {
-      mat_ = Mat_Open(descriptor_path(reader_.held_fd_).c_str(), MAT_ACC_RDONLY);
-    }
-    return mat_;
-  }
-
-  // open, or throws "Could not open MAT file".
-  mat_t* get() {
-    if (open() == nullptr) could_not_open(reader_.path);
-    return mat_;
-  }
-
- private:
-  ReaderMAT& reader_;
-  mat_t* mat_ = nullptr;
+// The library's handle of a file, closed with its scope.
+struct free_mat {
+  void operator()(mat_t* mat) const { Mat_Close(mat); }
 };
+using mat_ptr = std::unique_ptr<mat_t, free_mat>;
 
-ReaderMAT::ReaderMAT(std::filesystem::path p) : Reader(std::move(p)) {}
-
-ReaderMAT::~ReaderMAT() {
-  drop_whole();
-  mat_variables_.clear();
-  for (matvar_t* variable : kept_) Mat_VarFree(variable);
-  if (held_fd_ >= 0) ::close(held_fd_);
-  drop_copy();
-}
-
-void ReaderMAT::drop_copy() {
-  if (copy_.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove(copy_, ec);
-  copy_.clear();
-}
-
-namespace {
-
-// Writes the copy of the file held as fd that the library reads, when the file
-// needs one (in the cache folder, made again when it was removed); a copy it
-// could not write leaves nothing behind.
+// Writes the copy of the file held as fd that the library lists, when the file
+// needs one (in the cache folder); a copy it could not write leaves nothing
+// behind.
 retyped_t write_copy(int fd, const std::filesystem::path& copy, const std::filesystem::path& path) {
   try {
     std::error_code ec;
@@ -186,7 +122,38 @@ retyped_t write_copy(int fd, const std::filesystem::path& copy, const std::files
   }
 }
 
+// A field of a structure as the walk to a numeric array checks it.
+listed_field_t field_of(const matvar_t& field, std::uint32_t index, const std::string& name) {
+  listed_field_t out{index, name, static_cast<std::uint32_t>(field.class_type), {}, 0, 0};
+  if (field.dims != nullptr) out.dims.assign(field.dims, field.dims + field.rank);
+  return out;
+}
+
 }  // namespace
+
+ReaderMAT::ReaderMAT(std::filesystem::path p) : Reader(std::move(p)) {}
+
+bool ReaderMAT::is_matrix(std::size_t d0, std::size_t d1) {
+  return (d0 > min_size && d1 != 1) || (d1 > min_size && d0 != 1);
+}
+
+ReaderMAT::~ReaderMAT() {
+  drop_whole();
+  mat_variables_.clear();
+  listed_.clear();
+  for (matvar_t* variable : kept_) Mat_VarFree(variable);
+  if (held_fd_ >= 0) ::close(held_fd_);
+  drop_copy();
+}
+
+std::filesystem::path ReaderMAT::held_path() const { return trenka::format("/proc/self/fd/{:d}", held_fd_); }
+
+void ReaderMAT::drop_copy() {
+  if (copy_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove(copy_, ec);
+  copy_.clear();
+}
 
 void ReaderMAT::copy_for_library(std::vector<std::uint64_t>& unreadable) {
   const std::filesystem::path copy =
@@ -197,19 +164,18 @@ void ReaderMAT::copy_for_library(std::vector<std::uint64_t>& unreadable) {
   if (retyped.written) copy_ = copy;
 }
 
-// The held file is unchanged (the watch saw to it), so the copy comes out as
-// the scan's, byte for byte.
-void ReaderMAT::copy_again() {
-  std::error_code ec;
-  if (std::filesystem::exists(copy_, ec)) return;
-  write_copy(held_fd_, copy_, path);
-}
-
 void ReaderMAT::scan() {
-  held_fd_ = open_held(path, held_);
+  file_stamp_t opened;
+  held_fd_ = open_held(path, opened);
   if (held_fd_ < 0) could_not_open(path);
-  watch_.scanned(held_);
-  // Version 7.3 files are read through HDF5, whose own error printing stays off.
+  // The stamp once the file's times are a tick old; the held file is the same
+  // file after a move or a new link.
+  held_ = listing_stamp(held_fd_, path);
+  held_.stamp = content_stamp(held_.stamp);
+  watch_.scanned(held_.stamp);
+  // Version 7.3 files are HDF5 files, opened through the reader's driver,
+  // whose error printing stays off.
+  hdf5::strict_access();
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   // Without that header the library tries version 4 and allocates whatever the
   // first variable's header claims, so a few bytes could ask for gigabytes.
@@ -224,18 +190,16 @@ void ReaderMAT::scan() {
   }
   std::vector<std::uint64_t> unreadable;
   if (v5_header) copy_for_library(unreadable);
-  library_reads_held_ = copy_.empty();
-  // The library lists the file; it is opened again for the loads that need it.
-  library_t library(*this);
-  mat_t* mat = library.open();
-  const int version = mat != nullptr ? Mat_GetVersion(mat) : 0;
-  if (mat == nullptr || (version == MAT_FT_MAT73 && !hdf5_opens(descriptor_path(held_fd_)))) {
+  // The library lists the file; the reader reads the numbers itself.
+  const mat_ptr mat(Mat_Open((copy_.empty() ? held_path() : copy_).c_str(), MAT_ACC_RDONLY));
+  version_ = mat != nullptr ? Mat_GetVersion(mat.get()) : 0;
+  if (mat == nullptr || (version_ == MAT_FT_MAT73 && !hdf5_opens(held_path()))) {
     drop_copy();
     could_not_open(path);
   }
-  // Positions in the held file, where the reader reads numbers itself.
-  if (version == MAT_FT_MAT5) extent = v5_extent(held_fd_, !copy_.empty());
-  if (version != MAT_FT_MAT5 && version != MAT_FT_MAT4) extent = {};
+  // Places in the held file, where the reader reads the numbers.
+  if (version_ == MAT_FT_MAT5) extent = v5_extent(held_fd_, !copy_.empty());
+  if (version_ != MAT_FT_MAT5 && version_ != MAT_FT_MAT4) extent = {};
   swap_ = extent.swap;
   std::uint64_t read = 0;
   for (;; ++read) {
@@ -247,7 +211,7 @@ void ReaderMAT::scan() {
     }
     if (claim == claim_t::skip) {
       // Its header alone is read, which moves the file on to the next variable.
-      variable_ptr skipped(Mat_VarReadNextInfo(mat));
+      variable_ptr skipped(Mat_VarReadNextInfo(mat.get()));
       notice("File '{:s}': variable {:d} claims more data than it holds and has been skipped", path.string(), read + 1);
       if (skipped == nullptr) break;
       continue;
@@ -255,9 +219,9 @@ void ReaderMAT::scan() {
     // The variable the file ends inside of is not trusted, nor read: the
     // library would allocate all it claims.
     if (extent.truncated && read >= extent.complete) break;
-    // The header only: data are read when a series loads.
-    variable_ptr variable(Mat_VarReadNextInfo(mat));
-    const packed_place_t packed = read < extent.packed.size() ? extent.packed[read] : packed_place_t{};
+    // The header only: the numbers are read when a series loads.
+    variable_ptr variable(Mat_VarReadNextInfo(mat.get()));
+    const element_place_t packed = read < extent.packed.size() ? extent.packed[read] : element_place_t{};
     // A compressed variable whose header does not inflate: the library steps
     // over it (over its stand-in in the copy, when it would lose its place).
     const bool stand_in = std::binary_search(unreadable.begin(), unreadable.end(), read);
@@ -266,10 +230,12 @@ void ReaderMAT::scan() {
       continue;
     }
     if (variable == nullptr) break;
-    // Compressed numbers are read here, at the places the walk found: a
-    // compressed variable where it found none is of another version of a file
-    // written while it was listed.
-    if (packed.bytes == 0 && version == MAT_FT_MAT5 && variable->compression == MAT_COMPRESSION_ZLIB) {
+    // The hidden workspace of function handles is the one variable without a name.
+    if (variable->name == nullptr || variable->name[0] == '\0') continue;
+    listed_var_t listed;
+    if (!listed_for(*variable, read, extent, version_, listed)) {
+      // Listed by the library where the walk found no such variable: of
+      // another version of a file written while it was listed.
       if (watch_.follows()) throw changed_while_read_t{};
       notice("File '{:s}': variable {:d} cannot be read and has been skipped", path.string(), read + 1);
       continue;
@@ -280,27 +246,47 @@ void ReaderMAT::scan() {
       notice("File '{:s}': variable {:d} claims more data than it holds and has been skipped", path.string(), read + 1);
       continue;
     }
-    // The hidden workspace of function handles is the one variable without a name.
-    if (variable->name == nullptr || variable->name[0] == '\0') continue;
-    const bool plain = read < extent.plain.size() && extent.plain[read].at != 0 &&
-                       extent.plain[read].name == variable->name && variable->class_type == MAT_C_DOUBLE;
-    if (plain) plain_at_[variable.get()] = extent.plain[read].at;
-    const std::string name = sibling_name(root, variable->name, {});
-    const packed_var_t element{variable.get(), packed, name, {}};
-    if (add_variable(*variable, root, name, packed.bytes > 0 ? &element : nullptr)) {
-      kept_.push_back(variable.release());
-    } else {
-      plain_at_.erase(variable.get());
-    }
+    listed.name = sibling_name(root, variable->name, {});
+    if (add_variable(*variable, root, listed.name, listed)) kept_.push_back(variable.release());
   }
+  drop_copy();
   if (extent.truncated) {
     notice("File '{:s}' ends inside a variable; the variables from there on have been skipped", path.string());
   }
   // Listed again while it changed, a file may pair places of one version with
   // headers of another.
-  const bool packs = std::any_of(extent.packed.begin(), extent.packed.end(),
-                                 [](const packed_place_t& place) { return place.bytes > 0; });
-  if (packs && watch_.follows() && stamp_now(held_fd_, path) != held_) throw changed_while_read_t{};
+  if (watch_.follows() && content_stamp(stamp_now(held_fd_, path)) != held_.stamp) throw changed_while_read_t{};
+}
+
+bool ReaderMAT::listed_for(const matvar_t& variable, std::uint64_t read, const extent_t& extent, int version,
+                           listed_var_t& out) const {
+  out.element = &variable;
+  if (version == MAT_FT_MAT73) {
+    out.kind = listed_var_t::kind_t::v73;
+    out.dataset = std::string("/") + variable.name;
+    return true;
+  }
+  if (version == MAT_FT_MAT4) {
+    // The walk's variable at that place, of that name and those dimensions.
+    if (read >= extent.v4.size() || variable.rank != 2 || variable.dims == nullptr) return false;
+    const v4_place_t& place = extent.v4[read];
+    if (place.name != variable.name || place.words[1] != variable.dims[0] || place.words[2] != variable.dims[1]) {
+      return false;
+    }
+    out.kind = listed_var_t::kind_t::v4;
+    out.v4 = place;
+    return true;
+  }
+  // Compressed numbers are read at the places the walk found: a compressed
+  // variable where it found none is of another version of a file written
+  // while it was listed, and so is a plain one where it found a compressed one.
+  const element_place_t packed = read < extent.packed.size() ? extent.packed[read] : element_place_t{};
+  const element_place_t plain = read < extent.plain.size() ? extent.plain[read] : element_place_t{};
+  const bool compressed = variable.compression == MAT_COMPRESSION_ZLIB;
+  if (compressed ? packed.bytes == 0 : plain.bytes == 0) return false;
+  out.kind = compressed ? listed_var_t::kind_t::packed : listed_var_t::kind_t::plain;
+  out.place = compressed ? packed : plain;
+  return true;
 }
 
 // Structures list the fields of their first element. Numeric variables of rank
@@ -324,7 +310,7 @@ std::string ReaderMAT::sibling_name(const entry_t& parent, const std::string& gi
   return name;
 }
 
-bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent, const std::string& name, const packed_var_t* packed) {
+bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent, const std::string& name, const listed_var_t& listed) {
   if (variable.class_type == MAT_C_STRUCT) {
     parent.children.push_back({name, join(parent.full_name, name), {}});
     entry_t& entry = parent.children.back();
@@ -336,15 +322,29 @@ bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent, const std::str
       const matvar_t* field = first_field(variable, i);
       if (field != nullptr && field->name != nullptr) own[i] = field->name;
     }
+    // Where a plain structure's fields lie, found once here for its loads.
+    std::vector<matrix_extent_t> extents;
+    if (listed.kind == listed_var_t::kind_t::plain) {
+      const matrix_extent_t own_extent = listed.fields.empty()
+                                             ? matrix_extent_t{listed.place.at, listed.place.at + listed.place.bytes}
+                                             : matrix_extent_t{listed.fields.back().begin, listed.fields.back().end};
+      file_bytes_t in(held_fd_);
+      if (own_extent.end > own_extent.begin &&
+          field_extents(in, own_extent.begin, own_extent.end, swap_, extents) != walk_status_t::found) {
+        extents.clear();
+      }
+    }
     for (std::uint32_t i = 0; i < fields; ++i) {
       matvar_t* field = first_field(variable, i);
       if (field == nullptr) continue;
-      std::optional<packed_var_t> in_element;
-      if (packed != nullptr) {
-        in_element = *packed;
-        in_element->fields.push_back({i, own[i]});
+      listed_var_t in_element = listed;
+      in_element.fields.push_back(field_of(*field, i, own[i]));
+      if (i < extents.size()) {
+        in_element.fields.back().begin = extents[i].begin;
+        in_element.fields.back().end = extents[i].end;
       }
-      add_variable(*field, entry, sibling_name(entry, own[i], own), in_element ? &*in_element : nullptr);
+      in_element.dataset += "/" + own[i];
+      add_variable(*field, entry, sibling_name(entry, own[i], own), in_element);
     }
     return true;
   }
@@ -367,7 +367,7 @@ bool ReaderMAT::add_variable(matvar_t& variable, entry_t& parent, const std::str
   parent.children.push_back({name, join(parent.full_name, name), {}});
   entry_t& entry = parent.children.back();
   mat_variables_[entry.full_name] = &variable;
-  if (packed != nullptr) packed_at_[&variable] = *packed;
+  listed_[&variable] = listed;
   if (is_matrix(d0, d1)) add_vectors(variable, entry);
   return true;
 }
@@ -386,7 +386,8 @@ void ReaderMAT::add_vectors(matvar_t& variable, entry_t& entry) {
 
 file_watch_t::stamp_fn ReaderMAT::held_stamp() const {
   return [this](const Reader* again) {
-    return stamp_now((again != nullptr ? static_cast<const ReaderMAT*>(again) : this)->held_fd_, path);
+    const auto& from = again != nullptr ? static_cast<const ReaderMAT&>(*again) : *this;
+    return content_stamp(stamp_now(from.held_fd_, path));
   };
 }
 
@@ -405,203 +406,11 @@ void ReaderMAT::load_current(std::span<rto_t> requests) {
 }
 
 void ReaderMAT::load_listed(std::span<rto_t> requests, std::size_t& done) {
-  library_t library(*this);
   for (; done < requests.size(); ++done) {
     rto_t& request = requests[done];
     const auto found = mat_variables_.find(std::string(request.full_name));
-    if (found != mat_variables_.end()) convert(request, *found->second, library);
+    if (found != mat_variables_.end()) convert(request, *found->second);
   }
-}
-
-// Matio gives the elements as the variable's class, whatever type the file
-// stores them in.
-void ReaderMAT::convert(rto_t& request, matvar_t& variable, library_t& library) {
-  switch (variable.class_type) {
-    case MAT_C_INT8:
-      return convert_vector<std::int8_t>(request, variable, library);
-    case MAT_C_UINT8:
-      return convert_vector<std::uint8_t>(request, variable, library);
-    case MAT_C_INT16:
-      return convert_vector<std::int16_t>(request, variable, library);
-    case MAT_C_UINT16:
-      return convert_vector<std::uint16_t>(request, variable, library);
-    case MAT_C_INT32:
-      return convert_vector<std::int32_t>(request, variable, library);
-    case MAT_C_UINT32:
-      return convert_vector<std::uint32_t>(request, variable, library);
-    case MAT_C_SINGLE:
-      return convert_vector<float>(request, variable, library);
-    case MAT_C_DOUBLE:
-      return convert_vector<double>(request, variable, library);
-    case MAT_C_INT64:
-      return convert_vector<std::int64_t>(request, variable, library);
-    case MAT_C_UINT64:
-      return convert_vector<std::uint64_t>(request, variable, library);
-    default:
-      return;
-  }
-}
-
-// Column-major data: vector c is column c when there are at least as many rows
-// as columns, else row c. A vector the file does not give whole leaves the
-// request as it was.
-template <typename T>
-void ReaderMAT::convert_vector(rto_t& request, matvar_t& variable, library_t& library) {
-  if (variable.rank != 2 || variable.dims == nullptr) return;
-  const auto at = index.find(std::string(request.full_name));
-  const std::uint64_t c = at == index.end() ? 0 : at->second;
-  const std::size_t d0 = variable.dims[0];
-  const std::size_t d1 = variable.dims[1];
-  const std::size_t n = std::max(d0, d1);
-  if (n == 0 || c >= std::min(d0, d1)) return;
-  const std::size_t start = d0 >= d1 ? c * d0 : c;
-  const std::size_t stride = d0 >= d1 ? 1 : d0;
-
-  if constexpr (std::is_same_v<T, double>) {
-    const auto plain = plain_at_.find(&variable);
-    if (plain != plain_at_.end() && stride == 1) {
-      sample_block_t y = allocate_samples(n);
-      const plain_read_t read = read_plain(plain->second, start, n, y.get());
-      if (read == plain_read_t::read) return hand_over(request, n, std::move(y));
-      if (read == plain_read_t::cut) throw_shorter_file(path);
-      // else the library reads it as the type stored
-    }
-  }
-  sample_block_t y = allocate_touched_samples(n);
-  const std::lock_guard lock(file_mutex_);
-  if constexpr (std::is_same_v<T, double>) {
-    if (!read_elements<T>(variable, start, stride, n, y.get(), library)) return;
-  } else {
-    const auto staged = std::make_unique_for_overwrite<T[]>(n);
-    if (!read_elements<T>(variable, start, stride, n, staged.get(), library)) return;
-    double* out = y.get();
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<double>(staged[i]);
-  }
-  hand_over(request, n, std::move(y));
-}
-
-// A vector is read straight from the file; a matrix is read whole once and
-// kept while its vectors load. The library reads with the header the scan
-// kept, at the place it found, whatever handle it reads through.
-template <typename T>
-bool ReaderMAT::read_elements(matvar_t& variable, std::size_t start, std::size_t stride, std::size_t n, T* out,
-                              library_t& library) {
-  constexpr auto most = static_cast<std::size_t>(INT_MAX);
-  const std::size_t d0 = variable.dims[0];
-  const std::size_t d1 = variable.dims[1];
-  const auto packed = packed_at_.find(&variable);
-  if (packed != packed_at_.end()) return read_packed<T>(packed->second, variable, start, stride, n, out);
-  if (!is_matrix(d0, d1)) {
-    const std::size_t last = start + stride * (n - 1);
-    if (last > most || Mat_VarReadDataLinear(library.get(), &variable, out, static_cast<int>(start),
-                                             static_cast<int>(stride), static_cast<int>(n)) != 0) {
-      return false;
-    }
-    check_library_read();
-    return true;
-  }
-  if (whole_ != &variable) {
-    drop_whole();
-    std::size_t elements = 0;
-    if (__builtin_mul_overflow(d0, d1, &elements) || elements > most) return false;
-    auto data = std::make_unique_for_overwrite<unsigned char[]>(elements * sizeof(T));
-    if (Mat_VarReadDataLinear(library.get(), &variable, data.get(), 0, 1, static_cast<int>(elements)) != 0) {
-      return false;
-    }
-    check_library_read();
-    whole_data_ = std::move(data);
-    whole_ = &variable;
-  }
-  const T* data = reinterpret_cast<const T*>(whole_data_.get());
-  for (std::size_t i = 0; i < n; ++i) out[i] = data[start + i * stride];
-  return true;
-}
-
-// A compressed variable is inflated here (mat_packed.h) to its stream's end: a
-// vector straight into its samples; a matrix, or a structure whose fields are
-// asked for, is kept inflated while its vectors and fields load.
-template <typename T>
-bool ReaderMAT::read_packed(const packed_var_t& packed, matvar_t& variable, std::size_t start, std::size_t stride,
-                            std::size_t n, T* out) {
-  const std::size_t d0 = variable.dims[0];
-  const std::size_t d1 = variable.dims[1];
-  packed_pick_t pick{0, start, stride, n};
-  if (__builtin_mul_overflow(d0, d1, &pick.elements)) return false;
-  const matvar_t& element = *packed.element;
-  const packed_header_t header{static_cast<std::uint32_t>(element.class_type),
-                               {element.dims, static_cast<std::size_t>(element.rank)},
-                               element.name != nullptr ? element.name : ""};
-  if (packed.fields.empty() && !is_matrix(d0, d1)) {
-    const file_stamp_t before = stamp_now(held_fd_, path);
-    return checked(read_packed_values<T>(held_fd_, packed.place, swap_, header, pick, out), packed, before);
-  }
-  if (whole_ != packed.element) {
-    drop_whole();
-    const file_stamp_t before = stamp_now(held_fd_, path);
-    inflated_t inflated;
-    if (!checked(inflate_element(held_fd_, packed.place, swap_, header, inflated), packed, before)) return false;
-    whole_packed_ = std::move(inflated);
-    whole_ = packed.element;
-  }
-  const packed_status_t status = read_inflated_values<T>(whole_packed_, swap_, packed.fields, pick, out);
-  if (status == packed_status_t::read) return true;
-  // The element read is the one listed, its fields are not the listed ones.
-  if (status == packed_status_t::other_element || stamp_now(held_fd_, path) != held_) throw changed_while_read_t{};
-  return false;
-}
-
-bool ReaderMAT::checked(const packed_result_t& result, const packed_var_t& packed, const file_stamp_t& before) const {
-  const bool read = result.status == packed_status_t::read;
-  if (result.status == packed_status_t::other_element) throw changed_while_read_t{};
-  const file_stamp_t after = stamp_now(held_fd_, path);
-  // Numbers read while the file changed, or a failed read of a file changed
-  // since it was listed, are read again from the file as it is.
-  if (after != before || (!read && after != held_)) throw changed_while_read_t{};
-  switch (result.status) {
-    case packed_status_t::read:
-      return true;
-    case packed_status_t::other_layout:
-      return false;
-    case packed_status_t::damaged:
-      throw trenka::exc::error_t(trenka::format("Cannot read file '{:s}': {:s}", path.string(), result.message));
-    case packed_status_t::ends_early:
-      throw trenka::exc::error_t(trenka::format("Cannot read file '{:s}': the compressed data of '{:s}' end early",
-                                                path.string(), packed.name));
-    case packed_status_t::other_element:
-    case packed_status_t::cut:
-      break;
-  }
-  throw_shorter_file(path);
-}
-
-// The data element at `at` must hold the variable's doubles whole; the file
-// read by several threads at once, each range into pages of its own.
-ReaderMAT::plain_read_t ReaderMAT::read_plain(std::uint64_t at, std::size_t start, std::size_t n, double* out) {
-  unsigned char raw[8];
-  if (!read_exactly(held_fd_, at, raw, sizeof raw)) return plain_read_t::cut;
-  const std::uint64_t bytes = tag_word(raw + 4, false);
-  if (tag_word(raw, false) != mat5::mi_double || bytes % sizeof(double) != 0 || start + n > bytes / sizeof(double)) {
-    return plain_read_t::other_type;
-  }
-  const std::uint64_t first = at + sizeof raw + start * sizeof(double);
-  const std::size_t ranges = (n + plain_range - 1) / plain_range;
-  std::atomic<bool> whole{true};
-  run_chunks(ranges, std::min<std::size_t>(max_plain_readers, hardware_threads()), [&](std::size_t k) {
-    const std::size_t begin = k * plain_range;
-    const std::size_t count = std::min(n - begin, plain_range);
-    if (!read_exactly(held_fd_, first + begin * sizeof(double), out + begin, count * sizeof(double))) whole = false;
-  });
-  return whole ? plain_read_t::read : plain_read_t::cut;
-}
-
-void ReaderMAT::check_library_read() {
-  if (library_reads_held_ && stamp_now(held_fd_, path).size < held_.size) throw_shorter_file(path);
-}
-
-void ReaderMAT::drop_whole() {
-  whole_ = nullptr;
-  whole_data_.reset();
-  whole_packed_ = {};
 }
 
 }  // namespace morvit::rd

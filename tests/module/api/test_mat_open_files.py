@@ -3,9 +3,9 @@ file it scanned. A child under `ulimit -n 256` keeps 200 of them (copies of
 the fixtures scipy wrote plain, compressed and as version 4, of the version
 7.3 one h5py wrote, and hand-made files read through the retyped copy) in a
 list and loads one variable of each; once the list is dropped it holds as
-many descriptors as before. The retyped copy lives by name in the cache
-folder, not held open, until its container goes."""
-import gc
+many descriptors as before. The retyped copy that the MAT library lists is
+gone from the cache folder once the file is listed: the loads read the held
+file."""
 import os
 import resource
 import shutil
@@ -77,9 +77,7 @@ def test_kept_containers_hold_one_descriptor_each(tmp_path, fixtures_dir):
     assert left == 0
 
 
-def test_the_retyped_copy_lives_by_name_until_the_container_goes(om, session_home, tmp_path):  # noqa: F811
-    """The copy is not held open: one removed while the container is open is
-    written again from the held file by the next load that needs it."""
+def test_the_retyped_copy_is_gone_once_the_file_is_listed(om, session_home, tmp_path):  # noqa: F811
     path = tmp_path / "retyped.mat"
     path.write_bytes(hm.mat_file(hm.matrix("bytes", list(range(7, 47)), mat_class=hm.CLASS_UINT8,
                                            dims_kind=hm.MI_UINT32),
@@ -89,15 +87,9 @@ def test_the_retyped_copy_lives_by_name_until_the_container_goes(om, session_hom
     cache = session_home / ".ombrix" / "cache"
     earlier = set(cache.glob("mat-*.mat"))
     c = om.Container(path=str(path))
-    copies = set(cache.glob("mat-*.mat")) - earlier
-    assert len(copies) == 1
-    copy = copies.pop()
+    assert set(cache.glob("mat-*.mat")) == earlier
     for name, series, values in [("bytes", c["bytes"], want["bytes"].ravel()),
                                  ("wide.index_003", c["wide"]["index_003"], want["wide"][3, :])]:
-        copy.unlink()
         series.load()
         assert [y for _, y in series] == values.astype(float).tolist(), name
-        assert copy.exists()
-    del c, series
-    gc.collect()
-    assert not copy.exists()
+    assert set(cache.glob("mat-*.mat")) == earlier
