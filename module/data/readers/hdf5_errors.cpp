@@ -7,7 +7,7 @@ namespace {
 
 // Innermost cause of the last failed library call on this thread. Kept when the
 // call fails: unwinding closes objects, and each close empties the error stack.
-thread_local std::string last_cause;
+thread_local std::string recorded_cause;
 // Whether any record of that failure was an allocation the library could not make.
 thread_local bool last_without_memory = false;
 
@@ -21,13 +21,13 @@ bool is_allocation(const H5E_error2_t& error) { return error.min_num == H5E_NOSP
 herr_t keep_innermost(unsigned, const H5E_error2_t* error, void*) {
   if (is_allocation(*error)) last_without_memory = true;
   if (error->maj_num == H5E_PLUGIN || error->desc == nullptr || error->desc[0] == '\0') return 0;
-  last_cause = error->desc;
+  recorded_cause = error->desc;
   return 0;
 }
 
 // Replaces the library's printing of its error stack.
 herr_t record_cause(hid_t stack, void*) {
-  last_cause.clear();
+  recorded_cause.clear();
   last_without_memory = false;
   H5Ewalk2(stack, H5E_WALK_DOWNWARD, keep_innermost, nullptr);
   return 0;
@@ -38,15 +38,17 @@ herr_t record_cause(hid_t stack, void*) {
 void silence_library() {
   H5::Exception::dontPrint();
   H5Eset_auto2(H5E_DEFAULT, record_cause, nullptr);
-  last_cause.clear();
+  recorded_cause.clear();
   last_without_memory = false;
 }
 
 std::string detail_of(const H5::Exception& e) {
   std::string message = e.getDetailMsg();
-  if (!last_cause.empty() && last_cause != message) message += " (" + last_cause + ")";
+  if (!recorded_cause.empty() && recorded_cause != message) message += " (" + recorded_cause + ")";
   return message;
 }
+
+const std::string& last_cause() { return recorded_cause; }
 
 bool out_of_memory() { return last_without_memory; }
 

@@ -16,6 +16,10 @@ void silence_library();
 // The exception's detail message, with the recorded cause when it adds one.
 std::string detail_of(const H5::Exception& e);
 
+// The recorded innermost cause of the last failed call on this thread, or
+// empty when none was recorded.
+const std::string& last_cause();
+
 // Whether the last failed call on this thread failed for want of memory: a
 // record of its error stack is an allocation the library could not make.
 bool out_of_memory();

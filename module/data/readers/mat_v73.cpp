@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "module/data/readers/hdf5_driver.h"
+#include "module/data/readers/hdf5_errors.h"
 
 namespace morvit::rd {
 
@@ -51,16 +52,10 @@ hid_t memory_type() {
   if constexpr (std::is_same_v<T, std::uint64_t>) return H5T_NATIVE_UINT64;
 }
 
-// The innermost message of the library's last error on this thread.
-herr_t keep_message(unsigned, const H5E_error2_t* error, void* out) {
-  if (error->desc != nullptr && error->desc[0] != '\0') *static_cast<std::string*>(out) = error->desc;
-  return 0;
-}
-
+// The innermost cause of the library's last failed call on this thread.
 std::string library_message() {
-  std::string message;
-  H5Ewalk2(H5E_DEFAULT, H5E_WALK_DOWNWARD, keep_message, &message);
-  return message.empty() ? "the HDF5 library could not read it" : message;
+  const std::string& cause = hdf5::last_cause();
+  return cause.empty() ? "the HDF5 library could not read it" : cause;
 }
 
 // How a failed call of the library ended: cut when it read past the file's end.
@@ -102,8 +97,8 @@ bool select_picked(hid_t space, hsize_t columns, const number_pick_t& pick) {
 template <typename T>
 v73_read_t read_v73_numbers(const std::filesystem::path& file, std::uint64_t file_size, const std::string& dataset,
                             std::span<const std::size_t> dims, const number_pick_t& pick, T* out) {
-  // The library's own printing of its errors stays off; they come back here.
-  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+  // The library's own printing of its errors stays off; their causes come back here.
+  hdf5::silence_library();
   const hdf5::short_reads_t shorts = hdf5::short_reads();
   handle_t h5(H5Fopen(file.c_str(), H5F_ACC_RDONLY, hdf5::strict_access()), H5Fclose);
   if (!h5) return failed(shorts, listed_read_t::other_layout);
